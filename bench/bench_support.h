@@ -1,0 +1,32 @@
+#pragma once
+// Helpers shared by the benchmark programs.
+//
+// A figure is a pair of benchmarks in one program, "<figure>/ours" and "<figure>/ref",
+// measured in the same run; bench/run prints ours/ref as the figure's ratio. The "ours"
+// benchmark may set a counter "target" with the ratio it must stay under.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace tavlin::bench {
+
+// A day of 128 Hz data: the size of record for every hot path.
+constexpr int64_t kDayRecords = 11'059'200;
+
+// Folder for generated benchmark data (TAVLIN_BENCH_DATA, else ./bench-data), created.
+std::filesystem::path DataDir();
+
+// Runs a shell command and returns the seconds it took. When the command prints a line
+// "seconds=<x>" (a reference timing itself, e.g. a Python script), that figure is used.
+double TimedCommand(const std::string& command);
+
+// Reads a whole file into memory in 1 MiB blocks and discards it (the "cat" reference,
+// in process so that the pipe to a terminal does not count).
+void ReadWholeFile(const std::filesystem::path& path);
+
+// The Python interpreter with Debian's numpy and pandas.
+std::string SystemPython();
+
+}  // namespace tavlin::bench

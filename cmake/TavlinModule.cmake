@@ -1,0 +1,20 @@
+# tavlin_module(<folder> [QT] [DEPS <targets>...])
+# Builds the static library tavlin_<folder with / as _> from the .cpp files directly in
+# <folder>. A folder with no sources yet becomes an interface library, so that the
+# modules above it link the same way before and after it is filled.
+function(tavlin_module folder)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" name "tavlin_${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(ARG_QT)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,114 @@
+#include "platform/device_context.h"
+
+#include <algorithm>
+
+namespace tavlin {
+
+Rect Rect::Normalized() const {
+  return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+Pen Pen::Stock(StockObject which) {
+  switch (which) {
+    case WHITE_PEN: return Pen{PS_SOLID, 1, 0xFFFFFF, WHITE_PEN};
+    case NULL_PEN: return Pen{PS_NULL, 1, 0, NULL_PEN};
+    default: return Pen{PS_SOLID, 1, 0, BLACK_PEN};
+  }
+}
+
+Brush Brush::Stock(StockObject which) {
+  switch (which) {
+    case LTGRAY_BRUSH: return Brush{BS_SOLID, 0xC0C0C0, HS_HORIZONTAL, LTGRAY_BRUSH};
+    case GRAY_BRUSH: return Brush{BS_SOLID, 0x808080, HS_HORIZONTAL, GRAY_BRUSH};
+    case DKGRAY_BRUSH: return Brush{BS_SOLID, 0x404040, HS_HORIZONTAL, DKGRAY_BRUSH};
+    case BLACK_BRUSH: return Brush{BS_SOLID, 0x000000, HS_HORIZONTAL, BLACK_BRUSH};
+    case NULL_BRUSH: return Brush{BS_NULL, 0, HS_HORIZONTAL, NULL_BRUSH};
+    default: return Brush{BS_SOLID, 0xFFFFFF, HS_HORIZONTAL, WHITE_BRUSH};
+  }
+}
+
+namespace {
+template <typename T>
+T Exchange(T& slot, const T& value) {
+  T old = slot;
+  slot = value;
+  return old;
+}
+}  // namespace
+
+Pen DeviceContext::SelectPen(const Pen& pen) {
+  Pen old = Exchange(state_.pen, pen);
+  OnStateChanged(Changed::Pen);
+  return old;
+}
+
+Brush DeviceContext::SelectBrush(const Brush& brush) {
+  Brush old = Exchange(state_.brush, brush);
+  OnStateChanged(Changed::Brush);
+  return old;
+}
+
+Font DeviceContext::SelectFont(const Font& font) {
+  Font old = Exchange(state_.font, font);
+  OnStateChanged(Changed::Font);
+  return old;
+}
+
+COLORREF DeviceContext::SetTextColor(COLORREF color) {
+  COLORREF old = Exchange(state_.textColor, color);
+  OnStateChanged(Changed::TextColor);
+  return old;
+}
+
+COLORREF DeviceContext::SetBkColor(COLORREF color) {
+  COLORREF old = Exchange(state_.bkColor, color);
+  OnStateChanged(Changed::BkColor);
+  return old;
+}
+
+int DeviceContext::SetBkMode(int mode) {
+  int old = Exchange(state_.bkMode, mode);
+  OnStateChanged(Changed::BkMode);
+  return old;
+}
+
+int DeviceContext::SetROP2(int mode) {
+  int old = Exchange(state_.rop2, mode);
+  OnStateChanged(Changed::Rop2);
+  return old;
+}
+
+unsigned DeviceContext::SetTextAlign(unsigned flags) {
+  unsigned old = Exchange(state_.textAlign, flags);
+  OnStateChanged(Changed::TextAlign);
+  return old;
+}
+
+int DeviceContext::SaveDC() {
+  saved_.push_back(state_);
+  OnSaveDC();
+  return static_cast<int>(saved_.size());
+}
+
+bool DeviceContext::RestoreDC(int level) {
+  const int depth = static_cast<int>(saved_.size());
+  const int target = level < 0 ? depth + level + 1 : level;
+  if (target < 1 || target > depth) return false;
+  state_ = saved_[static_cast<size_t>(target - 1)];
+  saved_.resize(static_cast<size_t>(target - 1));
+  OnRestoreDC(depth - target + 1);
+  return true;
+}
+
+Point DeviceContext::MoveTo(Point to) {
+  Point old = Exchange(state_.position, to);
+  OnMoveTo(to);
+  return old;
+}
+
+void DeviceContext::LineTo(Point to) {
+  DoLineTo(state_.position, to);
+  state_.position = to;
+}
+
+}  // namespace tavlin

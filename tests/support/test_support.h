@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers shared by the test programs.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavlin::test {
+
+// A fresh folder under the system temporary folder, removed when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Path of a file below the source tree (e.g. "tests/fixtures/x.csv").
+std::filesystem::path SourcePath(std::string_view relative);
+// Path of a real public sample file below the shared fixtures folder.
+std::filesystem::path SharedFixture(std::string_view relative);
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tavlin::test
