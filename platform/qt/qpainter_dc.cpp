@@ -61,13 +61,16 @@ constexpr std::array kRopModes{
     RopMode{R2_MERGEPEN, QPainter::RasterOp_SourceOrDestination},
 };
 
-RasterOp RasterOpOf(int rop2) {
+// Paper and PDF cannot combine with what lies below: there the operations draw as on
+// white paper (R2_NOT in black) or as a plain copy.
+RasterOp RasterOpOf(int rop2, bool deviceCombines) {
   RasterOp result;
+  if (!deviceCombines && rop2 == R2_NOT) rop2 = R2_BLACK;
   if (rop2 == R2_BLACK) result.color = QColor(Qt::black);
   if (rop2 == R2_WHITE) result.color = QColor(Qt::white);
   result.drawsNothing = rop2 == R2_NOP;
   for (const RopMode& entry : kRopModes) {
-    if (entry.rop2 == rop2) result.mode = entry.mode;
+    if (entry.rop2 == rop2 && deviceCombines) result.mode = entry.mode;
   }
   return result;
 }
@@ -106,7 +109,7 @@ constexpr qreal kMiterLimit = 5;
 
 // How a line is drawn. One-pixel lines on a raster device are walked pixel by pixel as
 // GDI walks them (QPainter's own walk lights a different last pixel); wide lines and
-// lines on paper go to QPainter's stroker. Over an opaque background the gaps of a
+// lines on paper, PDF and pictures go to QPainter's stroker. Over an opaque background the gaps of a
 // dashed line take the background colour.
 struct StrokeStyle {
   RasterOp rop;
@@ -138,10 +141,10 @@ QPen GapPen(QPen pen, const DashPattern& dashes, QColor color) {
   return pen;
 }
 
-std::optional<StrokeStyle> StrokeStyleOf(const DcState& state) {
+std::optional<StrokeStyle> StrokeStyleOf(const DcState& state, bool deviceCombines) {
   const Pen& pen = state.pen;
   StrokeStyle result;
-  result.rop = RasterOpOf(state.rop2);
+  result.rop = RasterOpOf(state.rop2, deviceCombines);
   if (pen.IsNull() || result.rop.drawsNothing) return std::nullopt;
   const bool geometric = (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC;
   const int width = std::max(pen.width, 1);
@@ -248,6 +251,8 @@ void QPainterDC::Begin() {
   painter_->setRenderHint(QPainter::Antialiasing, false);
   painter_->setRenderHint(QPainter::TextAntialiasing, true);
   baseTransform_ = painter_->worldTransform();
+  // Only the raster engine combines colours; the PDF engine claims to but draws white.
+  rasterDevice_ = painter_->paintEngine() && painter_->paintEngine()->type() == QPaintEngine::Raster;
   font_ = ToQFont(state_.font, device_);
 }
 
@@ -297,7 +302,7 @@ constexpr qreal kGdiSampleShift = 0.5 - 1.0 / 32;
 
 template <typename Draw>
 void QPainterDC::StrokeWithQt(Draw draw) {
-  const std::optional<StrokeStyle> style = StrokeStyleOf(state_);
+  const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
   if (!style) return;
   painter_->setBrush(Qt::NoBrush);
   painter_->setCompositionMode(style->rop.mode);
@@ -315,9 +320,9 @@ void QPainterDC::StrokeWithQt(Draw draw) {
 }
 
 void QPainterDC::StrokeFigures(std::span<const Figure> figures) {
-  const std::optional<StrokeStyle> style = StrokeStyleOf(state_);
+  const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
   if (!style) return;
-  if (style->wide || IsPrinting()) {
+  if (style->wide || !rasterDevice_) {
     StrokeWithQt([&] {
       for (const Figure& figure : figures) {
         const QPolygon polygon = ToQPolygon(figure.points);
@@ -360,7 +365,7 @@ void QPainterDC::StrokeFigures(std::span<const Figure> figures) {
 
 template <typename Draw>
 void QPainterDC::Fill(const Brush& brush, bool withRop, Draw draw) {
-  const RasterOp rop = withRop ? RasterOpOf(state_.rop2) : RasterOp{};
+  const RasterOp rop = withRop ? RasterOpOf(state_.rop2, rasterDevice_) : RasterOp{};
   if (brush.IsNull() || rop.drawsNothing) return;
   Brush painted = brush;
   if (rop.color) painted = Brush::Solid(MakeRGB(rop.color->red(), rop.color->green(), rop.color->blue()));
@@ -460,8 +465,11 @@ void QPainterDC::FillRect(const Rect& rect, const Brush& brush) {
 }
 
 void QPainterDC::InvertRect(const Rect& rect) {
-  const bool rasterOps = painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
-  painter_->setCompositionMode(rasterOps ? QPainter::RasterOp_NotDestination : QPainter::CompositionMode_Difference);
+  if (!rasterDevice_) {
+    painter_->fillRect(ToQRect(rect), Qt::black);  // inverted white paper
+    return;
+  }
+  painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
   painter_->fillRect(ToQRect(rect), Qt::white);
   painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -543,8 +551,8 @@ void QPainterDC::EndPath() {
 
 void QPainterDC::StrokePath() {
   if (BuildingPath()) return;
-  const std::optional<StrokeStyle> style = StrokeStyleOf(state_);
-  if (style && !style->wide && !IsPrinting()) {
+  const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
+  if (style && !style->wide && rasterDevice_) {
     // Walked as polylines through the rounded points; a closed figure ends where it began.
     std::vector<std::vector<Point>> lines;
     for (const QPolygonF& polygon : finishedPath_.toSubpathPolygons()) {

@@ -79,6 +79,9 @@ class QPainterDC : public DeviceContext {
   std::unique_ptr<QPainter> ownPainter_;
   QPainter* painter_;
   QPaintDevice* device_;
+  // Pixels of an image or a widget: lines are walked as GDI walks them and colours combine
+  // with what lies below. Paper, PDF and pictures get QPainter's strokes instead.
+  bool rasterDevice_ = false;
   QTransform baseTransform_;         // the painter's own transform
   std::optional<QRegion> baseClip_;  // the borrowed painter's own clip
   std::optional<QRegion> clip_;      // none: the widest clip

@@ -7,7 +7,10 @@
 
 #include <QImage>
 #include <QPageSize>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <string>
@@ -348,6 +351,26 @@ TEST(QPainterDC, InvertingLinesTouchEachPixelOnce) {
                                          ".#########..", "............"}));
 }
 
+TEST(QPainterDC, DevicesThatCannotCombineColoursInvertAsOnWhitePaper) {
+  test::EnsureQtApplication();
+  QPicture picture;  // recorded like a PDF page: no raster operations
+  {
+    QPainterDC dc(picture);
+    dc.InvertRect({2, 1, 6, 3});
+    dc.SelectPen(Pen::Solid(kRed));
+    dc.SetROP2(R2_NOT);
+    dc.MoveTo({0, 4});
+    dc.LineTo({8, 4});
+  }
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, picture);
+  }
+  EXPECT_EQ(Picture(image, kKey), Lines({"........", "..####..", "..####..", "........", "########", "........"}));
+}
+
 TEST(QPainterDC, ClipsAreExcludedIntersectedResetAndRestored) {
   Rect intersected, restored, reset;
   const QImage image = Draw(10, 10, [&](QPainterDC& dc) {
@@ -513,6 +536,46 @@ TEST(QPainterDC, ImageCapsComeFromTheImage) {
       {TECHNOLOGY, DT_RASDISPLAY}, {HORZRES, 200},   {VERTRES, 100},  {HORZSIZE, 50}, {VERTSIZE, 50},
       {LOGPIXELSX, 102},           {LOGPIXELSY, 51}, {BITSPIXEL, 32}, {PLANES, 1}};
   for (const auto& [index, value] : expected) EXPECT_EQ(dc.GetDeviceCaps(index), value) << "index " << index;
+}
+
+TEST(QPainterDC, DrawsOnAWidgetThroughItsPaintEvent) {
+  test::EnsureQtApplication();
+  struct Canvas : QWidget {
+    Size caps;
+    void paintEvent(QPaintEvent*) override {
+      QPainterDC dc(*this);
+      caps = {dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+      dc.FillRect({1, 1, 3, 2}, Brush::Solid(kRed));
+    }
+  } canvas;
+  canvas.resize(5, 3);
+  QImage image(5, 3, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  canvas.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  EXPECT_EQ(canvas.caps, (Size{5, 3}));
+  EXPECT_EQ(Picture(image, kKey), Lines({".....", ".rr..", "....."}));
+}
+
+TEST(QPainterDC, BorrowedPainterKeepsItsClipAsTheWidestAndGetsItsStateBack) {
+  test::EnsureQtApplication();
+  QImage image(8, 3, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setClipRect(0, 0, 4, 3);
+  painter.setPen(Qt::blue);
+  {
+    QPainterDC dc(painter);
+    dc.IntersectClipRect({2, 0, 8, 3});
+    dc.ResetClip();
+    EXPECT_EQ(dc.GetClipBox(), (Rect{0, 0, 4, 3}));
+    dc.SetROP2(R2_NOT);
+    dc.FillRect({0, 1, 8, 2}, Brush::Solid(kBlack));
+  }
+  EXPECT_EQ(painter.pen().color(), QColor(Qt::blue));
+  EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
+  EXPECT_EQ(painter.clipBoundingRect(), QRectF(0, 0, 4, 3));
+  painter.end();
+  EXPECT_EQ(Picture(image, kKey), Lines({"........", "####....", "........"}));
 }
 
 TEST(QPainterDC, PdfPrinterIsAPrintingRasterPrinterOfItsPageAndResolution) {
