@@ -253,7 +253,7 @@ void QPainterDC::Begin() {
   baseTransform_ = painter_->worldTransform();
   // Only the raster engine combines colours; the PDF engine claims to but draws white.
   rasterDevice_ = painter_->paintEngine() && painter_->paintEngine()->type() == QPaintEngine::Raster;
-  font_ = ToQFont(state_.font, device_);
+  SelectQFont();
 }
 
 // --- device ---------------------------------------------------------------------------
@@ -279,8 +279,13 @@ int QPainterDC::GetDeviceCaps(int index) const {
 
 // --- state ----------------------------------------------------------------------------
 
+void QPainterDC::SelectQFont() {
+  font_ = ToQFont(state_.font, device_);
+  metrics_ = QFontMetrics(font_, device_);
+}
+
 void QPainterDC::OnStateChanged(Changed what) {
-  if (what == Changed::Font) font_ = ToQFont(state_.font, device_);
+  if (what == Changed::Font) SelectQFont();
 }
 
 void QPainterDC::OnSaveDC() { savedClips_.push_back(clip_); }
@@ -290,7 +295,7 @@ void QPainterDC::OnRestoreDC(int levels) {
   clip_ = savedClips_[keep];
   savedClips_.resize(keep);
   ApplyClip();
-  font_ = ToQFont(state_.font, device_);
+  SelectQFont();
 }
 
 // --- drawing helpers ------------------------------------------------------------------
@@ -498,7 +503,7 @@ int VerticalOffset(unsigned align, const QFontMetrics& metrics) {
 
 void QPainterDC::TextOut(Point at, std::string_view text) {
   const QString string = ToQString(text);
-  const QFontMetrics metrics(font_, device_);
+  const QFontMetrics& metrics = metrics_;
   const int width = metrics.horizontalAdvance(string);
   const unsigned align = state_.textAlign;
   const bool updatePosition = (align & TA_UPDATECP) != 0;
@@ -532,7 +537,7 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
 }
 
 Size QPainterDC::GetTextExtent(std::string_view text) {
-  const QFontMetrics metrics(font_, device_);
+  const QFontMetrics& metrics = metrics_;
   return Size{metrics.horizontalAdvance(ToQString(text)), metrics.ascent() + metrics.descent()};
 }
 

@@ -3,6 +3,7 @@
 // PDF) with the pixel rules of the GDI that the drawing code was written for. See
 // docs/qpainter-dc.md for how each rule maps onto QPainter.
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -60,6 +61,7 @@ class QPainterDC : public DeviceContext {
 
  private:
   void Begin();
+  void SelectQFont();
   QRegion WidestClip() const;
   void ApplyClip();
   // An open or closed polyline to stroke with the pen.
@@ -87,6 +89,7 @@ class QPainterDC : public DeviceContext {
   std::optional<QRegion> clip_;      // none: the widest clip
   std::vector<std::optional<QRegion>> savedClips_;
   QFont font_;
+  QFontMetrics metrics_{font_};
   std::optional<QPainterPath> path_;  // between BeginPath and EndPath
   QPainterPath finishedPath_;         // after EndPath, until StrokePath
 };
