@@ -248,12 +248,13 @@ QPainterDC::~QPainterDC() {
 }
 
 void QPainterDC::Begin() {
+  SelectQFont();
+  if (!IsActive()) return;
   painter_->setRenderHint(QPainter::Antialiasing, false);
   painter_->setRenderHint(QPainter::TextAntialiasing, true);
   baseTransform_ = painter_->worldTransform();
   // Only the raster engine combines colours; the PDF engine claims to but draws white.
   rasterDevice_ = painter_->paintEngine() && painter_->paintEngine()->type() == QPaintEngine::Raster;
-  SelectQFont();
 }
 
 // --- device ---------------------------------------------------------------------------
@@ -307,6 +308,7 @@ constexpr qreal kGdiSampleShift = 0.5 - 1.0 / 32;
 
 template <typename Draw>
 void QPainterDC::StrokeWithQt(Draw draw) {
+  if (!IsActive()) return;
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
   if (!style) return;
   painter_->setBrush(Qt::NoBrush);
@@ -325,6 +327,7 @@ void QPainterDC::StrokeWithQt(Draw draw) {
 }
 
 void QPainterDC::StrokeFigures(std::span<const Figure> figures) {
+  if (!IsActive()) return;
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
   if (!style) return;
   if (style->wide || !rasterDevice_) {
@@ -370,6 +373,7 @@ void QPainterDC::StrokeFigures(std::span<const Figure> figures) {
 
 template <typename Draw>
 void QPainterDC::Fill(const Brush& brush, bool withRop, Draw draw) {
+  if (!IsActive()) return;
   const RasterOp rop = withRop ? RasterOpOf(state_.rop2, rasterDevice_) : RasterOp{};
   if (brush.IsNull() || rop.drawsNothing) return;
   Brush painted = brush;
@@ -470,6 +474,7 @@ void QPainterDC::FillRect(const Rect& rect, const Brush& brush) {
 }
 
 void QPainterDC::InvertRect(const Rect& rect) {
+  if (!IsActive()) return;
   if (!rasterDevice_) {
     painter_->fillRect(ToQRect(rect), Qt::black);  // inverted white paper
     return;
@@ -502,6 +507,7 @@ int VerticalOffset(unsigned align, const QFontMetrics& metrics) {
 }  // namespace
 
 void QPainterDC::TextOut(Point at, std::string_view text) {
+  if (!IsActive()) return;
   const QString string = ToQString(text);
   const QFontMetrics& metrics = metrics_;
   const int width = metrics.horizontalAdvance(string);
@@ -580,6 +586,7 @@ QRegion QPainterDC::WidestClip() const {
 }
 
 void QPainterDC::ApplyClip() {
+  if (!IsActive()) return;
   if (clip_) {
     painter_->setClipRegion(*clip_);
   } else if (baseClip_) {

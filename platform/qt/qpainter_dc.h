@@ -30,6 +30,9 @@ class QPainterDC : public DeviceContext {
   QPainterDC& operator=(const QPainterDC&) = delete;
 
   QPainter& painter() { return *painter_; }
+  // False when the painter could not begin on the device (e.g. a PDF file that cannot be
+  // written); drawing then does nothing.
+  bool IsActive() const { return painter_->isActive(); }
 
   int GetDeviceCaps(int index) const override;
   bool IsPrinting() const override;

@@ -471,6 +471,23 @@ TEST(QPainterDC, TextIsPlacedByTheAlignedSideOfItsCell) {
   }
 }
 
+TEST(QPainterDC, TextAtTheCurrentPositionMovesItPastTheText) {
+  Point after;
+  Size extent;
+  const QImage image = Draw(200, 200, [&](QPainterDC& dc) {
+    dc.SelectFont(Arial());
+    dc.SetTextAlign(TA_UPDATECP | TA_LEFT | TA_TOP);
+    dc.SetBkMode(TRANSPARENT);
+    dc.MoveTo({100, 100});
+    dc.TextOut({0, 0}, "H");  // the point is ignored
+    after = dc.State().position;
+    extent = dc.GetTextExtent("H");
+  });
+  EXPECT_EQ(after, (Point{100 + extent.cx, 100}));
+  ExpectInkNear(InkBounds(image), 100 + kInkLeft, 100 + kAscent - kCapHeight, 100 + kInkRight, 100 + kAscent,
+                "current position");
+}
+
 TEST(QPainterDC, EscapementNineHundredTurnsTextToRunUpwards) {
   // Turned a quarter counter-clockwise: the text runs up from the reference point and
   // the cell, top first, lies to its right.
@@ -510,6 +527,18 @@ TEST(QPainterDC, FontHeightsAreCharacterHeightsWhenNegativeAndCellHeightsWhenPos
   // Text is UTF-8: one character, not the two that its bytes would be in Latin-1.
   dc.SelectFont(Arial());
   EXPECT_NEAR(dc.GetTextExtent("\xC2\xB5").cx, 1180 * kEm / 2048, 1);
+}
+
+TEST(QPainterDC, FontWidthScalesTheAverageCharacterWidth) {
+  // Liberation Sans's average character width is 1187/2048 em (OS/2 table): 23.2 pixels
+  // at 40; asking for 46 doubles the text.
+  test::EnsureQtApplication();
+  QImage image(10, 10, QImage::Format_RGB32);
+  QPainterDC dc(image);
+  dc.SelectFont(Arial());
+  const double natural = dc.GetTextExtent("HHHHHHHHHH").cx;
+  dc.SelectFont(Font{.height = -40, .width = 46, .faceName = "Arial"});
+  EXPECT_NEAR(dc.GetTextExtent("HHHHHHHHHH").cx / natural, 46 / (1187 * kEm / 2048), 0.03);
 }
 
 TEST(QPainterDC, FontsAreKeptBySaveAndRestore) {
@@ -590,6 +619,7 @@ TEST(QPainterDC, PdfPrinterIsAPrintingRasterPrinterOfItsPageAndResolution) {
   printer.setResolution(300);
   {
     QPainterDC dc(printer);
+    ASSERT_TRUE(dc.IsActive());
     EXPECT_TRUE(dc.IsPrinting());
     // A4 is 210 x 297 mm: 2480 x 3508 pixels at 300 dots per inch.
     const std::map<int, int> expected{
@@ -600,6 +630,17 @@ TEST(QPainterDC, PdfPrinterIsAPrintingRasterPrinterOfItsPageAndResolution) {
     dc.TextOut({120, 120}, "Page");
   }
   EXPECT_EQ(test::ReadFileBytes(path).substr(0, 5), "%PDF-");
+}
+
+TEST(QPainterDC, PdfThatCannotBeWrittenLeavesAnInactiveContext) {
+  test::EnsureQtApplication();
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QStringLiteral("/nonexistent-folder/page.pdf"));
+  QPainterDC dc(printer);
+  EXPECT_FALSE(dc.IsActive());
+  dc.Rectangle({1, 1, 10, 10});  // does nothing, and does not crash
+  dc.TextOut({1, 1}, "x");
 }
 
 }  // namespace
