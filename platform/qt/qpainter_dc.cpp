@@ -432,8 +432,20 @@ void QPainterDC::Polygon(std::span<const Point> points) {
   StrokeFigures(std::array{Figure{points, true}});
 }
 
+// The box of a rectangle or an ellipse; a wide PS_INSIDEFRAME pen keeps its whole width
+// inside the given box.
+Rect QPainterDC::FigureBox(const Rect& rect) const {
+  Rect box = rect.Normalized();
+  const Pen& pen = state_.pen;
+  if ((pen.style & PS_STYLE_MASK) == PS_INSIDEFRAME && pen.width > 1 && !box.IsEmpty()) {
+    box = Rect{box.left + pen.width / 2, box.top + pen.width / 2, box.right - (pen.width - 1) / 2,
+               box.bottom - (pen.width - 1) / 2};
+  }
+  return box;
+}
+
 void QPainterDC::Rectangle(const Rect& rect) {
-  const Rect r = rect.Normalized();
+  const Rect r = FigureBox(rect);
   if (r.IsEmpty()) return;
   // The outline runs through the outermost pixels inside the rectangle.
   const std::array<Point, 4> corners{Point{r.left, r.top}, Point{r.right - 1, r.top}, Point{r.right - 1, r.bottom - 1},
@@ -454,7 +466,7 @@ void QPainterDC::Rectangle(const Rect& rect) {
 }
 
 void QPainterDC::Ellipse(const Rect& rect) {
-  const Rect r = rect.Normalized();
+  const Rect r = FigureBox(rect);
   if (r.IsEmpty()) return;
   // Bounded by the outermost pixels inside the rectangle, through their centres.
   const QRectF bounds(r.left + 0.5, r.top + 0.5, r.Width() - 1, r.Height() - 1);
@@ -582,7 +594,13 @@ void QPainterDC::StrokePath() {
 // --- clipping -------------------------------------------------------------------------
 
 QRegion QPainterDC::WidestClip() const {
-  return baseClip_ ? *baseClip_ : QRegion(0, 0, device_->width(), device_->height());
+  if (baseClip_) return *baseClip_;
+  // A picture grows with what is drawn on it: it has no edges to clip to.
+  constexpr int kPictureReach = 1 << 24;
+  if (device_->devType() == QInternal::Picture) {
+    return QRegion(-kPictureReach, -kPictureReach, 2 * kPictureReach, 2 * kPictureReach);
+  }
+  return QRegion(0, 0, device_->width(), device_->height());
 }
 
 void QPainterDC::ApplyClip() {

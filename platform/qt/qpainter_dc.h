@@ -78,6 +78,7 @@ class QPainterDC : public DeviceContext {
   template <typename Draw>
   void Fill(const Brush& brush, bool withRop, Draw draw);
   QBrush ToQBrush(const Brush& brush) const;
+  Rect FigureBox(const Rect& rect) const;
   QPainterPath& PathInProgress() { return *path_; }
   bool BuildingPath() const { return path_.has_value(); }
 

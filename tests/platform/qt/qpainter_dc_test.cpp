@@ -257,6 +257,27 @@ TEST(QPainterDC, WidePensCoverTheirWidthAndOnlyGeometricOnesAreDashed) {
   }
 }
 
+TEST(QPainterDC, WideFramesAreCentredOnTheOutlineUnlessInsideTheFrame) {
+  struct Case {
+    std::uint32_t style;
+    Rect ink;
+  };
+  for (const Case& c : {Case{PS_SOLID, {1, 1, 13, 13}}, Case{PS_INSIDEFRAME, {2, 2, 12, 12}}}) {
+    for (bool ellipse : {false, true}) {
+      const QImage image = Draw(14, 14, [&](QPainterDC& dc) {
+        dc.SelectPen(Pen{c.style, 3, kBlack});
+        dc.SelectStockBrush(NULL_BRUSH);
+        if (ellipse) {
+          dc.Ellipse({2, 2, 12, 12});
+        } else {
+          dc.Rectangle({2, 2, 12, 12});
+        }
+      });
+      EXPECT_EQ(InkBounds(image), c.ink) << "style " << c.style << (ellipse ? " ellipse" : " rectangle");
+    }
+  }
+}
+
 TEST(QPainterDC, GeometricDashesScaleWithTheWidth) {
   // PS_DASH of a geometric pen is 3 widths on, 1 off; flat caps keep the lengths.
   const QImage image = Draw(64, 9, [](QPainterDC& dc) {
@@ -356,6 +377,7 @@ TEST(QPainterDC, DevicesThatCannotCombineColoursInvertAsOnWhitePaper) {
   QPicture picture;  // recorded like a PDF page: no raster operations
   {
     QPainterDC dc(picture);
+    dc.ExcludeClipRect({0, 0, 1, 1});  // a picture has no edges: this leaves the rest
     dc.InvertRect({2, 1, 6, 3});
     dc.SelectPen(Pen::Solid(kRed));
     dc.SetROP2(R2_NOT);
