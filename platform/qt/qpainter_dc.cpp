@@ -109,8 +109,8 @@ constexpr qreal kMiterLimit = 5;
 
 // How a line is drawn. One-pixel lines on a raster device are walked pixel by pixel as
 // GDI walks them (QPainter's own walk lights a different last pixel); wide lines and
-// lines on paper, PDF and pictures go to QPainter's stroker. Over an opaque background the gaps of a
-// dashed line take the background colour.
+// lines on paper, PDF and pictures go to QPainter's stroker. Over an opaque background
+// the gaps of a dashed line take the background colour.
 struct StrokeStyle {
   RasterOp rop;
   bool wide = false;
