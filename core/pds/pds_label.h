@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -162,6 +163,7 @@ struct PdsLabel {
   int access = PDS_ACCESS_READ;
   bool pds4 = false;            // set before pds_label_read: the label is a PDS4 XML label
   bool echo_statements = true;  // echo every label statement to standard error
+  bool quiet = false;           // no diagnostics at all (the caller reports failures itself)
 
   // Product attributes.
   std::string type, pds_version_id, record_type, product_creation_time, description_pointer;
@@ -256,6 +258,10 @@ int pds_product_close(std::unique_ptr<PdsLabel> label);
 std::string pds_resolve_path(const PdsLabel& label, std::string_view name);
 
 // --- PDS3 label statements --------------------------------------------------------------
+
+// Reads PDS3 statements from a stream up to END and completes the label as
+// pds_label_read does. 1; 0 for no label.
+int pds3_label_read_stream(PdsLabel* label, std::istream& in);
 
 // Takes one KEY = VALUE statement into the label. 1 taken or ignored, 0 rejected (no '=',
 // unknown keyword, attribute outside its object, word not in its vocabulary, unbalanced
