@@ -228,7 +228,8 @@ int pds_read_record(PdsLabel* label) {
     if (capacity == 0) return 0;
     label->record.assign(static_cast<size_t>(capacity), 0);
   }
-  label->record_valid = std::fread(label->record.data(), 1, label->record.size(), label->data_file);
+  // One reader per label: the stream needs no locking.
+  label->record_valid = fread_unlocked(label->record.data(), 1, label->record.size(), label->data_file);
   if (label->record_valid == 0) return 0;
   ++label->records_read;
   return 1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pds/pds_label.h"
+#include "tests/core/pds/open_product.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -20,13 +21,8 @@ class Pds4Label : public testing::Test {
     if (!xml.empty()) test::WriteFileBytes(dir_ / "p.xml", xml);
     test::WriteFileBytes(dir_ / "P.TAB", "1234\r\n");
     test::WriteFileBytes(dir_ / "p.lbl", "");  // lets the product open when there is no XML label
-    auto label = pds_product_open((dir_ / "p").string(), PDS_ACCESS_READ);
+    auto label = test::OpenAndReadProduct((dir_ / "p").string(), true);
     EXPECT_NE(label, nullptr);
-    label->pds4 = true;
-    label->echo_statements = false;
-    testing::internal::CaptureStderr();
-    pds_label_read(label.get());
-    testing::internal::GetCapturedStderr();
     return label;
   }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/pds/pds_label.h"
+#include "tests/core/pds/open_product.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -46,15 +47,8 @@ class PdsProduct : public testing::Test {
     return OpenExisting(name);
   }
 
-  std::unique_ptr<PdsLabel> OpenExisting(const std::string& product, bool pds4 = false) {
-    auto label = pds_product_open((dir_ / product).string(), PDS_ACCESS_READ);
-    if (!label) return label;
-    label->echo_statements = false;
-    label->pds4 = pds4;
-    testing::internal::CaptureStderr();
-    pds_label_read(label.get());
-    stderr_ = testing::internal::GetCapturedStderr();
-    return label;
+  std::unique_ptr<PdsLabel> OpenExisting(const std::string& product) {
+    return test::OpenAndReadProduct((dir_ / product).string(), false, &stderr_);
   }
 
   TempDir dir_;

@@ -7,21 +7,14 @@
 #include <filesystem>
 
 #include "core/pds/pds_label.h"
+#include "tests/core/pds/open_product.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
 
 std::unique_ptr<PdsLabel> OpenSample(std::string_view product, bool pds4, std::string* diagnostics = nullptr) {
-  auto label = pds_product_open(test::SharedFixture(product).string(), PDS_ACCESS_READ);
-  if (!label) return label;
-  label->pds4 = pds4;
-  label->echo_statements = false;
-  testing::internal::CaptureStderr();
-  pds_label_read(label.get());
-  const std::string captured = testing::internal::GetCapturedStderr();
-  if (diagnostics) *diagnostics = captured;
-  return label;
+  return test::OpenAndReadProduct(test::SharedFixture(product).string(), pds4, diagnostics);
 }
 
 struct Row {

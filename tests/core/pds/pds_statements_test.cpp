@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pds/pds_label.h"
+#include "tests/core/pds/open_product.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -185,13 +186,8 @@ class PdsLabelFile : public testing::Test {
  protected:
   std::unique_ptr<PdsLabel> Read(const std::string& text) {
     test::WriteFileBytes(dir_ / "P.LBL", text);
-    auto label = pds_product_open((dir_ / "P").string(), PDS_ACCESS_READ);
+    auto label = test::OpenAndReadProduct((dir_ / "P").string(), false, &stderr_);
     EXPECT_NE(label, nullptr);
-    if (!label) return label;
-    label->echo_statements = false;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(pds_label_read(label.get()), 1);
-    stderr_ = testing::internal::GetCapturedStderr();
     return label;
   }
 
