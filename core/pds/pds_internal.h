@@ -12,6 +12,11 @@ struct PdsLabel;
 
 namespace tavlin::pds_detail {
 
+// The size of the regular file at `path`, or -1 after reporting on standard error (unless
+// the label is quiet) that it does not exist or is something else (a folder, a device or
+// a pipe, which could block or never end).
+int64_t RegularFileSize(const PdsLabel& label, const std::string& path);
+
 // Looks for the data file the label names once the label is read; a file that does not
 // exist is reported on standard error and no record will be read.
 void CheckDataFile(PdsLabel& label);

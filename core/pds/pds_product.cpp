@@ -53,10 +53,10 @@ std::string FindIgnoringCase(const std::string& path) {
     fs::path candidate = found / part;
     if (!Exists(candidate)) {
       std::error_code error;
-      const fs::path folder = found.empty() ? fs::path(".") : found;
-      for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (EqualIgnoringCase(entry.path().filename().string(), part.string())) {
-          candidate = found / entry.path().filename();
+      fs::directory_iterator entries(found.empty() ? fs::path(".") : found, error);
+      for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (EqualIgnoringCase(entries->path().filename().string(), part.string())) {
+          candidate = found / entries->path().filename();
           break;
         }
       }
@@ -89,14 +89,13 @@ bool OpenData(PdsLabel& label) {
   if (label.data_file) return true;
   if (label.data_failed || label.data_file_name.empty()) return false;
   const std::string path = pds_resolve_path(label, label.data_file_name);
-  label.data_file = std::fopen(path.c_str(), "rb");
+  label.data_file_size = pds_detail::RegularFileSize(label, path);
+  label.data_file = label.data_file_size < 0 ? nullptr : std::fopen(path.c_str(), "rb");
   if (!label.data_file) {
-    if (!label.quiet) std::perror(path.c_str());
+    if (!label.quiet && label.data_file_size >= 0) std::perror(path.c_str());
     label.data_failed = true;
     return false;
   }
-  struct stat info {};
-  if (fstat(fileno(label.data_file), &info) == 0) label.data_file_size = static_cast<int64_t>(info.st_size);
   std::setvbuf(label.data_file, nullptr, _IOFBF, kDataBufferSize);
   if (label.data_offset < 0 || fseeko(label.data_file, label.data_offset, SEEK_SET) != 0) {
     if (!label.quiet)
@@ -171,16 +170,23 @@ bool IsTextType(int data_type) {
 
 namespace pds_detail {
 
-void CheckDataFile(PdsLabel& label) {
-  if (label.data_file_name.empty() || label.data_file || label.data_failed) return;
-  const std::string path = pds_resolve_path(label, label.data_file_name);
+int64_t RegularFileSize(const PdsLabel& label, const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     if (!label.quiet) std::perror(path.c_str());
-    label.data_failed = true;
-    return;
+    return -1;
   }
-  label.data_file_size = static_cast<int64_t>(info.st_size);
+  if (!S_ISREG(info.st_mode)) {
+    if (!label.quiet) std::fprintf(stderr, "%s: not a regular file\n", path.c_str());
+    return -1;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+void CheckDataFile(PdsLabel& label) {
+  if (label.data_file_name.empty() || label.data_file || label.data_failed) return;
+  label.data_file_size = RegularFileSize(label, pds_resolve_path(label, label.data_file_name));
+  label.data_failed = label.data_file_size < 0;
 }
 
 std::string FindFileIgnoringCase(std::string_view path) { return FindIgnoringCase(WithSlashes(path)); }
@@ -200,7 +206,7 @@ std::string pds_resolve_path(const PdsLabel& label, std::string_view name) {
 }
 
 std::unique_ptr<PdsLabel> pds_product_open(std::string_view product_name, int access) {
-  if (access != PDS_ACCESS_READ && access != PDS_ACCESS_READ_ONLY) return nullptr;
+  if ((access != PDS_ACCESS_READ && access != PDS_ACCESS_READ_ONLY) || product_name.empty()) return nullptr;
   const std::string name = WithSlashes(product_name);
   std::string label_path = FindLabel(name);
   if (label_path.empty()) return nullptr;

@@ -345,12 +345,17 @@ int FindKeyword(std::string_view key) {
 // characters are kept. nullopt at the end of the stream.
 std::optional<std::string> ReadLine(std::istream& in) {
   std::streambuf* buffer = in.rdbuf();
+  if (!buffer || !in.good()) return std::nullopt;
   std::string line;
   bool any = false;
-  for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < kMaxLineLength) line += static_cast<char>(c);
+  try {
+    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+      any = true;
+      if (c == '\n') break;
+      if (line.size() < kMaxLineLength) line += static_cast<char>(c);
+    }
+  } catch (const std::ios_base::failure&) {  // a read error ends the text like its end
+    in.setstate(std::ios::badbit);
   }
   if (!any) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -448,6 +453,7 @@ int pds_include_structure(PdsLabel* label, std::string_view file_name) {
     if (!label->quiet) std::fprintf(stderr, "%s: structure files nested too deeply\n", path.c_str());
     return 0;
   }
+  if (pds_detail::RegularFileSize(*label, path) < 0) return 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (!label->quiet) std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));

@@ -161,6 +161,7 @@ TEST_F(PdsProduct, FindsLabelAndTableIgnoringCase) {
     EXPECT_EQ(pds_get_value(label.get(), 1), 7.0);
   }
   EXPECT_EQ(pds_product_open((dir_ / "v1" / "ele").string(), PDS_ACCESS_READ), nullptr);
+  EXPECT_EQ(pds_product_open("", PDS_ACCESS_READ), nullptr);
   EXPECT_EQ(pds_product_open((dir_ / "v1.0" / "other").string(), PDS_ACCESS_READ), nullptr);
   EXPECT_NE(pds_product_open((dir_ / "v1.0" / "ele").string(), PDS_ACCESS_READ_ONLY), nullptr);
   for (const int access :
@@ -183,6 +184,18 @@ TEST_F(PdsProduct, MissingTableIsReportedOnceAndReadsNothing) {
   EXPECT_EQ(pds_get_value(label.get(), 1), kUndefined);
   EXPECT_EQ(pds_get_text(label.get(), 1), "");
   EXPECT_TRUE(label->record.empty());
+}
+
+TEST_F(PdsProduct, TableThatIsNoRegularFileReadsNothing) {
+  for (const char* table : {"\\dev\\zero", "DATA"}) {
+    std::filesystem::create_directories(dir_ / "data");
+    std::string text = kOneColumnLabel;
+    text.replace(text.find("DATA\\T.TAB"), 10, table);
+    const auto label = Open(text);
+    EXPECT_NE(stderr_.find(": not a regular file"), std::string::npos) << stderr_;
+    EXPECT_EQ(pds_row_count(label.get()), 0);
+    EXPECT_EQ(pds_read_record(label.get()), 0);
+  }
 }
 
 TEST_F(PdsProduct, LabelWithoutTableReadsNoRecords) {

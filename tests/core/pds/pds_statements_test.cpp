@@ -2,6 +2,8 @@
 // includes and typed limits.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/pds/pds_label.h"
 #include "tests/core/pds/open_product.h"
 #include "tests/support/test_support.h"
@@ -117,6 +119,7 @@ TEST(PdsStatements, TakesTableColumnAndProductAttributes) {
                 "COLUMN_NUMBER = 1",
                 "DESCRIPTION = \"first\"",
                 "MISSING_CONSTANT = -1.0E31",
+                "MISSING_CONSTANT = 'UNK'",  // no value: the one before stays
                 "VALID_MINIMUM = 'UNK'",
                 "END_OBJECT = COLUMN",
                 "OBJECT = COLUMN",
@@ -235,10 +238,13 @@ TEST_F(PdsLabelFile, StructureFilesAreReadInPlace) {
                        "OBJECT = COLUMN\n NAME = FROM_STRUCTURE\n BYTES = 4\nEND_OBJECT = COLUMN\nEND\n"
                        "OBJECT = COLUMN\n NAME = AFTER_END\nEND_OBJECT = COLUMN\n");
   test::WriteFileBytes(dir_ / "self.fmt", "^STRUCTURE = \"SELF.FMT\"\n");
+  std::filesystem::create_directory(dir_ / "sub");
   const auto label = Read(
       "OBJECT = TABLE\n COLUMNS = 3\n ^STRUCTURE = \"COLS.FMT\"\n"
       " OBJECT = COLUMN\n  NAME = OWN\n END_OBJECT = COLUMN\n"
-      " ^STRUCTURE = \"MISSING.FMT\"\n ^STRUCTURE = \"self.fmt\"\n ROWS = 2\nEND_OBJECT = TABLE\nEND\n");
+      " ^STRUCTURE = \"MISSING.FMT\"\n ^STRUCTURE = \"self.fmt\"\n ^STRUCTURE = \"SUB\"\n ^STRUCTURE = "
+      "\"\\dev\\zero\"\n"
+      " ROWS = 2\nEND_OBJECT = TABLE\nEND\n");
   ASSERT_EQ(label->column_list.size(), 3u);
   EXPECT_EQ(label->column_list[0].name, "FROM_STRUCTURE");
   EXPECT_EQ(label->column_list[1].name, "AFTER_END");  // END does not stop a structure file
@@ -246,6 +252,8 @@ TEST_F(PdsLabelFile, StructureFilesAreReadInPlace) {
   EXPECT_EQ(label->rows, 2);
   EXPECT_NE(stderr_.find("MISSING.FMT: No such file or directory"), std::string::npos);
   EXPECT_NE(stderr_.find("structure files nested too deeply"), std::string::npos);
+  EXPECT_NE(stderr_.find("/sub: not a regular file"), std::string::npos);       // a folder
+  EXPECT_NE(stderr_.find("/dev/zero: not a regular file"), std::string::npos);  // would never end
 }
 
 }  // namespace
