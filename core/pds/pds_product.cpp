@@ -109,10 +109,10 @@ bool OpenData(PdsLabel& label) {
 // The bytes of a column within the current record, `width` of them from its start byte
 // (at least BYTES); empty with `fits` false when they do not lie within the record read.
 std::string_view ColumnBytes(const PdsLabel& label, const PdsColumn& column, int64_t width, bool& fits) {
-  const int64_t start = column.start_byte - 1;
+  const auto valid = static_cast<int64_t>(label.record_valid);
+  const int64_t start = column.start_byte - 1;  // checked below: start_byte >= 1
   const int64_t length = std::max(width, column.bytes);
-  fits = start >= 0 && length >= 0 && start <= static_cast<int64_t>(label.record_valid) &&
-         length <= static_cast<int64_t>(label.record_valid) - start;
+  fits = column.start_byte >= 1 && column.start_byte <= valid && length >= 0 && length <= valid - start;
   if (!fits) return {};
   return {reinterpret_cast<const char*>(label.record.data()) + start, static_cast<size_t>(length)};
 }

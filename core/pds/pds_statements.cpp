@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -141,7 +142,10 @@ std::string StripComments(std::string_view statement) {
 
 int64_t AsInt(const PdsAttributeValue& value) {
   if (const auto* number = std::get_if<int64_t>(&value)) return *number;
-  if (const auto* real = std::get_if<double>(&value)) return static_cast<int64_t>(*real);
+  if (const auto* real = std::get_if<double>(&value)) {
+    constexpr double kLimit = 9.2e18;  // inside the int64 range
+    return std::isnan(*real) ? 0 : static_cast<int64_t>(std::clamp(*real, -kLimit, kLimit));
+  }
   return ParseLeadingInt(std::get<std::string>(value));
 }
 

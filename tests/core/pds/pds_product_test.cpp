@@ -211,6 +211,7 @@ TEST_F(PdsProduct, ColumnsOutsideTheRecordReadAsUndefined) {
       " OBJECT = COLUMN\n  DATA_TYPE = INTEGER\n  START_BYTE = 5\n  BYTES = 4\n END_OBJECT\n"
       " OBJECT = COLUMN\n  DATA_TYPE = DOUBLE\n  START_BYTE = 5\n  BYTES = 4\n END_OBJECT\n"
       " OBJECT = COLUMN\n  DATA_TYPE = CHARACTER\n  START_BYTE = 0\n  BYTES = 2\n END_OBJECT\n"
+      " OBJECT = COLUMN\n  DATA_TYPE = INTEGER\n  START_BYTE = -9223372036854775808\n  BYTES = 4\n END_OBJECT\n"
       "END_OBJECT = TABLE\nEND\n";
   // One whole record and half of a second one.
   const auto label = Open(label_text, "T.TAB", Hex("00000001 00000002 00000003"));
@@ -219,6 +220,7 @@ TEST_F(PdsProduct, ColumnsOutsideTheRecordReadAsUndefined) {
   EXPECT_EQ(pds_get_value(label.get(), 2), 2.0);
   EXPECT_EQ(pds_get_value(label.get(), 3), kUndefined);  // a double needs 8 bytes from byte 5
   EXPECT_EQ(pds_get_value(label.get(), 4), kUndefined);  // start byte 0
+  EXPECT_EQ(pds_get_value(label.get(), 5), kUndefined);
   ASSERT_EQ(pds_read_record(label.get()), 1);
   EXPECT_EQ(pds_get_value(label.get(), 1), 3.0);
   EXPECT_EQ(pds_get_value(label.get(), 2), kUndefined);  // not in the short last record
