@@ -1,0 +1,104 @@
+// PDS4 labels: the few elements of a character table's XML label that the library needs,
+// translated into PDS3 statements and taken through the PDS3 statement reader.
+#include <string>
+
+#include "core/pds/pds_internal.h"
+#include "core/pds/pds_label.h"
+#include "core/xml/xml_reader.h"
+
+namespace tavlin {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The PDS3 data type of a PDS4 one. Dates with times read as TIME and strings as
+// CHARACTER; other types go through as they are and the PDS3 reader matches them by
+// prefix (ASCII_Real is ASCII REAL) or rejects them.
+std::string DataTypeStatement(const std::string& type) {
+  if (type.starts_with("ASCII_Date_Time")) return "DATA_TYPE = TIME";
+  if (type.starts_with("ASCII_") && type.find("String") != std::string::npos) return "DATA_TYPE = CHARACTER";
+  return "DATA_TYPE = " + type;
+}
+
+class Translator {
+ public:
+  explicit Translator(PdsLabel& label) : label_(label) {}
+
+  void Say(const std::string& statement) { result_ = pds3_label_statement(&label_, statement); }
+
+  // "<prefix><text of the child>" when the child exists.
+  void SayChild(const XmlElement* parent, std::string_view child, const std::string& prefix) {
+    if (const XmlElement* element = xml_child(parent, child)) Say(prefix + element->text);
+  }
+
+  void SayQuotedChild(const XmlElement* parent, std::string_view child, const std::string& prefix) {
+    if (const XmlElement* element = xml_child(parent, child)) Say(prefix + Quoted(element->text));
+  }
+
+  void ObservationArea(const XmlElement* area) {
+    for (const XmlElement* time = xml_child(area, "Time_Coordinates"); time; time = time->next) {
+      SayChild(time, "start_date_time", "START_TIME = ");
+      SayChild(time, "stop_date_time", "STOP_TIME = ");
+    }
+    for (const XmlElement* system = xml_child(area, "Observing_System"); system; system = system->next) {
+      SayQuotedChild(xml_get(system, {{"Observing_System_Component", 0}}), "name", "SPACECRAFT_NAME = ");
+      SayQuotedChild(xml_get(system, {{"Observing_System_Component", 1}}), "name", "INSTRUMENT_NAME = ");
+    }
+  }
+
+  void FileArea(const XmlElement* area) {
+    for (const XmlElement* file = xml_child(area, "File"); file; file = file->next) {
+      SayQuotedChild(file, "file_name", "^TABLE = ");
+      Say("RECORD_TYPE = FIXED_LENGTH");
+      SayChild(file, "records", "FILE_RECORDS = ");
+    }
+    if (const XmlElement* table = xml_child(area, "Table_Character")) Table(table);
+  }
+
+  void Table(const XmlElement* table) {
+    Say("OBJECT = TABLE");
+    Say("INTERCHANGE_FORMAT = " + Quoted("ASCII"));
+    SayChild(table, "offset", "DATA_OFFSET = ");
+    SayChild(table, "records", "ROWS = ");
+    const XmlElement* record = xml_child(table, "Record_Character");
+    SayChild(record, "fields", "COLUMNS = ");
+    SayChild(record, "record_length", "RECORD_BYTES = ");
+    SayChild(record, "record_length", "ROW_BYTES = ");
+    for (const XmlElement* field = xml_child(record, "Field_Character"); field; field = field->next) {
+      Say("OBJECT = COLUMN");
+      SayQuotedChild(field, "name", "NAME = ");
+      const XmlElement* unit = xml_child(field, "unit");
+      Say("UNIT = " + Quoted(unit ? unit->text : "N/A"));
+      if (const XmlElement* type = xml_child(field, "data_type")) Say(DataTypeStatement(type->text));
+      SayChild(field, "field_location", "START_BYTE = ");
+      SayChild(field, "field_length", "BYTES = ");
+      Say("END_OBJECT = COLUMN");
+    }
+    Say("END_OBJECT = TABLE");
+  }
+
+  int result() const { return result_; }
+
+ private:
+  PdsLabel& label_;
+  int result_ = 0;
+};
+
+}  // namespace
+
+int pds4_label_to_pds3(PdsLabel* label) {
+  if (!label) return 0;
+  const auto root = xml_parse_file(pds_detail::FindFileIgnoringCase(label->product_name + ".xml"));
+  Translator translator(*label);
+  translator.Say("PDS_VERSION_ID = PDS4");
+  if (!root) return translator.result();
+  for (const XmlElement* area = xml_child(root.get(), "Observation_Area"); area; area = area->next) {
+    translator.ObservationArea(area);
+  }
+  for (const XmlElement* area = xml_child(root.get(), "File_Area_Observational"); area; area = area->next) {
+    translator.FileArea(area);
+  }
+  return translator.result();
+}
+
+}  // namespace tavlin

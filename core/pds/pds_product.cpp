@@ -1,0 +1,317 @@
+// PDS products: finding the label and the table file, reading fixed-length records and
+// turning a column of the current record into a number or a text.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/numfmt/numfmt.h"
+#include "core/pds/pds_internal.h"
+#include "core/pds/pds_label.h"
+#include "core/time/time_lib.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+using pds_detail::ParseLeadingDouble;
+using pds_detail::ParseLeadingInt;
+
+constexpr size_t kTextBufferSize = 1024;
+constexpr size_t kDataBufferSize = 1 << 20;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string WithSlashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// The path as it exists on disk: each part that does not exist as written is replaced by
+// the entry of its folder that equals it ignoring case. PDS labels name their files in
+// upper case while copies on disk are often lower case. The path unchanged when no such
+// file exists.
+std::string FindIgnoringCase(const std::string& path) {
+  if (Exists(path)) return path;
+  const fs::path wanted(path);
+  fs::path found = wanted.root_path();
+  for (const fs::path& part : wanted.relative_path()) {
+    fs::path candidate = found / part;
+    if (!Exists(candidate)) {
+      std::error_code error;
+      fs::directory_iterator entries(found.empty() ? fs::path(".") : found, error);
+      for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (EqualIgnoringCase(entries->path().filename().string(), part.string())) {
+          candidate = found / entries->path().filename();
+          break;
+        }
+      }
+    }
+    if (!Exists(candidate)) return path;
+    found = std::move(candidate);
+  }
+  return found.string();
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The label of a product: the name cut at the last '.' of its file name plus ".LBL", else
+// the name plus ".lbl", else plus ".xml"; "" when none exists.
+std::string FindLabel(const std::string& name) {
+  const size_t base = name.find_last_of('/') + 1;  // 0 when there is no folder
+  const size_t dot = name.find_last_of('.');
+  const std::string cut = dot != std::string::npos && dot >= base ? name.substr(0, dot) : name;
+  for (const std::string& candidate : {cut + ".LBL", name + ".lbl", name + ".xml"}) {
+    const std::string path = FindIgnoringCase(candidate);
+    if (IsRegularFile(path)) return path;
+  }
+  return {};
+}
+
+bool OpenData(PdsLabel& label) {
+  if (label.data_file) return true;
+  if (label.data_failed || label.data_file_name.empty()) return false;
+  const std::string path = pds_resolve_path(label, label.data_file_name);
+  label.data_file_size = pds_detail::RegularFileSize(label, path);
+  label.data_file = label.data_file_size < 0 ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!label.data_file) {
+    if (!label.quiet && label.data_file_size >= 0) std::perror(path.c_str());
+    label.data_failed = true;
+    return false;
+  }
+  std::setvbuf(label.data_file, nullptr, _IOFBF, kDataBufferSize);
+  if (label.data_offset < 0 || fseeko(label.data_file, label.data_offset, SEEK_SET) != 0) {
+    if (!label.quiet)
+      std::fprintf(stderr, "%s: cannot seek to byte %lld\n", path.c_str(), static_cast<long long>(label.data_offset));
+    label.data_failed = true;
+    return false;
+  }
+  return true;
+}
+
+// The bytes of a column within the current record, `width` of them from its start byte
+// (at least BYTES); empty with `fits` false when they do not lie within the record read.
+std::string_view ColumnBytes(const PdsLabel& label, const PdsColumn& column, int64_t width, bool& fits) {
+  const auto valid = static_cast<int64_t>(label.record_valid);
+  const int64_t start = column.start_byte - 1;  // checked below: start_byte >= 1
+  const int64_t length = std::max(width, column.bytes);
+  fits = column.start_byte >= 1 && column.start_byte <= valid && length >= 0 && length <= valid - start;
+  if (!fits) return {};
+  return {reinterpret_cast<const char*>(label.record.data()) + start, static_cast<size_t>(length)};
+}
+
+// A big-endian two's-complement integer of 1 to 8 bytes.
+int64_t BigEndianInteger(std::string_view bytes) {
+  uint64_t bits = 0;
+  for (const char byte : bytes) bits = bits << 8 | static_cast<unsigned char>(byte);
+  const unsigned shift = 64 - 8 * static_cast<unsigned>(bytes.size());
+  return shift == 0 ? static_cast<int64_t>(bits) : static_cast<int64_t>(bits << shift) >> shift;
+}
+
+// Width that a binary value of the column's type takes from its start byte.
+int64_t BinaryWidth(const PdsColumn& column) {
+  switch (column.data_type) {
+    case PDS_INTEGER: return column.bytes >= 1 && column.bytes <= 8 ? column.bytes : 4;
+    case PDS_DOUBLE:
+    case PDS_KSRL_TIME: return 8;
+    case PDS_FLOAT: return 4;
+    default: return column.bytes;
+  }
+}
+
+double BinaryValue(const PdsColumn& column, std::string_view bytes) {
+  switch (column.data_type) {
+    case PDS_INTEGER:
+      return static_cast<double>(BigEndianInteger(bytes.substr(0, static_cast<size_t>(BinaryWidth(column)))));
+    case PDS_DOUBLE:
+    case PDS_KSRL_TIME: return LoadBigEndian<double>(bytes.data());
+    case PDS_FLOAT: return LoadBigEndian<float>(bytes.data());
+    case PDS_TIME: return text_to_time(bytes.substr(0, static_cast<size_t>(column.bytes)), PDS_STYLE);
+    default: return ParseLeadingDouble(bytes.substr(0, static_cast<size_t>(column.bytes)));
+  }
+}
+
+double AsciiValue(const PdsLabel& label, const PdsColumn& column, std::string_view text) {
+  switch (column.data_type) {
+    case PDS_INTEGER: {
+      const int64_t value = ParseLeadingInt(text);
+      return static_cast<double>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    }
+    case PDS_FLOAT: return static_cast<float>(ParseLeadingDouble(text));
+    case PDS_KSRL_TIME: return text_to_time(text, label.time_format);
+    case PDS_TIME: return text_to_time(text, PDS_STYLE);
+    default: return ParseLeadingDouble(text);
+  }
+}
+
+bool IsTextType(int data_type) {
+  return data_type == PDS_CHARACTER || data_type == PDS_TIME || data_type == PDS_ASCII_INTEGER ||
+         data_type == PDS_ASCII_REAL;
+}
+
+}  // namespace
+
+namespace pds_detail {
+
+int64_t RegularFileSize(const PdsLabel& label, const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    if (!label.quiet) std::perror(path.c_str());
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    if (!label.quiet) std::fprintf(stderr, "%s: not a regular file\n", path.c_str());
+    return -1;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+void CheckDataFile(PdsLabel& label) {
+  if (label.data_file_name.empty() || label.data_file || label.data_failed) return;
+  label.data_file_size = RegularFileSize(label, pds_resolve_path(label, label.data_file_name));
+  label.data_failed = label.data_file_size < 0;
+}
+
+std::string FindFileIgnoringCase(std::string_view path) { return FindIgnoringCase(WithSlashes(path)); }
+
+}  // namespace pds_detail
+
+PdsLabel::PdsLabel() { text.reserve(kTextBufferSize); }
+
+PdsLabel::~PdsLabel() {
+  if (data_file) std::fclose(data_file);
+}
+
+std::string pds_resolve_path(const PdsLabel& label, std::string_view name) {
+  const std::string path =
+      !name.empty() && IsSeparator(name.front()) ? WithSlashes(name) : label.label_dir + WithSlashes(name);
+  return FindIgnoringCase(path);
+}
+
+std::unique_ptr<PdsLabel> pds_product_open(std::string_view product_name, int access) {
+  if ((access != PDS_ACCESS_READ && access != PDS_ACCESS_READ_ONLY) || product_name.empty()) return nullptr;
+  const std::string name = WithSlashes(product_name);
+  std::string label_path = FindLabel(name);
+  if (label_path.empty()) return nullptr;
+  auto label = std::make_unique<PdsLabel>();
+  label->product_name = std::string(product_name);
+  label->label_path = std::move(label_path);
+  const size_t slash = name.find_last_of('/');
+  label->label_dir = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
+  label->access = PDS_ACCESS_READ;
+  label->hardware_model_id = "SUN SPARC STATION";
+  label->product_id = label->product_name;
+  select_machine_format(kHostMachineFormat);
+  return label;
+}
+
+int pds_read_record(PdsLabel* label) {
+  if (!label || label->record_bytes <= 0 || !OpenData(*label)) return 0;
+  if (label->record.empty()) {
+    // A record longer than what the file holds behind the offset is cut to it, so that a
+    // wrong RECORD_BYTES never asks for more memory than the file has.
+    int64_t capacity = label->record_bytes;
+    if (label->data_file_size >= 0) {
+      capacity = std::min(capacity, std::max<int64_t>(0, label->data_file_size - label->data_offset));
+    }
+    if (capacity == 0) return 0;
+    label->record.assign(static_cast<size_t>(capacity), 0);
+  }
+  // One reader per label: the stream needs no locking.
+  label->record_valid = fread_unlocked(label->record.data(), 1, label->record.size(), label->data_file);
+  if (label->record_valid == 0) return 0;
+  ++label->records_read;
+  return 1;
+}
+
+double pds_get_value(PdsLabel* label, int column) {
+  const PdsColumn* found = pds_find_column(label, column);
+  if (!found) return 0.0;
+  const bool binary = label->interchange_format == PDS_BINARY;
+  bool fits = false;
+  const std::string_view bytes = ColumnBytes(*label, *found, binary ? BinaryWidth(*found) : found->bytes, fits);
+  if (!fits) return kUndefinedValue;
+  return binary ? BinaryValue(*found, bytes) : AsciiValue(*label, *found, bytes);
+}
+
+const std::string& pds_get_text(PdsLabel* label, int column) {
+  static const std::string kNoText;
+  if (!label) return kNoText;
+  label->text.clear();
+  const PdsColumn* found = pds_find_column(label, column);
+  if (!found) return label->text;
+  if (IsTextType(found->data_type)) {
+    bool fits = false;
+    label->text.assign(ColumnBytes(*label, *found, found->bytes, fits));
+    return label->text;
+  }
+  const double value = pds_get_value(label, column);
+  if (value == kUndefinedValue) return label->text;
+  switch (found->data_type) {
+    case PDS_INTEGER: label->text = std::to_string(static_cast<int64_t>(value)); break;
+    case PDS_KSRL_TIME: label->text = time_to_text(value, label->time_format); break;
+    default: {
+      const int length = std::snprintf(nullptr, 0, "%f", value);
+      label->text.resize(static_cast<size_t>(length) + 1);
+      std::snprintf(label->text.data(), label->text.size(), "%f", value);
+      label->text.resize(static_cast<size_t>(length));
+    }
+  }
+  return label->text;
+}
+
+void pds_fill_invalid_values(PdsLabel* /*label*/, double /*fill*/) {}
+
+int64_t pds_column_count(const PdsLabel* label) {
+  if (!label) return 0;
+  return std::clamp<int64_t>(label->columns, 0, static_cast<int64_t>(label->column_list.size()));
+}
+
+int64_t pds_row_count(const PdsLabel* label) {
+  if (!label || label->data_file_name.empty() || label->data_failed) return 0;
+  const int64_t rows = std::max<int64_t>(label->rows, 0);
+  if (label->data_file_size < 0 || label->record_bytes <= 0) return rows;
+  const int64_t available = std::max<int64_t>(0, label->data_file_size - std::max<int64_t>(label->data_offset, 0));
+  return std::min(rows, available / label->record_bytes + (available % label->record_bytes != 0));
+}
+
+const PdsColumn* pds_find_column(const PdsLabel* label, int column) {
+  if (!label || column < 1 || static_cast<size_t>(column) > label->column_list.size()) return nullptr;
+  return &label->column_list[static_cast<size_t>(column) - 1];
+}
+
+int pds_column_type(const PdsLabel* label, int column) {
+  const PdsColumn* found = pds_find_column(label, column);
+  return found ? found->data_type : -1;
+}
+
+const std::string* pds_column_name(const PdsLabel* label, int column) {
+  const PdsColumn* found = pds_find_column(label, column);
+  return found ? &found->name : nullptr;
+}
+
+const std::string* pds_column_units(const PdsLabel* label, int column) {
+  const PdsColumn* found = pds_find_column(label, column);
+  return found ? &found->units : nullptr;
+}
+
+int pds_product_close(std::unique_ptr<PdsLabel> label) { return label ? 1 : 0; }
+
+}  // namespace tavlin

@@ -1,0 +1,88 @@
+// PDS4 labels translated into PDS3 statements.
+#include <gtest/gtest.h>
+
+#include "core/pds/pds_label.h"
+#include "tests/core/pds/open_product.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+std::string Field(const char* name, const char* type, const char* unit) {
+  std::string xml = "<Field_Character><name>" + std::string(name) + "</name><field_location>1</field_location>";
+  xml += "<data_type>" + std::string(type) + "</data_type><field_length>4</field_length>";
+  if (unit) xml += "<unit>" + std::string(unit) + "</unit>";
+  return xml + "</Field_Character>";
+}
+
+class Pds4Label : public testing::Test {
+ protected:
+  std::unique_ptr<PdsLabel> Read(const std::string& xml) {
+    if (!xml.empty()) test::WriteFileBytes(dir_ / "p.xml", xml);
+    test::WriteFileBytes(dir_ / "P.TAB", "1234\r\n");
+    test::WriteFileBytes(dir_ / "p.lbl", "");  // lets the product open when there is no XML label
+    auto label = test::OpenAndReadProduct((dir_ / "p").string(), true);
+    EXPECT_NE(label, nullptr);
+    return label;
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(Pds4Label, MapsDataTypesAndDefaultsUnits) {
+  struct Case {
+    const char* pds4_type;
+    int data_type;
+  };
+  const Case cases[] = {
+      {"ASCII_Date_Time_YMD", PDS_TIME},
+      {"ASCII_Date_Time_DOY_UTC", PDS_TIME},
+      {"ASCII_Date_Time_YMD_UTC", PDS_TIME},
+      {"ASCII_String", PDS_CHARACTER},
+      {"ASCII_Short_String_Collapsed", PDS_CHARACTER},
+      {"ASCII_Real", PDS_ASCII_REAL},
+      {"ASCII_Integer", PDS_ASCII_INTEGER},
+      {"ASCII_NonNegative_Integer", PDS_INTEGER},  // no data type of that name: INTEGER stays
+      {"ASCII_Boolean", PDS_INTEGER},
+  };
+  std::string fields;
+  for (const Case& c : cases) fields += Field(c.pds4_type, c.pds4_type, c.data_type == PDS_ASCII_REAL ? "nT" : nullptr);
+  const auto label = Read(
+      "<?xml version='1.0'?><Product_Observational><File_Area_Observational><File><file_name>P.TAB</file_name>"
+      "</File><Table_Character><offset unit='byte'>0</offset><records>1</records><Record_Character>"
+      "<fields>9</fields><record_length unit='byte'>6</record_length>" +
+      fields + "</Record_Character></Table_Character></File_Area_Observational></Product_Observational>");
+  ASSERT_EQ(pds_column_count(label.get()), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(*pds_column_name(label.get(), i + 1), cases[i].pds4_type);
+    EXPECT_EQ(pds_column_type(label.get(), i + 1), cases[i].data_type) << cases[i].pds4_type;
+    EXPECT_EQ(*pds_column_units(label.get(), i + 1), cases[i].data_type == PDS_ASCII_REAL ? "nT" : "N/A");
+  }
+  EXPECT_EQ(label->file_records, 0);  // the File has no records element
+  EXPECT_EQ(label->record_type, "FIXED_LENGTH");
+  ASSERT_EQ(pds_read_record(label.get()), 1);
+  EXPECT_EQ(pds_get_value(label.get(), 6), 1234.0);
+}
+
+TEST_F(Pds4Label, ObservingSystemNamesAndFileRecords) {
+  const auto label = Read(
+      "<Product_Observational><Observation_Area><Observing_System><Observing_System_Component>"
+      "<name>Only Host</name></Observing_System_Component></Observing_System></Observation_Area>"
+      "<File_Area_Observational><File><file_name>P.TAB</file_name><records>7</records></File>"
+      "</File_Area_Observational></Product_Observational>");
+  EXPECT_EQ(label->spacecraft_name, "\"Only Host\"");
+  EXPECT_EQ(label->instrument_name, "");
+  EXPECT_EQ(label->file_records, 7);
+  EXPECT_EQ(pds_column_count(label.get()), 0);
+}
+
+TEST_F(Pds4Label, MissingXmlLeavesNoColumns) {
+  const auto label = Read("");
+  EXPECT_EQ(label->pds_version_id, "PDS4");
+  EXPECT_EQ(pds_column_count(label.get()), 0);
+  EXPECT_EQ(pds_row_count(label.get()), 0);
+  EXPECT_EQ(pds4_label_to_pds3(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace tavlin
