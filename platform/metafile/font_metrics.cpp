@@ -1,0 +1,122 @@
+#include "platform/metafile/font_metrics.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace tavlin {
+
+namespace {
+
+constexpr int kDefaultEm = 16;  // what a zero font height means here
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower;
+}
+
+std::string FamilyFor(std::string_view faceName) {
+  const std::string face = Lower(faceName);
+  auto has = [&](std::string_view part) { return face.find(part) != std::string::npos; };
+  if (has("courier") || has("mono") || has("consolas")) return "Mono";
+  if (has("times") || (has("serif") && !has("sans"))) return "Serif";
+  return "Sans";
+}
+
+std::string StyleFor(const Font& font) {
+  const bool bold = font.weight >= 600;
+  if (bold && font.italic) return "BoldItalic";
+  if (bold) return "Bold";
+  return font.italic ? "Italic" : "Regular";
+}
+
+std::shared_ptr<const TrueTypeMetrics> Load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto metrics = TrueTypeMetrics::Parse(bytes, nullptr);
+  return std::make_shared<const TrueTypeMetrics>(metrics ? *metrics : TrueTypeMetrics::Approximate());
+}
+
+// Decodes the code point at the front of text and drops its bytes.
+char32_t NextCodePoint(std::string_view& text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  constexpr char32_t kReplacement = 0xFFFD;
+  if (length == 0 || text.size() < static_cast<size_t>(length)) {
+    text.remove_prefix(1);
+    return kReplacement;
+  }
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+    if ((next & 0xC0) != 0x80) {
+      text.remove_prefix(static_cast<size_t>(i));
+      return kReplacement;
+    }
+    code = code << 6 | (next & 0x3F);
+  }
+  text.remove_prefix(static_cast<size_t>(length));
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+  return valid ? code : kReplacement;
+}
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string decoded;
+  while (!text.empty()) decoded.push_back(NextCodePoint(text));
+  return decoded;
+}
+
+std::filesystem::path FontFileFor(const Font& font) {
+  const std::string name = "Liberation" + FamilyFor(font.faceName) + "-" + StyleFor(font) + ".ttf";
+  for (const char* folder : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"}) {
+    std::filesystem::path file = std::filesystem::path(folder) / name;
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(file, ignored)) return file;
+  }
+  return {};
+}
+
+const TrueTypeMetrics& MetricsFor(const Font& font) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::shared_ptr<const TrueTypeMetrics>> loaded;
+  const std::filesystem::path file = FontFileFor(font);
+  std::lock_guard lock(mutex);
+  auto& slot = loaded[file];
+  if (!slot) slot = file.empty() ? std::make_shared<const TrueTypeMetrics>(TrueTypeMetrics::Approximate()) : Load(file);
+  return *slot;
+}
+
+MeasuredText MeasureText(const Font& font, std::string_view text) {
+  const TrueTypeMetrics& metrics = MetricsFor(font);
+  const double unitsPerEm = metrics.unitsPerEm(), cell = metrics.ascent() + metrics.descent();
+  const double height = font.height;
+  const double em = height < 0 ? -height : height > 0 ? height * unitsPerEm / cell : kDefaultEm;
+  double scaleX = em / unitsPerEm;
+  if (font.width > 0) scaleX = font.width / static_cast<double>(metrics.averageWidth());
+
+  MeasuredText measured;
+  measured.characters = DecodeUtf8(text);
+  measured.advances.reserve(measured.characters.size());
+  // Round the running position, not each advance, so that long strings do not drift.
+  std::int64_t units = 0;
+  int position = 0;
+  for (char32_t c : measured.characters) {
+    units += metrics.Advance(c);
+    const int next = static_cast<int>(std::lround(static_cast<double>(units) * scaleX));
+    measured.advances.push_back(next - position);
+    position = next;
+  }
+  measured.width = position;
+  measured.height = static_cast<int>(std::lround(cell * em / unitsPerEm));
+  measured.ascent = static_cast<int>(std::lround(metrics.ascent() * em / unitsPerEm));
+  return measured;
+}
+
+}  // namespace tavlin
