@@ -1,8 +1,10 @@
 #include "platform/metafile/font_metrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,7 +13,13 @@ namespace tavlin {
 
 namespace {
 
-constexpr int kDefaultEm = 16;  // what a zero font height means here
+constexpr int kDefaultEm = 16;      // what a zero font height means here
+constexpr double kLargestEm = 1e5;  // pixels; beyond any page, and far from overflowing
+
+int Rounded(double value) {
+  return static_cast<int>(
+      std::clamp(std::round(value), double{std::numeric_limits<int>::min()}, double{std::numeric_limits<int>::max()}));
+}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -97,9 +105,9 @@ MeasuredText MeasureText(const Font& font, std::string_view text) {
   const TrueTypeMetrics& metrics = MetricsFor(font);
   const double unitsPerEm = metrics.unitsPerEm(), cell = metrics.ascent() + metrics.descent();
   const double height = font.height;
-  const double em = height < 0 ? -height : height > 0 ? height * unitsPerEm / cell : kDefaultEm;
+  const double em = std::min(height < 0 ? -height : height > 0 ? height * unitsPerEm / cell : kDefaultEm, kLargestEm);
   double scaleX = em / unitsPerEm;
-  if (font.width > 0) scaleX = font.width / static_cast<double>(metrics.averageWidth());
+  if (font.width > 0) scaleX = std::min<double>(font.width, kLargestEm) / metrics.averageWidth();
 
   MeasuredText measured;
   measured.characters = DecodeUtf8(text);
@@ -109,13 +117,13 @@ MeasuredText MeasureText(const Font& font, std::string_view text) {
   int position = 0;
   for (char32_t c : measured.characters) {
     units += metrics.Advance(c);
-    const int next = static_cast<int>(std::lround(static_cast<double>(units) * scaleX));
+    const int next = Rounded(static_cast<double>(units) * scaleX);
     measured.advances.push_back(next - position);
     position = next;
   }
   measured.width = position;
-  measured.height = static_cast<int>(std::lround(cell * em / unitsPerEm));
-  measured.ascent = static_cast<int>(std::lround(metrics.ascent() * em / unitsPerEm));
+  measured.height = Rounded(cell * em / unitsPerEm);
+  measured.ascent = Rounded(metrics.ascent() * em / unitsPerEm);
   return measured;
 }
 

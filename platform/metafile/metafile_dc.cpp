@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 namespace tavlin {
@@ -11,6 +12,14 @@ namespace tavlin {
 namespace {
 
 constexpr int kSystemFont = 13;  // the stock font a player starts with
+
+// Bounds arithmetic near the ends of the int range saturates instead of overflowing:
+// plot code may pass far-off coordinates for data far outside the visible range.
+int Saturate(double value) {
+  return static_cast<int>(
+      std::clamp(value, double{std::numeric_limits<int>::min()}, double{std::numeric_limits<int>::max()}));
+}
+int Shifted(int value, int by) { return Saturate(static_cast<double>(value) + by); }
 
 Rect Union(const Rect& a, const Rect& b) {
   if (b.right < b.left) return a;
@@ -31,7 +40,7 @@ Rect PointBounds(std::span<const Point> points) {
 // The inclusive bounds a rectangle-style call paints, its right and bottom edge left out.
 Rect Painted(const Rect& rect) {
   const Rect box = rect.Normalized();
-  return Rect{box.left, box.top, box.right - 1, box.bottom - 1};
+  return Rect{box.left, box.top, Shifted(box.right, -1), Shifted(box.bottom, -1)};
 }
 
 std::int64_t Scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
@@ -55,8 +64,8 @@ Rect TextBounds(Point at, unsigned textAlign, int escapement, const MeasuredText
   for (double x : {left, left + text.width}) {
     for (double y : {top, top + text.height}) {
       // Counter-clockwise on a surface whose y grows downwards.
-      const int px = at.x + static_cast<int>(std::lround(x * cosine + y * sine));
-      const int py = at.y + static_cast<int>(std::lround(y * cosine - x * sine));
+      const int px = Saturate(std::round(at.x + x * cosine + y * sine));
+      const int py = Saturate(std::round(at.y + y * cosine - x * sine));
       box = Union(box, Rect{px, py, px, py});
     }
   }
@@ -65,13 +74,13 @@ Rect TextBounds(Point at, unsigned textAlign, int escapement, const MeasuredText
 
 std::vector<Point> EllipsePoints(const Rect& rect) {
   constexpr int kSteps = 64;
-  const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
-  const double rx = rect.Width() / 2.0, ry = rect.Height() / 2.0;
+  const double left = rect.left, right = rect.right, top = rect.top, bottom = rect.bottom;
+  const double cx = (left + right) / 2, cy = (top + bottom) / 2, rx = (right - left) / 2, ry = (bottom - top) / 2;
   std::vector<Point> points;
   for (int i = 0; i <= kSteps; ++i) {
     const double angle = 2 * std::numbers::pi * (i % kSteps) / kSteps;
-    points.push_back(Point{static_cast<int>(std::lround(cx + rx * std::cos(angle))),
-                           static_cast<int>(std::lround(cy - ry * std::sin(angle)))});
+    points.push_back(
+        Point{Saturate(std::round(cx + rx * std::cos(angle))), Saturate(std::round(cy - ry * std::sin(angle)))});
   }
   return points;
 }
@@ -216,7 +225,8 @@ void MetafileDC::AddBounds(Rect inclusive) {
 void MetafileDC::AddLineBounds(std::span<const Point> points) {
   const int half = std::max(state_.pen.width, 1) / 2;
   const Rect box = PointBounds(points);
-  AddBounds(Rect{box.left - half, box.top - half, box.right + half, box.bottom + half});
+  AddBounds(
+      Rect{Shifted(box.left, -half), Shifted(box.top, -half), Shifted(box.right, half), Shifted(box.bottom, half)});
 }
 
 void MetafileDC::AddFigure(std::vector<Point> figure) {
@@ -261,9 +271,8 @@ void MetafileDC::Polygon(std::span<const Point> points) {
 
 void MetafileDC::Rectangle(const Rect& rect) {
   if (inPath_ && format_.flattenPaths) {
-    const Rect r = rect.Normalized();
-    return AddFigure(
-        {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top}});
+    const Rect r = Painted(rect);
+    return AddFigure({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}});
   }
   SyncForFills();
   AddBounds(Painted(rect));
@@ -286,7 +295,7 @@ void MetafileDC::FillRect(const Rect& rect, const Brush& brush) {
   UseBrush(brush);
   UseMode(Changed::Rop2, R2_COPYPEN);
   AddBounds(Painted(box));
-  WriteBox(Box::Rectangle, Rect{box.left, box.top, box.right + 1, box.bottom + 1});
+  WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
 }
 
 void MetafileDC::InvertRect(const Rect& rect) {
@@ -296,7 +305,7 @@ void MetafileDC::InvertRect(const Rect& rect) {
   if (played_.dc.brush.IsNull()) UseBrush(Brush::Stock(BLACK_BRUSH));  // a null brush would paint nothing
   UseMode(Changed::Rop2, R2_NOT);
   AddBounds(Painted(box));
-  WriteBox(Box::Rectangle, Rect{box.left, box.top, box.right + 1, box.bottom + 1});
+  WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
 }
 
 void MetafileDC::TextOut(Point at, std::string_view text) {

@@ -35,7 +35,7 @@ class Cursor {
   bool ok_ = true;
 };
 
-constexpr size_t kMaxCmapEntries = 1 << 20;  // more code points than any font maps
+constexpr size_t kMaxCmapEntries = 1 << 18;  // more code points than Unicode has assigned
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
 std::optional<Cursor> FindTable(Cursor& file, std::uint32_t tag) {
