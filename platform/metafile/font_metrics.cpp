@@ -42,6 +42,10 @@ std::string StyleFor(const Font& font) {
   return font.italic ? "Italic" : "Regular";
 }
 
+std::string FontFileNameFor(const Font& font) {
+  return "Liberation" + FamilyFor(font.faceName) + "-" + StyleFor(font) + ".ttf";
+}
+
 std::shared_ptr<const TrueTypeMetrics> Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -82,7 +86,7 @@ std::u32string DecodeUtf8(std::string_view text) {
 }
 
 std::filesystem::path FontFileFor(const Font& font) {
-  const std::string name = "Liberation" + FamilyFor(font.faceName) + "-" + StyleFor(font) + ".ttf";
+  const std::string name = FontFileNameFor(font);
   for (const char* folder : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"}) {
     std::filesystem::path file = std::filesystem::path(folder) / name;
     std::error_code ignored;
@@ -91,13 +95,16 @@ std::filesystem::path FontFileFor(const Font& font) {
   return {};
 }
 
+// Each face is looked up and read once per process, on first use.
 const TrueTypeMetrics& MetricsFor(const Font& font) {
   static std::mutex mutex;
-  static std::map<std::filesystem::path, std::shared_ptr<const TrueTypeMetrics>> loaded;
-  const std::filesystem::path file = FontFileFor(font);
+  static std::map<std::string, std::shared_ptr<const TrueTypeMetrics>> loaded;
   std::lock_guard lock(mutex);
-  auto& slot = loaded[file];
-  if (!slot) slot = file.empty() ? std::make_shared<const TrueTypeMetrics>(TrueTypeMetrics::Approximate()) : Load(file);
+  auto& slot = loaded[FontFileNameFor(font)];
+  if (!slot) {
+    const std::filesystem::path file = FontFileFor(font);
+    slot = file.empty() ? std::make_shared<const TrueTypeMetrics>(TrueTypeMetrics::Approximate()) : Load(file);
+  }
   return *slot;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -43,15 +45,11 @@ Rect Painted(const Rect& rect) {
   return Rect{box.left, box.top, Shifted(box.right, -1), Shifted(box.bottom, -1)};
 }
 
-std::int64_t Scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
-  return denominator > 0 ? value * numerator / denominator : 0;
-}
-
 }  // namespace
 
+// HORZRES pixels of HORZSIZE / HORZRES millimetres each: the device's width in millimetres.
 Rect HimetricFrame(const DeviceCaps& reference) {
-  return Rect{0, 0, static_cast<int>(Scaled(reference.horzRes, 100LL * reference.horzSize, reference.horzRes)),
-              static_cast<int>(Scaled(reference.vertRes, 100LL * reference.vertSize, reference.vertRes))};
+  return Rect{0, 0, Saturate(100.0 * reference.horzSize), Saturate(100.0 * reference.vertSize)};
 }
 
 Rect TextBounds(Point at, unsigned textAlign, int escapement, const MeasuredText& text) {
@@ -139,35 +137,32 @@ void MetafileDC::UseObject(const Object& wanted, Object& played, int& playedSlot
   playedSlot = slot;
 }
 
-void MetafileDC::UsePen(const Pen& pen) { UseObject(pen, played_.dc.pen, played_.penSlot); }
-void MetafileDC::UseBrush(const Brush& brush) { UseObject(brush, played_.dc.brush, played_.brushSlot); }
+void MetafileDC::UsePen(const Pen& pen) { UseObject(pen, played_.pen, played_.penSlot); }
+void MetafileDC::UseBrush(const Brush& brush) { UseObject(brush, played_.brush, played_.brushSlot); }
 
 void MetafileDC::UseFont(const Font& font) {
-  if (played_.fontSelected && font == played_.dc.font) return;
+  if (played_.fontSelected && font == played_.font) return;
   const int slot = Acquire(font);
   WriteSelect(slot);
   Release(played_.fontSlot);
-  played_.dc.font = font;
+  played_.font = font;
   played_.fontSlot = slot;
   played_.fontSelected = true;
 }
 
+MetafileDC::PlayedModes::PlayedModes() {
+  const DcState initial;  // what a player starts with
+  Of(Changed::TextColor) = initial.textColor;
+  Of(Changed::BkColor) = initial.bkColor;
+  Of(Changed::BkMode) = static_cast<std::uint32_t>(initial.bkMode);
+  Of(Changed::Rop2) = static_cast<std::uint32_t>(initial.rop2);
+  Of(Changed::TextAlign) = initial.textAlign;
+}
+
 void MetafileDC::UseMode(Changed what, std::uint32_t value) {
-  DcState& dc = played_.dc;
-  std::uint32_t* field = nullptr;
-  std::uint32_t bkMode = static_cast<std::uint32_t>(dc.bkMode), rop2 = static_cast<std::uint32_t>(dc.rop2);
-  switch (what) {
-    case Changed::TextColor: field = &dc.textColor; break;
-    case Changed::BkColor: field = &dc.bkColor; break;
-    case Changed::TextAlign: field = &dc.textAlign; break;
-    case Changed::BkMode: field = &bkMode; break;
-    case Changed::Rop2: field = &rop2; break;
-    default: return;
-  }
-  if (*field == value) return;
-  *field = value;
-  dc.bkMode = static_cast<int>(bkMode);
-  dc.rop2 = static_cast<int>(rop2);
+  std::uint32_t& played = played_.modes.Of(what);
+  if (played == value) return;
+  played = value;
   WriteMode(what, value);
 }
 
@@ -242,9 +237,9 @@ void MetafileDC::DoLineTo(Point from, Point to) {
     return;
   }
   SyncForLines();
-  if (!played_.positionKnown || played_.dc.position != from) WriteMoveTo(from);
+  if (!played_.positionKnown || played_.position != from) WriteMoveTo(from);
   WriteLineTo(to);
-  played_.dc.position = to;
+  played_.position = to;
   played_.positionKnown = true;
   AddLineBounds(std::array{from, to});
 }
@@ -302,7 +297,7 @@ void MetafileDC::InvertRect(const Rect& rect) {
   const Rect box = rect.Normalized();
   if (box.IsEmpty()) return;
   UsePen(Pen::Stock(NULL_PEN));
-  if (played_.dc.brush.IsNull()) UseBrush(Brush::Stock(BLACK_BRUSH));  // a null brush would paint nothing
+  if (played_.brush.IsNull()) UseBrush(Brush::Stock(BLACK_BRUSH));  // a null brush would paint nothing
   UseMode(Changed::Rop2, R2_NOT);
   AddBounds(Painted(box));
   WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
@@ -394,7 +389,7 @@ bool MetafileDC::FinishToFile(const std::filesystem::path& path, std::string* er
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (out) return true;
-  if (error) *error = "cannot write " + path.string();
+  if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
   return false;
 }
 

@@ -9,6 +9,7 @@
 // trace. Pens, brushes and fonts live in slots of the player's object table; a slot is
 // counted once for the played state and once for each saved level that holds it, and is
 // deleted as soon as nothing holds it any more (never while it is selected).
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -97,9 +98,21 @@ class MetafileDC : public DeviceContext {
 
  private:
   // What the player of the metafile has selected and set, with the slots holding it.
+  // Text colour, background colour and mode, raster operation and text alignment.
+  struct PlayedModes {
+    PlayedModes();
+    std::uint32_t& Of(Changed what) {
+      return values.at(static_cast<size_t>(what) - static_cast<size_t>(Changed::TextColor));
+    }
+    std::array<std::uint32_t, 5> values{};
+  };
   struct PlayedState {
-    DcState dc;
+    Pen pen = Pen::Stock(BLACK_PEN);
+    Brush brush = Brush::Stock(WHITE_BRUSH);
+    Font font;
     bool fontSelected = false;  // the player starts with its own system font
+    PlayedModes modes;
+    Point position;
     bool positionKnown = true;  // a path's first figure gets an explicit start
     int penSlot = -1, brushSlot = -1, fontSlot = -1;
   };
