@@ -1,0 +1,101 @@
+#pragma once
+// The device context over a QPainter: draws on a widget, a QImage or a QPrinter (paper or
+// PDF) with the pixel rules of the GDI that the drawing code was written for. See
+// docs/qpainter-dc.md for how each rule maps onto QPainter.
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/device_context.h"
+
+class QPaintDevice;
+
+namespace tavlin {
+
+class QPainterDC : public DeviceContext {
+ public:
+  // Draws on device with a painter of its own, begun here and ended by the destructor.
+  explicit QPainterDC(QPaintDevice& device);
+  // Draws with a painter already active on its device (e.g. in a paint event). The
+  // painter's state is put back when the context dies; its clip is the widest clip.
+  explicit QPainterDC(QPainter& painter);
+  ~QPainterDC() override;
+  QPainterDC(const QPainterDC&) = delete;
+  QPainterDC& operator=(const QPainterDC&) = delete;
+
+  QPainter& painter() { return *painter_; }
+  // False when the painter could not begin on the device (e.g. a PDF file that cannot be
+  // written); drawing then does nothing.
+  bool IsActive() const { return painter_->isActive(); }
+
+  int GetDeviceCaps(int index) const override;
+  bool IsPrinting() const override;
+
+  void Polyline(std::span<const Point> points) override;
+  void Polygon(std::span<const Point> points) override;
+  void Rectangle(const Rect& rect) override;
+  void Ellipse(const Rect& rect) override;
+  void FillRect(const Rect& rect, const Brush& brush) override;
+  void InvertRect(const Rect& rect) override;
+  void TextOut(Point at, std::string_view text) override;
+  Size GetTextExtent(std::string_view text) override;
+
+  void BeginPath() override;
+  void EndPath() override;
+  void StrokePath() override;
+
+  void ExcludeClipRect(const Rect& rect) override;
+  void IntersectClipRect(const Rect& rect) override;
+  void ResetClip() override;
+  Rect GetClipBox() const override;
+
+ protected:
+  void OnStateChanged(Changed what) override;
+  void DoLineTo(Point from, Point to) override;
+  void OnMoveTo(Point to) override;
+  void OnSaveDC() override;
+  void OnRestoreDC(int levels) override;
+
+ private:
+  void Begin();
+  void SelectQFont();
+  QRegion WidestClip() const;
+  void ApplyClip();
+  // An open or closed polyline to stroke with the pen.
+  struct Figure {
+    std::span<const Point> points;
+    bool closed = false;
+  };
+  void StrokeFigures(std::span<const Figure> figures);
+  template <typename Draw>
+  void StrokeWithQt(Draw draw);
+  template <typename Draw>
+  void Fill(const Brush& brush, bool withRop, Draw draw);
+  QBrush ToQBrush(const Brush& brush) const;
+  Rect FigureBox(const Rect& rect) const;
+  QPainterPath& PathInProgress() { return *path_; }
+  bool BuildingPath() const { return path_.has_value(); }
+
+  std::unique_ptr<QPainter> ownPainter_;
+  QPainter* painter_;
+  QPaintDevice* device_;
+  // Pixels of an image or a widget: lines are walked as GDI walks them and colours combine
+  // with what lies below. Paper, PDF and pictures get QPainter's strokes instead.
+  bool rasterDevice_ = false;
+  QTransform baseTransform_;         // the painter's own transform
+  std::optional<QRegion> baseClip_;  // the borrowed painter's own clip
+  std::optional<QRegion> clip_;      // none: the widest clip
+  std::vector<std::optional<QRegion>> savedClips_;
+  QFont font_;
+  QFontMetrics metrics_{font_};
+  std::optional<QPainterPath> path_;  // between BeginPath and EndPath
+  QPainterPath finishedPath_;         // after EndPath, until StrokePath
+};
+
+}  // namespace tavlin
