@@ -1,8 +1,10 @@
-// A page of four panels, each a day of 128 Hz data (11,059,200 points), drawn as an EMF
-// against drawing the same page to a context that draws nothing: both reduce each trace
-// to the first, lowest, highest and last point of every device column, so the figure is
-// what writing the records costs on top of the drawing itself. The file size is reported
-// as the counter "emf_bytes".
+// A page of four panels, each a day of 128 Hz data (11,059,200 points), written as an
+// EMF against drawing the same page to a 1920 x 1080 image through the QPainter device
+// context. Both reduce each trace to the first, lowest, highest and last point of every
+// device column. The file size is reported as the counter "emf_bytes". The second figure
+// takes traces reduced beforehand: the writing of the page against its drawing alone.
+#include <QApplication>
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/metafile/emf_dc.h"
+#include "platform/qt/qpainter_dc.h"
 
 namespace tavlin {
 namespace {
@@ -18,30 +21,13 @@ namespace {
 constexpr int kPanels = 4;
 const DeviceCaps kScreen{};
 
-// A context that keeps the state and draws nothing: the cost of the page code alone.
-class NullDC final : public DeviceContext {
- public:
-  int GetDeviceCaps(int index) const override { return kScreen.Get(index); }
-  bool IsPrinting() const override { return false; }
-  void Polyline(std::span<const Point> points) override { benchmark::DoNotOptimize(points.data()); }
-  void Polygon(std::span<const Point>) override {}
-  void Rectangle(const Rect&) override {}
-  void Ellipse(const Rect&) override {}
-  void FillRect(const Rect&, const Brush&) override {}
-  void InvertRect(const Rect&) override {}
-  void TextOut(Point, std::string_view) override {}
-  Size GetTextExtent(std::string_view text) override { return Size{static_cast<int>(8 * text.size()), 16}; }
-  void BeginPath() override {}
-  void EndPath() override {}
-  void StrokePath() override {}
-  void ExcludeClipRect(const Rect&) override {}
-  void IntersectClipRect(const Rect&) override {}
-  void ResetClip() override {}
-  Rect GetClipBox() const override { return Rect{0, 0, kScreen.horzRes, kScreen.vertRes}; }
-
- protected:
-  void DoLineTo(Point, Point) override {}
-};
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication application(argc, argv);
+}
 
 // One panel's trace: a slow wave with noise, like a magnetometer component.
 const std::vector<std::vector<double>>& PanelData() {
@@ -84,8 +70,24 @@ std::vector<Point> ReduceToColumns(std::span<const double> values, const Rect& p
   return points;
 }
 
-void DrawPage(DeviceContext& dc) {
-  const auto& panels = PanelData();
+using TraceSource = std::vector<Point> (*)(int panel, const Rect& plot);
+
+std::vector<Point> ReducedNow(int panel, const Rect& plot) {
+  return ReduceToColumns(PanelData()[static_cast<size_t>(panel)], plot, -120, 120);
+}
+
+// The same traces reduced once, to time the drawing of a page alone.
+std::vector<Point> ReducedBefore(int panel, const Rect& plot) {
+  static const std::vector<std::vector<Point>> traces = [&] {
+    std::vector<std::vector<Point>> reduced;
+    for (int p = 0; p < kPanels; ++p) reduced.push_back(ReducedNow(p, Rect{100, 20 + 260 * p, 1880, 250 + 260 * p}));
+    return reduced;
+  }();
+  (void)plot;
+  return traces[static_cast<size_t>(panel)];
+}
+
+void DrawPage(DeviceContext& dc, TraceSource trace) {
   Font label;
   label.height = -14;
   dc.SelectFont(label);
@@ -99,34 +101,44 @@ void DrawPage(DeviceContext& dc) {
     const int level = dc.SaveDC();
     dc.IntersectClipRect(plot);
     dc.SelectPen(Pen::Solid(MakeRGB(0, 0, 200)));
-    dc.Polyline(ReduceToColumns(panels[static_cast<size_t>(p)], plot, -120, 120));
+    dc.Polyline(trace(p, plot));
     dc.RestoreDC(level);
   }
 }
 
-void MetafilePageOurs(benchmark::State& state) {
-  PanelData();
+void WriteEmf(benchmark::State& state, TraceSource trace, double target) {
+  trace(0, Rect{});
   size_t bytes = 0;
   for (auto _ : state) {
     EmfDC dc(kScreen);
-    DrawPage(dc);
+    DrawPage(dc, trace);
     bytes = dc.Finish().size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["emf_bytes"] = static_cast<double>(bytes);
-  state.counters["target"] = 1.1;
+  state.counters["target"] = target;
 }
 
-void MetafilePageRef(benchmark::State& state) {
-  PanelData();
+void DrawImage(benchmark::State& state, TraceSource trace) {
+  EnsureApplication();
+  trace(0, Rect{});
+  QImage image(kScreen.horzRes, kScreen.vertRes, QImage::Format_RGB32);
   for (auto _ : state) {
-    NullDC dc;
-    DrawPage(dc);
+    image.fill(Qt::white);
+    QPainterDC dc(image);
+    DrawPage(dc, trace);
   }
 }
 
+void MetafilePageOurs(benchmark::State& state) { WriteEmf(state, ReducedNow, 1.1); }
+void MetafilePageRef(benchmark::State& state) { DrawImage(state, ReducedNow); }
+void ReducedPageOurs(benchmark::State& state) { WriteEmf(state, ReducedBefore, 0.25); }
+void ReducedPageRef(benchmark::State& state) { DrawImage(state, ReducedBefore); }
+
 BENCHMARK(MetafilePageOurs)->Name("metafile_page/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MetafilePageRef)->Name("metafile_page/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReducedPageOurs)->Name("metafile_reduced_page/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReducedPageRef)->Name("metafile_reduced_page/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavlin
