@@ -112,7 +112,11 @@ MeasuredText MeasureText(const Font& font, std::string_view text) {
   const TrueTypeMetrics& metrics = MetricsFor(font);
   const double unitsPerEm = metrics.unitsPerEm(), cell = metrics.ascent() + metrics.descent();
   const double height = font.height;
-  const double em = std::min(height < 0 ? -height : height > 0 ? height * unitsPerEm / cell : kDefaultEm, kLargestEm);
+  // A cell height asks for the whole pixel size whose cell comes closest, as on screen.
+  const double em = std::min(height < 0   ? -height
+                             : height > 0 ? std::max(1.0, std::round(height * unitsPerEm / cell))
+                                          : kDefaultEm,
+                             kLargestEm);
   double scaleX = em / unitsPerEm;
   if (font.width > 0) scaleX = std::min<double>(font.width, kLargestEm) / metrics.averageWidth();
 
@@ -129,8 +133,9 @@ MeasuredText MeasureText(const Font& font, std::string_view text) {
     position = next;
   }
   measured.width = position;
-  measured.height = Rounded(cell * em / unitsPerEm);
+  // Ascent and descent are whole pixels each, and the cell is their sum.
   measured.ascent = Rounded(metrics.ascent() * em / unitsPerEm);
+  measured.height = measured.ascent + Rounded(metrics.descent() * em / unitsPerEm);
   return measured;
 }
 

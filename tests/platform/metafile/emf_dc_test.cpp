@@ -251,7 +251,7 @@ TEST(EmfDC, WritesTextAsTextWithItsFontAlignmentColourAndSpacing) {
   dc.SetTextColor(MakeRGB(255, 0, 0));
   const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E";  // A, e acute, euro, a G clef
   dc.TextOut({100, 200}, text);
-  EXPECT_EQ(dc.GetTextExtent(text), (Size{40, 18}));
+  EXPECT_EQ(dc.GetTextExtent(text), (Size{40, 17}));
   const test::ParsedMetafile parsed = Finished(dc);
 
   const auto fonts = parsed.OfType(EMR_EXTCREATEFONTINDIRECTW);

@@ -71,8 +71,6 @@ TEST(TrueTypeMetrics, RefusesCutAndForeignFilesWithAReason) {
   EXPECT_EQ(error, "not a TrueType font");
 }
 
-// Advances rounded on the running position (cumulative font units x em / 2048), the
-// extent's height the Windows ascent plus descent at that em; computed with fontTools.
 // A font made with fontTools' FontBuilder: 1000 units per em, glyphs .notdef 500, A 600,
 // B 650 and U+1F600 900 units wide, mapped by a BMP table and a full-range (format 12) one.
 TEST(TrueTypeMetrics, ReadsTheFullRangeMapBeyondTheBasicPlane) {
@@ -88,6 +86,9 @@ TEST(TrueTypeMetrics, ReadsTheFullRangeMapBeyondTheBasicPlane) {
   for (auto [c, advance] : advances) EXPECT_EQ(metrics->Advance(c), advance) << static_cast<unsigned>(c);
 }
 
+// Advances rounded on the running position (cumulative font units x em / 2048), the cell
+// height the Windows ascent plus descent at that em, each rounded; from fontTools' tables.
+// A cell height of 20 asks for the em of 18 pixels (20 x 2048 / 2288, rounded).
 TEST(MeasureText, GivesAdvancesExtentsAndCellHeightsOfTheFace) {
   struct Case {
     int height, width;
@@ -96,9 +97,9 @@ TEST(MeasureText, GivesAdvancesExtentsAndCellHeightsOfTheFace) {
     int cellHeight;
   };
   const Case cases[] = {
-      {-16, 0, "A\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", {11, 9, 8, 12}, 18},  // the last has no glyph: .notdef
+      {-16, 0, "A\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", {11, 9, 8, 12}, 17},  // the last has no glyph: .notdef
       {20, 0, "Hello", {13, 10, 4, 4, 10}, 20},                               // a cell height, not a character height
-      {-16, 10, "Hello", {12, 10, 4, 4, 9}, 18},                              // an average width of 10 pixels
+      {-16, 10, "Hello", {12, 10, 4, 4, 9}, 17},                              // an average width of 10 pixels
   };
   for (const Case& c : cases) {
     Font font = MakeFont("Arial", FW_NORMAL, false, c.height);
@@ -109,6 +110,27 @@ TEST(MeasureText, GivesAdvancesExtentsAndCellHeightsOfTheFace) {
     for (int advance : measured.advances) sum += advance;
     EXPECT_EQ(measured.width, sum) << c.text;
     EXPECT_EQ(measured.height, c.cellHeight) << c.text;
+  }
+}
+
+// Extents that Qt's font engine gives for the same faces (QFontMetrics over the
+// Liberation files, without kerning, measured once): the metafile lays text out as the
+// screen does.
+TEST(MeasureText, AgreesWithTheScreensFontEngine) {
+  struct Case {
+    const char* face;
+    int height, weight;
+    Size extent;
+  };
+  const Case cases[] = {
+      {"Arial", -14, FW_BOLD, {243, 16}},           {"Arial", 20, FW_NORMAL, {305, 20}},
+      {"Times New Roman", -22, FW_BOLD, {357, 25}}, {"Times New Roman", -14, FW_NORMAL, {222, 15}},
+      {"Courier New", -32, FW_NORMAL, {672, 37}},   {"Courier New", 20, FW_BOLD, {378, 20}},
+  };
+  for (const Case& c : cases) {
+    const MeasuredText measured =
+        MeasureText(MakeFont(c.face, c.weight, false, c.height), "Time (UT) 2026-12-12 11:25:00 Bx nT");
+    EXPECT_EQ((Size{measured.width, measured.height}), c.extent) << c.face << " " << c.height;
   }
 }
 
