@@ -10,7 +10,8 @@ build="${1:-$root/build-test}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cmake --build "$build" --target test_platform_metafile >/dev/null
+cmake --build "$build" --target test_platform_metafile metafile_test_page >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/tests/metafile_test_page" "$here/test_page_qpainter.png"
 TAVLIN_METAFILE_OUT="$work" "$build/tests/test_platform_metafile" --gtest_filter='MetafileTestPage.*' >/dev/null
 cp "$work/test_page.emf" "$work/test_page.wmf" "$here/"
 
