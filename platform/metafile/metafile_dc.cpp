@@ -303,13 +303,26 @@ void MetafileDC::InvertRect(const Rect& rect) {
   WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
 }
 
+// With TA_UPDATECP the text starts at the current position, which then moves to the far
+// end of left-aligned text, the near end of right-aligned text, and stays for centred text.
 void MetafileDC::TextOut(Point at, std::string_view text) {
   if (text.empty()) return;
   SyncForText();
+  const bool fromPosition = (state_.textAlign & TA_UPDATECP) != 0;
+  const Point origin = fromPosition ? state_.position : at;
+  if (fromPosition && (!played_.positionKnown || played_.position != origin)) WriteMoveTo(origin);
   const MeasuredText measured = MeasureText(state_.font, text);
-  const Rect bounds = TextBounds(at, state_.textAlign, state_.font.escapement, measured);
+  const Rect bounds = TextBounds(origin, state_.textAlign, state_.font.escapement, measured);
   AddBounds(bounds);
-  WriteText(at, measured, bounds);
+  WriteText(origin, measured, bounds);
+  if (!fromPosition) return;
+  const unsigned horizontal = state_.textAlign & TA_HORIZONTAL_MASK;
+  const double advance = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -measured.width : measured.width;
+  const double angle = state_.font.escapement / 10.0 * std::numbers::pi / 180.0;
+  state_.position = Point{Saturate(std::round(origin.x + advance * std::cos(angle))),
+                          Saturate(std::round(origin.y - advance * std::sin(angle)))};
+  played_.position = state_.position;
+  played_.positionKnown = true;
 }
 
 Size MetafileDC::GetTextExtent(std::string_view text) {

@@ -281,6 +281,25 @@ TEST(EmfDC, WritesTextAsTextWithItsFontAlignmentColourAndSpacing) {
   for (size_t i = 0; i < dx.size(); ++i) EXPECT_EQ(out.I32(88 + 4 * i), dx[i]) << i;
 }
 
+TEST(EmfDC, TextAtTheCurrentPositionStartsThereAndMovesIt) {
+  EmfDC dc(DeviceCaps{});
+  Font font;
+  font.height = -16;
+  dc.SelectFont(font);
+  dc.SetTextAlign(TA_UPDATECP);
+  dc.MoveTo({100, 50});
+  dc.TextOut({0, 0}, "A");  // the point is ignored
+  dc.TextOut({0, 0}, "A");
+  EXPECT_EQ(dc.MoveTo({0, 0}), (Point{100 + 2 * 11, 50}));  // A: 1366 units, 11 pixels at 16
+  const test::ParsedMetafile parsed = Finished(dc);
+  const auto moves = parsed.OfType(EMR_MOVETOEX);
+  ASSERT_EQ(moves.size(), 1u);  // the second text starts where the first left the player
+  EXPECT_EQ(moves[0].Bytes(), Fields({EMR_MOVETOEX, 16, 100, 50}));
+  const auto texts = parsed.OfType(EMR_EXTTEXTOUTW);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].I32(36), 111);
+}
+
 TEST(EmfDC, WritesClipsModesPathsAndFillsAsTheirRecords) {
   EmfDC dc(DeviceCaps{});
   dc.IntersectClipRect({10, 10, 100, 50});
