@@ -45,25 +45,47 @@ class MathStatementCompiler {
   }
 
   // The value of a token list after the passes; a name is read where the result is used.
+  //
+  // A pass changes only a prefix of the list and keeps the rest as it is, so the list lives in
+  // one vector and each pass writes its new prefix just before the kept rest: a long chain
+  // such as a+b+c+... costs a few tokens per pass instead of the whole list.
   MathOperand Evaluate(std::span<const Symbol> tokens, int depth) {
     if (depth > MathCode::kMaxGroupDepth) throw StatementTooComplex{};
-    std::vector<Symbol> list;
-    std::vector<Symbol> reduced;  // two buffers, so that passes reuse their memory
-    while (tokens.size() > 1) {
-      const size_t before = tokens.size();
-      Pass(tokens, reduced, depth);
-      list.swap(reduced);
-      tokens = list;
-      if (tokens.size() == before) break;
+    std::vector<Symbol> list;  // after the first pass: the list is list[start...]
+    size_t start = 0;
+    bool owned = false;
+    std::vector<Symbol> prefix;
+    auto current = [&] { return owned ? std::span<const Symbol>(list).subspan(start) : tokens; };
+    while (current().size() > 1) {
+      const std::span<const Symbol> in = current();
+      const size_t kept_from = Pass(in, prefix, depth);
+      Work(kept_from + prefix.size());
+      if (!owned) {
+        Work(in.size());
+        list.assign(prefix.begin(), prefix.end());
+        list.insert(list.end(), in.begin() + static_cast<std::ptrdiff_t>(kept_from), in.end());
+        owned = true;
+      } else if (prefix.size() <= kept_from) {
+        start += kept_from - prefix.size();
+        std::copy(prefix.begin(), prefix.end(), list.begin() + static_cast<std::ptrdiff_t>(start));
+      } else {  // the prefix grew (a compound assignment copies its left operand)
+        Work(in.size());
+        prefix.insert(prefix.end(), in.begin() + static_cast<std::ptrdiff_t>(kept_from), in.end());
+        list.swap(prefix);
+        start = 0;
+      }
+      if (current().size() == in.size()) break;
     }
-    if (tokens.empty()) return Literal(0);
-    return ValueOf(tokens.front());
+    const std::span<const Symbol> reduced = current();
+    if (reduced.empty()) return Literal(0);
+    return ValueOf(reduced.front());
   }
 
   int virtual_registers() const { return registers_; }
 
  private:
-  // One reduction pass: the pending left operand and operator, and the output so far.
+  // One reduction pass: the pending left operand and operator, and the new prefix so far.
+  // The new list is the prefix followed by the input from kept_from on.
   struct PassState {
     PassState(std::span<const Symbol> tokens, std::vector<Symbol>& output) : in(tokens), out(output) {}
     std::span<const Symbol> in;
@@ -71,8 +93,9 @@ class MathStatementCompiler {
     std::vector<Symbol>& out;
     std::optional<Symbol> left;
     std::optional<Symbol> op;
-    bool done = false;  // copying started or the pass ended at once
+    size_t kept_from = SIZE_MAX;  // set when copying starts or the pass ends at once
 
+    bool Done() const { return kept_from != SIZE_MAX; }
     bool AtEnd() const { return next >= in.size(); }
     const Symbol* Peek() const { return AtEnd() ? nullptr : &in[next]; }
     void EmitPending() {
@@ -81,15 +104,13 @@ class MathStatementCompiler {
       left.reset();
       op.reset();
     }
-    // Emits the token and copies every remaining token unchanged.
+    // Emits the token; every remaining token is kept unchanged.
     void EmitAndCopyRest(const Symbol& symbol) {
       out.push_back(symbol);
       CopyRest();
     }
-    void CopyRest() {
-      out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(next), in.end());
-      done = true;
-    }
+    void CopyRest() { kept_from = next; }
+    void EndAtOnce() { kept_from = in.size(); }
   };
 
   // Counts tokens visited; a statement that needs too many is given up.
@@ -98,11 +119,11 @@ class MathStatementCompiler {
     if (work_ > MathCode::kWorkLimit) throw StatementTooComplex{};
   }
 
-  void Pass(std::span<const Symbol> in, std::vector<Symbol>& out, int depth) {
-    Work(in.size());
+  // Runs one pass over `in`, leaving the new prefix in `out`; returns where the kept rest begins.
+  size_t Pass(std::span<const Symbol> in, std::vector<Symbol>& out, int depth) {
     out.clear();
     PassState state(in, out);
-    while (!state.done && !state.AtEnd()) {
+    while (!state.Done() && !state.AtEnd()) {
       const Symbol s = in[state.next++];
       switch (s.kind) {
         case MathTokenKind::kOperator: OnOperator(state, s); break;
@@ -113,6 +134,7 @@ class MathStatementCompiler {
         default: break;  // a stray ')' or a block token is dropped
       }
     }
+    return state.Done() ? state.kept_from : in.size();  // at the end, pending tokens are dropped
   }
 
   void OnOperator(PassState& state, const Symbol& s) {
@@ -170,7 +192,7 @@ class MathStatementCompiler {
     }
     Work(end - state.next);
     if (end >= state.in.size()) {  // no ')': the pass ends here
-      state.done = true;
+      state.EndAtOnce();
       return;
     }
     const MathOperand result = Snapshot(Evaluate(state.in.subspan(state.next, end - state.next), depth + 1));
@@ -180,7 +202,7 @@ class MathStatementCompiler {
 
   void OnFunction(PassState& state, const Symbol& s) {
     if (state.AtEnd()) {
-      state.done = true;
+      state.EndAtOnce();
       return;
     }
     state.EmitPending();

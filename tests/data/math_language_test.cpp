@@ -217,6 +217,12 @@ TEST(MathStatement, PathologicalStatementsYieldZero) {
   for (int i = 0; i < 4000; ++i) signs += "- ";
   statement.Tokenize(signs + "x");
   EXPECT_EQ(statement.Evaluate(values), 0);
+
+  // A long chain reduces a few tokens per pass and stays well within the limit.
+  std::string sum = "x";
+  for (int i = 0; i < 50'000; ++i) sum += "+1";
+  statement.Tokenize(sum);
+  EXPECT_EQ(statement.Evaluate(values), 50'001);
 }
 
 }  // namespace
