@@ -1,5 +1,6 @@
 #include "data/math_program.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -85,12 +86,18 @@ bool CMathProgram::RunsInBlocks(MathColumnSource& columns) const {
   return true;
 }
 
-void CMathProgram::RunColumns(MathColumnSource& columns) {
+void CMathProgram::RunColumns(MathColumnSource& columns, const RunProgress& progress) {
   const int64_t records = columns.RecordCount();
   if (records <= 0) return;
   const int64_t block = RunsInBlocks(columns) ? kBlockRecords : 1;
   MathMachine machine(code_, Bind(&columns), block);
-  machine.Run(0, records);
+  const int64_t step = progress ? kProgressRecords : records;
+  for (int64_t done = 0; done < records;) {
+    const int64_t count = std::min(step, records - done);
+    machine.Run(done, count);
+    done += count;
+    if (progress) progress(done);
+  }
   // What the record-by-record runner leaves behind: a variable per column, holding the
   // column's last value.
   for (const std::string& name : code_.names()) {

@@ -1,6 +1,7 @@
 #pragma once
 // A calculator program: statements separated by ';', run against variables (one per field
 // when the document runs it) and the constants PI and e.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class CMathProgram {
  public:
   // Records per block when a program runs over columns a block at a time.
   static constexpr int64_t kBlockRecords = 1024;
+  // Records between two reports of RunColumns' progress.
+  static constexpr int64_t kProgressRecords = 64 * kBlockRecords;
+  using RunProgress = std::function<void(int64_t records_done)>;
 
   CMathProgram();
 
@@ -39,8 +43,9 @@ class CMathProgram {
   // setting a variable for each column the program names from that record's value, running
   // Execute() and copying the variables back into the columns. Programs that assign a
   // constant or a variable without a column carry values from one record to the next and
-  // run record by record; all others run a block of records per instruction.
-  void RunColumns(MathColumnSource& columns);
+  // run record by record; all others run a block of records per instruction. `progress`, when
+  // given, hears the number of records done every kProgressRecords records and at the end.
+  void RunColumns(MathColumnSource& columns, const RunProgress& progress = {});
   // Whether RunColumns would evaluate whole blocks of records at a time with these columns.
   bool RunsInBlocks(MathColumnSource& columns) const;
 

@@ -12,22 +12,23 @@ void MathValueTable::Set(std::string_view name, double value) {
   }
 }
 
-double MathValueTable::Get(std::string_view name) const {
+const MathValueTable::Entry* MathValueTable::Find(std::string_view name) const {
   for (const auto& entry : entries_) {
-    if (entry->name == name) return entry->value;
-  }
-  return 0;
-}
-
-bool MathValueTable::Has(std::string_view name) const {
-  return std::any_of(entries_.begin(), entries_.end(), [name](const auto& entry) { return entry->name == name; });
-}
-
-double* MathValueTable::FindValue(std::string_view name) {
-  for (const auto& entry : entries_) {
-    if (entry->name == name) return &entry->value;
+    if (entry->name == name) return entry.get();
   }
   return nullptr;
+}
+
+double MathValueTable::Get(std::string_view name) const {
+  const Entry* entry = Find(name);
+  return entry ? entry->value : 0;
+}
+
+bool MathValueTable::Has(std::string_view name) const { return Find(name) != nullptr; }
+
+double* MathValueTable::FindValue(std::string_view name) {
+  const Entry* entry = Find(name);
+  return entry ? &const_cast<Entry*>(entry)->value : nullptr;
 }
 
 void MathColumnTable::Add(std::string name, std::span<double> values) { columns_.push_back({std::move(name), values}); }

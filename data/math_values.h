@@ -43,6 +43,8 @@ class MathValueTable : public MathValueSource {
     std::string name;
     double value;
   };
+  const Entry* Find(std::string_view name) const;
+
   std::vector<std::unique_ptr<Entry>> entries_;  // stable addresses
 };
 

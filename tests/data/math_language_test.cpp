@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "data/math_exp.h"
 #include "data/math_program.h"
@@ -194,6 +195,25 @@ TEST(MathProgram, NameThatBecomesAVariableBetweenRunsIsBoundAgain) {
   program.Execute();
   program.Execute();
   EXPECT_EQ(program.FindVariable("y")->value, 12);  // now a variable: it persists
+}
+
+TEST(MathProgram, ColumnRunReportsProgressAndLeavesTheLastRecordInTheVariables) {
+  const int64_t records = CMathProgram::kProgressRecords * 2 + 5;
+  std::vector<double> bx(static_cast<size_t>(records)), bmag(static_cast<size_t>(records));
+  for (size_t r = 0; r < bx.size(); ++r) bx[r] = static_cast<double>(r);
+  MathColumnTable columns;
+  columns.Add("Bx", bx);
+  columns.Add("Bmag", bmag);
+  CMathProgram program;
+  program.Compile("Bmag = Bx * 2");
+  std::vector<int64_t> reports;
+  program.RunColumns(columns, [&](int64_t done) { reports.push_back(done); });
+  EXPECT_EQ(reports,
+            (std::vector<int64_t>{CMathProgram::kProgressRecords, 2 * CMathProgram::kProgressRecords, records}));
+  EXPECT_EQ(bmag[12345], 24690);
+  EXPECT_EQ(bmag.back(), 2.0 * static_cast<double>(records - 1));
+  EXPECT_EQ(program.FindVariable("Bmag")->value, bmag.back());
+  EXPECT_EQ(program.FindVariable("Bx")->value, bx.back());
 }
 
 // Guards against statements no person writes: they yield 0 instead of overflowing the stack
