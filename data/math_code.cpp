@@ -25,7 +25,7 @@ struct StatementTooComplex {};
 }  // namespace
 
 // Runs the reduction passes once over symbolic tokens, emitting an instruction wherever a
-// pass computes, reads for keeps or stores a value.
+// pass computes a value, keeps a named value for later, or stores one.
 class MathStatementCompiler {
  public:
   explicit MathStatementCompiler(MathCode& code) : code_(code) {}

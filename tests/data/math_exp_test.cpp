@@ -71,5 +71,42 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"'open end", "name:open end"}, TokenCase{"'' x", "name:x"},
                     TokenCase{"\xC2\xB5T", "name:\xC2\xB5T"}, TokenCase{"", ""}, TokenCase{"  ", ""}));
 
+// The 15 built-ins in their order, each through a statement; values from Python's math module.
+TEST(MathFunctions, TableOrderAndValues) {
+  struct Case {
+    const char* name;
+    const char* argument;
+    double value;
+  };
+  const Case cases[] = {
+      {"sqrt", "0.5", 0.7071067811865476},
+      {"sin", "0.5", 0.479425538604203},
+      {"cos", "0.5", 0.8775825618903728},
+      {"tan", "0.5", 0.5463024898437905},
+      {"asin", "0.5", 0.5235987755982989},
+      {"acos", "0.5", 1.0471975511965979},
+      {"atan", "0.5", 0.4636476090008061},
+      {"fabs", "-0.5", 0.5},
+      {"ceil", "0.5", 1.0},
+      {"floor", "0.5", 0.0},
+      {"cosh", "0.5", 1.1276259652063807},
+      {"sinh", "0.5", 0.5210953054937474},
+      {"exp", "0.5", 1.6487212707001282},
+      {"log", "0.5", -0.6931471805599453},
+      {"log10", "0.5", -0.3010299956639812},
+  };
+  ASSERT_EQ(MathFunctions().size(), std::size(cases));
+  MathValueTable values;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(MathFunctions()[i].name, cases[i].name);
+    EXPECT_EQ(MathFunctions()[i].arguments, 1);
+    CMathExp statement;
+    statement.Tokenize(std::string(cases[i].name) + "(" + cases[i].argument + ")");
+    EXPECT_DOUBLE_EQ(statement.Evaluate(values), cases[i].value) << cases[i].name;
+  }
+  EXPECT_EQ(FindMathFunction("LoG10"), 14);
+  EXPECT_EQ(FindMathFunction("logx"), -1);
+}
+
 }  // namespace
 }  // namespace tavlin
