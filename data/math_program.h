@@ -25,6 +25,9 @@ class CMathProgram {
   using RunProgress = std::function<void(int64_t records_done)>;
 
   CMathProgram();
+  // Not copied or moved: the machine that runs Execute() refers to the program's code.
+  CMathProgram(const CMathProgram&) = delete;
+  CMathProgram& operator=(const CMathProgram&) = delete;
 
   // Replaces the statements by those of the text and forgets every variable (the constants,
   // and what assignments did to them, stay).
