@@ -16,13 +16,15 @@ class SegmentCollector {
   SegmentCollector(const ByteSource& source, const Layout& layout, int64_t record_bytes)
       : source_(source), layout_(layout), record_bytes_(record_bytes) {}
 
+  // Follows the chain of VXRs from offset. Only the top level is a chain: a VXR below an
+  // entry covers just that entry's records, so its next pointer is not followed.
   void WalkChain(int64_t offset, int depth) {
     if (depth > kMaxDepth) throw CdfError("VXR tree deeper than " + std::to_string(kMaxDepth) + " levels");
-    for (; offset != 0;) {
+    while (offset != 0) {
       if (!visited_.insert(offset).second) throw CdfError("loop in the VXR chain at offset " + std::to_string(offset));
       const Vxr vxr = ReadVxr(source_, layout_, offset);
       for (const VxrEntry& entry : vxr.entries) AddEntry(entry, depth);
-      offset = vxr.next;
+      offset = depth == 0 ? vxr.next : 0;
     }
   }
 
