@@ -19,6 +19,7 @@ constexpr uint32_t kMagicV26 = 0xCDF26002;
 constexpr uint32_t kMagicOld = 0x0000FFFF;
 constexpr uint32_t kMagicCompressed = 0xCCCC0001;
 constexpr int64_t kMaxRecordBytes = int64_t{1} << 31;
+constexpr int64_t kMinRecordLimit = int64_t{16} << 20;
 constexpr size_t kChunkBytes = size_t{256} << 10;  // plain records are read in pieces of this size
 
 uint32_t BigEndian32(const uint8_t* bytes) {
@@ -256,10 +257,13 @@ StoredVariable CdfFile::Impl::Describe(CdfVariable& variable, const Vdr& vdr) {
   result.compression = variable.compression;
   result.value_bytes = int64_t{TypeSize(variable.data_type)} * variable.num_elems;
   // Checked one factor at a time so that the product cannot overflow.
+  // A record larger than the file can only come from dimensions that do not vary; past
+  // a sane size that is a damaged file, not data.
+  const int64_t max_record_bytes = std::min(kMaxRecordBytes, std::max(source->Size(), kMinRecordLimit));
   int64_t values = 1;
   for (size_t i = 0; i < variable.dims.size(); ++i) {
     values *= variable.dims[i];
-    if (values * result.value_bytes > kMaxRecordBytes) {
+    if (values * result.value_bytes > max_record_bytes) {
       throw CdfError("variable " + Quoted(variable) + " has records of absurd size");
     }
   }
@@ -433,12 +437,15 @@ void CdfFile::Impl::FillGap(const CdfVariable& variable, int64_t first, int64_t 
   if (record > first) {
     previous.assign(destination - values, destination);
   } else {
+    // The last stored record before the gap and within the records written: reading it
+    // meets no gap, so this never recurses further.
+    const int64_t limit = std::min(record - 1, variable.max_record);
     const std::vector<Segment>& segments = Stored(variable).segments;
-    auto after = std::lower_bound(segments.begin(), segments.end(), record,
-                                  [](const Segment& s, int64_t r) { return s.first < r; });
+    auto after = std::upper_bound(segments.begin(), segments.end(), limit,
+                                  [](int64_t r, const Segment& s) { return r < s.first; });
     if (after == segments.begin()) return;
     previous.resize(values);
-    ReadDoubles(variable, std::prev(after)->last, 1, previous.data());
+    ReadStoredDoubles(variable, std::min(std::prev(after)->last, limit), 1, previous.data());
   }
   const int64_t repeated = std::min(count, variable.max_record + 1 - record);
   for (int64_t r = 0; r < repeated; ++r) std::copy(previous.begin(), previous.end(), destination + r * values);
