@@ -1,9 +1,13 @@
 #include "platform/cdf/cdf_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/cdf/cdf_codec.h"
 #include "platform/cdf/cdf_index.h"
@@ -21,6 +25,7 @@ constexpr uint32_t kMagicCompressed = 0xCCCC0001;
 constexpr int64_t kMaxRecordBytes = int64_t{1} << 31;
 constexpr int64_t kMinRecordLimit = int64_t{16} << 20;
 constexpr size_t kChunkBytes = size_t{256} << 10;  // plain records are read in pieces of this size
+constexpr size_t kPiecesPerThread = 8;             // a thread is worth starting for this many pieces
 
 uint32_t BigEndian32(const uint8_t* bytes) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
@@ -131,6 +136,43 @@ struct StoredVariable {
   std::vector<uint32_t> order;  // else: the stored value of each row-major value
 };
 
+// Records [record, record + count) of one segment, or missing from the file (nullptr).
+struct RecordRun {
+  int64_t record = 0, count = 0;
+  const Segment* segment = nullptr;
+};
+
+int64_t RecordsPerChunk(const StoredVariable& stored_variable) {
+  return std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes) / stored_variable.record_bytes);
+}
+
+// Calls work(index, buffer, tt2000) for every index below count, spread over the machine's
+// cores when there is enough work; each thread has its own buffer and converter. The first
+// error stops the others and is thrown here.
+template <typename Work>
+void RunInParallel(size_t count, Work work) {
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / kPiecesPerThread);
+  std::atomic<size_t> next{0};
+  std::exception_ptr error;
+  std::mutex error_mutex;
+  auto worker = [&] {
+    std::vector<uint8_t> buffer;
+    Tt2000Converter tt2000;
+    try {
+      for (size_t index; (index = next.fetch_add(1)) < count;) work(index, buffer, tt2000);
+    } catch (...) {
+      const std::lock_guard lock(error_mutex);
+      if (!error) error = std::current_exception();
+      next = count;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& thread : pool) thread.join();
+  if (error) std::rethrow_exception(error);
+}
+
 struct CdfFile::Impl {
   std::unique_ptr<ByteSource> source;
   Layout layout;
@@ -150,10 +192,12 @@ struct CdfFile::Impl {
   void LoadAttributes(const Gdr& gdr);
   void LoadEntries(int64_t head, std::map<int32_t, CdfEntry>& entries, std::set<int64_t>& visited);
   StoredVariable Describe(CdfVariable& variable, const Vdr& vdr);
+  void CheckShape(const CdfVariable& variable, int64_t value_bytes) const;
   StoredVariable& Stored(const CdfVariable& variable);
   void Index(const CdfVariable& variable, StoredVariable& stored) const;
   const uint8_t* SegmentBytes(const StoredVariable& stored, const Segment& segment, int64_t record, int64_t count);
 
+  std::vector<RecordRun> PlanRecords(const CdfVariable& variable, int64_t first, int64_t count);
   template <typename OnData, typename OnGap>
   void VisitRecords(const CdfVariable& variable, int64_t first, int64_t count, OnData on_data, OnGap on_gap);
   void ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out);
@@ -242,34 +286,35 @@ StoredVariable CdfFile::Impl::Describe(CdfVariable& variable, const Vdr& vdr) {
   variable.sparse_records = vdr.sparse_records;
   variable.compression = vdr.Compressed() ? MethodOf(ReadCpr(*source, layout, vdr.cpr_offset).method) : kNoCompression;
   for (int32_t vary : vdr.dim_varys) variable.dim_varys.push_back(vary != 0);
-  variable.has_pad = vdr.HasPad();
-  variable.pad = variable.has_pad ? vdr.pad : DefaultPad(vdr.data_type, vdr.num_elems);
-  if (variable.has_pad) ToHostOrder(variable.data_type, info.byte_order, variable.pad.data(), 1);
-  if (!IsCharType(variable.data_type) && variable.num_elems != 1) {
-    throw CdfError("numeric variable " + Quoted(variable) + " has " + std::to_string(variable.num_elems) +
-                   " elements per value");
-  }
-  for (int64_t size : variable.dims) {
-    if (size < 1) throw CdfError("variable " + Quoted(variable) + " has a dimension of size " + std::to_string(size));
-  }
   StoredVariable result;
   result.vxr_head = vdr.vxr_head;
   result.compression = variable.compression;
   result.value_bytes = int64_t{TypeSize(variable.data_type)} * variable.num_elems;
-  // Checked one factor at a time so that the product cannot overflow.
-  // A record larger than the file can only come from dimensions that do not vary; past
-  // a sane size that is a damaged file, not data.
-  const int64_t max_record_bytes = std::min(kMaxRecordBytes, std::max(source->Size(), kMinRecordLimit));
-  int64_t values = 1;
-  for (size_t i = 0; i < variable.dims.size(); ++i) {
-    values *= variable.dims[i];
-    if (values * result.value_bytes > max_record_bytes) {
-      throw CdfError("variable " + Quoted(variable) + " has records of absurd size");
-    }
-  }
+  CheckShape(variable, result.value_bytes);
   result.stored_values = Product(variable.dims, &variable.dim_varys);
   result.record_bytes = result.stored_values * result.value_bytes;
+  variable.has_pad = vdr.HasPad();
+  variable.pad = variable.has_pad ? vdr.pad : DefaultPad(vdr.data_type, vdr.num_elems);
+  if (variable.has_pad) ToHostOrder(variable.data_type, info.byte_order, variable.pad.data(), 1);
   return result;
+}
+
+// A record larger than the file can only come from dimensions that do not vary; past a
+// sane size that is a damaged file, not data. Checked one factor at a time so that the
+// product cannot overflow.
+void CdfFile::Impl::CheckShape(const CdfVariable& variable, int64_t value_bytes) const {
+  if (!IsCharType(variable.data_type) && variable.num_elems != 1) {
+    throw CdfError("numeric variable " + Quoted(variable) + " has " + std::to_string(variable.num_elems) +
+                   " elements per value");
+  }
+  const int64_t max_record_bytes = std::min(kMaxRecordBytes, std::max(source->Size(), kMinRecordLimit));
+  int64_t record_bytes = value_bytes;
+  for (int64_t size : variable.dims) {
+    if (size < 1) throw CdfError("variable " + Quoted(variable) + " has a dimension of size " + std::to_string(size));
+    record_bytes *= size;
+    if (record_bytes > max_record_bytes) break;
+  }
+  if (record_bytes > max_record_bytes) throw CdfError("variable " + Quoted(variable) + " has records of absurd size");
 }
 
 void CdfFile::Impl::LoadAttributes(const Gdr& gdr) {
@@ -365,34 +410,48 @@ const uint8_t* CdfFile::Impl::SegmentBytes(const StoredVariable& stored_variable
   return block.data() + skip;
 }
 
-// Calls on_data(record, count, bytes) for each run of stored records of [first, first +
-// count) and on_gap(record, count) for each run the file does not hold, in record order.
-template <typename OnData, typename OnGap>
-void CdfFile::Impl::VisitRecords(const CdfVariable& variable, int64_t first, int64_t count, OnData on_data,
-                                 OnGap on_gap) {
+// Splits records [first, first + count) into runs that lie in one segment each and runs
+// the file does not hold (segment nullptr), in record order.
+std::vector<RecordRun> CdfFile::Impl::PlanRecords(const CdfVariable& variable, int64_t first, int64_t count) {
   StoredVariable& stored_variable = Stored(variable);
   Index(variable, stored_variable);
+  std::vector<RecordRun> runs;
   const int64_t end = first + count;
   const int64_t stored_end = std::min(end, variable.max_record + 1);
   const std::vector<Segment>& segments = stored_variable.segments;
   auto segment = std::lower_bound(segments.begin(), segments.end(), first,
                                   [](const Segment& s, int64_t record) { return s.last < record; });
-  const int64_t records_per_chunk =
-      std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes) / stored_variable.record_bytes);
   int64_t record = first;
   for (; segment != segments.end() && segment->first < stored_end; ++segment) {
     if (segment->first > record) {
-      on_gap(record, segment->first - record);
+      runs.push_back({record, segment->first - record, nullptr});
       record = segment->first;
     }
     const int64_t run_end = std::min(segment->last + 1, stored_end);
-    while (record < run_end) {
-      const int64_t run = segment->compressed ? run_end - record : std::min(run_end - record, records_per_chunk);
-      on_data(record, run, SegmentBytes(stored_variable, *segment, record, run));
-      record += run;
+    runs.push_back({record, run_end - record, &*segment});
+    record = run_end;
+  }
+  if (record < end) runs.push_back({record, end - record, nullptr});
+  return runs;
+}
+
+// Calls on_data(record, count, bytes) for each piece of stored records of [first, first +
+// count) and on_gap(record, count) for each run the file does not hold, in record order.
+template <typename OnData, typename OnGap>
+void CdfFile::Impl::VisitRecords(const CdfVariable& variable, int64_t first, int64_t count, OnData on_data,
+                                 OnGap on_gap) {
+  const StoredVariable& stored_variable = Stored(variable);
+  for (const RecordRun& run : PlanRecords(variable, first, count)) {
+    if (!run.segment) {
+      on_gap(run.record, run.count);
+      continue;
+    }
+    const int64_t piece = run.segment->compressed ? run.count : RecordsPerChunk(stored_variable);
+    for (int64_t record = run.record; record < run.record + run.count; record += piece) {
+      const int64_t records = std::min(piece, run.record + run.count - record);
+      on_data(record, records, SegmentBytes(stored_variable, *run.segment, record, records));
     }
   }
-  if (record < end) on_gap(record, end - record);
 }
 
 void CdfFile::Impl::ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out) {
@@ -404,27 +463,61 @@ void CdfFile::Impl::ReadDoubles(const CdfVariable& variable, int64_t first, int6
   for (int64_t r = 1; r < count; ++r) std::copy(out, out + values, out + static_cast<size_t>(r) * values);
 }
 
+namespace {
+
+// Converts count stored records at bytes into row-major doubles at destination.
+void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_variable, ByteOrder order,
+                    const uint8_t* bytes, int64_t count, double* destination, Tt2000Converter& tt2000) {
+  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
+  if (stored_variable.identity_order) {
+    ConvertToDoubles(variable.data_type, order, bytes, static_cast<size_t>(count) * values, destination, tt2000);
+    return;
+  }
+  std::vector<double> stored_values(static_cast<size_t>(stored_variable.stored_values));
+  for (int64_t r = 0; r < count; ++r, destination += values) {
+    ConvertToDoubles(variable.data_type, order, bytes + r * stored_variable.record_bytes, stored_values.size(),
+                     stored_values.data(), tt2000);
+    for (size_t v = 0; v < values; ++v) destination[v] = stored_values[stored_variable.order[v]];
+  }
+}
+
+}  // namespace
+
+// Plain runs of a large read are read and converted by several threads, each taking
+// pieces of about kChunkBytes; compressed runs and gaps follow in record order, so that a
+// "previous" gap finds the record before it already converted.
 void CdfFile::Impl::ReadStoredDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out) {
   const StoredVariable& stored_variable = Stored(variable);
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  Tt2000Converter tt2000;
-  std::vector<double> stored_values;
-  auto on_data = [&](int64_t record, int64_t run, const uint8_t* bytes) {
-    double* destination = out + static_cast<size_t>(record - first) * values;
-    if (stored_variable.identity_order) {
-      ConvertToDoubles(variable.data_type, info.byte_order, bytes, static_cast<size_t>(run) * values, destination,
-                       tt2000);
-      return;
+  const std::vector<RecordRun> runs = PlanRecords(variable, first, count);
+  std::vector<RecordRun> pieces;
+  const int64_t per_piece = RecordsPerChunk(stored_variable);
+  for (const RecordRun& run : runs) {
+    if (!run.segment || run.segment->compressed) continue;
+    for (int64_t record = run.record; record < run.record + run.count; record += per_piece) {
+      pieces.push_back({record, std::min(per_piece, run.record + run.count - record), run.segment});
     }
-    stored_values.resize(static_cast<size_t>(stored_variable.stored_values));
-    for (int64_t r = 0; r < run; ++r, destination += values) {
-      ConvertToDoubles(variable.data_type, info.byte_order, bytes + r * stored_variable.record_bytes,
-                       stored_values.size(), stored_values.data(), tt2000);
-      for (size_t v = 0; v < values; ++v) destination[v] = stored_values[stored_variable.order[v]];
-    }
+  }
+  auto convert_piece = [&](const RecordRun& piece, std::vector<uint8_t>& buffer, Tt2000Converter& tt2000) {
+    const int64_t skip = (piece.record - piece.segment->first) * stored_variable.record_bytes;
+    buffer.resize(static_cast<size_t>(piece.count * stored_variable.record_bytes));
+    source->Read(piece.segment->data_offset + skip, buffer.size(), buffer.data());
+    ConvertRecords(variable, stored_variable, info.byte_order, buffer.data(), piece.count,
+                   out + static_cast<size_t>(piece.record - first) * values, tt2000);
   };
-  auto on_gap = [&](int64_t record, int64_t run) { FillGap(variable, first, record, run, out); };
-  VisitRecords(variable, first, count, on_data, on_gap);
+  RunInParallel(pieces.size(), [&](size_t index, std::vector<uint8_t>& buffer, Tt2000Converter& tt2000) {
+    convert_piece(pieces[index], buffer, tt2000);
+  });
+  Tt2000Converter tt2000;
+  for (const RecordRun& run : runs) {
+    if (!run.segment) {
+      FillGap(variable, first, run.record, run.count, out);
+    } else if (run.segment->compressed) {
+      ConvertRecords(variable, stored_variable, info.byte_order,
+                     SegmentBytes(stored_variable, *run.segment, run.record, run.count), run.count,
+                     out + static_cast<size_t>(run.record - first) * values, tt2000);
+    }
+  }
 }
 
 void CdfFile::Impl::FillGap(const CdfVariable& variable, int64_t first, int64_t record, int64_t count, double* out) {

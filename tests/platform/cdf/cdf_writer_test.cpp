@@ -147,6 +147,33 @@ TEST(CdfWriterFiles, RAndZVariablesThroughVxrTrees) {
   }
 }
 
+TEST(CdfWriterFiles, LargeReadsSplitOverThreadsKeepEveryRecordInPlace) {
+  // Enough plain data for several threads, with a gap that repeats the record before it.
+  test::WriterFile description;
+  test::WriterVariable variable;
+  variable.name = "big";
+  variable.type = kReal8;
+  variable.dims = {3};
+  variable.dim_varys = {true};
+  variable.sparse = kPreviousSparse;
+  variable.block_records = 100000;
+  std::vector<double> stored;
+  for (int64_t r = 0; r < 400000; ++r) {
+    if (r >= 150000 && r < 160000) continue;
+    variable.records.push_back(r);
+    stored.insert(stored.end(), {double(r), -double(r), 0.5 * double(r)});
+  }
+  variable.values = test::Pack(stored);
+  description.variables.push_back(std::move(variable));
+  CdfFile file = OpenWritten(description);
+  const std::vector<double> values = ReadAll(file, "big", 0, 400000);
+  for (int64_t r = 0; r < 400000; ++r) {
+    const double expected = r >= 150000 && r < 160000 ? 149999.0 : double(r);
+    ASSERT_EQ(values[static_cast<size_t>(3 * r)], expected) << r;
+    ASSERT_EQ(values[static_cast<size_t>(3 * r + 2)], 0.5 * expected) << r;
+  }
+}
+
 TEST(CdfWriterFiles, RefusesBadRequests) {
   CdfFile file = OpenWritten(test::EveryTypeFile(3, true, 0, 0));
   CdfFile other = OpenWritten(test::SparseFile(0));
