@@ -91,23 +91,26 @@ double Epoch16ToSeconds1966(double seconds, double picoseconds) {
   return (seconds - kEpochOf1966Ms / 1000.0) + picoseconds * 1e-12;
 }
 
-double Tt2000Converter::ToSeconds1966(int64_t nanoseconds) {
-  if (nanoseconds < interval_begin_ || nanoseconds >= interval_end_) {
-    constexpr int64_t kFill = std::numeric_limits<int64_t>::min();
-    if (nanoseconds == kFill || nanoseconds == kFill + 1) return kUndefined;
-    if (nanoseconds < StepStart(0)) return DriftToSeconds1966(nanoseconds);
-    size_t index = 0;
-    while (index + 1 < kLeapSteps.size() && StepStart(index + 1) <= nanoseconds) ++index;
-    interval_begin_ = StepStart(index);
-    interval_utc_ = int64_t{kLeapSteps[index].day} * kSecondsPerDay;
-    const bool last = index + 1 == kLeapSteps.size();
-    interval_end_ = last ? std::numeric_limits<int64_t>::max() : StepStart(index + 1);
-    next_utc_ = last ? std::numeric_limits<int64_t>::max() : int64_t{kLeapSteps[index + 1].day} * kSecondsPerDay;
+double Tt2000Converter::Locate(int64_t nanoseconds) {
+  constexpr int64_t kFill = std::numeric_limits<int64_t>::min();
+  if (nanoseconds == kFill || nanoseconds == kFill + 1) return kUndefined;
+  if (nanoseconds < StepStart(0)) return DriftToSeconds1966(nanoseconds);
+  size_t index = 0;
+  while (index + 1 < kLeapSteps.size() && StepStart(index + 1) <= nanoseconds) ++index;
+  const bool last = index + 1 == kLeapSteps.size();
+  const int64_t begin = StepStart(index);
+  const int64_t seconds = (nanoseconds - begin) / kNsPerSecond;
+  const int64_t utc = int64_t{kLeapSteps[index].day} * kSecondsPerDay + seconds;
+  if (!last && utc >= int64_t{kLeapSteps[index + 1].day} * kSecondsPerDay) {
+    return static_cast<double>(utc);  // inside the leap second: the next day's midnight
   }
-  const int64_t elapsed = nanoseconds - interval_begin_;
-  const int64_t utc_seconds = interval_utc_ + elapsed / kNsPerSecond;
-  if (utc_seconds >= next_utc_) return static_cast<double>(next_utc_);  // inside the leap second
-  return static_cast<double>(utc_seconds) + static_cast<double>(elapsed % kNsPerSecond) * 1e-9;
+  // The window ends before the next leap second, and soon enough that every offset in it
+  // stays exact in a double.
+  const int64_t limit = last ? std::numeric_limits<int64_t>::max() : StepStart(index + 1) - kNsPerSecond;
+  window_begin_ = begin + seconds * kNsPerSecond;
+  window_end_ = window_begin_ + std::min<int64_t>(limit - window_begin_, int64_t{1} << 50);
+  window_utc_ = static_cast<double>(utc);
+  return window_utc_ + static_cast<double>(nanoseconds - window_begin_) * 1e-9;
 }
 
 int64_t Tt2000FromSeconds1966(int64_t utc_seconds) {

@@ -17,13 +17,21 @@ double Epoch16ToSeconds1966(double seconds, double picoseconds);
 // smallest int64) give kUndefined. Before 1972 the drifting TAI-UTC of 1960-1971 applies.
 class Tt2000Converter {
  public:
-  double ToSeconds1966(int64_t nanoseconds);
+  double ToSeconds1966(int64_t nanoseconds) {
+    // Inside the window no leap second intervenes and the offset is exact as a double.
+    if (nanoseconds >= window_begin_ && nanoseconds < window_end_) {
+      return window_utc_ + static_cast<double>(nanoseconds - window_begin_) * 1e-9;
+    }
+    return Locate(nanoseconds);
+  }
 
  private:
-  int64_t interval_begin_ = 1;  // empty until the first value after 1972
-  int64_t interval_end_ = 0;
-  int64_t interval_utc_ = 0;  // whole UTC seconds since 1966 at interval_begin_
-  int64_t next_utc_ = 0;      // UTC seconds since 1966 at interval_end_
+  // Converts a value outside the window and, from 1972 on, opens a window around it.
+  double Locate(int64_t nanoseconds);
+
+  int64_t window_begin_ = 1;  // TT2000 of a whole UTC second; empty until the first value
+  int64_t window_end_ = 0;
+  double window_utc_ = 0;  // that second as seconds since 1966
 };
 
 // The TT2000 value of a UTC time given as whole seconds since 1966 (from 1972 on); used to

@@ -91,8 +91,7 @@ TEST(CdfFixtures, RecordValuesMatchTheIndependentReader) {
     const std::vector<double> values = ReadRecord(file, c.variable, c.record);
     ASSERT_EQ(values.size(), c.values.size()) << c.variable;
     for (size_t i = 0; i < values.size(); ++i) {
-      EXPECT_NEAR(values[i], c.values[i], 1e-6 * std::max(1.0, std::abs(c.values[i])))
-          << c.file << " " << c.variable << "[" << c.record << "][" << i << "]";
+      EXPECT_NEAR(values[i], c.values[i], 1e-6) << c.file << " " << c.variable << "[" << c.record << "][" << i << "]";
     }
   }
 }

@@ -81,7 +81,10 @@ TEST(CdfWriterFiles, EveryTypeInEveryLayout) {
       const std::vector<double> values = ReadAll(file, e.variable, 0, 10);
       ASSERT_EQ(values.size(), e.values.size());
       for (size_t i = 0; i < values.size(); ++i) {
-        EXPECT_NEAR(values[i], e.values[i], 1e-9 * std::abs(e.values[i])) << e.variable << "[" << i << "]";
+        // Times to the microsecond (a double of seconds since 1966 holds no more); the
+        // other values exactly.
+        const bool time = std::string(e.variable).starts_with("epoch") || std::string(e.variable) == "tt2000";
+        EXPECT_NEAR(values[i], e.values[i], time ? 1e-6 : 0.0) << e.variable << "[" << i << "]";
       }
     }
     std::vector<std::string> text;
