@@ -22,7 +22,10 @@ class FieldReader {
         layout_(layout),
         position_(header.offset + layout.HeaderSize()),
         end_(header.offset + header.size),
-        record_offset_(header.offset) {}
+        record_offset_(header.offset),
+        type_(header.type) {}
+
+  int32_t Type() const { return type_; }
 
   int32_t Int32() { return static_cast<int32_t>(Unsigned(4)); }
   int64_t Offset() {
@@ -75,6 +78,7 @@ class FieldReader {
   int64_t position_;
   int64_t end_;
   int64_t record_offset_;
+  int32_t type_;
   std::vector<uint8_t> window_;
   int64_t window_offset_ = 0;
 };
@@ -189,7 +193,7 @@ Aedr ReadAedr(const ByteSource& source, const Layout& layout, int64_t offset) {
 
 Vdr ReadVdr(const ByteSource& source, const Layout& layout, int64_t offset, int32_t r_num_dims) {
   FieldReader fields = Open(source, layout, offset, {kRvdr, kZvdr});
-  const bool z_variable = ReadRecordHeader(source, layout, offset).type == kZvdr;
+  const bool z_variable = fields.Type() == kZvdr;
   Vdr vdr;
   vdr.next = fields.Offset();
   vdr.data_type = fields.Int32();

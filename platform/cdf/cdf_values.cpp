@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace tavlin::cdf {
 namespace {
@@ -15,27 +16,13 @@ U SwapBytes(U value) {
 }
 
 template <size_t kSize>
-struct UnsignedOf;
-template <>
-struct UnsignedOf<1> {
-  using type = uint8_t;
-};
-template <>
-struct UnsignedOf<2> {
-  using type = uint16_t;
-};
-template <>
-struct UnsignedOf<4> {
-  using type = uint32_t;
-};
-template <>
-struct UnsignedOf<8> {
-  using type = uint64_t;
-};
+using UnsignedOf =
+    std::conditional_t<kSize == 1, uint8_t,
+                       std::conditional_t<kSize == 2, uint16_t, std::conditional_t<kSize == 4, uint32_t, uint64_t>>>;
 
 template <typename T, bool kSwap>
 T Load(const uint8_t* bytes) {
-  using U = typename UnsignedOf<sizeof(T)>::type;
+  using U = UnsignedOf<sizeof(T)>;
   U raw;
   std::memcpy(&raw, bytes, sizeof raw);
   if constexpr (kSwap) raw = SwapBytes(raw);
