@@ -6,7 +6,8 @@
 // encoding and majority, values come back in this machine's byte order and in row-major
 // order (the last dimension varies fastest); records the file does not hold read as
 // kUndefined. Every call that touches the file returns a status with a message instead of
-// throwing; a malformed file gives an error, never a crash or a huge allocation.
+// throwing; a malformed file gives an error, never a crash or a huge allocation. One
+// CdfFile serves one thread at a time (a large read may use several threads inside).
 #include <cstdint>
 #include <filesystem>
 #include <map>

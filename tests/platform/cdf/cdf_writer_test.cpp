@@ -87,6 +87,9 @@ TEST(CdfWriterFiles, EveryTypeInEveryLayout) {
         EXPECT_NEAR(values[i], e.values[i], time ? 1e-6 : 0.0) << e.variable << "[" << i << "]";
       }
     }
+    // A read across blocks of 4 records, after one that ended inside the same block.
+    EXPECT_EQ(ReadAll(file, "int2", 1, 2), (std::vector<double>{-1, 0}));
+    EXPECT_EQ(ReadAll(file, "int2", 3, 6), (std::vector<double>{1, 32767, 5, 6, 7, 8}));
     std::vector<std::string> text;
     ASSERT_TRUE(file.ReadStrings(*file.FindVariable("text"), 3, text).ok);
     EXPECT_EQ(text, std::vector<std::string>{"abc"});
