@@ -120,6 +120,32 @@ TEST(CdfWriterFiles, MissingRecordsAreUndefinedOrRepeatThePreviousOne) {
   }
 }
 
+TEST(CdfWriterFiles, PadValuesAsGivenOrTheFormatDefault) {
+  for (bool big_endian : {true, false}) {
+    CdfFile given = OpenWritten([&] {
+      test::WriterFile file = test::SparseFile(kPadSparse);
+      file.big_endian = big_endian;
+      return file;
+    }());
+    const CdfVariable& sparse = *given.FindVariable("sparse");
+    EXPECT_TRUE(sparse.has_pad);
+    EXPECT_EQ(sparse.pad, test::Pack<double>({-7.0}));
+  }
+  // Without a pad value in the file, the defaults of the version 3 format apply
+  // (libjcdf-java still gives the old zeros, except for TT2000).
+  CdfFile defaults = OpenWritten(test::EveryTypeFile(3, true, 0, 0));
+  struct Case {
+    const char* variable;
+    std::vector<uint8_t> pad;
+  };
+  for (const Case& c : {Case{"int2", test::Pack<int16_t>({-32767})}, Case{"uint1", test::Pack<uint8_t>({254})},
+                        Case{"real4", test::Pack<float>({-1e30f})}, Case{"text", test::PackText("    ")}}) {
+    const CdfVariable& variable = *defaults.FindVariable(c.variable);
+    EXPECT_FALSE(variable.has_pad) << c.variable;
+    EXPECT_EQ(variable.pad, c.pad) << c.variable;
+  }
+}
+
 TEST(CdfWriterFiles, ArraysComeBackRowMajor) {
   for (bool row_major : {true, false}) {
     CdfFile file = OpenWritten(test::ArrayFile(row_major));
