@@ -146,20 +146,30 @@ int64_t RecordsPerChunk(const StoredVariable& stored_variable) {
   return std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes) / stored_variable.record_bytes);
 }
 
-// Calls work(index, buffer, tt2000) for every index below count, spread over the machine's
-// cores when there is enough work; each thread has its own buffer and converter. The first
-// error stops the others and is thrown here.
+// Buffers of one thread: the stored bytes of a piece, and a compressed block.
+struct Scratch {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> compressed;
+};
+
+// Threads worth starting for count pieces of work: none below kPiecesPerThread each.
+size_t ThreadCount(size_t count) {
+  return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / kPiecesPerThread);
+}
+
+// Calls work(index, scratch, tt2000) for every index below count on threads threads (the
+// caller's among them), each with its own scratch and converter. The first error stops
+// the others and is thrown here.
 template <typename Work>
-void RunInParallel(size_t count, Work work) {
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / kPiecesPerThread);
+void RunInParallel(size_t count, size_t threads, Work work) {
   std::atomic<size_t> next{0};
   std::exception_ptr error;
   std::mutex error_mutex;
   auto worker = [&] {
-    std::vector<uint8_t> buffer;
+    Scratch scratch;
     Tt2000Converter tt2000;
     try {
-      for (size_t index; (index = next.fetch_add(1)) < count;) work(index, buffer, tt2000);
+      for (size_t index; (index = next.fetch_add(1)) < count;) work(index, scratch, tt2000);
     } catch (...) {
       const std::lock_guard lock(error_mutex);
       if (!error) error = std::current_exception();
@@ -180,11 +190,10 @@ struct CdfFile::Impl {
   std::vector<CdfVariable> variables[2];
   std::vector<StoredVariable> stored[2];
   std::vector<CdfAttribute> attributes;
-  // The last decompressed block, so that reading a compressed variable in pieces
-  // inflates each block once.
-  int64_t block_offset = -1;
-  std::vector<uint8_t> block;
-  std::vector<uint8_t> chunk;
+  // The last block inflated (its data offset, -1 for none), so that reading a compressed
+  // variable in pieces inflates each block once.
+  int64_t cached_block = -1;
+  Scratch cache;
 
   void Load(std::unique_ptr<ByteSource> bytes);
   void LoadWholeFileCompressed();
@@ -195,6 +204,9 @@ struct CdfFile::Impl {
   void CheckShape(const CdfVariable& variable, int64_t value_bytes) const;
   StoredVariable& Stored(const CdfVariable& variable);
   void Index(const CdfVariable& variable, StoredVariable& stored) const;
+  void ReadPlain(const StoredVariable& stored, const Segment& segment, int64_t record, int64_t count,
+                 std::vector<uint8_t>& bytes) const;
+  void Inflate(const StoredVariable& stored, const Segment& segment, Scratch& scratch) const;
   const uint8_t* SegmentBytes(const StoredVariable& stored, const Segment& segment, int64_t record, int64_t count);
 
   std::vector<RecordRun> PlanRecords(const CdfVariable& variable, int64_t first, int64_t count);
@@ -389,25 +401,37 @@ void CdfFile::Impl::Index(const CdfVariable& variable, StoredVariable& stored_va
   stored_variable.indexed = true;
 }
 
+// Reads count plain records from record on into bytes.
+void CdfFile::Impl::ReadPlain(const StoredVariable& stored_variable, const Segment& segment, int64_t record,
+                              int64_t count, std::vector<uint8_t>& bytes) const {
+  bytes.resize(static_cast<size_t>(count * stored_variable.record_bytes));
+  source->Read(segment.data_offset + (record - segment.first) * stored_variable.record_bytes, bytes.size(),
+               bytes.data());
+}
+
+// Inflates the whole compressed block of segment into scratch.bytes.
+void CdfFile::Impl::Inflate(const StoredVariable& stored_variable, const Segment& segment, Scratch& scratch) const {
+  if (stored_variable.compression == kNoCompression) throw CdfError("compressed records in an uncompressed variable");
+  scratch.compressed.resize(static_cast<size_t>(segment.data_size));
+  source->Read(segment.data_offset, scratch.compressed.size(), scratch.compressed.data());
+  const int64_t expected = (segment.last - segment.first + 1) * stored_variable.record_bytes;
+  Decompress(stored_variable.compression, scratch.compressed, static_cast<size_t>(expected), scratch.bytes);
+}
+
+// The stored bytes of count records from record on, read through the one-block cache.
 const uint8_t* CdfFile::Impl::SegmentBytes(const StoredVariable& stored_variable, const Segment& segment,
                                            int64_t record, int64_t count) {
-  const int64_t skip = (record - segment.first) * stored_variable.record_bytes;
-  const auto size = static_cast<size_t>(count * stored_variable.record_bytes);
   if (!segment.compressed) {
-    chunk.resize(size);
-    source->Read(segment.data_offset + skip, size, chunk.data());
-    return chunk.data();
+    ReadPlain(stored_variable, segment, record, count, cache.bytes);
+    cached_block = -1;
+    return cache.bytes.data();
   }
-  if (stored_variable.compression == kNoCompression) throw CdfError("compressed records in an uncompressed variable");
-  if (block_offset != segment.data_offset) {
-    block_offset = -1;
-    const std::vector<uint8_t> compressed =
-        source->ReadVector(segment.data_offset, static_cast<size_t>(segment.data_size));
-    const int64_t expected = (segment.last - segment.first + 1) * stored_variable.record_bytes;
-    Decompress(stored_variable.compression, compressed, static_cast<size_t>(expected), block);
-    block_offset = segment.data_offset;
+  if (cached_block != segment.data_offset) {
+    cached_block = -1;
+    Inflate(stored_variable, segment, cache);
+    cached_block = segment.data_offset;
   }
-  return block.data() + skip;
+  return cache.bytes.data() + (record - segment.first) * stored_variable.record_bytes;
 }
 
 // Splits records [first, first + count) into runs that lie in one segment each and runs
@@ -483,40 +507,47 @@ void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_va
 
 }  // namespace
 
-// Plain runs of a large read are read and converted by several threads, each taking
-// pieces of about kChunkBytes; compressed runs and gaps follow in record order, so that a
-// "previous" gap finds the record before it already converted.
+// A large read is spread over several threads: plain runs in pieces of about kChunkBytes,
+// compressed runs a block each. Gaps follow in record order, so that a "previous" gap finds
+// the record before it already converted. A small read stays on this thread and keeps the
+// last inflated block for the next read.
 void CdfFile::Impl::ReadStoredDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out) {
   const StoredVariable& stored_variable = Stored(variable);
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
+  auto destination = [&](int64_t record) { return out + static_cast<size_t>(record - first) * values; };
   const std::vector<RecordRun> runs = PlanRecords(variable, first, count);
   std::vector<RecordRun> pieces;
   const int64_t per_piece = RecordsPerChunk(stored_variable);
   for (const RecordRun& run : runs) {
-    if (!run.segment || run.segment->compressed) continue;
-    for (int64_t record = run.record; record < run.record + run.count; record += per_piece) {
-      pieces.push_back({record, std::min(per_piece, run.record + run.count - record), run.segment});
+    if (!run.segment) continue;
+    const int64_t step = run.segment->compressed ? run.count : per_piece;
+    for (int64_t record = run.record; record < run.record + run.count; record += step) {
+      pieces.push_back({record, std::min(step, run.record + run.count - record), run.segment});
     }
   }
-  auto convert_piece = [&](const RecordRun& piece, std::vector<uint8_t>& buffer, Tt2000Converter& tt2000) {
-    const int64_t skip = (piece.record - piece.segment->first) * stored_variable.record_bytes;
-    buffer.resize(static_cast<size_t>(piece.count * stored_variable.record_bytes));
-    source->Read(piece.segment->data_offset + skip, buffer.size(), buffer.data());
-    ConvertRecords(variable, stored_variable, info.byte_order, buffer.data(), piece.count,
-                   out + static_cast<size_t>(piece.record - first) * values, tt2000);
-  };
-  RunInParallel(pieces.size(), [&](size_t index, std::vector<uint8_t>& buffer, Tt2000Converter& tt2000) {
-    convert_piece(pieces[index], buffer, tt2000);
-  });
-  Tt2000Converter tt2000;
-  for (const RecordRun& run : runs) {
-    if (!run.segment) {
-      FillGap(variable, first, run.record, run.count, out);
-    } else if (run.segment->compressed) {
-      ConvertRecords(variable, stored_variable, info.byte_order,
-                     SegmentBytes(stored_variable, *run.segment, run.record, run.count), run.count,
-                     out + static_cast<size_t>(run.record - first) * values, tt2000);
+  const size_t threads = ThreadCount(pieces.size());
+  if (threads <= 1) {
+    Tt2000Converter tt2000;
+    auto on_data = [&](int64_t record, int64_t records, const uint8_t* bytes) {
+      ConvertRecords(variable, stored_variable, info.byte_order, bytes, records, destination(record), tt2000);
+    };
+    auto on_gap = [&](int64_t record, int64_t records) { FillGap(variable, first, record, records, out); };
+    return VisitRecords(variable, first, count, on_data, on_gap);
+  }
+  RunInParallel(pieces.size(), threads, [&](size_t index, Scratch& scratch, Tt2000Converter& tt2000) {
+    const RecordRun& piece = pieces[index];
+    int64_t skip = 0;
+    if (piece.segment->compressed) {
+      Inflate(stored_variable, *piece.segment, scratch);
+      skip = (piece.record - piece.segment->first) * stored_variable.record_bytes;
+    } else {
+      ReadPlain(stored_variable, *piece.segment, piece.record, piece.count, scratch.bytes);
     }
+    ConvertRecords(variable, stored_variable, info.byte_order, scratch.bytes.data() + skip, piece.count,
+                   destination(piece.record), tt2000);
+  });
+  for (const RecordRun& run : runs) {
+    if (!run.segment) FillGap(variable, first, run.record, run.count, out);
   }
 }
 

@@ -180,29 +180,33 @@ TEST(CdfWriterFiles, RAndZVariablesThroughVxrTrees) {
 }
 
 TEST(CdfWriterFiles, LargeReadsSplitOverThreadsKeepEveryRecordInPlace) {
-  // Enough plain data for several threads, with a gap that repeats the record before it.
-  test::WriterFile description;
-  test::WriterVariable variable;
-  variable.name = "big";
-  variable.type = kReal8;
-  variable.dims = {3};
-  variable.dim_varys = {true};
-  variable.sparse = kPreviousSparse;
-  variable.block_records = 100000;
-  std::vector<double> stored;
-  for (int64_t r = 0; r < 400000; ++r) {
-    if (r >= 150000 && r < 160000) continue;
-    variable.records.push_back(r);
-    stored.insert(stored.end(), {double(r), -double(r), 0.5 * double(r)});
-  }
-  variable.values = test::Pack(stored);
-  description.variables.push_back(std::move(variable));
-  CdfFile file = OpenWritten(description);
-  const std::vector<double> values = ReadAll(file, "big", 0, 400000);
-  for (int64_t r = 0; r < 400000; ++r) {
-    const double expected = r >= 150000 && r < 160000 ? 149999.0 : double(r);
-    ASSERT_EQ(values[static_cast<size_t>(3 * r)], expected) << r;
-    ASSERT_EQ(values[static_cast<size_t>(3 * r + 2)], 0.5 * expected) << r;
+  // Enough plain or compressed data for several threads, with a gap that repeats the
+  // record before it.
+  for (int32_t compression : {kNoCompression, kGzip}) {
+    test::WriterFile description;
+    test::WriterVariable variable;
+    variable.name = "big";
+    variable.type = kReal8;
+    variable.dims = {3};
+    variable.dim_varys = {true};
+    variable.sparse = kPreviousSparse;
+    variable.compression = compression;
+    variable.block_records = 20000;
+    std::vector<double> stored;
+    for (int64_t r = 0; r < 400000; ++r) {
+      if (r >= 150000 && r < 160000) continue;
+      variable.records.push_back(r);
+      stored.insert(stored.end(), {double(r), -double(r), 0.5 * double(r)});
+    }
+    variable.values = test::Pack(stored);
+    description.variables.push_back(std::move(variable));
+    CdfFile file = OpenWritten(description);
+    const std::vector<double> values = ReadAll(file, "big", 10, 399990);
+    for (int64_t r = 10; r < 400000; ++r) {
+      const double expected = r >= 150000 && r < 160000 ? 149999.0 : double(r);
+      ASSERT_EQ(values[static_cast<size_t>(3 * (r - 10))], expected) << r << " compression " << compression;
+      ASSERT_EQ(values[static_cast<size_t>(3 * (r - 10) + 2)], 0.5 * expected) << r;
+    }
   }
 }
 
