@@ -1,0 +1,136 @@
+// Reading a day of 128 Hz data (TT2000 epoch + a 3-vector of floats) from a CDF into
+// doubles, plain and GZIP-compressed, against reading the same file whole and against
+// zlib inflating the same compressed blocks alone.
+#include <zlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "platform/cdf/cdf_file.h"
+#include "platform/cdf/cdf_time.h"
+#include "tests/platform/cdf/cdf_test_writer.h"
+
+namespace tavlin::bench {
+namespace {
+
+constexpr int64_t kBlockRecords = 65536;  // records per compressed block
+
+cdf::test::WriterFile DayFile(int32_t compression) {
+  cdf::test::WriterFile file;
+  file.big_endian = false;
+  cdf::test::WriterVariable epoch;
+  epoch.name = "epoch";
+  epoch.type = cdf::kTimeTt2000;
+  epoch.records = cdf::test::RecordRange(0, kDayRecords);
+  std::vector<int64_t> times(static_cast<size_t>(kDayRecords));
+  const int64_t start = cdf::Tt2000FromSeconds1966(1704326400);  // 2020-01-04
+  for (int64_t i = 0; i < kDayRecords; ++i) times[static_cast<size_t>(i)] = start + i * 7'812'500;
+  epoch.values = cdf::test::Pack(times);
+  cdf::test::WriterVariable field = epoch;
+  field.name = "b_gse";
+  field.type = cdf::kReal4;
+  field.dims = {3};
+  field.dim_varys = {true};
+  std::vector<float> components(static_cast<size_t>(kDayRecords * 3));
+  for (size_t i = 0; i < components.size(); ++i) {
+    // Quantised like a magnetometer's output, so that it compresses as real data does.
+    components[i] =
+        std::round(static_cast<float>(40 * std::sin(0.0001 * static_cast<double>(i / 3)) + i % 3) * 64) / 64;
+  }
+  field.values = cdf::test::Pack(components);
+  for (auto* variable : {&epoch, &field}) {
+    variable->compression = compression;
+    variable->block_records = compression ? kBlockRecords : 0;
+  }
+  file.variables = {std::move(epoch), std::move(field)};
+  return file;
+}
+
+std::filesystem::path DayFilePath(int32_t compression) {
+  const std::filesystem::path path = DataDir() / (compression ? "cdf_day_gzip.cdf" : "cdf_day.cdf");
+  if (!std::filesystem::exists(path)) {
+    const std::vector<uint8_t> bytes = cdf::test::WriteCdf(DayFile(compression));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  return path;
+}
+
+void ReadDay(benchmark::State& state, int32_t compression, double target) {
+  const std::filesystem::path path = DayFilePath(compression);
+  // The caller's buffers, allocated once: the library fills them, it does not own them.
+  std::vector<double> times(static_cast<size_t>(kDayRecords));
+  std::vector<double> components(static_cast<size_t>(kDayRecords * 3));
+  for (auto _ : state) {
+    cdf::CdfFile file;
+    if (!file.Open(path)) throw std::runtime_error("cannot open " + path.string());
+    if (!file.ReadDoubles(*file.FindVariable("epoch"), 0, kDayRecords, times) ||
+        !file.ReadDoubles(*file.FindVariable("b_gse"), 0, kDayRecords, components)) {
+      throw std::runtime_error("read failed");
+    }
+    benchmark::DoNotOptimize(times.data());
+    benchmark::DoNotOptimize(components.data());
+  }
+  state.counters["target"] = target;
+}
+
+void BM_CdfPlainOurs(benchmark::State& state) { ReadDay(state, 0, 2.0); }
+
+void BM_CdfPlainRef(benchmark::State& state) {
+  const std::filesystem::path path = DayFilePath(0);
+  for (auto _ : state) ReadWholeFile(path);
+}
+
+void BM_CdfGzipOurs(benchmark::State& state) { ReadDay(state, 5, 1.3); }
+
+// The compressed blocks of the GZIP file, in file order (CVVR: header, rfuA, cSize, data).
+std::vector<std::vector<uint8_t>> CompressedBlocks(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto big = [&](size_t at, int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
+    return value;
+  };
+  std::vector<std::vector<uint8_t>> blocks;
+  for (size_t offset = 8; offset + 12 <= bytes.size();) {
+    const size_t size = big(offset, 8);
+    if (big(offset + 8, 4) == 13) {
+      const size_t data_size = big(offset + 16, 8);
+      blocks.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(offset + 24),
+                          bytes.begin() + static_cast<ptrdiff_t>(offset + 24 + data_size));
+    }
+    offset += size;
+  }
+  return blocks;
+}
+
+void BM_CdfGzipRef(benchmark::State& state) {
+  const std::vector<std::vector<uint8_t>> blocks = CompressedBlocks(DayFilePath(5));
+  std::vector<uint8_t> output(static_cast<size_t>(kBlockRecords * 12));
+  for (auto _ : state) {
+    for (const std::vector<uint8_t>& block : blocks) {
+      z_stream stream{};
+      inflateInit2(&stream, 15 + 32);
+      stream.next_in = const_cast<Bytef*>(block.data());
+      stream.avail_in = static_cast<uInt>(block.size());
+      stream.next_out = output.data();
+      stream.avail_out = static_cast<uInt>(output.size());
+      if (inflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("inflate failed");
+      inflateEnd(&stream);
+    }
+    benchmark::DoNotOptimize(output.data());
+  }
+}
+
+BENCHMARK(BM_CdfPlainOurs)->Name("cdf_day_plain/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CdfPlainRef)->Name("cdf_day_plain/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CdfGzipOurs)->Name("cdf_day_gzip/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CdfGzipRef)->Name("cdf_day_gzip/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tavlin::bench

@@ -1,0 +1,21 @@
+#pragma once
+// Decompression of CDF blocks: GZIP (zlib) and the zero-run RLE of the CDF library.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/cdf/cdf_types.h"
+
+namespace tavlin::cdf {
+
+// Decompresses input by method into output, which ends with exactly expected_size bytes.
+// The output never grows past expected_size, so a lying size costs no memory; data that
+// ends early or a method other than GZIP and RLE throws CdfError.
+void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output);
+
+// Largest output a block of input_size bytes can honestly decompress to by method (deflate
+// reaches about 1032:1, RLE 128:1); a larger claimed size marks a malformed file.
+uint64_t MaxExpansion(Compression method, uint64_t input_size);
+
+}  // namespace tavlin::cdf
