@@ -3,6 +3,13 @@ import json
 import sys
 
 
+def figure_name(name):
+    """The benchmark's name without the options Google Benchmark appends to it
+    ("/real_time", "/manual_time", "/min_time:2.000", "/iterations:1", "/repeats:3")."""
+    parts = [part for part in name.split("/") if part not in ("real_time", "manual_time") and ":" not in part]
+    return "/".join(parts)
+
+
 def main(paths):
     times, targets = {}, {}
     for path in paths:
@@ -13,7 +20,7 @@ def main(paths):
         for run in json.loads(text).get("benchmarks", []):
             if run.get("run_type") == "aggregate":
                 continue
-            name = run["name"].split("/real_time")[0].split("/manual_time")[0]
+            name = figure_name(run["name"])
             seconds = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
             times[name] = seconds
             if "target" in run:
