@@ -151,18 +151,16 @@ void CTavlinField::SerializeTagsWithValues(CArchive& ar, Progress& progress, dou
 }
 
 bool CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
+  const int64_t records = DataPoints, elements = DataElements;
   FreeValues();
   // Every value takes a line of at least one byte: a count the rest of the file cannot
   // hold is a damaged file, not a reason to claim the memory.
-  const bool sane = DataPoints >= 0 && DataElements >= 0 &&
-                    (DataElements == 0 || DataPoints <= std::numeric_limits<int64_t>::max() / DataElements);
-  const int64_t total = sane ? DataPoints * DataElements : -1;
-  const int64_t records = DataPoints, elements = DataElements;
-  if (total == 0) {
+  if (records <= 0 || elements <= 0) {  // nothing to read
     DataPoints = records;
     DataElements = elements;
     return true;
   }
+  const int64_t total = records <= std::numeric_limits<int64_t>::max() / elements ? records * elements : -1;
   if (total < 0 || total > ar.BytesLeft() || AllocateValues(records, elements) == nullptr) {
     CMarkup::ReportError(ar, ar.DocumentLineCounter, "Unable to allocate memory for data list.");
     DataPoints = records;
@@ -257,16 +255,19 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
       {"DataRelative", "DataPath", "Internal", "AsciiComment", "AsciiFieldDelim", "AsciiFloatFields", "AsciiFormat",
        "AsciiHeaderLines", "AsciiUseFirstLine", "", "DataIdentifier", "StartDate", "StopDate"});
   std::string relative;
-  bool sawPath = false;
+  bool sawRelative = false, sawPath = false, sawFormat = false;
   const auto onAttribute = [&](int key, std::string_view line) {
     switch (key) {
-      case 0: return sawPath = CMarkup::GetValue(line, relative, false);
-      case 1: return sawPath |= CMarkup::GetValue(line, DataPath, false);
+      case 0:
+        if (!CMarkup::GetValue(line, relative, false)) return false;
+        SetDataPath(relative);  // the type follows the extension; later options may override
+        return sawRelative = true;
+      case 1: return sawPath = CMarkup::GetValue(line, DataPath, false);
       case 2: return true;  // computed fields announce themselves in the Dataset block
       case 3: return CMarkup::GetValue(line, AsciiComment, true);
       case 4: return CMarkup::GetValue(line, AsciiFieldDelim, true);
       case 5: return CMarkup::GetIntValue(line, AsciiFloatFields);
-      case 6: return CMarkup::GetIntValue(line, AsciiFormat);
+      case 6: return sawFormat = CMarkup::GetIntValue(line, AsciiFormat);
       case 7: return CMarkup::GetIntValue(line, AsciiHeaderLines);
       case 8: return CMarkup::GetIntValue(line, AsciiUseFirstLine);
       case 10: return CMarkup::GetValue(line, DataIdentifier, true);
@@ -283,11 +284,18 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
     return true;
   };
   markup.ReadBlock(ar, tags, keys, onAttribute, onNested);
-  if (sawPath) ChooseDataPath(relative, documentPath);
+  if (!sawRelative && !sawPath) return;
+  ChooseDataPath(relative, documentPath);
+  if (!sawRelative) {
+    const int format = AsciiFormat;
+    SetTypeFromExtension();
+    if (sawFormat) AsciiFormat = format;
+  }
 }
 
 // The data file is looked for beside the document first (documents move together with
-// their data), then at the absolute path stored with it.
+// their data), then at the absolute path stored with it. The file type stays the one
+// the relative path's extension gave.
 void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view documentPath) {
   namespace fs = std::filesystem;
   const std::string absolute = WithForwardSlashes(DataPath);
@@ -299,7 +307,9 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
   }
   std::error_code error;
   const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
-  SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
+  DataPath = candidateExists || absolute.empty() ? candidate : absolute;
+  GetFileName();
+  GetBasePath();
 }
 
 std::string CTavlinData::MakeRelativePath(std::string_view dataPath, std::string_view documentPath) {

@@ -151,6 +151,12 @@ std::string CMarkup::FormatDouble(std::string_view key, double value) const {
   return AttributeLine(key, FormatShortestDouble(value));
 }
 
+std::string CMarkup::FormatVersion(std::string_view key, double version) const {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.2f", version);
+  return AttributeLine(key, text);
+}
+
 std::string CMarkup::FormatColor(std::string_view key, COLORREF color) const {
   char text[8];
   std::snprintf(text, sizeof text, "%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));

@@ -54,6 +54,8 @@ class CMarkup {
   std::string FormatInt(std::string_view key, int64_t value) const;
   // The shortest text that reads back to the same double.
   std::string FormatDouble(std::string_view key, double value) const;
+  // The document's format version, "%5.2f" (4.09 gives " 4.09").
+  std::string FormatVersion(std::string_view key, double version) const;
   std::string FormatColor(std::string_view key, COLORREF color) const;
   // "[top, left, bottom, right]".
   std::string FormatRect(std::string_view key, const Rect& rect) const;

@@ -17,6 +17,7 @@ TEST(CMarkup, FormatsTagsAttributesAndTheHeaderByteForByte) {
   EXPECT_EQ(markup.FormatEndTag(), "</Data>\r\n");
   EXPECT_EQ(markup.FormatAttribute("Title", "one\ntwo\rthree"), "   Title = one\\ntwo\\rthree\r\n");
   EXPECT_EQ(markup.FormatInt("Span", -3), "   Span = -3\r\n");
+  EXPECT_EQ(markup.FormatVersion("Version", kTagFormatVersion), "   Version =  4.09\r\n");
   EXPECT_EQ(markup.FormatColor("Color", MakeRGB(0, 0, 255)), "   Color = 0000FF\r\n");
   EXPECT_EQ(markup.FormatColor("Color", MakeRGB(0x12, 0xAB, 0x0C)), "   Color = 12AB0C\r\n");
   EXPECT_EQ(markup.FormatRect("Bounds", Rect{.left = 2, .top = 1, .right = 4, .bottom = 3}),
