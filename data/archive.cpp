@@ -60,32 +60,33 @@ CArchive CArchive::ForStoring(std::string& out, const DataServices& services) {
   return archive;
 }
 
-std::unique_ptr<CArchive> CArchive::OpenForLoading(const std::filesystem::path& path, const DataServices& services,
-                                                   std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+std::unique_ptr<CArchive> CArchive::OpenFile(const std::filesystem::path& path, bool loading,
+                                             const DataServices& services, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), loading ? "rb" : "wb");
   if (file == nullptr) {
     if (error != nullptr) *error = OpenError(path);
     return nullptr;
   }
-  std::unique_ptr<CArchive> archive(new CArchive(true, services));
+  auto archive = std::make_unique<CArchive>(CArchive(loading, services));
   archive->file_ = file;
-  std::error_code code;
-  const auto size = std::filesystem::file_size(path, code);
-  archive->fileBytesLeft_ = code ? 0 : static_cast<int64_t>(size);
+  if (loading) {
+    std::error_code code;
+    const auto size = std::filesystem::file_size(path, code);
+    archive->fileBytesLeft_ = code ? 0 : static_cast<int64_t>(size);
+  } else {
+    archive->out_ = &archive->buffer_;
+  }
   return archive;
+}
+
+std::unique_ptr<CArchive> CArchive::OpenForLoading(const std::filesystem::path& path, const DataServices& services,
+                                                   std::string* error) {
+  return OpenFile(path, true, services, error);
 }
 
 std::unique_ptr<CArchive> CArchive::OpenForStoring(const std::filesystem::path& path, const DataServices& services,
                                                    std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    if (error != nullptr) *error = OpenError(path);
-    return nullptr;
-  }
-  std::unique_ptr<CArchive> archive(new CArchive(false, services));
-  archive->file_ = file;
-  archive->out_ = &archive->buffer_;
-  return archive;
+  return OpenFile(path, false, services, error);
 }
 
 void CArchive::WriteString(std::string_view text) {

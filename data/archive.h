@@ -59,6 +59,8 @@ class CArchive {
 
  private:
   CArchive(bool loading, const DataServices& services);
+  static std::unique_ptr<CArchive> OpenFile(const std::filesystem::path& path, bool loading,
+                                            const DataServices& services, std::string* error);
   // Makes at least `wanted` unread bytes available in the window when the file has them.
   bool Fill(size_t wanted);
 

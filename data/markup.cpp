@@ -76,6 +76,15 @@ std::string_view RawValue(std::string_view line, bool& found) {
   return first == std::string_view::npos ? std::string_view{} : value.substr(first);
 }
 
+// Parses the value of an attribute line into `value`; false when the line has no '='.
+template <typename T, typename Parser>
+bool ParseValue(std::string_view line, T& value, Parser parse) {
+  bool found;
+  const std::string_view raw = RawValue(line, found);
+  if (found) value = parse(raw);
+  return found;
+}
+
 int ParseHexByte(std::string_view text, size_t& pos) {
   int value = 0, digits = 0;
   while (digits < 2 && pos < text.size()) {
@@ -209,12 +218,7 @@ bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape)
   return true;
 }
 
-bool CMarkup::GetIntValue(std::string_view line, int64_t& value) {
-  bool found;
-  const std::string_view raw = RawValue(line, found);
-  if (found) value = ParseIntPrefix(raw);
-  return found;
-}
+bool CMarkup::GetIntValue(std::string_view line, int64_t& value) { return ParseValue(line, value, ParseIntPrefix); }
 
 bool CMarkup::GetIntValue(std::string_view line, int& value) {
   int64_t wide = 0;
@@ -224,10 +228,7 @@ bool CMarkup::GetIntValue(std::string_view line, int& value) {
 }
 
 bool CMarkup::GetDoubleValue(std::string_view line, double& value) {
-  bool found;
-  const std::string_view raw = RawValue(line, found);
-  if (found) value = ParseDoublePrefix(raw);
-  return found;
+  return ParseValue(line, value, ParseDoublePrefix);
 }
 
 bool CMarkup::GetColorValue(std::string_view line, COLORREF& color) {
