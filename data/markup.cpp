@@ -5,16 +5,18 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/strutil/strutil.h"
+
 namespace tavlin {
 
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+std::string Trimmed(std::string_view text) {
+  std::string trimmed(text);
+  TrimText(trimmed);
+  return trimmed;
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -186,23 +188,21 @@ std::string CMarkup::WriteHeader(std::string_view program, std::string_view vers
 
 LineKind CMarkup::ReadNextLine(CArchive& ar, std::string& line) {
   std::string_view raw;
-  for (;;) {
+  do {
     if (!ar.ReadLine(raw)) return kEndOfFile;
-    raw = Trimmed(raw);
-    if (!raw.empty()) break;
-  }
-  if (raw.front() == '<') {
-    line.assign(raw.size() >= 2 ? raw.substr(1, raw.size() - 2) : std::string_view{});
-    return kTagLine;
-  }
-  line.assign(raw);
-  return kTextLine;
+    line.assign(raw);
+    TrimText(line);
+  } while (line.empty());
+  if (line.front() != '<') return kTextLine;
+  // The enclosing '<' and the last character (normally '>') go.
+  line = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+  return kTagLine;
 }
 
 std::string CMarkup::GetKey(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return "";
-  return std::string(Trimmed(line.substr(0, equals)));
+  return Trimmed(line.substr(0, equals));
 }
 
 bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape) {
@@ -245,9 +245,9 @@ bool CMarkup::GetColorValue(std::string_view line, COLORREF& color) {
 
 bool CMarkup::GetRectValue(std::string_view line, Rect& rect) {
   bool found;
-  const std::string_view raw = Trimmed(RawValue(line, found));
+  const std::string raw = Trimmed(RawValue(line, found));
   if (!found || raw.size() < 2 || raw.front() != '[' || raw.back() != ']') return false;
-  const std::string_view inside = raw.substr(1, raw.size() - 2);
+  const std::string_view inside = std::string_view(raw).substr(1, raw.size() - 2);
   int numbers[4];
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/strutil/strutil.h"
 #include "data/markup.h"
 
 namespace tavlin {
 
 namespace {
-
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::string CaretsToSuperscript(std::string_view units) {
   std::string out;
@@ -73,11 +66,12 @@ int CTavlinData::SetTypeFromExtension() {
     int asciiFormat;  // -1: unchanged
   };
   static constexpr Entry kTable[] = {
-      {".lbl", kFileTypePds3, -1},     {".xml", kFileTypePds4, -1},     {".des", kFileTypeDescription, -1},
-      {".hdr", kFileTypeFlatfile, -1}, {".ffh", kFileTypeFlatfile, -1}, {".ztb", kFileTypeZtb, -1},
-      {".cdf", kFileTypeCdf, -1},      {".dat", kFileTypeAscii, 1},
+      {".LBL", kFileTypePds3, -1},     {".XML", kFileTypePds4, -1},     {".DES", kFileTypeDescription, -1},
+      {".HDR", kFileTypeFlatfile, -1}, {".FFH", kFileTypeFlatfile, -1}, {".ZTB", kFileTypeZtb, -1},
+      {".CDF", kFileTypeCdf, -1},      {".DAT", kFileTypeAscii, 1},
   };
-  const std::string extension = LowerCase(std::string_view(FileName).substr(dot));
+  std::string extension = FileName.substr(dot);
+  upper_case_in_place(extension);
   for (const Entry& entry : kTable) {
     if (entry.extension != extension) continue;
     FileType = entry.type;
