@@ -1,0 +1,447 @@
+// The numbered time text formats: printing by printf-style layouts and reading by
+// scanf-style patterns, both interpreted by our own bounded code.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/strutil/strutil.h"
+#include "core/time/calendar_split.h"
+#include "core/time/text_scanner.h"
+#include "core/time/time_lib.h"
+
+const std::array<std::string_view, kTimeFormatCount> kTimeFormatNames = {
+    "AMERDATE",  "EURODATE",   "ABBRAMER", "ABBREURO", "LONGAMER",  "LONGEURO",      "NUMERICAL", "DAYNUMBER",
+    "JAPANDATE", "NIPPONDATE", "HIGHLOW",  "ISEEDATE", "RVN_STYLE", "ABBRRVN_STYLE", "PDS_STYLE", "ISO",
+    "BINARY",    "PVODATE1",   "PVODATE2", "GLLDATE",  "GLLSCLK",   "CLUSTER",       "DAWN",      "CUSTOM2",
+    "CUSTOM3",   "CUSTOM4",    "CUSTOM5",  "CUSTOM6",  "HRYMD",     "HR1PDSYMD",     "HRDOY",     "HR2PDSDOY"};
+
+namespace {
+
+constexpr std::string_view kInvalidTimeText = "Invalid time value";
+
+constexpr std::array<std::string_view, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
+constexpr std::array<std::string_view, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kUpperMonthNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                               "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                               "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+
+// How a format prints: a printf layout, and one letter per argument:
+//   Y year, y year - 1900, M month, D day, J day of year, h hour, m minute,
+//   s seconds of the minute, S whole seconds, L milliseconds (truncated),
+//   d seconds of the day, l milliseconds of the day, A "Jan", N "January", Z the letter Z.
+// `decimals` is the printed precision of the seconds, to which the time is rounded first.
+struct PrintLayout {
+  std::string_view layout;
+  std::string_view arguments;
+  int decimals = 3;
+};
+
+// How a format reads: a scanf pattern, and one letter per value read (as above, plus
+// W a month word, n a YYDDD number, x a value read and ignored, v the time value itself).
+struct ReadPattern {
+  std::string_view pattern;
+  std::string_view fields;
+};
+
+struct TimeFormat {
+  PrintLayout print;  // empty layout: not printable
+  ReadPattern read;
+};
+
+constexpr std::string_view kDateTime = "%d %d:%d:%lf";
+
+const std::array<TimeFormat, kTimeFormatCount> kFormats = {{
+    {{"%02d/%02d/%4d %02d:%02d:%06.3f", "MDYhms"}, {"%d/%d/%d %d:%d:%lf", "MDYhms"}},
+    {{"%02d.%02d.%04d %02d:%02d:%06.3f", "DMYhms"}, {"%d.%d.%d %d:%d:%lf", "DMYhms"}},
+    {{"%3s %2d, %4d %02d:%02d:%06.3f", "ADYhms"}, {"%s %d, %d %d:%d:%lf", "WDYhms"}},
+    {{"%02d %3s %4d %02d:%02d:%06.3f", "DAYhms"}, {"%d %s %d %d:%d:%lf", "DWYhms"}},
+    {{"%3s %2d, %4d %02d:%02d:%06.3f", "NDYhms"}, {"%s %d, %d %d:%d:%lf", "WDYhms"}},
+    {{"%2d %3s %4d %02d:%02d:%06.3f", "DNYhms"}, {"%d %s %d %d:%d:%lf", "DWYhms"}},
+    {{"%4d.%02d %02d:%02d:%06.3f", "YJhms"}, {"%d.%d %d:%d:%lf", "YJhms"}},
+    {{"%4d %03d %02d:%02d:%06.3f", "YJhms"}, {"%d %d %d:%d:%lf", "YJhms"}},
+    {{"%4d.%02d.%02d %02d:%02d:%06.3f", "YMDhms"}, {"%d.%d.%d %d:%d:%lf", "YMDhms"}},
+    {{"%4d.%02d.%02d %02d:%02d:%06.3f", "YDMhms"}, {"%d.%d.%d %d:%d:%lf", "YDMhms"}},
+    {{"%4d %02d %02d %02d %02d %02d %03d", "YMDhmSL"}, {"%d %d %d %d %d %d %d", "YMDhmSL"}},
+    {{"%4d %03d %3s %02d %02d:%02d:%06.3f", "YJADhms"}, {"%d %d %s %d %d:%d:%lf", "YxWDhms"}},
+    {{"%4d-%3s-%02d %02d:%02d:%06.3f", "YADhms"}, {"%d %s %d %d:%d:%lf", "YWDhms"}},
+    {{"%04d/%02d/%02d %02d:%02d:%06.3f", "YMDhms"}, {"%d/%d/%d %d:%d:%lf", "YMDhms"}},
+    {{"%04d-%02d-%02dT%02d:%02d:%06.3f%c", "YMDhmsZ"}, {"%4d-%2d-%2dT%02d:%02d:%lf%c", "YMDhmsx"}},
+    {{"U%04d%02d%02dT%02d%02d%06.3f%c", "YMDhmsZ"}, {"%c%4d%2d%2dT%02d%02d%lf%c", "xYMDhmsx"}},
+    {{}, {"%lf", "v"}},  // BINARY prints the value itself
+    {{"%2d%03d %09.3f", "yJd"}, {"%d %lf", "nd"}},
+    {{"%2d%03d %08d", "yJl"}, {"%d %d", "nl"}},
+    {{"%4d %03d %09.3f", "YJd"}, {"%d %d %lf", "YJd"}},
+    {{}, {"%d:%d:%d:%d", "abce"}},  // GLLSCLK prints a clock count
+    {{"%02d-%02d-%04d %02d:%02d:%06.3f", "DMYhms"}, {"%d-%d-%d %d:%d:%lf", "DMYhms"}},
+    {{}, {"%4d-%3dT%2d:%2d:%lf", "YJhms"}},
+    {{}, {"%4d-%3dT%2d:%2d:%lf", "YJhms"}},
+    {{}, {"%4d-%3dT%02d:%02d:%lf%c", "YJhmsx"}},
+    {{}, {"%4d-%2d-%2dT%2d:%2d:%lf", "YMDhms"}},
+    {{}, {"%4d-%2d-%2dT%2d:%2d:%lf", "YMDhms"}},
+    {{}, {"%d.%s", "YW"}},  // CUSTOM6: the word is a run of digits DDDHHMMSSt
+    {{"%04d-%02d-%02dT%02d:%02d:%09.6f", "YMDhms", 6}, {"%4d-%2d-%2dT%02d:%02d:%lf", "YMDhms"}},
+    {{"%04d-%02d-%02dT%02d:%02d:%09.6f%c", "YMDhmsZ", 6}, {"%4d-%2d-%2dT%02d:%02d:%lf%c", "YMDhmsx"}},
+    {{"%04d-%03dT%02d:%02d:%09.6f", "YJhms", 6}, {"%04d-%03dT%02d:%02d:%lf", "YJhms"}},
+    {{"%04d-%03dT%02d:%02d:%09.6f%c", "YJhmsZ", 6}, {"%04d-%03dT%02d:%02d:%lf%c", "YJhmsx"}},
+}};
+
+const std::array<std::vector<ScanStep>, kTimeFormatCount>& CompiledReadPatterns() {
+  static const auto compiled = [] {
+    std::array<std::vector<ScanStep>, kTimeFormatCount> steps;
+    for (size_t code = 0; code < steps.size(); ++code) steps[code] = CompileScanPattern(kFormats[code].read.pattern);
+    return steps;
+  }();
+  return compiled;
+}
+
+bool IsDayOfYearFormat(int code) {
+  switch (code) {
+    case NUMERICAL:
+    case DAYNUMBER:
+    case PVODATE1:
+    case PVODATE2:
+    case GLLDATE:
+    case DAWN:
+    case CUSTOM2:
+    case CUSTOM3:
+    case HRDOY:
+    case HR2PDSDOY: return true;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Printing
+// ---------------------------------------------------------------------------------------
+
+// Every layout prints at most this many characters: its fields are small numbers (the
+// split keeps years within 1800..2167) and month names.
+constexpr size_t kMaxLayoutLength = 64;
+
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+int DigitCount(uint64_t value) {
+  int count = 1;
+  while (value >= 10) value /= 10, ++count;
+  return count;
+}
+
+// Writes the digits of `value` into the `count` characters ending at `end`.
+void WriteDigitsBackwards(char* end, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i, value /= 10) *--end = static_cast<char>('0' + value % 10);
+}
+
+// "%<0><width>d"
+char* WriteInteger(char* p, int64_t value, int width, bool zero_pad) {
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const int digits = DigitCount(magnitude);
+  int padding = std::max(width - digits - (negative ? 1 : 0), 0);
+  if (!zero_pad) p = std::fill_n(p, padding, ' ');
+  if (negative) *p++ = '-';
+  if (zero_pad) p = std::fill_n(p, padding, '0');
+  WriteDigitsBackwards(p + digits, magnitude, digits);
+  return p + digits;
+}
+
+// "%<0><width>.<decimals>f" of micros / 1e6, the micros already rounded to the decimals.
+char* WriteFixed(char* p, int64_t micros, int decimals, int width, bool zero_pad) {
+  const auto units = static_cast<uint64_t>(micros) / kPowersOfTen[6 - decimals];
+  p = WriteInteger(p, static_cast<int64_t>(units / kPowersOfTen[decimals]), width - decimals - 1, zero_pad);
+  *p++ = '.';
+  WriteDigitsBackwards(p + decimals, units % kPowersOfTen[decimals], decimals);
+  return p + decimals;
+}
+
+// "%<width>s"
+char* WriteText(char* p, std::string_view text, int width) {
+  p = std::fill_n(p, std::max(width - static_cast<int>(text.size()), 0), ' ');
+  return std::copy(text.begin(), text.end(), p);
+}
+
+struct PrintValues {
+  SplitTime split;
+  int day_of_year = 1;
+};
+
+char* WriteArgument(char* p, char argument, int width, bool zero_pad, int decimals, const PrintValues& v) {
+  const SplitTime& s = v.split;
+  switch (argument) {
+    case 'Y': return WriteInteger(p, s.year, width, zero_pad);
+    case 'y': return WriteInteger(p, s.year - 1900, width, zero_pad);
+    case 'M': return WriteInteger(p, s.month, width, zero_pad);
+    case 'D': return WriteInteger(p, s.day, width, zero_pad);
+    case 'J': return WriteInteger(p, v.day_of_year, width, zero_pad);
+    case 'h': return WriteInteger(p, s.hour, width, zero_pad);
+    case 'm': return WriteInteger(p, s.minute, width, zero_pad);
+    case 'S': return WriteInteger(p, s.micro_of_minute / 1'000'000, width, zero_pad);
+    case 'L': return WriteInteger(p, s.micro_of_minute % 1'000'000 / 1000, width, zero_pad);
+    case 'l': return WriteInteger(p, s.micro_of_day / 1000, width, zero_pad);
+    case 's': return WriteFixed(p, s.micro_of_minute, decimals, width, zero_pad);
+    case 'd': return WriteFixed(p, s.micro_of_day, decimals, width, zero_pad);
+    case 'A': return WriteText(p, kMonthAbbreviations[static_cast<size_t>(s.month - 1)], width);
+    case 'N': return WriteText(p, kMonthNames[static_cast<size_t>(s.month - 1)], width);
+    case 'Z': *p = 'Z'; return p + 1;
+    default: return p;
+  }
+}
+
+void AppendByLayout(std::string& out, const PrintLayout& print, const PrintValues& values) {
+  const size_t start = out.size();
+  out.resize(start + kMaxLayoutLength);
+  char* p = out.data() + start;
+  size_t argument = 0;
+  const std::string_view layout = print.layout;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] != '%') {
+      *p++ = layout[i];
+      continue;
+    }
+    const bool zero_pad = layout[++i] == '0';
+    int width = 0;
+    for (; layout[i] >= '0' && layout[i] <= '9'; ++i) width = width * 10 + (layout[i] - '0');
+    if (layout[i] == '.') i += 2;  // the precision digit: the layout's `decimals`
+    p = WriteArgument(p, print.arguments[argument++], width, zero_pad, print.decimals, values);
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+void AppendInteger(std::string& out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendUnknownFormat(std::string& out, int code) {
+  out.append("Unknown time format: ");
+  AppendInteger(out, code);
+}
+
+void AppendBinaryText(std::string& out, double t) {
+  char text[400];  // "%.3f" of any double below 1e10 (negatives reach -1.8e308)
+  const auto end = std::to_chars(text, text + sizeof text, t, std::chars_format::fixed, 3).ptr;
+  out.append(text, static_cast<size_t>(end - text));
+}
+
+void AppendClockText(std::string& out, double t) {
+  SclkCount count;
+  sclk_from_time(t, count);
+  for (const int counter : {count.rim, count.mod91, count.mod10}) {
+    AppendInteger(out, counter);
+    out.push_back(':');
+  }
+  AppendInteger(out, count.mod8);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------------------
+
+struct ReadFields {
+  int year = 1966;
+  int month = 1;
+  int day = 1;
+  int day_of_year = 1;
+  int hour = 0;
+  int minute = 0;
+  double seconds = 0.0;
+  int whole_seconds = 0;
+  int milliseconds = 0;
+  int milliseconds_of_day = 0;
+  double seconds_of_day = 0.0;
+  int yyddd = 66001;  // 1966, day 1
+  double value = 0.0;
+  std::string_view word;
+  std::array<int, 4> counters{};
+};
+
+void AssignField(ReadFields& f, char field, const ScannedValue& v) {
+  switch (field) {
+    case 'Y': f.year = v.integer; break;
+    case 'M': f.month = v.integer; break;
+    case 'D': f.day = v.integer; break;
+    case 'J': f.day_of_year = v.integer; break;
+    case 'h': f.hour = v.integer; break;
+    case 'm': f.minute = v.integer; break;
+    case 's': f.seconds = v.real; break;
+    case 'S': f.whole_seconds = v.integer; break;
+    case 'L': f.milliseconds = v.integer; break;
+    case 'l': f.milliseconds_of_day = v.integer; break;
+    case 'd': f.seconds_of_day = v.real; break;
+    case 'n': f.yyddd = v.integer; break;
+    case 'v': f.value = v.real; break;
+    case 'W': f.word = v.word(); break;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'e': f.counters[field == 'e' ? 3 : field - 'a'] = v.integer; break;
+    default: break;
+  }
+}
+
+// The digits of `text` from `first`, at most `count`, as a number; `fallback` when none.
+int DigitGroup(std::string_view text, size_t first, size_t count, int fallback) {
+  if (first >= text.size()) return fallback;
+  const std::string_view group = text.substr(first, count);
+  int value = fallback;
+  const auto [end, error] = std::from_chars(group.data(), group.data() + group.size(), value);
+  (void)end;
+  return error == std::errc() ? value : fallback;
+}
+
+// CUSTOM6: year, a point and the digits DDDHHMMSSt; the tenths digit is dropped.
+void SplitDigitRun(ReadFields& f) {
+  size_t digits = 0;
+  while (digits < f.word.size() && f.word[digits] >= '0' && f.word[digits] <= '9') ++digits;
+  const std::string_view run = f.word.substr(0, digits);
+  f.day_of_year = DigitGroup(run, 0, 3, 1);
+  f.hour = DigitGroup(run, 3, 2, 0);
+  f.minute = DigitGroup(run, 5, 2, 0);
+  f.seconds = DigitGroup(run, 7, 3, 0) / 10;
+}
+
+// PVODATE: YYDDD holds the year less 1900 (three digits from 2000 on) and the day.
+void SplitYearAndDay(ReadFields& f) {
+  const int64_t magnitude = std::abs(static_cast<int64_t>(f.yyddd));
+  const int64_t years = (f.yyddd < 0 ? -1 : 1) * (magnitude / 1000);
+  f.year = static_cast<int>(std::clamp<int64_t>(1900 + years, INT32_MIN, INT32_MAX));
+  f.day_of_year = static_cast<int>(magnitude % 1000);
+  f.hour = f.minute = 0;
+}
+
+double FieldsToTime(int code, ReadFields& f) {
+  switch (code) {
+    case HIGHLOW: f.seconds = f.whole_seconds + f.milliseconds / 1000.0; break;
+    case PVODATE1: SplitYearAndDay(f), f.seconds = f.seconds_of_day; break;
+    case PVODATE2: SplitYearAndDay(f), f.seconds = f.milliseconds_of_day / 1000.0; break;
+    case GLLDATE: f.seconds = f.seconds_of_day; break;
+    case CUSTOM6: SplitDigitRun(f); break;
+    default: break;
+  }
+  if (!f.word.empty() && code != CUSTOM6) f.month = time_month_from_name(f.word);
+  if (IsDayOfYearFormat(code) || code == CUSTOM6) time_doy_to_month_day(f.year, f.day_of_year, f.month, f.day);
+  return time_from_fields(f.year, f.month, f.day, f.hour, f.minute, f.seconds);
+}
+
+}  // namespace
+
+void append_time_text(std::string& out, double t, int code) {
+  if (!(t < kTimeNotATime)) {
+    out.append(kInvalidTimeText);
+    return;
+  }
+  if (code < 0 || code >= kTimeFormatCount) return AppendUnknownFormat(out, code);
+  if (code == BINARY) return AppendBinaryText(out, t);
+  if (code == GLLSCLK) return AppendClockText(out, t);
+  const PrintLayout& print = kFormats[static_cast<size_t>(code)].print;
+  if (print.layout.empty()) return AppendUnknownFormat(out, code);
+  PrintValues values;
+  values.split = SplitTimeValue(t, print.decimals == 6 ? 1 : 1000);
+  values.day_of_year = time_day_of_year(values.split.year, values.split.month, values.split.day);
+  AppendByLayout(out, print, values);
+}
+
+std::string time_to_text(double t, int code) {
+  std::string text;
+  append_time_text(text, t, code);
+  return text;
+}
+
+int time_month_from_name(std::string_view word) {
+  const size_t first = word.find_first_not_of(" \t\n\r\v\f");
+  if (first == std::string_view::npos) return 0;  // an empty word begins every name
+  word = word.substr(first, word.find_last_not_of(" \t\n\r\v\f") + 1 - first);
+  const auto begins = [word](std::string_view name) {
+    return word.size() <= name.size() && std::equal(word.begin(), word.end(), name.begin(), [](char w, char n) {
+             return (w >= 'a' && w <= 'z' ? static_cast<char>(w - 'a' + 'A') : w) == n;
+           });
+  };
+  int month = 0;
+  for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
+    if (!begins(kUpperMonthNames[i])) continue;
+    if (month != 0) return 0;
+    month = static_cast<int>(i) + 1;
+  }
+  return month;
+}
+
+double text_to_time(std::string_view text, int code) {
+  if (code < 0 || code >= kTimeFormatCount) return time_from_fields(1966, 1, 1, 0, 0, 0.0);
+  // RVN_STYLE reads its dashes as blanks, within the first 80 characters.
+  const bool dashes = code == RVN_STYLE;
+  const ReadPattern& read = kFormats[static_cast<size_t>(code)].read;
+  ScanResult scanned;
+  ScanText(dashes ? text.substr(0, 80) : text, CompiledReadPatterns()[static_cast<size_t>(code)], scanned, dashes);
+  ReadFields fields;
+  for (int i = 0; i < scanned.count; ++i) {
+    AssignField(fields, read.fields[static_cast<size_t>(i)], scanned.values[static_cast<size_t>(i)]);
+  }
+  if (code == BINARY) return fields.value;
+  if (code == GLLSCLK) {
+    const SclkCount count{fields.counters[0], fields.counters[1], fields.counters[2], fields.counters[3]};
+    return sclk_to_time(count);
+  }
+  return FieldsToTime(code, fields);
+}
+
+int time_format_code(std::string_view name) {
+  std::string key(name.substr(0, 31));
+  trim_blanks(key);
+  upper_case_in_place(key);
+  return lookup_unique_prefix(key, kTimeFormatNames);
+}
+
+double text_to_time_named(std::string_view text) {
+  text = text.substr(0, 79);
+  std::vector<std::string> pieces;
+  if (wildcard_split_simple(text, "*(*)", pieces) == 2) {
+    const int code = time_format_code(pieces[0]);
+    return code < 0 ? 0.0 : text_to_time(pieces[1], code);
+  }
+  std::string value(text);
+  trim_blanks(value);
+  const bool numeric =
+      std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  return text_to_time(value, numeric ? BINARY : RVN_STYLE);
+}
+
+// Kept literal so that the table is ready before any code runs; a test checks that every
+// entry is what time_to_text prints.
+const std::array<std::string_view, kTimeFormatCount + 1> TimeFormatExamples = {
+    "01/19/1990 11:45:30.234",
+    "19.01.1990 11:45:30.234",
+    "Jan 19, 1990 11:45:30.234",
+    "19 Jan 1990 11:45:30.234",
+    "January 19, 1990 11:45:30.234",
+    "19 January 1990 11:45:30.234",
+    "1990.19 11:45:30.234",
+    "1990 019 11:45:30.234",
+    "1990.01.19 11:45:30.234",
+    "1990.19.01 11:45:30.234",
+    "1990 01 19 11 45 30 234",
+    "1990 019 Jan 19 11:45:30.234",
+    "1990-Jan-19 11:45:30.234",
+    "1990/01/19 11:45:30.234",
+    "1990-01-19T11:45:30.234Z",
+    "U19900119T114530.234Z",
+    "758979930.234",
+    "90019 42330.234",
+    "90019 42330234",
+    "1990 019 42330.234",
+    "0:0:0:0",
+    "19-01-1990 11:45:30.234",
+    "Unknown time format: 22",
+    "Unknown time format: 23",
+    "Unknown time format: 24",
+    "Unknown time format: 25",
+    "Unknown time format: 26",
+    "Unknown time format: 27",
+    "1990-01-19T11:45:30.234000",
+    "1990-01-19T11:45:30.234000Z",
+    "1990-019T11:45:30.234000",
+    "1990-019T11:45:30.234000Z",
+    "",
+};
