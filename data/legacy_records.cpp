@@ -12,6 +12,25 @@ namespace tavlin {
 
 namespace {
 
+bool ReadInt(CArchive& ar, int& value) {
+  int32_t raw;
+  if (!ar.ReadInt32(raw)) return false;
+  value = raw;
+  return true;
+}
+
+bool ReadInt(CArchive& ar, int64_t& value) {
+  int32_t raw;
+  if (!ar.ReadInt32(raw)) return false;
+  value = raw;
+  return true;
+}
+
+// The fewest bytes a field record takes: two empty strings and seven integers.
+constexpr int64_t kSmallestFieldRecord = 2 + 7 * 4;
+
+}  // namespace
+
 // A string as the older program archived it: a length byte; 0xFF and a 16-bit length;
 // 0xFFFF and a 32-bit length (0xFFFFFFFF and a 64-bit one). A 16-bit 0xFFFE first
 // announces UTF-16 text, whose length follows in the same way.
@@ -51,25 +70,6 @@ bool ReadLegacyString(CArchive& ar, std::string& text) {
   text = wide ? Utf16LeToUtf8(raw) : LegacyTextToUtf8(raw);
   return true;
 }
-
-bool ReadInt(CArchive& ar, int& value) {
-  int32_t raw;
-  if (!ar.ReadInt32(raw)) return false;
-  value = raw;
-  return true;
-}
-
-bool ReadInt(CArchive& ar, int64_t& value) {
-  int32_t raw;
-  if (!ar.ReadInt32(raw)) return false;
-  value = raw;
-  return true;
-}
-
-// The fewest bytes a field record takes: two empty strings and seven integers.
-constexpr int64_t kSmallestFieldRecord = 2 + 7 * 4;
-
-}  // namespace
 
 bool CTavlinField::SerializeLegacy(CArchive& ar, double version) {
   if (!ReadLegacyString(ar, Name) || !ReadInt(ar, Offset) || !ReadInt(ar, Skip) || !ReadInt(ar, Span) ||
