@@ -6,35 +6,12 @@
 #include "data/archive.h"
 #include "data/legacy_text.h"
 #include "data/tavlin_data.h"
+#include "tests/support/legacy_bytes.h"
 
 namespace tavlin {
 namespace {
 
-// Builds the little-endian records of the older binary documents.
-class Bytes {
- public:
-  Bytes& Int(uint32_t value) { return Raw(value, 4); }
-  Bytes& Word(uint16_t value) { return Raw(value, 2); }
-  Bytes& Byte(uint8_t value) { return Raw(value, 1); }
-  Bytes& Double(double value) { return Raw(std::bit_cast<uint64_t>(value), 8); }
-  Bytes& Text(std::string_view text) {  // a short 8-bit string
-    Byte(static_cast<uint8_t>(text.size()));
-    bytes_.append(text);
-    return *this;
-  }
-  Bytes& Append(std::string_view raw) {
-    bytes_.append(raw);
-    return *this;
-  }
-  const std::string& str() const { return bytes_; }
-
- private:
-  Bytes& Raw(uint64_t value, int count) {
-    for (int i = 0; i < count; ++i) bytes_ += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  std::string bytes_;
-};
+using Bytes = test::LegacyBytes;
 
 TEST(LegacyRecords, ReadsPathsInEachStringLengthForm) {
   const std::string longPath = "/data/" + std::string(300, 'a') + ".ffh";
