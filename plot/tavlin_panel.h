@@ -106,6 +106,9 @@ class CTavlinPanel : public PanelAttributes {
 
  private:
   CTavlinTrace* AppendStyledTrace();
+  void Serialize(CArchive& ar, double version, bool theme);
+  // Axis 0 X, 1 Y, 2 Z.
+  void SerializeAxis(CArchive& ar, int axis, double version, bool theme);
   void ReadBlock(CArchive& ar, double version, bool theme);
 };
 

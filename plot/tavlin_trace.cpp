@@ -281,21 +281,18 @@ std::string CTavlinTrace::DescribeTrace(bool headOnly, Prompter& prompter) const
 
 // ------------------------------------------------------------------ tag blocks
 
-void CTavlinTrace::SerializeTags(CArchive& ar, double version) {
-  if (ar.IsLoading()) return ReadBlock(ar, version, false);
-  const CMarkup markup("Trace");
-  ar.WriteString(markup.FormatStartTag());
-  WriteTagAttributes<TraceAttributes>(ar, markup, *this, kAttributes);
-  for (const auto& threshold : Thresholds) threshold->SerializeTags(ar, kTagFormatVersion);
-  ar.WriteString(markup.FormatEndTag());
-}
+void CTavlinTrace::SerializeTags(CArchive& ar, double version) { Serialize(ar, version, false); }
 
-void CTavlinTrace::SerializeTheme(CArchive& ar, double version) {
-  if (ar.IsLoading()) return ReadBlock(ar, version, true);
+void CTavlinTrace::SerializeTheme(CArchive& ar, double version) { Serialize(ar, version, true); }
+
+void CTavlinTrace::Serialize(CArchive& ar, double version, bool theme) {
+  if (ar.IsLoading()) return ReadBlock(ar, version, theme);
   const CMarkup markup("Trace");
   ar.WriteString(markup.FormatStartTag());
-  WriteTagAttributes<TraceAttributes>(ar, markup, *this, kThemeAttributes);
-  for (const auto& threshold : Thresholds) threshold->SerializeTheme(ar, kTagFormatVersion);
+  WriteTagAttributes<TraceAttributes>(
+      ar, markup, *this,
+      theme ? TagAttributes<TraceAttributes>(kThemeAttributes) : TagAttributes<TraceAttributes>(kAttributes));
+  for (const auto& threshold : Thresholds) SerializeForm(*threshold, ar, kTagFormatVersion, theme);
   ar.WriteString(markup.FormatEndTag());
 }
 
@@ -321,12 +318,7 @@ void CTavlinTrace::ReadBlock(CArchive& ar, double version, bool theme) {
     }
   };
   const auto onNested = [&](int) {
-    CTavlinThreshold* threshold = AddThreshold();
-    if (theme) {
-      threshold->SerializeTheme(ar, version);
-    } else {
-      threshold->SerializeTags(ar, version);
-    }
+    SerializeForm(*AddThreshold(), ar, version, theme);
     return true;
   };
   CMarkup("Trace").ReadBlock(ar, tags, theme ? themeKeys : keys, onAttribute, onNested);
