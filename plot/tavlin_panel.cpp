@@ -7,6 +7,7 @@
 #include "plot/legacy_reader.h"
 #include "plot/plot_text.h"
 #include "plot/tag_attributes.h"
+#include "plot/time_units.h"
 
 namespace tavlin {
 
@@ -180,6 +181,18 @@ CTavlinMarker* CTavlinPanel::FindMarkerByRange(double start, double end, double 
 bool CTavlinPanel::IsMarkerInXRange(const CTavlinMarker* marker) const {
   const auto inside = [&](double v) { return v >= XAxis.Min && v <= XAxis.Max; };
   return inside(marker->Start) || inside(marker->End) || (marker->Start <= XAxis.Min && marker->End >= XAxis.Max);
+}
+
+double CTavlinPanel::IntervalToSeconds(const CTavlinField* timeField, int64_t reference, double amount, int unit) {
+  if (unit != 4) return ConvertTimeUnits(amount, unit, 0);
+  if (!timeField || !timeField->Values()) return 0.0;
+  const int64_t last = std::min(timeField->DataPoints, timeField->ValueCount()) - 1;
+  if (last < 0) return 0.0;
+  const auto clamped = [&](double index) {
+    return static_cast<int64_t>(std::clamp(index, 0.0, static_cast<double>(last)));
+  };
+  const double* times = timeField->Values();
+  return times[clamped(static_cast<double>(reference) + amount)] - times[clamped(static_cast<double>(reference))];
 }
 
 int CTavlinPanel::AutoAnnotationStyle(int axis, int dataType) const {

@@ -144,6 +144,25 @@ TEST(Panel, AutoAnnotationStyleBySpan) {
   }
 }
 
+TEST(Panel, IntervalToSeconds) {
+  CTavlinField time;
+  time.AdoptValues(std::unique_ptr<double[]>(new double[4]{100, 104, 110, 130}), 4);
+  time.DataPoints = 4;
+  struct Case {
+    int64_t reference;
+    double amount;
+    int unit;
+    double seconds;
+  };
+  const Case cases[] = {{0, 1.5, 2, 5400}, {0, 2, 3, 172800}, {0, 2, 4, 10},
+                        {1, 9, 4, 26},     {7, 1, 4, 0},      {2, -5, 4, -10}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&time, c.reference, c.amount, c.unit), c.seconds)
+        << c.reference << " " << c.amount << " " << c.unit;
+  }
+  EXPECT_EQ(CTavlinPanel::IntervalToSeconds(nullptr, 0, 3, 4), 0);
+}
+
 // A panel with something in every part, for the copy and block tests.
 void Fill(CTavlinPanel& panel) {
   panel.ID = 4;
