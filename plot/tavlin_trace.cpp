@@ -371,6 +371,9 @@ bool CTavlinTrace::SerializeTrace(CArchive& ar, double v) {
 
 namespace {
 
+// An index given as a coordinate; -1 when it is not one.
+int64_t IndexAt(double value) { return value >= 0 && value < 9e18 ? static_cast<int64_t>(value) : -1; }
+
 // The record offset from `first` at x; -1 when there is none.
 int64_t RecordOffsetAt(const CTavlinField& xField, double x, int64_t first, int64_t count) {
   const int64_t records = std::min(xField.DataPoints, xField.ValueCount());
@@ -394,7 +397,7 @@ double GetTraceValueAt(const CTavlinDataset& dataset, double x, double y, const 
   if (count == 0) return kNotFoundValue;
   int64_t a = -1;
   if (trace.XIndex) {
-    a = static_cast<int64_t>(x);
+    a = IndexAt(x);
   } else if (const CTavlinField* xField = dataset.FindField(trace.DataNameX)) {
     a = RecordOffsetAt(*xField, x, first, count);
   }
@@ -411,7 +414,7 @@ double GetTraceValueAt(const CTavlinDataset& dataset, double x, double y, const 
   if (!zField || !zField->Values()) return kNotFoundValue;
   int64_t element = 0;
   if (trace.YIndex) {
-    element = static_cast<int64_t>(y);
+    element = IndexAt(y);
   } else if (const CTavlinField* yField = dataset.FindField(trace.DataNameY); yField && yField->Values()) {
     const int64_t last = yField->ValueCount() - 1;
     while (element < last && y > yField->Values()[element]) ++element;
