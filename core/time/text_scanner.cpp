@@ -72,10 +72,10 @@ class Scanner {
   }
 
  private:
-  // The end of a field of at most `width` characters (and none from a dash read as a blank).
+  // The end of a field of at most `width` characters. (Integers and words stop at a dash
+  // read as a blank by themselves; see ReadReal for numbers.)
   const char* FieldEnd(uint32_t width) const {
-    const char* end = (width == 0 || static_cast<size_t>(end_ - place_) <= width) ? end_ : place_ + width;
-    return dash_is_blank_ ? std::find(place_, end, '-') : end;
+    return (width == 0 || static_cast<size_t>(end_ - place_) <= width) ? end_ : place_ + width;
   }
 
   bool ReadInteger(uint32_t width) {
@@ -100,6 +100,8 @@ class Scanner {
     double value = 0.0;
     const char* stop = begin;
     if (!ReadPlainDecimal(begin, end, value, stop)) {
+      // A dash read as a blank ends the number (it could continue an exponent otherwise).
+      if (dash_is_blank_) end = std::find(begin, end, '-');
       const auto [parsed_end, error] = std::from_chars(begin, end, value);
       if (error == std::errc::invalid_argument) return false;
       if (error == std::errc::result_out_of_range) value = OutOfRangeValue(std::string_view(begin, parsed_end));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "core/time/time_internal.h"
 #include "core/time/time_lib.h"
 
 namespace {
@@ -246,6 +248,29 @@ TEST(CustomTimeFormat, ReadsTexts) {
   time_compile_custom_format(many, format);
   EXPECT_EQ(format.token_count, 9);  // each token's first occurrence
   EXPECT_TRUE(std::isfinite(text_to_time_custom(std::string(500, '1'), format)));
+}
+
+}  // namespace
+
+namespace {
+
+// Canonical texts take a shortcut past the pattern reader; both must read every text alike.
+TEST(TimeText, CanonicalShortcutAgreesWithThePatternReader) {
+  const FormatCase cases[] = {
+      {RVN_STYLE, "2001-Jan-05 12:30:05.250"}, {RVN_STYLE, "2001-jAN-05 12:30:05.250"},
+      {RVN_STYLE, "2001-Xyz-05 12:30:05.250"}, {RVN_STYLE, "0066-Ma_-99 99:99:99.999"},
+      {RVN_STYLE, "2001-Jan-05 12:30:05.25 "}, {RVN_STYLE, "2001-Jan-05 12:30:-5.250"},
+      {PDS_STYLE, "2001-01-05T12:30:05.250Z"}, {PDS_STYLE, "0000-00-00T00:00:00.000Z"},
+      {PDS_STYLE, "9999-99-99T99:99:99.999Z"}, {PDS_STYLE, "2001-01-05T12:30:05.250X"},
+      {PDS_STYLE, "2001-01-05T12:30:05.2500"}, {HRYMD, "2001-01-05T12:30:05.250001"},
+      {HRYMD, "1800-01-01T00:00:00.000000"},   {HRYMD, "2001-01-05T12:30:05.25000Z"},
+  };
+  for (const FormatCase& c : cases) {
+    const double shortcut = text_to_time(c.text, c.code);
+    EXPECT_EQ(std::bit_cast<uint64_t>(shortcut), std::bit_cast<uint64_t>(text_to_time_by_pattern(c.text, c.code)))
+        << c.text;
+  }
+  EXPECT_EQ(text_to_time("2001-jAN-05 12:30:05.250", RVN_STYLE), kExampleTime);
 }
 
 }  // namespace
