@@ -97,9 +97,6 @@ const std::array<std::vector<ScanStep>, kTimeFormatCount>& CompiledReadPatterns(
   return compiled;
 }
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsDayOfYearFormat(int code) {
   switch (code) {
     case NUMERICAL:
@@ -438,15 +435,14 @@ std::string time_to_text(double t, int code) {
 }
 
 int time_month_from_name(std::string_view word) {
-  while (!word.empty() && IsWhiteSpace(word.front())) word.remove_prefix(1);
-  while (!word.empty() && IsWhiteSpace(word.back())) word.remove_suffix(1);
+  word = trimmed_view(word);
   if (word.empty()) return 0;  // an empty word begins every name
   int month = 0;
   for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
     const std::string_view name = kUpperMonthNames[i];
-    if (word.size() > name.size() || AsciiUpper(word[0]) != name[0]) continue;
+    if (word.size() > name.size() || ascii_upper(word[0]) != name[0]) continue;
     if (!std::equal(word.begin() + 1, word.end(), name.begin() + 1,
-                    [](char w, char n) { return AsciiUpper(w) == n; })) {
+                    [](char w, char n) { return ascii_upper(w) == n; })) {
       continue;
     }
     if (month != 0) return 0;

@@ -250,10 +250,6 @@ TEST(CustomTimeFormat, ReadsTexts) {
   EXPECT_TRUE(std::isfinite(text_to_time_custom(std::string(500, '1'), format)));
 }
 
-}  // namespace
-
-namespace {
-
 // Canonical texts take a shortcut past the pattern reader; both must read every text alike.
 TEST(TimeText, CanonicalShortcutAgreesWithThePatternReader) {
   const FormatCase cases[] = {
