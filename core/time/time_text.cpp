@@ -437,6 +437,15 @@ std::string time_to_text(double t, int code) {
 int time_month_from_name(std::string_view word) {
   word = trimmed_view(word);
   if (word.empty()) return 0;  // an empty word begins every name
+  if (word.size() == 3) {
+    // Three letters begin at most one name (the abbreviations differ), so an equal
+    // abbreviation is the unique match: the common case, without the prefix walk.
+    const char upper[3] = {ascii_upper(word[0]), ascii_upper(word[1]), ascii_upper(word[2])};
+    for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
+      if (std::string_view(upper, 3) == kUpperMonthNames[i].substr(0, 3)) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
   int month = 0;
   for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
     const std::string_view name = kUpperMonthNames[i];

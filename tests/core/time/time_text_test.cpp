@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/strutil/strutil.h"
 #include "core/time/time_internal.h"
 #include "core/time/time_lib.h"
 
@@ -203,6 +204,20 @@ TEST(TimeText, NamedTimesAndFormatNames) {
   EXPECT_EQ(time_month_from_name("D"), 12);
   EXPECT_EQ(time_month_from_name("MA"), 0);
   EXPECT_EQ(time_month_from_name("Septembers"), 0);
+  EXPECT_EQ(time_month_from_name("sEp"), 9);
+
+  // Every three-letter word reads as the unique-prefix lookup of the text library says.
+  static const char* const kUpperMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                             "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  std::string word = "AAA";
+  for (word[0] = 'A'; word[0] <= 'Z'; ++word[0]) {
+    for (word[1] = 'A'; word[1] <= 'Z'; ++word[1]) {
+      for (word[2] = 'A'; word[2] <= 'Z'; ++word[2]) {
+        const int index = lookup_unique_prefix(word, kUpperMonths);
+        ASSERT_EQ(time_month_from_name(word), index < 0 ? 0 : index + 1) << word;
+      }
+    }
+  }
 }
 
 TEST(CustomTimeFormat, CompilesTokensInTheirOrder) {
