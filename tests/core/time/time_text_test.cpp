@@ -90,6 +90,29 @@ TEST(TimeText, ValuesThatAreNoTime) {
   EXPECT_EQ(time_to_text(-1e300, BINARY).size(), 306u);  // "-1" with 300 digits and ".000"
 }
 
+TEST(TimeText, EveryFormatAtTheEdgesOfTheScale) {
+  struct Case {
+    double time;
+    double prints_as;  // the instant whose text it must show
+  };
+  const Case cases[] = {
+      {31535999.9998, 31536000},         // 0.5 ms before a year end: the new year
+      {2678399.9997, 2678400},           // ... before a month end: the new month
+      {9e9, kTimeLastSplitDay + 86400},  // past 2167-01-01: 2167-01-02
+      {6342969600.0004, kTimeLastSplitDay + 86400},
+      {-6e9, -kTimeBefore1966Offset},  // before 1800-01-01: 1800-01-01
+      {-std::numeric_limits<double>::infinity(), -kTimeBefore1966Offset},
+  };
+  for (int code = 0; code < kTimeFormatCount; ++code) {
+    EXPECT_EQ(time_to_text(1e10, code), "Invalid time value");
+    EXPECT_EQ(time_to_text(std::numeric_limits<double>::quiet_NaN(), code), "Invalid time value");
+    if (code == BINARY || code == GLLSCLK) continue;  // these do not split the time
+    for (const Case& c : cases) EXPECT_EQ(time_to_text(c.time, code), time_to_text(c.prints_as, code)) << code;
+  }
+  EXPECT_EQ(time_to_text(-6e9, PDS_STYLE), "1800-01-01T00:00:00.000Z");
+  EXPECT_EQ(time_to_text(9e9, HR2PDSDOY), "2167-002T00:00:00.000000Z");
+}
+
 TEST(TimeText, RoundsToThePrintedPrecisionBeforeSplitting) {
   struct Case {
     double time;
