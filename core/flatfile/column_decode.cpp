@@ -11,9 +11,8 @@
 namespace tavlin {
 namespace {
 
-// The hot loop of every day-sized read: big-endian doubles at a stride, shifted to time
-// values when the column has an epoch, with the fill test folded into a select. Built for
-// AVX2 and for any x86-64, chosen when the program loads.
+// One big-endian double, shifted to a time value when the column has an epoch, with the
+// fill test folded into a select so that loops over it compile without branches.
 template <bool Shift>
 __attribute__((always_inline)) inline double DecodeDouble(const unsigned char* at, double missing, double start,
                                                           double offset) {
@@ -24,48 +23,61 @@ __attribute__((always_inline)) inline double DecodeDouble(const unsigned char* a
   return ((value >= kFlatFileFill) | (value == -HUGE_VAL)) ? missing : value;
 }
 
+// A double column at a stride. Built for AVX2 and for any x86-64, chosen at load time.
 template <bool Shift>
-void DecodeDoublesPortable(const unsigned char* first, size_t stride, size_t count, double* out, double missing,
-                           double start, double offset) {
+__attribute__((target_clones("avx2", "default"))) void DecodeDoubles(const unsigned char* first, size_t stride,
+                                                                     size_t count, double* out, double missing,
+                                                                     double start, double offset) {
   for (size_t i = 0; i < count; ++i) out[i] = DecodeDouble<Shift>(first + i * stride, missing, start, offset);
 }
 
-template <bool Shift>
-__attribute__((target("avx2"))) void DecodeDoublesAvx2(const unsigned char* first, size_t stride, size_t count,
-                                                       double* out, double missing, double start, double offset) {
-  size_t i = 0;
-  for (; i < count && reinterpret_cast<uintptr_t>(out + i) % 32 != 0; ++i) {
-    out[i] = DecodeDouble<Shift>(first + i * stride, missing, start, offset);
-  }
+__attribute__((target("avx2"))) inline __m256d LoadSwapped(const unsigned char* at) {
   const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
                                            15, 14, 13, 12, 11, 10, 9, 8);
-  const __m256d fill = _mm256_set1_pd(kFlatFileFill), minus_inf = _mm256_set1_pd(-HUGE_VAL);
-  const __m256d substitute = _mm256_set1_pd(missing), base = _mm256_set1_pd(start), add = _mm256_set1_pd(offset);
-  for (; i + 4 <= count; i += 4) {
-    const unsigned char* at = first + i * stride;
-    const __m128i low = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
-                                         *reinterpret_cast<const int64_t*>(at + stride), 1);
-    const __m128i high = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 2 * stride)),
-                                          *reinterpret_cast<const int64_t*>(at + 3 * stride), 1);
-    __m256d value = _mm256_castsi256_pd(_mm256_shuffle_epi8(_mm256_set_m128i(high, low), reverse));
-    if constexpr (Shift) value = _mm256_add_pd(_mm256_add_pd(base, value), add);
-    const __m256d is_missing =
-        _mm256_or_pd(_mm256_cmp_pd(value, fill, _CMP_GE_OQ), _mm256_cmp_pd(value, minus_inf, _CMP_EQ_OQ));
-    _mm256_stream_pd(out + i, _mm256_blendv_pd(value, substitute, is_missing));
-  }
-  for (; i < count; ++i) out[i] = DecodeDouble<Shift>(first + i * stride, missing, start, offset);
-  _mm_sfence();
+  return _mm256_castsi256_pd(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), reverse));
 }
 
-template <bool Shift>
-void DecodeDoubles(const unsigned char* first, size_t stride, size_t count, double* out, double missing, double start,
-                   double offset) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    DecodeDoublesAvx2<Shift>(first, stride, count, out, missing, start, offset);
-  } else {
-    DecodeDoublesPortable<Shift>(first, stride, count, out, missing, start, offset);
+__attribute__((target("avx2"))) inline void StoreChecked(double* target, __m256d value, __m256d substitute) {
+  const __m256d is_missing = _mm256_or_pd(_mm256_cmp_pd(value, _mm256_set1_pd(kFlatFileFill), _CMP_GE_OQ),
+                                          _mm256_cmp_pd(value, _mm256_set1_pd(-HUGE_VAL), _CMP_EQ_OQ));
+  _mm256_storeu_pd(target, _mm256_blendv_pd(value, substitute, is_missing));
+}
+
+// Four unshifted double columns side by side in the record (a time and three components,
+// the commonest layout), four records at a time: four 32-byte loads and a 4 x 4 transpose
+// instead of sixteen 8-byte loads. Returns the records done (a multiple of four).
+__attribute__((target("avx2"))) size_t DecodeFourColumnsAvx2(const unsigned char* first, size_t stride, size_t count,
+                                                             double* const* out, double missing) {
+  const __m256d substitute = _mm256_set1_pd(missing);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const unsigned char* at = first + i * stride;
+    const __m256d r0 = LoadSwapped(at), r1 = LoadSwapped(at + stride);
+    const __m256d r2 = LoadSwapped(at + 2 * stride), r3 = LoadSwapped(at + 3 * stride);
+    const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
+    StoreChecked(out[0] + i, _mm256_permute2f128_pd(even01, even23, 0x20), substitute);
+    StoreChecked(out[1] + i, _mm256_permute2f128_pd(odd01, odd23, 0x20), substitute);
+    StoreChecked(out[2] + i, _mm256_permute2f128_pd(even01, even23, 0x31), substitute);
+    StoreChecked(out[3] + i, _mm256_permute2f128_pd(odd01, odd23, 0x31), substitute);
   }
+  return i;
+}
+
+bool IsUnshiftedDouble(const FlatFileColumn& column) {
+  return column.type == 'D' || ((column.type == 'T' || column.type == 'J') && column.epoch_year == 0);
+}
+
+// The records the four-column path took for columns k to k + 3; 0 when they do not fit it.
+size_t DecodeFourColumns(const std::vector<FlatFileColumn>& columns, size_t k, std::span<const unsigned char> records,
+                         size_t recl, double* const* out, double missing) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (!avx2) return 0;
+  for (size_t j = 0; j < 4; ++j) {
+    const FlatFileColumn& column = columns[k + j];
+    if (!IsUnshiftedDouble(column) || column.loc != columns[k].loc + 8 * static_cast<int64_t>(j)) return 0;
+  }
+  return DecodeFourColumnsAvx2(records.data() + columns[k].loc, recl, records.size() / recl, out, missing);
 }
 
 template <char Type>
@@ -93,10 +105,9 @@ void DecodeTextRun(const FlatFileColumn& column, std::span<const unsigned char> 
 void DecodeColumn(const FlatFileColumn& column, std::span<const unsigned char> records, size_t recl, double* out,
                   double missing) {
   const size_t count = records.size() / recl;
-  const bool shifted = (column.type == 'T' || column.type == 'J') && column.epoch_year != 0;
-  if (column.type == 'D' || ((column.type == 'T' || column.type == 'J') && !shifted)) {
+  if (IsUnshiftedDouble(column)) {
     DecodeDoubles<false>(records.data() + column.loc, recl, count, out, missing, 0.0, 0.0);
-  } else if (shifted) {
+  } else if (column.type == 'T' || column.type == 'J') {
     DecodeDoubles<true>(records.data() + column.loc, recl, count, out, missing, column.epoch_start,
                         column.epoch_offset);
   } else if (column.type == 'A') {
@@ -104,6 +115,24 @@ void DecodeColumn(const FlatFileColumn& column, std::span<const unsigned char> r
   } else if (!VisitNumericType(column.type,
                                [&]<char Type>() { DecodeRun<Type>(column, records, recl, out, missing); })) {
     std::fill_n(out, count, 0.0);
+  }
+}
+
+void DecodeRecords(const std::vector<FlatFileColumn>& columns, std::span<const unsigned char> records, size_t recl,
+                   std::span<double* const> values, int64_t offset, double missing) {
+  const size_t used = std::min(values.size(), columns.size());
+  for (size_t k = 0; k < used;) {
+    size_t fast = 0, width = 1;
+    if (k + 4 <= used && values[k] && values[k + 1] && values[k + 2] && values[k + 3]) {
+      double* const group[4] = {values[k] + offset, values[k + 1] + offset, values[k + 2] + offset,
+                                values[k + 3] + offset};
+      fast = DecodeFourColumns(columns, k, records, recl, group, missing);
+      if (fast > 0) width = 4;
+    }
+    for (size_t j = k; j < k + width; ++j) {
+      if (values[j]) DecodeColumn(columns[j], records.subspan(fast * recl), recl, values[j] + offset + fast, missing);
+    }
+    k += width;
   }
 }
 

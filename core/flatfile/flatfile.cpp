@@ -573,9 +573,7 @@ int64_t flatfile_read_values(FlatFile* file, int64_t count, std::span<double* co
       if (!OpenNextMember(*file)) break;
       continue;
     }
-    for (size_t k = 0; k < std::min(values.size(), file->columns.size()); ++k) {
-      if (values[k]) DecodeColumn(file->columns[k], records, recl, values[k] + done, missing);
-    }
+    DecodeRecords(file->columns, records, recl, values, done, missing);
     std::copy_n(records.end() - static_cast<std::ptrdiff_t>(recl), recl, file->record.begin());
     done += static_cast<int64_t>(records.size() / recl);
   }

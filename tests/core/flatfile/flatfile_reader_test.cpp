@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/flatfile/flatfile.h"
@@ -289,6 +290,68 @@ TEST(FlatFileRead, BulkReadMatchesTheRecordGettersAcrossMembers) {
   EXPECT_EQ(flatfile_read_values(file.get(), 10, columns, 1e99), 1);
   EXPECT_EQ(times[0], 5);
   EXPECT_EQ(flatfile_read_values(file.get(), 10, columns, 1e99), 0);
+}
+
+// Every column type, fill values and odd values in every column, and a record count that
+// leaves a tail after each group of four records.
+std::string WriteEveryType(const test::TempDir& dir, int records) {
+  const std::string base = (dir / "types").string();
+  FlatFilePtr file = flatfile_open(base, "w", 1);
+  const char types[] = {'T', 'D', 'D', 'D', 'I', 'R', 'A', 'J', 'D', 'X'};
+  for (char type : types) flatfile_add_column(file.get(), "", std::string(1, type) + "col", "", type, 6, 0);
+  flatfile_write_columns(file.get());
+  const double odd[] = {1e32, -HUGE_VAL, HUGE_VAL, std::nan(""), -0.0, 9.99e31, -1e300};
+  for (int r = 0; r < records; ++r) {
+    for (size_t k = 0; k < file->ncols(); ++k) {
+      const int pick = (r * 7 + static_cast<int>(k) * 3) % 11;
+      if (file->columns[k].type == 'A') {
+        flatfile_set_text(file.get(), k, pick < 2 ? "?" : std::to_string(r * 0.5));
+      } else if (pick == 10) {
+        flatfile_set_missing(file.get(), k);
+      } else {
+        flatfile_set_value(file.get(), k, pick < 7 ? odd[pick] : r * 1.25 - k);
+      }
+    }
+    flatfile_write_record(file.get());
+  }
+  flatfile_close(file, kFlatFileAll);
+  return base;
+}
+
+TEST(FlatFileRead, BulkReadOfEveryTypeMatchesTheGetters) {
+  test::TempDir dir;
+  const int records = 4 * 5 + 3;
+  const std::string base = WriteEveryType(dir, records);
+  // Expected: the getters and the fill test, record by record.
+  std::vector<std::vector<double>> expected(10);
+  {
+    FlatFilePtr file = flatfile_open_any(base, "r");
+    ASSERT_TRUE(file);
+    while (flatfile_read_record(file.get())) {
+      for (size_t k = 0; k < 10; ++k) {
+        expected[k].push_back(flatfile_is_missing(file.get(), k) ? 1e99 : flatfile_get_value(file.get(), k));
+      }
+    }
+  }
+  ASSERT_EQ(expected[0].size(), size_t{records});
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+  // All columns, a group of four with one left out, and a read that starts inside a block.
+  for (const std::vector<size_t>& wanted :
+       {std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, std::vector<size_t>{0, 1, 3, 8}, std::vector<size_t>{2}}) {
+    for (int64_t skip : {0, 1, 5}) {
+      FlatFilePtr file = flatfile_open_any(base, "r");
+      ASSERT_TRUE(flatfile_seek(file.get(), skip));
+      std::vector<std::vector<double>> got(10, std::vector<double>(records, -7));
+      std::vector<double*> outputs(10, nullptr);
+      for (size_t k : wanted) outputs[k] = got[k].data();
+      EXPECT_EQ(flatfile_read_values(file.get(), records, outputs, 1e99), records - skip);
+      for (size_t k : wanted) {
+        for (int64_t r = 0; r < records - skip; ++r) {
+          EXPECT_PRED2(same, got[k][r], expected[k][r + skip]) << "column " << k << " record " << r + skip;
+        }
+      }
+    }
+  }
 }
 
 TEST(FlatFileRead, SeeksAndReadsBeyondTwoGigabytes) {
