@@ -170,6 +170,24 @@ TEST(FlatFileWriter, UpdateRewritesOneRecordAndAppendAddsBehindTheLast) {
   EXPECT_EQ(ReadFileBytes(base + ".ffh"), Golden("golden.ffh")) << "neither mode rewrites the header";
 }
 
+TEST(FlatFileWriter, WritesFailOnFilesOpenedForReading) {
+  test::TempDir dir;
+  const std::string base = (dir / "golden").string();
+  WriteGoldenCardHeader(base);
+  FlatFilePtr file = flatfile_open(base, "r", 2);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(flatfile_write_header(file.get()));
+  EXPECT_FALSE(flatfile_write_columns(file.get()));
+  EXPECT_FALSE(flatfile_write_record(file.get()));
+  EXPECT_FALSE(flatfile_seek(file.get(), -1));
+  EXPECT_FALSE(flatfile_write_header(nullptr));
+  EXPECT_FALSE(flatfile_read_record(nullptr));
+  EXPECT_EQ(flatfile_row_count(nullptr), 0);
+  ASSERT_TRUE(flatfile_close(file, kFlatFileAll));
+  EXPECT_EQ(ReadFileBytes(base + ".ffh"), Golden("golden.ffh"));
+  EXPECT_EQ(ReadFileBytes(base + ".ffd"), Golden("golden.ffd"));
+}
+
 TEST(FlatFileWriter, SettersConvertByColumnTypeAndRejectBadColumns) {
   test::TempDir dir;
   FlatFilePtr file = flatfile_open((dir / "x").string(), "w", 1);
