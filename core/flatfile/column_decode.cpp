@@ -23,12 +23,16 @@ __attribute__((always_inline)) inline double DecodeDouble(const unsigned char* a
   return ((value >= kFlatFileFill) | (value == -HUGE_VAL)) ? missing : value;
 }
 
-// A double column at a stride. Built for AVX2 and for any x86-64, chosen at load time.
-template <bool Shift>
+// A double column at a stride, shifted when the column has an epoch. Built for AVX2 and
+// for any x86-64, chosen at load time.
 __attribute__((target_clones("avx2", "default"))) void DecodeDoubles(const unsigned char* first, size_t stride,
                                                                      size_t count, double* out, double missing,
-                                                                     double start, double offset) {
-  for (size_t i = 0; i < count; ++i) out[i] = DecodeDouble<Shift>(first + i * stride, missing, start, offset);
+                                                                     bool shift, double start, double offset) {
+  if (shift) {
+    for (size_t i = 0; i < count; ++i) out[i] = DecodeDouble<true>(first + i * stride, missing, start, offset);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = DecodeDouble<false>(first + i * stride, missing, 0, 0);
+  }
 }
 
 __attribute__((target("avx2"))) inline __m256d LoadSwapped(const unsigned char* at) {
@@ -106,10 +110,10 @@ void DecodeColumn(const FlatFileColumn& column, std::span<const unsigned char> r
                   double missing) {
   const size_t count = records.size() / recl;
   if (IsUnshiftedDouble(column)) {
-    DecodeDoubles<false>(records.data() + column.loc, recl, count, out, missing, 0.0, 0.0);
+    DecodeDoubles(records.data() + column.loc, recl, count, out, missing, false, 0, 0);
   } else if (column.type == 'T' || column.type == 'J') {
-    DecodeDoubles<true>(records.data() + column.loc, recl, count, out, missing, column.epoch_start,
-                        column.epoch_offset);
+    DecodeDoubles(records.data() + column.loc, recl, count, out, missing, true, column.epoch_start,
+                  column.epoch_offset);
   } else if (column.type == 'A') {
     DecodeTextRun(column, records, recl, out, missing);
   } else if (!VisitNumericType(column.type,

@@ -24,6 +24,8 @@ namespace {
 constexpr std::string_view kDesExt = ".DES", kDatExt = ".DAT", kHedExt = ".HED", kAbsExt = ".ABS";
 constexpr std::string_view kFfhExt = ".ffh", kFfdExt = ".ffd", kLblExt = ".LBL";
 
+// Longest text column; a larger size (never met in a real header) is cut to it.
+constexpr int kMaxTextSize = 1 << 20;
 constexpr int kJ2000Year = 2000;
 constexpr int kJ2000Offset = 43200;
 constexpr int kJulianEpochOffset = 43168;
@@ -73,7 +75,7 @@ int ColumnSize(char type, int size) {
     case 'T': return 8;
     case 'I':
     case 'R': return 4;
-    case 'A': return size > 0 ? (size + 3) / 4 * 4 : 0;
+    case 'A': return size > 0 ? (std::min(size, kMaxTextSize) + 3) / 4 * 4 : 0;
     default: return 0;
   }
 }
@@ -181,7 +183,9 @@ bool OpenHedRole(FlatFile& file) {
   if (!path || !OpenText(file.hed_file, *path, create ? "w" : "r")) return false;
   if (!create) {
     std::ifstream in(*path, std::ios::binary);
-    if (ReadVirtualMark(in)) file.kind = FlatFileKind::kVirtual;
+    file.data_is_member_list = ReadVirtualMark(in);
+    // The first name of a merged flatfile stays merged: its list becomes its first members.
+    if (file.data_is_member_list && file.kind == FlatFileKind::kPlain) file.kind = FlatFileKind::kVirtual;
   }
   file.hed_path = *path;
   file.open_mask |= kFlatFileHed;
@@ -223,7 +227,7 @@ bool OpenDataRole(FlatFile& file) {
   const auto path = RolePath(file, file.format == FlatFileFormat::kCardHeader ? kFfdExt : kDatExt, create);
   if (!path) return false;
   file.members.clear();
-  if (file.kind == FlatFileKind::kVirtual) {
+  if (file.data_is_member_list) {
     if (!CollectVirtualMembers(file, *path) || !file.data.Open(file.members[0].data_path, RecordFile::Mode::kRead)) {
       file.members.clear();
       return false;

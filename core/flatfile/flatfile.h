@@ -106,6 +106,7 @@ struct FlatFile {
   TextFile header_file, hed_file, abstract_file;
   std::filesystem::path header_path, hed_path;
   RecordFile data;
+  bool data_is_member_list = false;     // the .HED marks the .DAT as a list of data files
   std::vector<FlatFileMember> members;  // the data files read in turn
   size_t current_member = 0;
 };

@@ -273,6 +273,18 @@ TEST(FlatFileMerged, SkipsMembersOfAnotherLayoutAndReadsOnAcrossTheRest) {
   EXPECT_FALSE(flatfile_read_record(file.get()));
 }
 
+TEST(FlatFileMerged, AVirtualFirstNameContributesAllItsMembers) {
+  test::TempDir dir;
+  const std::string last = WriteColumnTable(dir, "last", Doubles({6, 60}));
+  FlatFilePtr file = flatfile_open_any(WriteVirtual(dir) + "," + last, "r");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->kind, FlatFileKind::kMerged);
+  EXPECT_EQ(flatfile_row_count(file.get()), 6);
+  const auto rows = test::ReadAllValues(file.get());
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5], (std::vector<double>{6, 60}));
+}
+
 TEST(FlatFileRead, BulkReadMatchesTheRecordGettersAcrossMembers) {
   test::TempDir dir;
   const std::string first = WriteColumnTable(dir, "first", Doubles({1, 10, 2, 1e32}));
