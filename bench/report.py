@@ -7,14 +7,17 @@ def main(paths):
     times, targets = {}, {}
     for path in paths:
         with open(path) as handle:
-            for run in json.load(handle).get("benchmarks", []):
-                if run.get("run_type") == "aggregate":
-                    continue
-                name = run["name"].split("/real_time")[0].split("/manual_time")[0]
-                seconds = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
-                times[name] = seconds
-                if "target" in run:
-                    targets[name] = run["target"]
+            text = handle.read()
+        if not text.strip():  # a program none of whose benchmarks matched the filter
+            continue
+        for run in json.loads(text).get("benchmarks", []):
+            if run.get("run_type") == "aggregate":
+                continue
+            name = run["name"].split("/real_time")[0].split("/manual_time")[0]
+            seconds = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+            times[name] = seconds
+            if "target" in run:
+                targets[name] = run["target"]
     for name in sorted(times):
         if not name.endswith("/ours"):
             continue
