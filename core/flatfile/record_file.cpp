@@ -120,13 +120,8 @@ bool RecordFile::ReadSlow(void* out, size_t size) {
 
 std::span<const unsigned char> RecordFile::ReadRecords(size_t record_size, size_t max_records) {
   if (record_size == 0 || max_records == 0) return {};
-  if (!reading_ || end_ - pos_ < record_size) {
-    // A fresh block holds many records; ask for at least one.
-    if (!Fill(std::min(std::max(record_size, kBlockSize / 2), record_size * max_records)) &&
-        end_ - pos_ < record_size) {
-      return {};
-    }
-  }
+  // Filling reads a whole block when the file has it; one record is all that must come.
+  if ((!reading_ || end_ - pos_ < record_size) && !Fill(record_size)) return {};
   const size_t records = std::min((end_ - pos_) / record_size, max_records);
   const std::span<const unsigned char> result(buffer_.data() + pos_, records * record_size);
   pos_ += result.size();

@@ -299,7 +299,7 @@ TEST(FlatFileRead, BulkReadMatchesTheRecordGettersAcrossMembers) {
   EXPECT_EQ(values, (std::vector<double>{1e99, 30, 40, -1, -1, -1}));
   EXPECT_EQ(flatfile_get_value(file.get(), 1), 40) << "the buffer holds the last record read";
   EXPECT_EQ(file->current_record, 4);
-  EXPECT_EQ(flatfile_read_values(file.get(), 10, columns, 1e99), 1);
+  EXPECT_EQ(flatfile_read_values(file.get(), std::numeric_limits<int64_t>::max(), columns, 1e99), 1);
   EXPECT_EQ(times[0], 5);
   EXPECT_EQ(flatfile_read_values(file.get(), 10, columns, 1e99), 0);
 }
