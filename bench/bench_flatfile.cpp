@@ -99,15 +99,7 @@ void ReadWholeFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ReadDayBulk)->Name("flatfile_read_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(ReadWholeFile)->Name("flatfile_read_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(ReadDayPerRecord)
-    ->Name("flatfile_read_day_per_record/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(ReadWholeFile)
-    ->Name("flatfile_read_day_per_record/ref")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+BENCHMARK(ReadDayBulk)->Name("flatfile_read_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadWholeFile)->Name("flatfile_read_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadDayPerRecord)->Name("flatfile_read_day_per_record/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadWholeFile)->Name("flatfile_read_day_per_record/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
