@@ -105,8 +105,8 @@ bool AddColumn(FlatFile& file, std::string_view source, std::string_view name, s
   return true;
 }
 
-bool AddColumns(FlatFile& file, const std::vector<ColumnSpec>& columns) {
-  for (const ColumnSpec& c : columns) {
+bool AddColumns(FlatFile& file, const std::vector<ColumnDescription>& columns) {
+  for (const ColumnDescription& c : columns) {
     if (!AddColumn(file, c.source, c.name, c.units, c.type, c.size, c.sort)) return false;
   }
   return true;
@@ -400,29 +400,29 @@ bool WriteCardHeader(FlatFile& file) {
   return WriteText(file.header_file.get(), FormatKeyCards(fields));
 }
 
-ColumnSpec SpecOf(const FlatFileColumn& column) {
-  return ColumnSpec{column.source, column.name, column.units, column.type, column.size, column.sort};
+ColumnDescription DescriptionOf(const FlatFileColumn& column) {
+  return ColumnDescription{column.source, column.name, column.units, column.type, column.size, column.sort};
 }
 
 bool WriteColumnCards(FlatFile& file) {
-  std::vector<ColumnSpec> specs;
+  std::vector<ColumnDescription> descriptions;
   for (const FlatFileColumn& column : file.columns) {
     // The card reader takes only these types: a header with others would not read back.
     if (column.type != 'D' && column.type != 'I' && column.type != 'R' && column.type != 'T') return false;
-    specs.push_back(SpecOf(column));
+    descriptions.push_back(DescriptionOf(column));
   }
   std::vector<PlacedColumn> placed;
   int64_t loc = 0;
-  for (const ColumnSpec& spec : specs) {
-    placed.push_back({spec, loc});
-    loc += spec.size;
+  for (const ColumnDescription& description : descriptions) {
+    placed.push_back({description, loc});
+    loc += description.size;
   }
   return WriteText(file.header_file.get(), FormatColumnCards(placed));
 }
 
 bool WriteColumnTableLines(FlatFile& file) {
   std::string lines;
-  for (const FlatFileColumn& column : file.columns) lines += FormatColumnTableLine(SpecOf(column));
+  for (const FlatFileColumn& column : file.columns) lines += FormatColumnTableLine(DescriptionOf(column));
   return WriteText(file.header_file.get(), lines);
 }
 
