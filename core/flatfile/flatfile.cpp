@@ -10,10 +10,10 @@
 
 #include "core/flatfile/column_codec.h"
 #include "core/flatfile/column_decode.h"
-#include "core/flatfile/file_lookup.h"
 #include "core/flatfile/flatfile_formats.h"
 #include "core/flatfile/pds_label_columns.h"
 #include "core/numfmt/numfmt.h"
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
 
@@ -274,8 +274,7 @@ FlatFilePtr NewFlatFile(std::string_view name, std::string_view mode) {
     file->base_name = pieces[0];
     file->member_names = std::move(pieces);
   } else {
-    file->base_name = std::string(name);
-    std::replace(file->base_name.begin(), file->base_name.end(), '\\', '/');
+    file->base_name = PathWithSlashes(name);
   }
   return file;
 }

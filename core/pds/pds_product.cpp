@@ -10,6 +10,7 @@
 #include "core/numfmt/numfmt.h"
 #include "core/pds/pds_internal.h"
 #include "core/pds/pds_label.h"
+#include "core/strutil/file_lookup.h"
 #include "core/time/time_lib.h"
 
 namespace tavlin {
@@ -24,49 +25,6 @@ constexpr size_t kDataBufferSize = 1 << 20;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string WithSlashes(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
-// The path as it exists on disk: each part that does not exist as written is replaced by
-// the entry of its folder that equals it ignoring case. PDS labels name their files in
-// upper case while copies on disk are often lower case. The path unchanged when no such
-// file exists.
-std::string FindIgnoringCase(const std::string& path) {
-  if (Exists(path)) return path;
-  const fs::path wanted(path);
-  fs::path found = wanted.root_path();
-  for (const fs::path& part : wanted.relative_path()) {
-    fs::path candidate = found / part;
-    if (!Exists(candidate)) {
-      std::error_code error;
-      fs::directory_iterator entries(found.empty() ? fs::path(".") : found, error);
-      for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        if (EqualIgnoringCase(entries->path().filename().string(), part.string())) {
-          candidate = found / entries->path().filename();
-          break;
-        }
-      }
-    }
-    if (!Exists(candidate)) return path;
-    found = std::move(candidate);
-  }
-  return found.string();
-}
-
 bool IsRegularFile(const std::string& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
@@ -79,7 +37,7 @@ std::string FindLabel(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   const std::string cut = dot != std::string::npos && dot >= base ? name.substr(0, dot) : name;
   for (const std::string& candidate : {cut + ".LBL", name + ".lbl", name + ".xml"}) {
-    const std::string path = FindIgnoringCase(candidate);
+    const std::string path = FindPathIgnoringCase(candidate);
     if (IsRegularFile(path)) return path;
   }
   return {};
@@ -189,7 +147,7 @@ void CheckDataFile(PdsLabel& label) {
   label.data_failed = label.data_file_size < 0;
 }
 
-std::string FindFileIgnoringCase(std::string_view path) { return FindIgnoringCase(WithSlashes(path)); }
+std::string FindFileIgnoringCase(std::string_view path) { return FindPathIgnoringCase(PathWithSlashes(path)); }
 
 }  // namespace pds_detail
 
@@ -201,13 +159,13 @@ PdsLabel::~PdsLabel() {
 
 std::string pds_resolve_path(const PdsLabel& label, std::string_view name) {
   const std::string path =
-      !name.empty() && IsSeparator(name.front()) ? WithSlashes(name) : label.label_dir + WithSlashes(name);
-  return FindIgnoringCase(path);
+      !name.empty() && IsSeparator(name.front()) ? PathWithSlashes(name) : label.label_dir + PathWithSlashes(name);
+  return FindPathIgnoringCase(path);
 }
 
 std::unique_ptr<PdsLabel> pds_product_open(std::string_view product_name, int access) {
   if ((access != PDS_ACCESS_READ && access != PDS_ACCESS_READ_ONLY) || product_name.empty()) return nullptr;
-  const std::string name = WithSlashes(product_name);
+  const std::string name = PathWithSlashes(product_name);
   std::string label_path = FindLabel(name);
   if (label_path.empty()) return nullptr;
   auto label = std::make_unique<PdsLabel>();

@@ -51,8 +51,6 @@ struct TimeFormat {
   ReadPattern read;
 };
 
-constexpr std::string_view kDateTime = "%d %d:%d:%lf";
-
 const std::array<TimeFormat, kTimeFormatCount> kFormats = {{
     {{"%02d/%02d/%4d %02d:%02d:%06.3f", "MDYhms"}, {"%d/%d/%d %d:%d:%lf", "MDYhms"}},
     {{"%02d.%02d.%04d %02d:%02d:%06.3f", "DMYhms"}, {"%d.%d.%d %d:%d:%lf", "DMYhms"}},

@@ -1,0 +1,80 @@
+#include "core/strutil/file_lookup.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+bool IsRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The extension with its letters turned to the other case (upper when it has none).
+std::string OtherCase(std::string_view extension) {
+  const bool upper = std::any_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  std::string result(extension);
+  std::transform(result.begin(), result.end(), result.begin(), upper ? AsciiLower : AsciiUpper);
+  return result;
+}
+
+// The entry of `folder` named `part` ignoring case, or `folder / part` when none is.
+fs::path EntryIgnoringCase(const fs::path& folder, const fs::path& part) {
+  std::error_code error;
+  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    if (EqualIgnoringCase(entries->path().filename().string(), part.string())) {
+      return folder / entries->path().filename();
+    }
+  }
+  return folder / part;
+}
+
+}  // namespace
+
+std::string PathWithSlashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+std::string FindPathIgnoringCase(const std::string& path) {
+  if (Exists(path)) return path;
+  const fs::path wanted(path);
+  fs::path found = wanted.root_path();
+  for (const fs::path& part : wanted.relative_path()) {
+    fs::path candidate = found / part;
+    if (!Exists(candidate)) candidate = EntryIgnoringCase(found, part);
+    if (!Exists(candidate)) return path;
+    found = std::move(candidate);
+  }
+  return found.string();
+}
+
+std::optional<fs::path> FindFileAnyCase(const std::string& base, std::string_view extension) {
+  if (base.empty()) return std::nullopt;
+  for (const std::string& candidate : {base + std::string(extension), base + OtherCase(extension)}) {
+    if (IsRegularFile(candidate)) return fs::path(candidate);
+  }
+  const fs::path found = FindPathIgnoringCase(base + std::string(extension));
+  if (IsRegularFile(found)) return found;
+  return std::nullopt;
+}
+
+}  // namespace tavlin
