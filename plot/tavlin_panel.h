@@ -1,0 +1,112 @@
+#pragma once
+// One plot panel of a page: a frame in which traces are drawn against X, Y and Z axes,
+// with its traces, markers, colour tables, geometry and label, frame and sizing settings.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/archive.h"
+#include "data/options.h"
+#include "platform/device_context.h"
+#include "platform/prompts.h"
+#include "plot/color_tables.h"
+#include "plot/tavlin_axis.h"
+#include "plot/tavlin_marker.h"
+#include "plot/tavlin_trace.h"
+
+namespace tavlin {
+
+class CTavlinField;
+class CTavlinPanel;
+
+// The plain members of a panel with their built-in defaults.
+struct PanelAttributes {
+  int ID = -1;
+  int Row = 0;
+  int Column = 0;
+  int RowSpan = 1;
+  int ColumnSpan = 1;
+  Rect BoundsRect;    // the whole panel as laid out by the view
+  Rect FrameRect;     // the data frame; every mapping uses it
+  Rect PageRect;      // the page rectangle, handed over before drawing
+  Rect ColorBarRect;  // set by the spectra drawing
+  CTavlinAxis XAxis, YAxis, ZAxis;
+  int EqualScaling = 0;
+  double PanelThickness = 1.0;
+  std::string LabelTextY;
+  std::string LabelTextX;
+  int LabelOrientationY = 900;
+  int LabelOrientationX = 0;
+  int LabelMarginX = 10;
+  int LabelMarginY = 30;
+  int GraphType = 0;
+  int ShowFrameTop = 1, ShowFrameBottom = 1, ShowFrameLeft = 1, ShowFrameRight = 1;
+  int Delta = 0;
+  double RelativeScale = 1.0;
+  int LockedYRange = 0;
+  int UseFixedWidth = 0, UseFixedHeight = 0, UseFixedTop = 0, UseFixedLeft = 0;
+  int FixedWidth = 150;
+  int FixedHeight = 50;
+  int FixedTop = 40;
+  int FixedLeft = 40;
+  int OverlayOnPanel = -1;
+  int PanelShift = 0;
+  int RangeShift = 0;
+  int Clip = 3;  // bit 0 clip at the frame's top, bit 1 at its bottom
+  std::string Title;
+  int AllowSubset = 0;
+  int AutoLabelY = 1;                        // not persisted
+  const CTavlinPanel* AlignPanel = nullptr;  // not owned, not persisted
+  COLORREF Background = 0xFFFFFF;
+  COLORREF FrameColor = 0;
+  COLORREF LabelColor = 0;
+  Rect ReadoutRect;      // the view's value read-out; not persisted
+  int XLabelHeight = 0;  // computed by the layout; not persisted
+};
+
+class CTavlinPanel : public PanelAttributes {
+ public:
+  explicit CTavlinPanel(const COptions& settings = COptions());
+  CTavlinPanel(const CTavlinPanel&) = delete;
+  CTavlinPanel& operator=(const CTavlinPanel&) = delete;
+
+  std::vector<std::unique_ptr<CTavlinTrace>> Traces;
+  std::vector<std::unique_ptr<CTavlinMarker>> Markers;
+  ColorTableSet ColorTables;
+
+  // timeX: the X axis is a time axis.
+  void SetDefaults(bool timeX, const COptions& settings);
+  void BuildColorTables() { ColorTables = BuildAllColorTables(); }
+
+  CTavlinTrace* AddTraceByFields(const CTavlinField* x, const CTavlinField* y, const CTavlinField* z,
+                                 const CTavlinField* w);
+  CTavlinTrace* AddTraceByNames(std::string_view x, std::string_view y, std::string_view z, std::string_view w);
+  // Shows "Cannot find specified marker" when the marker is not this panel's.
+  void DeleteMarker(const CTavlinMarker* marker, Prompter& prompter);
+  void DeleteAllMarkers() { Markers.clear(); }
+  void DeleteAllTraces() { Traces.clear(); }
+  CTavlinMarker* FindMarkerByRange(double start, double end, double tolerance) const;
+  bool IsMarkerInXRange(const CTavlinMarker* marker) const;
+  // The annotation style the X axis (axis 0) takes for its data type and span.
+  int AutoAnnotationStyle(int axis, int dataType) const;
+
+  void CopyPanel(const CTavlinPanel* from, bool copyMarkers, bool copyTraces);
+  void CopyStyle(const CTavlinPanel* from);
+
+  std::string DescribePanel() const;
+  std::string XDataNames() const;
+  std::string YDataNames() const;
+  std::string BuildYLabelText(bool withUnits) const;
+  std::string PanelTitle() const;
+
+  void SerializeTags(CArchive& ar, double version);
+  void SerializeTheme(CArchive& ar, double version);
+  // A panel of the older binary documents; false when the record runs short.
+  bool SerializePanel(CArchive& ar, double version);
+
+ private:
+  CTavlinTrace* AppendStyledTrace();
+  void ReadBlock(CArchive& ar, double version, bool theme);
+};
+
+}  // namespace tavlin
