@@ -294,12 +294,14 @@ void DataExtremes(const CTavlinPanel& panel, int axis, const CTavlinDataset& dat
   GetPanelDataRange(panel, axis, a.AutoMin, a.AutoMax, lo, hi, data, prompter);
 }
 
-// Ends on half powers of the base; four powers below the top when nothing is positive.
+// Ends on half powers of the base; four powers below the top when nothing is positive. A
+// maximum without a logarithm becomes 1 (base 10) or e.
 void AutoscaleLogRange(CTavlinAxis& a, double lo, double hi, double base) {
+  const double fallback = base == 10.0 ? 1.0 : kE;
   const double logBase = std::log(base);
   const auto logOf = [logBase](double v) { return std::log(v) / logBase; };
   const double low = std::max(lo, 0.0);
-  const double high = hi <= 0 || !std::isfinite(hi) ? base : hi;
+  const double high = hi <= 0 || !std::isfinite(hi) ? fallback : hi;
   const double top = std::ceil(2 * logOf(high)) / 2;
   a.Max = std::pow(base, top);
   a.Min = low != 0 ? std::pow(base, std::floor(2 * logOf(low)) / 2) : std::pow(base, top - 4);
