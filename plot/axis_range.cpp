@@ -44,11 +44,6 @@ bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
 
 }  // namespace
 
-double RoundHalfUp(double value) {
-  const double floor = std::floor(value);
-  return value - floor >= 0.5 ? std::ceil(value) : floor;
-}
-
 double NiceStep(double s) {
   int p = s > 0 && std::isfinite(s) ? static_cast<int>(std::log10(s)) : 0;
   if (s < 1) p -= 1;

@@ -2,6 +2,8 @@
 // Axis ranges of a page's panels: autoscaling from the data, fixed widths centred on the
 // data, a common Y step for the whole page, and the data range and mean searches they use.
 // See docs/axis-ranges.md.
+#include <cmath>
+
 #include "platform/prompts.h"
 
 namespace tavlin {
@@ -11,7 +13,10 @@ class CTavlinPage;
 class CTavlinPanel;
 
 // Floor of the value, or its ceiling when the fraction is 0.5 or more.
-double RoundHalfUp(double value);
+inline double RoundHalfUp(double value) {
+  const double floor = std::floor(value);
+  return value - floor >= 0.5 ? floor + 1 : floor;
+}
 // 1, 2, 4, 5, 8 or 10 times a power of ten near s (a mantissa of 3 becomes 2).
 double NiceStep(double s);
 

@@ -11,11 +11,6 @@ bool IsPrinterDC(const DeviceContext& dc) {
   return dc.IsPrinting() || technology == DT_PLOTTER || technology == DT_RASPRINTER;
 }
 
-bool IsUnplottable(double v, int scale) {
-  if ((scale == 1 || scale == 2) && v == 0) return true;
-  return std::isfinite(v) && (v <= -1e30 || v >= 1e30);
-}
-
 std::uint32_t PenStyleOf(int lineStyle) {
   switch (lineStyle) {
     case 0: return PS_SOLID;

@@ -14,7 +14,10 @@ class CTavlinOptions;
 // A printer (or plotter) by its printing flag or its technology.
 bool IsPrinterDC(const DeviceContext& dc);
 // Zero on a logarithmic scale, fill values and the undefined value 1e99.
-bool IsUnplottable(double v, int scale);
+inline bool IsUnplottable(double v, int scale) {
+  if ((scale == 1 || scale == 2) && v == 0) return true;
+  return std::isfinite(v) && (v <= -1e30 || v >= 1e30);
+}
 // Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
 // The pen style of a line style index: 0 solid, 1 dash, 2 dot, 3 dash-dot, else dash-dot-dot.

@@ -19,14 +19,13 @@ class ColumnReducer {
 
   void Add(Point p) {
     if (count_ > 0 && p.x == x_) {
-      if (p.y < low_) {
-        low_ = p.y;
-        lowAt_ = count_;
-      }
-      if (p.y > high_) {
-        high_ = p.y;
-        highAt_ = count_;
-      }
+      // Selects rather than branches: noisy data would mispredict every other point.
+      const bool lower = p.y < low_;
+      const bool higher = p.y > high_;
+      low_ = lower ? p.y : low_;
+      lowAt_ = lower ? count_ : lowAt_;
+      high_ = higher ? p.y : high_;
+      highAt_ = higher ? count_ : highAt_;
       last_ = p.y;
       ++count_;
       return;

@@ -25,6 +25,11 @@ class AxisMapper {
     min_ = axis.Min;
     scale_ = log_ ? (to - from) / std::log(axis.Max / axis.Min) : (to - from) / (axis.Max - axis.Min);
   }
+  // The data value that maps to the device coordinate d (unrounded).
+  double Inverse(double d) const {
+    if (!active_) return min_;
+    return log_ ? min_ * std::exp((d - from_) / scale_) : min_ + (d - from_) / scale_;
+  }
   int Map(double v) const {
     if (!active_ || !(v < 1e99)) return from_;
     double d;
@@ -34,8 +39,13 @@ class AxisMapper {
     } else {
       d = from_ + (v - min_) * scale_;
     }
-    if (std::isnan(d)) return from_;
-    return static_cast<int>(RoundHalfUp(std::clamp(d, -kDeviceLimit, kDeviceLimit)));
+    if (!(d > -kDeviceLimit)) return d != d ? from_ : -static_cast<int>(kDeviceLimit);
+    if (!(d < kDeviceLimit)) return static_cast<int>(kDeviceLimit);
+    // RoundHalfUp without a library call: the bound above keeps d within int.
+    // Written without branches: the fraction of noisy data is unpredictable.
+    int whole = static_cast<int>(d);
+    whole -= static_cast<int>(d < whole);
+    return whole + static_cast<int>(d - whole >= 0.5);
   }
 
  private:
@@ -45,7 +55,12 @@ class AxisMapper {
   double min_ = 0, scale_ = 0;
 };
 
-bool Usable(double v, int scaling) { return !std::isnan(v) && !IsUnplottable(v, scaling); }
+// A value the line can show: defined, not NaN, and positive on a logarithmic axis.
+inline bool Usable(double v, int scaling) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude < 1e30)) return std::isinf(v);
+  return scaling == 0 || v != 0;
+}
 
 // The first index whose value is not below x in an ascending array.
 int64_t LowerBound(const double* values, int64_t count, double x) {
@@ -263,12 +278,101 @@ bool UsableRecord(const LineContext& c, int64_t i) {
   return Usable(c.xs.Values()[i], c.panel.XAxis.Scaling) && Usable(c.ys.Values()[i], c.panel.YAxis.Scaling);
 }
 
-void StrokeLine(LineContext& c, RecordWindow& w, const CTavlinOptions& options) {
-  (void)options;
+// Feeds the records of a line trace, mapped to device points, into the column reducer.
+class LineFeeder {
+ public:
+  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer)
+      : reducer_(reducer),
+        mapX_(c.panel.XAxis, c.panel.FrameRect.left, c.panel.FrameRect.right),
+        mapY_(c.panel.YAxis, c.panel.FrameRect.bottom, c.panel.FrameRect.top),
+        x_(c.xs.Values()),
+        y_(c.ys.Values()),
+        sign_(c.sign),
+        nudge_(c.nudge),
+        scaleX_(c.panel.XAxis.Scaling),
+        scaleY_(c.panel.YAxis.Scaling),
+        gapSpan_(c.trace.GapSpan != 0),
+        gap_(ConvertTimeUnitsByName(c.trace.GapTolerance, c.trace.GapUnits, "seconds")) {}
+
+  // Every record of [first, last] on its own: unusable values break the line (or are
+  // skipped with GapSpan), and with GapSpan a step in X beyond the tolerance breaks it.
+  void PerRecord(int64_t first, int64_t last) {
+    for (int64_t i = first; i <= last; ++i) {
+      const double xv = x_[i], yv = sign_ * y_[i];
+      if (!Usable(xv, scaleX_) || !Usable(yv, scaleY_)) {
+        if (!gapSpan_) reducer_.Break();
+        continue;
+      }
+      if (gapSpan_ && started_ && std::fabs(xv - lastX_) > gap_) reducer_.Break();
+      reducer_.Add({mapX_.Map(xv + nudge_), mapY_.Map(yv)});
+      lastX_ = xv;
+      started_ = true;
+    }
+  }
+
+  // The same picture for ascending X, a device column at a time: the records of a column
+  // are found by binary search, and only the column's first, lowest, highest and last
+  // records are mapped. A column holding any unusable value goes record by record.
+  void ByColumn(int64_t first, int64_t last) {
+    for (int64_t a = first; a <= last;) {
+      const int column = mapX_.Map(x_[a] + nudge_);
+      const int64_t b = ColumnEnd(a, last, column);
+      if (!FeedColumn(a, b)) PerRecord(a, b - 1);
+      a = b;
+    }
+  }
+
+ private:
+  // One past the last record of [a, last] that maps to the column.
+  int64_t ColumnEnd(int64_t a, int64_t last, int column) const {
+    const double boundary = mapX_.Inverse(column + 0.5) - nudge_;
+    int64_t b = std::lower_bound(x_ + a, x_ + last + 1, boundary) - x_;
+    // The search works in data units; the mapping decides.
+    while (b <= last && mapX_.Map(x_[b] + nudge_) <= column) ++b;
+    while (b > a + 1 && mapX_.Map(x_[b - 1] + nudge_) > column) --b;
+    return std::max(b, a + 1);
+  }
+
+  // False when a value of the column cannot be shown.
+  bool FeedColumn(int64_t a, int64_t b) {
+    double low = INFINITY, high = -INFINITY;
+    bool bad = false;
+    for (int64_t i = a; i < b; ++i) {
+      const double v = y_[i];
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+      bad |= !(std::fabs(v) < 1e30) | !(std::fabs(x_[i]) < 1e30);
+    }
+    const auto holdsZero = [](int scale, double lowest, double highest) {
+      return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
+    };
+    // Zero has no logarithm: such columns go record by record (ascending X has its
+    // extremes at the ends).
+    if (bad || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, low, high)) return false;
+    const int64_t lowAt = std::find(y_ + a, y_ + b, low) - y_;
+    const int64_t highAt = std::find(y_ + a, y_ + b, high) - y_;
+    for (const int64_t i : {a, std::min(lowAt, highAt), std::max(lowAt, highAt), b - 1}) {
+      reducer_.Add({mapX_.Map(x_[i] + nudge_), mapY_.Map(sign_ * y_[i])});
+    }
+    return true;
+  }
+
+  ColumnReducer<PolylineSink>& reducer_;
+  AxisMapper mapX_, mapY_;
+  const double* x_;
+  const double* y_;
+  double sign_, nudge_;
+  int scaleX_, scaleY_;
+  bool gapSpan_;
+  double gap_;
+  double lastX_ = 0;
+  bool started_ = false;
+};
+
+void StrokeLine(LineContext& c, RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
   const int width = std::max(1, static_cast<int>(c.scale.pointFactor * t.LineThickness));
   ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
-  const double gap = ConvertTimeUnitsByName(t.GapTolerance, t.GapUnits, "seconds");
   const int64_t lastRecord = c.xs.ValueCount() - 1;
   if (t.GapSpan) {
     while (w.first > 0 && !UsableRecord(c, w.first)) --w.first;
@@ -279,24 +383,13 @@ void StrokeLine(LineContext& c, RecordWindow& w, const CTavlinOptions& options) 
   PolylineSink sink(c.panel, c.dc, t, c.scale.printer ? 256 : 8192,
                     std::max(2, static_cast<int>(c.scale.pointFactor * t.LineThickness)));
   ColumnReducer<PolylineSink> reducer(sink);
-  const Rect& f = c.panel.FrameRect;
-  const AxisMapper mapX(c.panel.XAxis, f.left, f.right);
-  const AxisMapper mapY(c.panel.YAxis, f.bottom, f.top);
-  const double* x = c.xs.Values();
-  const double* y = c.ys.Values();
-  const int scaleX = c.panel.XAxis.Scaling, scaleY = c.panel.YAxis.Scaling;
-  double lastX = 0;
-  bool started = false;
-  for (int64_t i = w.first; i <= w.last; ++i) {
-    const double xv = x[i], yv = c.sign * y[i];
-    if (!Usable(xv, scaleX) || !Usable(yv, scaleY)) {
-      if (!t.GapSpan) reducer.Break();
-      continue;
-    }
-    if (t.GapSpan && started && std::fabs(xv - lastX) > gap) reducer.Break();
-    reducer.Add({mapX.Map(xv + c.nudge), mapY.Map(yv)});
-    lastX = xv;
-    started = true;
+  LineFeeder feeder(c, reducer);
+  // Time is ascending; the gap test of GapSpan needs every record.
+  const bool ascending = c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min;
+  if (ascending && !t.GapSpan) {
+    feeder.ByColumn(w.first, w.last);
+  } else {
+    feeder.PerRecord(w.first, w.last);
   }
   reducer.Break();
 }
@@ -429,7 +522,7 @@ void DrawLineTrace(CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, 
   if (xs == nullptr || ys == nullptr || xs->Values() == nullptr || ys->Values() == nullptr) return;
   RecordWindow window = LineWindow(panel, trace, *xs, *ys);
   LineContext c{panel, dc, trace, *xs, *ys, mirrored ? -1.0 : 1.0, trace.NudgeSeconds, scale};
-  if (window.first <= window.last && trace.PlotLine) StrokeLine(c, window, options);
+  if (window.first <= window.last && trace.PlotLine) StrokeLine(c, window);
   std::unique_ptr<FieldColors> colors;
   if (trace.ColorByField && trace.ColorField) colors = std::make_unique<FieldColors>(*trace.ColorField);
   if (trace.PlotSymbol && window.first <= window.last) DrawSymbols(c, window, colors.get());
