@@ -32,6 +32,17 @@ void ForEachLinearPosition(double min, double max, double origin, double step, V
   for (int i = 0; v <= max && i <= kMaxPositions; ++i, v += step) visit(v);
 }
 
+// Lines and ticks closer than this many device units merge into a bar; they are left out.
+constexpr double kMinSpacing = 2;
+
+// The step of a linear axis, or 0 when its marks would lie closer than kMinSpacing.
+double VisibleStep(const CTavlinPanel& panel, int axis, double step) {
+  const CTavlinAxis& a = AxisOf(panel, axis);
+  const double extent = axis == 0 ? panel.FrameRect.Width() : panel.FrameRect.Height();
+  const double spacing = std::fabs(extent * step / (a.Max - a.Min));
+  return spacing >= kMinSpacing ? step : 0;
+}
+
 // The line across the frame at an axis value.
 void LineAcross(const CTavlinPanel& panel, DeviceContext& dc, int axis, double v) {
   const Point a = axis == 0 ? panel.DataToDevice(v, panel.YAxis.Min) : panel.DataToDevice(panel.XAxis.Min, v);
@@ -51,12 +62,12 @@ void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
   if (a.Scaling == 0) {
     if (g.ShowY) {
       ScopedPen pen(dc, minor);
-      ForEachLinearPosition(a.Min, a.Max, a.Tick.FirstTick, a.Tick.IncMinor,
+      ForEachLinearPosition(a.Min, a.Max, a.Tick.FirstTick, VisibleStep(panel, axis, a.Tick.IncMinor),
                             [&](double v) { LineAcross(panel, dc, axis, v); });
     }
     if (g.ShowX) {
       ScopedPen pen(dc, major);
-      ForEachLinearPosition(a.Min, a.Max, a.Tick.FirstTick, a.Tick.IncMajor,
+      ForEachLinearPosition(a.Min, a.Max, a.Tick.FirstTick, VisibleStep(panel, axis, a.Tick.IncMajor),
                             [&](double v) { LineAcross(panel, dc, axis, v); });
     }
     return;
@@ -102,8 +113,10 @@ void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
   };
   const auto side = [&](bool lowSide) {
     if (a.Scaling == 0) {
-      ForEachLinearPosition(a.Min, a.Max, t.FirstTick, t.IncMinor, [&](double v) { tick(v, lowSide, false); });
-      ForEachLinearPosition(a.Min, a.Max, t.FirstTick, t.IncMajor, [&](double v) { tick(v, lowSide, true); });
+      ForEachLinearPosition(a.Min, a.Max, t.FirstTick, VisibleStep(panel, axis, t.IncMinor),
+                            [&](double v) { tick(v, lowSide, false); });
+      ForEachLinearPosition(a.Min, a.Max, t.FirstTick, VisibleStep(panel, axis, t.IncMajor),
+                            [&](double v) { tick(v, lowSide, true); });
     } else {
       ForEachLogPosition(a, [&](double v, bool isMajor) { tick(v, lowSide, isMajor); });
     }
@@ -217,11 +230,19 @@ struct AxisDrawing {
       v = a.FirstAnnotation + k * a.Tick.IncMajor;
     }
     if (!UsableStep(a.Annotate) || (a.Max + slack - v) / a.Annotate > kMaxPositions) return;
+    // A label that would overlap the one before it is left out: a week's step over
+    // decades of time would otherwise print thousands of labels on top of each other.
+    Rect previous;
     for (bool first = true; v <= a.Max + slack; v += a.Annotate, first = false) {
       if (first && !a.AnnotateFirst) continue;
       const std::string text = FormatAnnotation(v, a.AnnotateStyle);
       const Size size = dc.GetTextExtent(text);
-      dc.TextOut(LinearAnnotationAt(axis, v, size), text);
+      const Point at = LinearAnnotationAt(axis, v, size);
+      const int room = size.cy / 4;  // keeps neighbours apart by half a line height
+      const Rect box{at.x - room, at.y, at.x + size.cx + room, at.y + size.cy};
+      if (box.Intersects(previous)) continue;
+      dc.TextOut(at, text);
+      previous = box;
     }
   }
 
@@ -275,11 +296,11 @@ struct AxisDrawing {
     ScopedFont font(dc, LabelFont());
     ScopedBkMode mode(dc, TRANSPARENT);
     const COLORREF color = dc.SetTextColor(panel.LabelColor);
-    const unsigned align = dc.SetTextAlign(TA_CENTER);
+    // Placed by its measured width: centring each character on its own would pull the
+    // characters of a proportional face apart.
     const Size size = MeasureRichText(dc, panel.Title);
     const Rect& f = panel.FrameRect;
     DrawRichText(dc, (f.right - f.left) / 2 + f.left - size.cx / 2, f.top - size.cy, panel.Title, scale.monochrome);
-    dc.SetTextAlign(align);
     dc.SetTextColor(color);
   }
 

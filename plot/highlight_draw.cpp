@@ -133,7 +133,7 @@ struct Highlight {
     const double step = trace.MarkEvery;
     if (!(step > 0) || !std::isfinite(step)) return true;
     const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-    double h = std::ceil(lo / step) * step;
+    double h = std::ceil(lo / step) * step + 0.0;  // + 0.0: no "-0" label
     for (int i = 0; i < kMarksPerPair && (i == 0 ? h < hi : h <= hi); ++i, h += step) {
       if (!mark(h)) return false;
     }
