@@ -77,8 +77,12 @@ constexpr std::array<std::pair<const char*, int>, 4> kExtraKeywords = {
 std::string_view Before(std::string_view s, size_t at) { return at == std::string_view::npos ? s : s.substr(0, at); }
 std::string_view After(std::string_view s, size_t at) { return at == std::string_view::npos ? s : s.substr(at + 1); }
 
+// Styles that print seconds to the millisecond split the time rounded to the millisecond,
+// so 59.9996 s shows as the next minute rather than as 60.000 s.
+bool PrintsMilliseconds(int style) { return style == 8 || style == 12; }
+
 std::string FieldLabel(int style, double t) {
-  const TimeFields f = time_to_fields(t);
+  const TimeFields f = time_to_fields(PrintsMilliseconds(style) ? std::round(t * 1000) / 1000 : t);
   const int doy = time_day_of_year(f.year, f.month, f.day);
   const int whole = static_cast<int>(f.seconds);
   switch (style) {

@@ -107,6 +107,16 @@ void SerializeAttributeBlock(CArchive& ar, std::string_view name, T& object, Tag
   });
 }
 
+// A nested object in its full form or its theme form.
+template <class T>
+void SerializeForm(T& object, CArchive& ar, double version, bool theme) {
+  if (theme) {
+    object.SerializeTheme(ar, version);
+  } else {
+    object.SerializeTags(ar, version);
+  }
+}
+
 // A colour of a document older than 4.05 is a plain COLORREF number.
 bool ReadVersionedColor(std::string_view line, double version, COLORREF& color);
 

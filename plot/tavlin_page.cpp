@@ -103,30 +103,20 @@ void CTavlinPage::SelectAllTraces(bool selected) {
 
 // ------------------------------------------------------------------ tag blocks
 
-int CTavlinPage::SerializeTags(CArchive& ar, double version) {
-  if (ar.IsLoading()) {
-    ReadBlock(ar, version, false);
-    return static_cast<int>(Panels.size());
-  }
-  const CMarkup markup("Page");
-  ar.WriteString(markup.FormatStartTag());
-  Options.SerializeTags(ar, kTagFormatVersion);
-  for (const auto& panel : Panels) panel->SerializeTags(ar, kTagFormatVersion);
-  for (const auto& variable : Variables) variable->SerializeTags(ar, kTagFormatVersion);
-  ar.WriteString(markup.FormatEndTag());
-  return static_cast<int>(Panels.size());
-}
+int CTavlinPage::SerializeTags(CArchive& ar, double version) { return Serialize(ar, version, false); }
 
-int CTavlinPage::SerializeTheme(CArchive& ar, double version) {
+int CTavlinPage::SerializeTheme(CArchive& ar, double version) { return Serialize(ar, version, true); }
+
+int CTavlinPage::Serialize(CArchive& ar, double version, bool theme) {
   if (ar.IsLoading()) {
-    ReadBlock(ar, version, true);
+    ReadBlock(ar, version, theme);
     return static_cast<int>(Panels.size());
   }
   const CMarkup markup("Page");
   ar.WriteString(markup.FormatStartTag());
-  Options.SerializeTheme(ar, kTagFormatVersion);
-  for (const auto& panel : Panels) panel->SerializeTheme(ar, kTagFormatVersion);
-  for (const auto& variable : Variables) variable->SerializeTheme(ar, kTagFormatVersion);
+  SerializeForm(Options, ar, kTagFormatVersion, theme);
+  for (const auto& panel : Panels) SerializeForm(*panel, ar, kTagFormatVersion, theme);
+  for (const auto& variable : Variables) SerializeForm(*variable, ar, kTagFormatVersion, theme);
   ar.WriteString(markup.FormatEndTag());
   return static_cast<int>(Panels.size());
 }
@@ -143,23 +133,13 @@ void CTavlinPage::ReadBlock(CArchive& ar, double version, bool theme) {
   const auto onNested = [&](int tag) {
     if (tag == kPanelTag) {
       auto panel = std::make_unique<CTavlinPanel>(*settings_);
-      if (theme) {
-        panel->SerializeTheme(ar, version);
-      } else {
-        panel->SerializeTags(ar, version);
-      }
+      SerializeForm(*panel, ar, version, theme);
       AppendReadPanel(std::move(panel));
     } else if (tag == kVariableTag) {
       Variables.push_back(std::make_unique<CTavlinVariable>());
-      if (theme) {
-        Variables.back()->SerializeTheme(ar, version);
-      } else {
-        Variables.back()->SerializeTags(ar, version);
-      }
-    } else if (theme) {
-      Options.SerializeTheme(ar, version);
+      SerializeForm(*Variables.back(), ar, version, theme);
     } else {
-      Options.SerializeTags(ar, version);
+      SerializeForm(Options, ar, version, theme);
     }
     return true;
   };

@@ -55,6 +55,7 @@ class CTavlinPage {
   static const COptions& DefaultSettings();
 
  private:
+  int Serialize(CArchive& ar, double version, bool theme);
   void ReadBlock(CArchive& ar, double version, bool theme);
   CTavlinPanel* AppendReadPanel(std::unique_ptr<CTavlinPanel> panel);
   bool ReadFixedVariableTable(CArchive& ar, double version);

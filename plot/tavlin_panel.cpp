@@ -7,6 +7,7 @@
 #include "plot/legacy_reader.h"
 #include "plot/plot_text.h"
 #include "plot/tag_attributes.h"
+#include "plot/time_units.h"
 
 namespace tavlin {
 
@@ -182,6 +183,18 @@ bool CTavlinPanel::IsMarkerInXRange(const CTavlinMarker* marker) const {
   return inside(marker->Start) || inside(marker->End) || (marker->Start <= XAxis.Min && marker->End >= XAxis.Max);
 }
 
+double CTavlinPanel::IntervalToSeconds(const CTavlinField* timeField, int64_t reference, double amount, int unit) {
+  if (unit != 4) return ConvertTimeUnits(amount, unit, 0);
+  if (!timeField || !timeField->Values()) return 0.0;
+  const int64_t last = std::min(timeField->DataPoints, timeField->ValueCount()) - 1;
+  if (last < 0) return 0.0;
+  const auto clamped = [&](double index) {
+    return static_cast<int64_t>(std::clamp(index, 0.0, static_cast<double>(last)));
+  };
+  const double* times = timeField->Values();
+  return times[clamped(static_cast<double>(reference) + amount)] - times[clamped(static_cast<double>(reference))];
+}
+
 int CTavlinPanel::AutoAnnotationStyle(int axis, int dataType) const {
   if (dataType != 0) return 27;
   const double span = (axis == 1 ? YAxis : axis == 2 ? ZAxis : XAxis).GetSpan();
@@ -282,30 +295,29 @@ std::string CTavlinPanel::PanelTitle() const {
 
 // ------------------------------------------------------------------ tag blocks
 
-void CTavlinPanel::SerializeTags(CArchive& ar, double version) {
-  if (ar.IsLoading()) return ReadBlock(ar, version, false);
+void CTavlinPanel::SerializeTags(CArchive& ar, double version) { Serialize(ar, version, false); }
+
+void CTavlinPanel::SerializeTheme(CArchive& ar, double version) { Serialize(ar, version, true); }
+
+void CTavlinPanel::Serialize(CArchive& ar, double version, bool theme) {
+  if (ar.IsLoading()) return ReadBlock(ar, version, theme);
   const CMarkup markup("Panel");
   ar.WriteString(markup.FormatStartTag());
-  WriteTagAttributes<T>(ar, markup, *this, kAttributes);
-  XAxis.SerializeTags(ar, "X", kTagFormatVersion);
-  YAxis.SerializeTags(ar, "Y", kTagFormatVersion);
-  ZAxis.SerializeTags(ar, "Z", kTagFormatVersion);
-  for (const auto& trace : Traces) trace->SerializeTags(ar, kTagFormatVersion);
-  for (const auto& marker : Markers) marker->SerializeTags(ar, kTagFormatVersion);
+  WriteTagAttributes<T>(ar, markup, *this, theme ? kThemeAttributes : TagAttributes<T>(kAttributes));
+  for (int axis = 0; axis < 3; ++axis) SerializeAxis(ar, axis, kTagFormatVersion, theme);
+  for (const auto& trace : Traces) SerializeForm(*trace, ar, kTagFormatVersion, theme);
+  for (const auto& marker : Markers) SerializeForm(*marker, ar, kTagFormatVersion, theme);
   ar.WriteString(markup.FormatEndTag());
 }
 
-void CTavlinPanel::SerializeTheme(CArchive& ar, double version) {
-  if (ar.IsLoading()) return ReadBlock(ar, version, true);
-  const CMarkup markup("Panel");
-  ar.WriteString(markup.FormatStartTag());
-  WriteTagAttributes<T>(ar, markup, *this, kThemeAttributes);
-  XAxis.SerializeTheme(ar, "X", kTagFormatVersion);
-  YAxis.SerializeTheme(ar, "Y", kTagFormatVersion);
-  ZAxis.SerializeTheme(ar, "Z", kTagFormatVersion);
-  for (const auto& trace : Traces) trace->SerializeTheme(ar, kTagFormatVersion);
-  for (const auto& marker : Markers) marker->SerializeTheme(ar, kTagFormatVersion);
-  ar.WriteString(markup.FormatEndTag());
+void CTavlinPanel::SerializeAxis(CArchive& ar, int axis, double version, bool theme) {
+  static constexpr std::array<std::string_view, 3> kLetters = {"X", "Y", "Z"};
+  CTavlinAxis& target = axis == 0 ? XAxis : axis == 1 ? YAxis : ZAxis;
+  if (theme) {
+    target.SerializeTheme(ar, kLetters[static_cast<size_t>(axis)], version);
+  } else {
+    target.SerializeTags(ar, kLetters[static_cast<size_t>(axis)], version);
+  }
 }
 
 void CTavlinPanel::ReadBlock(CArchive& ar, double version, bool theme) {
@@ -335,25 +347,11 @@ void CTavlinPanel::ReadBlock(CArchive& ar, double version, bool theme) {
       }
       case kAxisXTag:
       case kAxisYTag:
-      case kAxisZTag: {
-        CTavlinAxis& axis = tag == kAxisXTag ? XAxis : tag == kAxisYTag ? YAxis : ZAxis;
-        const std::string_view letter = tag == kAxisXTag ? "X" : tag == kAxisYTag ? "Y" : "Z";
-        if (theme) {
-          axis.SerializeTheme(ar, letter, version);
-        } else {
-          axis.SerializeTags(ar, letter, version);
-        }
-        break;
-      }
-      default: {
+      case kAxisZTag: SerializeAxis(ar, tag - kAxisXTag, version, theme); break;
+      default:
         Markers.push_back(std::make_unique<CTavlinMarker>());
-        if (theme) {
-          Markers.back()->SerializeTheme(ar, version);
-        } else {
-          Markers.back()->SerializeTags(ar, version);
-        }
+        SerializeForm(*Markers.back(), ar, version, theme);
         break;
-      }
     }
     return true;
   };

@@ -89,6 +89,9 @@ class CTavlinPanel : public PanelAttributes {
   void DeleteAllTraces() { Traces.clear(); }
   CTavlinMarker* FindMarkerByRange(double start, double end, double tolerance) const;
   bool IsMarkerInXRange(const CTavlinMarker* marker) const;
+  // An amount of a unit in seconds: units 0..3 seconds, minutes, hours, days; unit 4
+  // counts records of the time field from the reference record (both clamped to its last).
+  static double IntervalToSeconds(const CTavlinField* timeField, int64_t reference, double amount, int unit);
   // The annotation style the X axis (axis 0) takes for its data type and span.
   int AutoAnnotationStyle(int axis, int dataType) const;
 
@@ -138,6 +141,9 @@ class CTavlinPanel : public PanelAttributes {
 
  private:
   CTavlinTrace* AppendStyledTrace();
+  void Serialize(CArchive& ar, double version, bool theme);
+  // Axis 0 X, 1 Y, 2 Z.
+  void SerializeAxis(CArchive& ar, int axis, double version, bool theme);
   void ReadBlock(CArchive& ar, double version, bool theme);
 };
 

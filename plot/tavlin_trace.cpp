@@ -281,21 +281,18 @@ std::string CTavlinTrace::DescribeTrace(bool headOnly, Prompter& prompter) const
 
 // ------------------------------------------------------------------ tag blocks
 
-void CTavlinTrace::SerializeTags(CArchive& ar, double version) {
-  if (ar.IsLoading()) return ReadBlock(ar, version, false);
-  const CMarkup markup("Trace");
-  ar.WriteString(markup.FormatStartTag());
-  WriteTagAttributes<TraceAttributes>(ar, markup, *this, kAttributes);
-  for (const auto& threshold : Thresholds) threshold->SerializeTags(ar, kTagFormatVersion);
-  ar.WriteString(markup.FormatEndTag());
-}
+void CTavlinTrace::SerializeTags(CArchive& ar, double version) { Serialize(ar, version, false); }
 
-void CTavlinTrace::SerializeTheme(CArchive& ar, double version) {
-  if (ar.IsLoading()) return ReadBlock(ar, version, true);
+void CTavlinTrace::SerializeTheme(CArchive& ar, double version) { Serialize(ar, version, true); }
+
+void CTavlinTrace::Serialize(CArchive& ar, double version, bool theme) {
+  if (ar.IsLoading()) return ReadBlock(ar, version, theme);
   const CMarkup markup("Trace");
   ar.WriteString(markup.FormatStartTag());
-  WriteTagAttributes<TraceAttributes>(ar, markup, *this, kThemeAttributes);
-  for (const auto& threshold : Thresholds) threshold->SerializeTheme(ar, kTagFormatVersion);
+  WriteTagAttributes<TraceAttributes>(
+      ar, markup, *this,
+      theme ? TagAttributes<TraceAttributes>(kThemeAttributes) : TagAttributes<TraceAttributes>(kAttributes));
+  for (const auto& threshold : Thresholds) SerializeForm(*threshold, ar, kTagFormatVersion, theme);
   ar.WriteString(markup.FormatEndTag());
 }
 
@@ -321,12 +318,7 @@ void CTavlinTrace::ReadBlock(CArchive& ar, double version, bool theme) {
     }
   };
   const auto onNested = [&](int) {
-    CTavlinThreshold* threshold = AddThreshold();
-    if (theme) {
-      threshold->SerializeTheme(ar, version);
-    } else {
-      threshold->SerializeTags(ar, version);
-    }
+    SerializeForm(*AddThreshold(), ar, version, theme);
     return true;
   };
   CMarkup("Trace").ReadBlock(ar, tags, theme ? themeKeys : keys, onAttribute, onNested);
@@ -379,6 +371,9 @@ bool CTavlinTrace::SerializeTrace(CArchive& ar, double v) {
 
 namespace {
 
+// An index given as a coordinate; -1 when it is not one.
+int64_t IndexAt(double value) { return value >= 0 && value < 9e18 ? static_cast<int64_t>(value) : -1; }
+
 // The record offset from `first` at x; -1 when there is none.
 int64_t RecordOffsetAt(const CTavlinField& xField, double x, int64_t first, int64_t count) {
   const int64_t records = std::min(xField.DataPoints, xField.ValueCount());
@@ -402,7 +397,7 @@ double GetTraceValueAt(const CTavlinDataset& dataset, double x, double y, const 
   if (count == 0) return kNotFoundValue;
   int64_t a = -1;
   if (trace.XIndex) {
-    a = static_cast<int64_t>(x);
+    a = IndexAt(x);
   } else if (const CTavlinField* xField = dataset.FindField(trace.DataNameX)) {
     a = RecordOffsetAt(*xField, x, first, count);
   }
@@ -419,7 +414,7 @@ double GetTraceValueAt(const CTavlinDataset& dataset, double x, double y, const 
   if (!zField || !zField->Values()) return kNotFoundValue;
   int64_t element = 0;
   if (trace.YIndex) {
-    element = static_cast<int64_t>(y);
+    element = IndexAt(y);
   } else if (const CTavlinField* yField = dataset.FindField(trace.DataNameY); yField && yField->Values()) {
     const int64_t last = yField->ValueCount() - 1;
     while (element < last && y > yField->Values()[element]) ++element;

@@ -124,6 +124,7 @@ class CTavlinTrace : public TraceAttributes {
   void SerializeTheme(CArchive& ar, double version);
 
  private:
+  void Serialize(CArchive& ar, double version, bool theme);
   void ReadBlock(CArchive& ar, double version, bool theme);
 };
 

@@ -131,6 +131,15 @@ TEST(Annotation, TimeStylesLayOutCalendarFields) {
   }
 }
 
+TEST(Annotation, SecondsRoundIntoTheNextMinute) {
+  const double t = 1104928259.9996;  // 2001-01-05 12:30:59.9996
+  EXPECT_EQ(FormatAnnotation(t, 0), "2001-Jan-05 12:31:00.000");
+  EXPECT_EQ(FormatAnnotation(t, 8), "005-12:31:0.000");
+  EXPECT_EQ(FormatAnnotation(t, 12), "2001-005-12:31:0.000");
+  EXPECT_EQ(FormatAnnotation(t, 45), "12:30:59.999600");
+  EXPECT_EQ(FormatAnnotation(t, 37), "005-12:30:59");
+}
+
 TEST(Annotation, NumberStyles) {
   struct Case {
     double value;

@@ -144,6 +144,25 @@ TEST(Panel, AutoAnnotationStyleBySpan) {
   }
 }
 
+TEST(Panel, IntervalToSeconds) {
+  CTavlinField time;
+  time.AdoptValues(std::unique_ptr<double[]>(new double[4]{100, 104, 110, 130}), 4);
+  time.DataPoints = 4;
+  struct Case {
+    int64_t reference;
+    double amount;
+    int unit;
+    double seconds;
+  };
+  const Case cases[] = {{0, 1.5, 2, 5400}, {0, 2, 3, 172800}, {0, 2, 4, 10},
+                        {1, 9, 4, 26},     {7, 1, 4, 0},      {2, -5, 4, -10}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&time, c.reference, c.amount, c.unit), c.seconds)
+        << c.reference << " " << c.amount << " " << c.unit;
+  }
+  EXPECT_EQ(CTavlinPanel::IntervalToSeconds(nullptr, 0, 3, 4), 0);
+}
+
 // A panel with something in every part, for the copy and block tests.
 void Fill(CTavlinPanel& panel) {
   panel.ID = 4;
@@ -305,7 +324,7 @@ LegacyBytes PanelRecord(double v, int count, int traceRecords, int named) {
     if (v > 2.61) b.Int(4).Int(4);
     b.Int(1).Int(1).Int(1).Double(0);
     b.Int(0).Int(0).Int(0).Int(0).Int(1).Int(1).Int(0).Int(0);
-    b.Int(25).Int(0).Int(0).Int(2).Double(20);
+    b.Int(4).Int(0).Int(0).Int(2).Double(20);
     if (v >= 2.11) b.Int(1);
   }
   b.Text("Y label").Text("X label").Int(900).Int(0);
@@ -317,7 +336,9 @@ LegacyBytes PanelRecord(double v, int count, int traceRecords, int named) {
   if (v > 2.1) b.Int(1);
   if (v >= 2.13) b.Int(1).Int(99);
   if (v >= 2.61) b.Int(1).Int(60).Int(2).Int(10);
-  b.Int(1).Text("m").Zeros(16).Int(0).Int(1).Int(1).Int(1).Int(1).Int(0).Int(0).Text("").Zeros(4).Int(0).Zeros(16);
+  b.Int(1).Text("m").Zeros(16).Int(0);
+  if (v >= 2.12) b.Int(1);
+  b.Int(1).Int(1).Int(1).Int(0).Int(0).Text("").Zeros(4).Int(0).Zeros(16);
   b.Double(1).Double(2);
   if (v >= 2.62) b.Int(0);
   return b;
@@ -332,7 +353,11 @@ TEST(Panel, OlderBinaryRecords) {
     size_t kept;
     int firstPoint;
   };
-  const Case cases[] = {{2.5, 2, 16, 3, 2, 5}, {2.5, 5, 16, 3, 3, 5}, {2.95, 2, 16, 2, 2, 0}, {3.0, 2, 2, 1, 2, 0}};
+  const Case cases[] = {{1.0, 2, 16, 3, 2, 5},
+                        {2.5, 2, 16, 3, 2, 5},
+                        {2.5, 5, 16, 3, 3, 5},
+                        {2.95, 2, 16, 2, 2, 0},
+                        {3.0, 2, 2, 1, 2, 0}};
   for (const Case& c : cases) {
     const std::string bytes = PanelRecord(c.version, c.count, c.records, c.named).str();
     CArchive ar = archives.Loading(bytes);
@@ -351,6 +376,10 @@ TEST(Panel, OlderBinaryRecords) {
     EXPECT_EQ(panel.Traces.front()->FirstPoint, c.firstPoint);
     ASSERT_EQ(panel.Markers.size(), 1u);
     EXPECT_EQ(panel.Markers[0]->End, 2);
+    // Version 1.0 documents annotate value axes as numbers.
+    EXPECT_EQ(panel.XAxis.AnnotateStyle, c.version == 1.0 ? 25 : 4) << c.version;
+    EXPECT_EQ(panel.YAxis.AnnotateStyle, c.version == 1.0 ? 25 : 4) << c.version;
+    EXPECT_EQ(panel.EqualScaling, c.version < 2.1 ? 0 : 1) << c.version;
   }
   // Of 16 slots with 3 names and a count of 2, the last two named traces are kept.
   const std::string bytes = PanelRecord(2.5, 2, 16, 3).str();

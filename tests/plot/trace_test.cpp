@@ -211,6 +211,15 @@ TEST(Trace, ThemeCarriesTheAppearanceOnly) {
   EXPECT_EQ(read.Thresholds[0]->Color, 0xABCDEFu);
   EXPECT_EQ(read.Thresholds[0]->Value, 0);
   EXPECT_TRUE(archives.prompts.texts().empty());
+
+  // Older themes carry a single background colour; other keys are not part of a theme.
+  CTavlinTrace older;
+  CArchive oldTheme = archives.Loading("BackgroundColor = 65280\r\nDataNameY = By\r\n</Trace>\r\n");
+  older.SerializeTheme(oldTheme, 4.0);
+  ASSERT_EQ(older.Thresholds.size(), 1u);
+  EXPECT_EQ(older.Thresholds[0]->Color, 0x00FF00u);
+  EXPECT_EQ(older.DataNameY, "");
+  EXPECT_EQ(archives.prompts.texts().size(), 1u);
 }
 
 // A trace record of the older binary documents at version v.
@@ -311,6 +320,8 @@ TEST(Trace, ValueAtAPoint) {
   trace.XIndex = 1;
   EXPECT_EQ(GetTraceValueAt(dataset, 3, 0, trace, 0, -1), 4);
   EXPECT_EQ(GetTraceValueAt(dataset, 4, 0, trace, 0, -1), kNotFoundValue);
+  EXPECT_EQ(GetTraceValueAt(dataset, 1e300, 0, trace, 0, -1), kNotFoundValue);
+  EXPECT_EQ(GetTraceValueAt(dataset, -1, 0, trace, 0, -1), kNotFoundValue);
 }
 
 }  // namespace
