@@ -106,22 +106,6 @@ int CTavlinPanel::ClipSegment(Point& a, Point& b) const {
   return 1;
 }
 
-double CTavlinPanel::IntervalToSeconds(const CTavlinField* times, int64_t index, double amount, int unit) {
-  switch (unit) {
-    case 0: return amount;
-    case 1: return amount * 60;
-    case 2: return amount * 3600;
-    case 3: return amount * 86400;
-    default: break;
-  }
-  if (times == nullptr || times->Values() == nullptr || times->ValueCount() <= 0) return 0;
-  const int64_t last = times->ValueCount() - 1;
-  const double steps = std::clamp(std::trunc(amount), -9e15, 9e15);
-  const int64_t to = std::clamp<int64_t>(index + static_cast<int64_t>(steps), 0, last);
-  const int64_t from = std::clamp<int64_t>(index, 0, last);
-  return times->Values()[to] - times->Values()[from];
-}
-
 int64_t CTavlinPanel::StepIndex(const CTavlinField* times, int64_t index, double amount, int unit) {
   if (times == nullptr || times->Values() == nullptr || index < 0) return index;
   const int64_t n = times->ValueCount();

@@ -115,7 +115,6 @@ class CTavlinPanel : public PanelAttributes {
   int OutCode(Point p) const;
   void MoveToEdge(Point& end, Point other, int code) const;
   int ClipSegment(Point& a, Point& b) const;
-  static double IntervalToSeconds(const CTavlinField* times, int64_t index, double amount, int unit);
   static int64_t StepIndex(const CTavlinField* times, int64_t index, double amount, int unit);
   static int ColorIndex(const CTavlinTrace* trace, double value);
   int HitTestAxis(Point p) const;
