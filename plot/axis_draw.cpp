@@ -87,8 +87,8 @@ void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
   const CTavlinTick& t = a.Tick;
   if (t.Placement == 0 || a.Min == a.Max || !std::isfinite(a.Min) || !std::isfinite(a.Max)) return;
   const double perPoint = dc.GetDeviceCaps(LOGPIXELSY) / 72.0;
-  const int majorLength = static_cast<int>(t.LenMajor * perPoint);
-  const int minorLength = static_cast<int>(t.LenMinor * perPoint);
+  const int majorLength = DeviceUnits(t.LenMajor * perPoint);
+  const int minorLength = DeviceUnits(t.LenMinor * perPoint);
   const auto offsetOf = [axis](int length) { return axis == 0 ? Point{0, -length} : Point{length, 0}; };
   const auto tick = [&](double v, bool lowSide, bool isMajor) {
     const Point p = axis == 0 ? panel.DataToDevice(v, lowSide ? panel.YAxis.Min : panel.YAxis.Max)
@@ -164,8 +164,8 @@ struct AxisDrawing {
     const int across = upright ? size.cy : size.cx;
     const int along = upright ? size.cx : -size.cy;
     const double k = scale.printer ? 1 : scale.pageUp;
-    const int margin = static_cast<int>(panel.LabelMarginY * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 / scale.pageUp * k *
-                                        scale.fontViewFactor);
+    const int margin =
+        DeviceUnits(panel.LabelMarginY * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 / scale.pageUp * k * scale.fontViewFactor);
     const Rect& f = panel.FrameRect;
     int x = f.right + margin;
     if (panel.YAxis.DefaultSide) x = std::max(f.left - 2 * across - margin, 0);
@@ -181,10 +181,9 @@ struct AxisDrawing {
     if (newline == std::string::npos) {
       const std::string text = FormatTimeText(x.DateFormat, x.Min);
       const Size size = dc.GetTextExtent(text);
-      const int left =
-          std::max(panel.FrameRect.left -
-                       static_cast<int>(panel.LabelMarginX * scale.pointFactor * scale.fontViewFactor) - size.cx,
-                   2);
+      const int left = std::max(
+          panel.FrameRect.left - DeviceUnits(panel.LabelMarginX * scale.pointFactor * scale.fontViewFactor) - size.cx,
+          2);
       dc.TextOut({left, anchor.y + size.cy / 2}, text);
       return;
     }
@@ -251,7 +250,8 @@ struct AxisDrawing {
     if (!(a.Min > 0) || !std::isfinite(a.Max)) return;
     const bool natural = a.Scaling == 2;
     const double base = natural ? kE : 10.0;
-    const double t = ((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor;
+    const int t =
+        DeviceUnits(((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor);
     bool first = true;
     // Decades from the first one not below Min; the bound keeps a huge range finite.
     double decade = std::pow(base, std::ceil(std::log(a.Min) / std::log(base) - 1e-9));
@@ -265,10 +265,10 @@ struct AxisDrawing {
         Point at;
         if (axis == 1) {
           const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, decade);
-          at = {a.DefaultSide ? p.x - size.cx - static_cast<int>(t) : p.x + static_cast<int>(t), p.y - size.cy / 2};
+          at = {a.DefaultSide ? p.x - size.cx - t : p.x + t, p.y - size.cy / 2};
         } else {
           const Point p = panel.DataToDevice(decade, a.DefaultSide ? panel.YAxis.Min : panel.YAxis.Max);
-          at = {p.x - size.cx / 2, a.DefaultSide ? p.y + static_cast<int>(t) : p.y - size.cy - static_cast<int>(t)};
+          at = {p.x - size.cx / 2, a.DefaultSide ? p.y + t : p.y - size.cy - t};
         }
         DrawRichText(dc, at.x, at.y, buffer, false);
       }
@@ -309,7 +309,7 @@ struct AxisDrawing {
         scale.printer || dc.GetDeviceCaps(VERTRES) <= 0 ? 1.0 : double(pageSize.cy) / dc.GetDeviceCaps(VERTRES);
     Font base;
     base.faceName = options.LabelFont;
-    base.height = -static_cast<int>(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * s));
+    base.height = -DeviceUnits(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * s));
     ScopedFont font(dc, base);
     int remaining = static_cast<int>(
         std::count_if(panel.Traces.begin(), panel.Traces.end(), [](const auto& t) { return t->Nudge != 0; }));
@@ -360,7 +360,7 @@ struct AxisDrawing {
 
 void CTavlinPanel::DrawAxes(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const {
   AxisDrawing drawing{*this, dc, options, DrawScale::For(dc, options, pageSize)};
-  int width = static_cast<int>(drawing.scale.pointFactor * PanelThickness);
+  int width = DeviceUnits(drawing.scale.pointFactor * PanelThickness);
   if (width < 2) width = 1;
   ScopedPen pen(dc, Pen{PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_SOLID, width, FrameColor});
   DrawGrid(*this, dc, 0);

@@ -35,7 +35,7 @@ DrawScale DrawScale::For(const DeviceContext& dc, const CTavlinOptions& options,
 
 Font DrawScale::MakeFont(std::string_view face, double points, int escapement) const {
   Font font;
-  font.height = -static_cast<int>(std::ceil(pointFactor * points * fontViewFactor));
+  font.height = -DeviceUnits(std::ceil(pointFactor * points * fontViewFactor));
   font.escapement = escapement;
   font.orientation = escapement;
   font.faceName = std::string(face);

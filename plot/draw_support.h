@@ -20,6 +20,13 @@ inline bool IsUnplottable(double v, int scale) {
 }
 // Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
+// A size or distance in device units from a value that may come from a file: truncated,
+// NaN as 0, and bounded so that no conversion or product of two overflows.
+inline int DeviceUnits(double v) {
+  constexpr double kLimit = 1 << 20;
+  if (!(v > -kLimit)) return v != v ? 0 : -static_cast<int>(kLimit);
+  return v < kLimit ? static_cast<int>(v) : static_cast<int>(kLimit);
+}
 // The pen style of a line style index: 0 solid, 1 dash, 2 dot, 3 dash-dot, else dash-dot-dot.
 std::uint32_t PenStyleOf(int lineStyle);
 

@@ -141,8 +141,8 @@ struct Highlight {
   }
 
   void Marks() {
-    const int penWidth = std::max(1, static_cast<int>(scale.pointFactor * trace.LineThickness));
-    const int symbolSize = std::max(2, static_cast<int>(scale.pointFactor * trace.SymbolSize * scale.viewFactor));
+    const int penWidth = std::max(1, DeviceUnits(scale.pointFactor * trace.LineThickness));
+    const int symbolSize = std::max(2, DeviceUnits(scale.pointFactor * trace.SymbolSize * scale.viewFactor));
     ScopedPen pen(dc, Pen{PenStyleOf(trace.LineStyle), penWidth, trace.TraceColor});
     int count = 0;
     for (int64_t d = first; d < last; ++d) {
@@ -167,7 +167,7 @@ void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& 
                     const CTavlinOptions& options, const DrawScale& scale) {
   Font font;
   font.faceName = options.MarkerFont;
-  font.height = -static_cast<int>(std::ceil(scale.pointFactor * options.MarkerFontHeight * scale.viewFactor));
+  font.height = -DeviceUnits(std::ceil(scale.pointFactor * options.MarkerFontHeight * scale.viewFactor));
   ScopedFont selected(dc, font);
   ScopedBkMode mode(dc, TRANSPARENT);
   const CTavlinField* xs = data.FindField(trace.DataNameX);

@@ -25,30 +25,30 @@ std::pair<double, double> ColumnOf(const double* x, int64_t j, int64_t n, const 
 }
 
 Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale& scale, int g, int h) {
-  const int t = static_cast<int>(scale.pointFactor * bar.widthPoints);
-  const int n = static_cast<int>(scale.pointFactor * bar.lengthPoints);
+  const int64_t t = DeviceUnits(scale.pointFactor * bar.widthPoints);
+  const int64_t n = DeviceUnits(scale.pointFactor * bar.lengthPoints);
   if (n <= 0) return {};
-  const int k = 2 * h + 2 * g;
+  const int64_t k = 2 * h + 2 * g;
   const Rect& f = panel.FrameRect;
   const Rect& b = panel.BoundsRect;
-  const int a = std::min(f.Width(), n);
-  const int v = std::min(std::abs(f.Height()), n) - k;
+  const int64_t a = std::min<int64_t>(f.Width(), n);
+  const int64_t v = std::min<int64_t>(std::abs(f.Height()), n) - k;
   Rect r;
   switch (bar.place) {
     case 0:
-      r.left = f.left, r.right = r.left + a, r.top = b.top + g + h;
-      r.bottom = r.top + std::max(6, a * (t - k) / n);
+      r.left = f.left, r.right = r.left + static_cast<int>(a), r.top = b.top + g + h;
+      r.bottom = r.top + static_cast<int>(std::max<int64_t>(6, a * (t - k) / n));
       break;
     case 1:
-      r.left = f.left, r.right = r.left + a, r.bottom = b.bottom;
-      r.top = r.bottom - std::max(6, a * (t - k) / n);
+      r.left = f.left, r.right = r.left + static_cast<int>(a), r.bottom = b.bottom;
+      r.top = r.bottom - static_cast<int>(std::max<int64_t>(6, a * (t - k) / n));
       break;
     case 2:
     case 3:
-      r.left = bar.place == 2 ? b.left : f.right + static_cast<int>(scale.pointFactor * 20);
-      r.right = r.left + std::max(6, v * t / n);
+      r.left = bar.place == 2 ? b.left : f.right + DeviceUnits(scale.pointFactor * 20);
+      r.right = r.left + static_cast<int>(std::clamp<int64_t>(v * t / n, 6, 1 << 20));
       r.bottom = f.bottom - h - g;
-      r.top = r.bottom - v;
+      r.top = r.bottom - static_cast<int>(v);
       break;
     default: return {};
   }

@@ -181,7 +181,8 @@ struct MarkupFont {
       case 'i': italic = true; return true;
       case 'l': underline = true; return true;
       case 'h':
-        if (token.size >= 0) size = size * token.size / 10;
+        // Bounded: a chain of \H99 codes must not grow the size without end.
+        if (token.size >= 0) size = std::clamp(size * token.size / 10, 0.0, 1e5);
         return true;
       case 'r': size = std::abs(start.height) > 0 ? std::abs(start.height) : 16; return true;
       default: return false;

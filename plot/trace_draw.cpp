@@ -123,6 +123,8 @@ class PolylineSink {
  private:
   void Flush();
   double PatternLineTo(Point target);
+  // The part of the segment, as distances from its start, that lies where it can show.
+  bool VisibleStretch(Point from, Point to, double& begin, double& end) const;
 
   const CTavlinPanel& panel_;
   DeviceContext& dc_;
@@ -204,15 +206,24 @@ double PolylineSink::PatternLineTo(Point target) {
   for (int i = 0; i < pattern.count; ++i) patternLength += pattern.lengths[i];
   const double angle = std::atan2(dy, dx);
   const double c = std::cos(angle), s = std::sin(angle);
-  // Where in the pattern the segment starts.
-  double offset = std::fmod(phase_, patternLength);
+  // Only the stretch that can show is walked (a segment to a far point may be hundreds of
+  // millions of units long); the pieces before it only move the pattern on.
+  double visibleFrom = 0, visibleTo = 0;
+  if (!VisibleStretch(from, target, visibleFrom, visibleTo)) {
+    dc_.MoveTo(target);
+    lastPen_ = target;
+    return length;
+  }
+  double walked = std::max(0.0, visibleFrom - patternLength);
+  const double stop = std::min(length, visibleTo + patternLength);
+  // Where in the pattern the walk starts.
+  double offset = std::fmod(phase_ + walked, patternLength);
   int entry = 0;
   while (offset >= pattern.lengths[entry]) {
     offset -= pattern.lengths[entry];
     entry = (entry + 1) % pattern.count;
   }
-  double walked = 0;
-  while (walked < length) {
+  while (walked < stop) {
     const double piece = std::min(pattern.lengths[entry] - offset, length - walked);
     walked += piece;
     offset = 0;
@@ -229,6 +240,34 @@ double PolylineSink::PatternLineTo(Point target) {
   dc_.MoveTo(target);
   lastPen_ = target;
   return length;
+}
+
+bool PolylineSink::VisibleStretch(Point from, Point to, double& begin, double& end) const {
+  // Liang-Barsky against the frame, and the device clip on the sides the panel leaves open.
+  const Rect& f = panel_.FrameRect;
+  const Rect clip = dc_.GetClipBox();
+  const double top = (panel_.Clip & 1) ? f.top : std::min(clip.top, f.top);
+  const double bottom = (panel_.Clip & 2) ? f.bottom : std::max(clip.bottom, f.bottom);
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  double t0 = 0, t1 = 1;
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+    return t0 <= t1;
+  };
+  if (!edge(-dx, from.x - f.left) || !edge(dx, f.right - from.x) || !edge(-dy, from.y - top) ||
+      !edge(dy, bottom - from.y)) {
+    return false;
+  }
+  const double length = std::hypot(dx, dy);
+  begin = t0 * length;
+  end = t1 * length;
+  return true;
 }
 
 // The colours of colour-by-field symbols.
@@ -371,7 +410,7 @@ class LineFeeder {
 
 void StrokeLine(LineContext& c, RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
-  const int width = std::max(1, static_cast<int>(c.scale.pointFactor * t.LineThickness));
+  const int width = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
   ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
   const int64_t lastRecord = c.xs.ValueCount() - 1;
   if (t.GapSpan) {
@@ -381,7 +420,7 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
   while (w.first < w.last && !UsableRecord(c, w.first)) ++w.first;
 
   PolylineSink sink(c.panel, c.dc, t, c.scale.printer ? 256 : 8192,
-                    std::max(2, static_cast<int>(c.scale.pointFactor * t.LineThickness)));
+                    std::max(2, DeviceUnits(c.scale.pointFactor * t.LineThickness)));
   ColumnReducer<PolylineSink> reducer(sink);
   LineFeeder feeder(c, reducer);
   // Time is ascending; the gap test of GapSpan needs every record.
@@ -398,8 +437,8 @@ void DrawSymbolAt(LineContext& c, int64_t i, double xValue, COLORREF color) {
   const Point p = c.panel.DataToDevice(xValue + c.nudge, c.sign * c.ys.Values()[i]);
   if (!c.panel.FrameRect.Contains(p)) return;
   const CTavlinTrace& t = c.trace;
-  const int size = std::max(2, static_cast<int>(c.scale.pointFactor * t.SymbolSize * c.scale.viewFactor));
-  const int penWidth = std::max(1, static_cast<int>(c.scale.pointFactor * t.LineThickness));
+  const int size = std::max(2, DeviceUnits(c.scale.pointFactor * t.SymbolSize * c.scale.viewFactor));
+  const int penWidth = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
   DrawSymbol(c.dc, t.TraceSymbol, p, size, penWidth, color, t.SymbolFilled != 0, c.scale.printer);
 }
 
@@ -414,8 +453,8 @@ void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
       if (c.panel.FrameRect.Contains(p)) {
         const CTavlinTrace& tr = c.trace;
         DrawSymbol(c.dc, tr.TraceSymbol, p,
-                   std::max(2, static_cast<int>(c.scale.pointFactor * tr.SymbolSize * c.scale.viewFactor)),
-                   std::max(1, static_cast<int>(c.scale.pointFactor * tr.LineThickness)), tr.SymbolColor,
+                   std::max(2, DeviceUnits(c.scale.pointFactor * tr.SymbolSize * c.scale.viewFactor)),
+                   std::max(1, DeviceUnits(c.scale.pointFactor * tr.LineThickness)), tr.SymbolColor,
                    tr.SymbolFilled != 0, c.scale.printer);
       }
     }
@@ -464,8 +503,7 @@ void DrawSymbols(LineContext& c, const RecordWindow& w, const FieldColors* color
 
 void DrawEndMarks(LineContext& c, const RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
-  const int penWidth =
-      t.PlotLine || t.PlotSymbol ? std::max(1, static_cast<int>(c.scale.pointFactor * t.LineThickness)) : 1;
+  const int penWidth = t.PlotLine || t.PlotSymbol ? std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness)) : 1;
   const auto mark = [&](int64_t i, int shape, COLORREF color) {
     if (i < 0 || i >= c.xs.ValueCount() || !UsableRecord(c, i)) return;
     DrawSymbol(c.dc, shape, c.panel.DataToDevice(c.xs.Values()[i] + c.nudge, c.sign * c.ys.Values()[i]), 10, penWidth,
@@ -558,9 +596,9 @@ void DrawBars(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace,
   }
   const double nudge = CTavlinPanel::IntervalToSeconds(xs, trace.FirstPoint, trace.Nudge, trace.NudgeUnits);
   trace.NudgeSeconds = nudge;
-  ScopedPen pen(
-      dc, Pen::Solid(trace.BarLineColor, std::max(1, static_cast<int>(scale.pointFactor * trace.BarLineThickness))));
-  const int endSize = std::max(2, static_cast<int>(scale.pointFactor * trace.BarMarkerSize * scale.viewFactor));
+  ScopedPen pen(dc,
+                Pen::Solid(trace.BarLineColor, std::max(1, DeviceUnits(scale.pointFactor * trace.BarLineThickness))));
+  const int endSize = std::max(2, DeviceUnits(scale.pointFactor * trace.BarMarkerSize * scale.viewFactor));
   int64_t last = std::min<int64_t>({trace.LastPoint, xs->ValueCount() - 1, ys->ValueCount() - 1});
   if (up) last = std::min(last, up->ValueCount() - 1);
   if (down) last = std::min(last, down->ValueCount() - 1);
