@@ -95,7 +95,8 @@ RecordWindow LineWindow(const CTavlinPanel& panel, CTavlinTrace& trace, const CT
     i0 = std::max(i0, LowerBound(x, nX, panel.XAxis.Min - nudge) - 1);
     i1 = std::min(i1, LowerBound(x, nX, std::nextafter(panel.XAxis.Max - nudge, INFINITY)));
   }
-  return {i0, i1};
+  // The widening by the nudge walks the X field; Y may be shorter.
+  return {i0, std::min(i1, std::min(nX, nY) - 1)};
 }
 
 // The polyline builder behind the reducer: buffers up to the device's point cap and
@@ -412,7 +413,7 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
   const int width = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
   ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
-  const int64_t lastRecord = c.xs.ValueCount() - 1;
+  const int64_t lastRecord = std::min(c.xs.ValueCount(), c.ys.ValueCount()) - 1;
   if (t.GapSpan) {
     while (w.first > 0 && !UsableRecord(c, w.first)) --w.first;
     while (w.last < lastRecord && w.last >= 0 && !UsableRecord(c, w.last)) ++w.last;
