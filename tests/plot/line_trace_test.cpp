@@ -34,7 +34,7 @@ std::string LinePage(const std::vector<double>& x, const std::vector<double>& y,
          "</Trace>\n</Panel>\n</Page>\n";
 }
 
-std::vector<std::string> TraceCalls(const std::string& pageText) {
+std::vector<std::string> TraceCalls(const std::string& pageText, int technology = DT_RASDISPLAY) {
   SilentPrompter prompts;
   COptions settings;
   const DataServices services(prompts, settings);
@@ -45,11 +45,13 @@ std::vector<std::string> TraceCalls(const std::string& pageText) {
   DeviceCaps caps;
   caps.horzRes = caps.vertRes = 200;
   caps.logPixelsY = 72;  // one device unit per point
+  caps.technology = technology;
   RecordingDC dc(caps);
   page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
   std::vector<std::string> calls;
   for (const std::string& line : dc.lines()) {
-    if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0) {
+    if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
+        line == "BeginPath") {
       calls.push_back(line);
     }
   }
@@ -71,19 +73,20 @@ TEST(LineTrace, BreaksAndLonePoints) {
        {1, 1, 1e99, 1, 1},
        "",
        kLinear,
-       {"MoveTo 0,90", "MoveTo 0,90", "LineTo 10,90", "MoveTo 30,90", "MoveTo 30,90", "LineTo 40,90"}},
+       {"MoveTo 0,90", "BeginPath", "MoveTo 0,90", "LineTo 10,90", "MoveTo 30,90", "BeginPath", "MoveTo 30,90",
+        "LineTo 40,90"}},
       {"GapSpan joins across it",
        {0, 10, 20, 30, 40},
        {1, 1, 1e99, 1, 1},
        "   GapSpan = 1\n   GapTolerance = 100\n",
        kLinear,
-       {"MoveTo 0,90", "MoveTo 0,90", "LineTo 10,90", "LineTo 30,90", "LineTo 40,90"}},
+       {"MoveTo 0,90", "BeginPath", "MoveTo 0,90", "LineTo 10,90", "LineTo 30,90", "LineTo 40,90"}},
       {"a step beyond the tolerance breaks it",
        {0, 10, 100},
        {1, 1, 1},
        "   GapSpan = 1\n   GapTolerance = 1\n   GapUnits = minutes\n",
        kLinear,
-       {"MoveTo 0,90", "MoveTo 0,90", "LineTo 10,90", "Ellipse 99,89 101,91"}},
+       {"MoveTo 0,90", "BeginPath", "MoveTo 0,90", "LineTo 10,90", "Ellipse 99,89 101,91"}},
       {"a lone usable point is a dot", {0, 10, 20}, {1e99, 5, 1e99}, "", kLinear, {"Ellipse 9,49 11,51"}},
       {"zero on a log axis breaks like an undefined value",
        {0, 10, 20},
@@ -107,12 +110,38 @@ TEST(LineTrace, DashRhythmRunsAcrossSegments) {
   const std::vector<std::string> calls = TraceCalls(LinePage(x, y, 100, "   LineStyle = 1\n"));
   std::string drawn;  // one letter per unit step: d drawn, g gap
   for (const std::string& call : calls) {
-    if (call == "MoveTo 0,50") continue;
+    if (call == "MoveTo 0,50" || call == "BeginPath") continue;
     const int at = std::stoi(call.substr(7));
     if (at <= 0 || at > 30) continue;
     if (static_cast<int>(drawn.size()) < at) drawn += call[0] == 'L' ? 'd' : 'g';
   }
   EXPECT_EQ(drawn, "ddddggddddggddddggddddggddddgg");
+}
+
+// A printer strokes at most 256 points at a time, a screen 8192; each new buffer starts at
+// the last point of the one before, so the line stays joined.
+TEST(LineTrace, PointCapOfTheDevice) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 100; ++i) {  // 100 columns, each with a rise and a fall: 300 kept points
+    x.insert(x.end(), {i + 0.0, i + 0.1, i + 0.2});
+    y.insert(y.end(), {1, 9, 1});
+  }
+  const struct {
+    int technology;
+    size_t paths;
+  } cases[] = {{DT_RASPRINTER, 2}, {DT_RASDISPLAY, 1}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> calls = TraceCalls(LinePage(x, y, 100, ""), c.technology);
+    EXPECT_EQ(static_cast<size_t>(std::count(calls.begin(), calls.end(), "BeginPath")), c.paths);
+    // Every path starts where the line before it ended.
+    std::string lastEnd;
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+      if (calls[i].rfind("LineTo", 0) == 0) lastEnd = calls[i].substr(7);
+      if (calls[i] == "BeginPath" && !lastEnd.empty()) {
+        EXPECT_EQ(calls[i + 1].substr(7), lastEnd);
+      }
+    }
+  }
 }
 
 // Colour by field: undefined colour values and records beyond the colour field get no
