@@ -59,6 +59,13 @@ class CTavlinAxis : public AxisAttributes {
   void CopyAxis(const CTavlinAxis* from, bool withAnnotationOn);
   void CopyStyle(const CTavlinAxis* from);
 
+  // Range and tick autoscaling (axis_range.cpp).
+  void AutoscaleRange(int annotations, int minorDivisions, double dataMin, double dataMax, int extraSteps,
+                      int marginPercent, bool numeric);
+  void AutoscaleTicks(int annotations, int minorDivisions, double dataMin, double dataMax, int extraSteps,
+                      int marginPercent, bool numeric);
+  static double ChooseTimeStep(double span);
+
   // Blocks "Axis" + letter.
   void SerializeTags(CArchive& ar, std::string_view letter, double version);
   void SerializeTheme(CArchive& ar, std::string_view letter, double version);

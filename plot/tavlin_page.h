@@ -13,6 +13,8 @@
 
 namespace tavlin {
 
+class CTavlinDataset;
+
 class CTavlinPage {
  public:
   // The settings give the defaults of new panels and of Reset; they must outlive the page.
@@ -39,6 +41,9 @@ class CTavlinPage {
   // Applies the other page's style; a shorter list of panels or variables repeats cyclically.
   void CopyStyle(const CTavlinPage* from);
   void SelectAllTraces(bool selected);
+  // Draws the page in three passes over the panels (panel_draw.cpp); pageSize.cy is the
+  // height of the drawn page in device units.
+  void DrawPage(DeviceContext& dc, const CTavlinDataset& data, Size pageSize);
 
   // Return the number of panels in the page after reading.
   int SerializeTags(CArchive& ar, double version);

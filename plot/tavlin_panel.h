@@ -16,7 +16,9 @@
 
 namespace tavlin {
 
+class CTavlinDataset;
 class CTavlinField;
+class CTavlinOptions;
 class CTavlinPanel;
 
 // The plain members of a panel with their built-in defaults.
@@ -106,6 +108,35 @@ class CTavlinPanel : public PanelAttributes {
   void SerializeTheme(CArchive& ar, double version);
   // A panel of the older binary documents; false when the record runs short.
   bool SerializePanel(CArchive& ar, double version);
+
+  // Data to device and back, clipping and hit tests (panel_mapping.cpp, docs/plot-mapping.md).
+  Point DataToDevice(double x, double y, bool clamp = false) const;
+  void DeviceToData(Point p, double& x, double& y) const;
+  int OutCode(Point p) const;
+  void MoveToEdge(Point& end, Point other, int code) const;
+  int ClipSegment(Point& a, Point& b) const;
+  static int64_t StepIndex(const CTavlinField* times, int64_t index, double amount, int unit);
+  static int ColorIndex(const CTavlinTrace* trace, double value);
+  int HitTestAxis(Point p) const;
+  bool PtInFrame(Point p) const;
+  bool PtInColorBar(Point p) const;
+  bool PtInStripBelowFrame(Point p) const;
+  bool PtInClipRegion(Point p) const;
+  bool PtInPageRect(Point p) const;
+  void EraseXBand(DeviceContext& dc, int x1, int x2) const;
+  int LeftMarginWidth(double sx, double sy, int size) const;
+  void ApplyEqualScaling(int mode);
+
+  // The drawing passes of the page (panel_draw.cpp and its neighbours). pageSize.cy is
+  // the height of the drawn page in device units.
+  void DrawBackground(DeviceContext& dc) const;
+  void DrawMarkers(DeviceContext& dc, const CTavlinOptions& options) const;
+  void DrawTraces(DeviceContext& dc, const CTavlinDataset& data, const CTavlinOptions& options, Size pageSize);
+  void DrawAxes(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const;
+  void DrawMarkerTitles(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const;
+  void InvertHorizontalLine(DeviceContext& dc, int y) const;
+  void InvertVerticalLine(DeviceContext& dc, int x) const;
+  void InvertXBand(DeviceContext& dc, int x1, int x2, COLORREF color) const;
 
  private:
   CTavlinTrace* AppendStyledTrace();

@@ -97,6 +97,11 @@ class CTavlinTrace : public TraceAttributes {
   std::vector<std::unique_ptr<CTavlinThreshold>> Thresholds;
   const CTavlinField* ColorField = nullptr;  // colours the symbols; not owned, not persisted
   int ColorByField = 0;
+  // The highlight drawing's limit of 100 areas or marks: whether more were found than
+  // drawn, and the user's answer (0 not asked, 1 draw them all, 2 keep the limit). Not
+  // persisted; whoever changes the trace resets the answer.
+  int HighlightLimitHit = 0;
+  int HighlightLimitAnswer = 0;
 
   void SetDefaults();
   // Style index mod 12 with its colours and symbol.

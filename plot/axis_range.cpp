@@ -1,0 +1,469 @@
+// Axis ranges and autoscaling. See docs/axis-ranges.md.
+#include "plot/axis_range.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "data/tavlin_data.h"
+#include "plot/tavlin_page.h"
+#include "plot/tavlin_panel.h"
+
+namespace tavlin {
+namespace {
+
+constexpr double kE = 2.7182818285;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Undefined, fill or "no value" markers that never count as data.
+bool IsMissingValue(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e30) || v == -2e99; }
+
+CTavlinAxis& AxisOf(CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
+const CTavlinAxis& AxisOf(const CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
+
+// The step of a span: a nice number of data units, or a time step of seconds.
+double StepFor(double span, int annotations, bool numeric) {
+  return numeric ? NiceStep(span / std::max(annotations - 1, 2)) : CTavlinAxis::ChooseTimeStep(span);
+}
+
+double MinorStepFor(double step, int minorDivisions, bool numeric) {
+  if (!numeric) return CTavlinAxis::ChooseTimeStep(step);
+  return minorDivisions >= 2 ? step / minorDivisions : step;
+}
+
+// The widened data span of the autoscaling, or 0 when there is no usable span.
+double AutoscaleSpan(double dataMin, double dataMax, int marginPercent) {
+  double span = dataMax - dataMin;
+  if (span <= 1e-32) span = std::fabs(dataMax / 10);
+  if (marginPercent != -100) span = span * (marginPercent + 100) / 100;
+  return std::isfinite(span) ? span : 0.0;
+}
+
+bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
+
+}  // namespace
+
+double NiceStep(double s) {
+  int p = s > 0 && std::isfinite(s) ? static_cast<int>(std::log10(s)) : 0;
+  if (s < 1) p -= 1;
+  const double scaled = s / std::pow(10.0, p) + 0.7;
+  int m = std::isfinite(scaled) && std::fabs(scaled) < 1e9 ? static_cast<int>(scaled) : 1;
+  if (m == 0) m = 1;
+  if (m == 3) m = 2;
+  if (m == 6 || m == 7) m = 8;
+  if (m == 9) {
+    m = 1;
+    p += 1;
+  }
+  return m * std::pow(10.0, p);
+}
+
+double CTavlinAxis::ChooseTimeStep(double x) {
+  // Whole units of the span, integer-divided by 4, times the unit.
+  const auto quarter = [x](double unit) { return std::trunc(std::trunc(x / unit) / 4) * unit; };
+  if (x / 86400 > 4) return std::min(quarter(86400), 604800.0);
+  if (x / 3600 > 4) return std::min(quarter(3600), 43200.0);
+  if (x / 60 > 4) {
+    const double t = quarter(60);
+    for (const double cap : {1800.0, 900.0, 600.0, 300.0}) {
+      if (t > cap) return cap;
+    }
+    return t;
+  }
+  if (x / 30 > 4) return 15;
+  if (x / 15 > 4) return quarter(15);
+  if (x / 10 > 4) return quarter(10);
+  if (x / 5 > 4) return quarter(5);
+  const double whole = std::trunc(x);
+  return whole != 0 ? whole * 0.25 : x * 0.25;
+}
+
+void CTavlinAxis::AutoscaleRange(int annotations, int minorDivisions, double dataMin, double dataMax, int extraSteps,
+                                 int marginPercent, bool numeric) {
+  const double step = StepFor(AutoscaleSpan(dataMin, dataMax, marginPercent), annotations, numeric);
+  if (!UsableStep(step)) return;
+  const double k0 = std::floor(dataMin / step);
+  const double k1 = std::ceil(dataMax / step);
+  if (!std::isfinite(k0) || !std::isfinite(k1)) return;
+  const double minor = MinorStepFor(step, minorDivisions, numeric);
+  if (Tick.AutoscaleFirstTick) Tick.FirstTick = (k0 + extraSteps) * step;
+  if (Tick.AutoscaleMajor) Tick.IncMajor = step;
+  if (Tick.AutoscaleMinor) Tick.IncMinor = minor;
+  Min = (k0 + extraSteps) * step;
+  Max = (k1 + extraSteps) * step;
+}
+
+void CTavlinAxis::AutoscaleTicks(int annotations, int minorDivisions, double dataMin, double dataMax, int extraSteps,
+                                 int marginPercent, bool numeric) {
+  const double step = StepFor(AutoscaleSpan(dataMin, dataMax, marginPercent), annotations, numeric);
+  if (!UsableStep(step)) return;
+  const double k0 = std::floor(dataMin / step);
+  if (!std::isfinite(k0)) return;
+  const double minor = MinorStepFor(step, minorDivisions, numeric);
+  if (Tick.AutoscaleFirstTick) Tick.FirstTick = (k0 + extraSteps) * step;
+  if (Tick.AutoscaleMajor) Tick.IncMajor = step;
+  if (Tick.AutoscaleMinor) Tick.IncMinor = minor;
+}
+
+// ------------------------------------------------------------------ data range and mean
+
+namespace {
+
+// The [Start, End] of the opaque markers that meet the panel's X range; records inside
+// one are left out of the range searches.
+std::vector<std::pair<double, double>> ExcludedIntervals(const CTavlinPanel& panel) {
+  std::vector<std::pair<double, double>> intervals;
+  for (const auto& marker : panel.Markers) {
+    if (marker->IsOpaque && panel.IsMarkerInXRange(marker.get())) intervals.emplace_back(marker->Start, marker->End);
+  }
+  return intervals;
+}
+
+bool IsExcluded(const std::vector<std::pair<double, double>>& intervals, double x) {
+  return std::any_of(intervals.begin(), intervals.end(),
+                     [x](const auto& interval) { return x > interval.first && x < interval.second; });
+}
+
+struct RangeAccumulator {
+  double windowLow, windowHigh;
+  double& minimum;
+  double& maximum;
+
+  void Count(double v) {
+    if (IsMissingValue(v)) return;
+    if (windowLow != windowHigh && (v < windowLow || v > windowHigh)) return;
+    minimum = std::min(minimum, v);
+    maximum = std::max(maximum, v);
+  }
+};
+
+// The field whose record count bounds the search: the trace's own, or with an index axis
+// the field of the other axis (line traces) or the matrix (spectra). Null with `skip` set
+// for traces that contribute nothing.
+const CTavlinField* CountingField(const CTavlinTrace& trace, int axis, const CTavlinDataset& data, bool& skip) {
+  skip = false;
+  if (!trace.DataIndexFlag(axis)) return data.FindField(trace.DataName(axis));
+  switch (trace.PlotStyle) {
+    case 0: return data.FindField(trace.DataName(axis == 0 ? 1 : 0));
+    case 1: return data.FindField(trace.DataNameZ);
+    default: skip = true; return nullptr;
+  }
+}
+
+void FinishRange(const CTavlinAxis& axis, double& minimum, double& maximum) {
+  const auto unusable = [](double v) { return !std::isfinite(v) || std::fabs(v) >= 1e30; };
+  if (unusable(maximum)) maximum = axis.Max;
+  if (unusable(minimum)) minimum = axis.Min;
+  const double d = maximum - minimum;
+  if (d != 0) {
+    maximum += d * axis.RangeMargin;
+    minimum -= d * axis.RangeMargin;
+  } else {
+    maximum = axis.Max;
+    minimum = axis.Min;
+  }
+}
+
+enum class ScanResult { kScanned, kIndexRange, kSkipped, kMissing };
+
+// Counts one trace's values into the accumulator.
+ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& data,
+                     const std::vector<std::pair<double, double>>& excluded, RangeAccumulator& range) {
+  bool skip = false;
+  const CTavlinField* counting = CountingField(trace, axis, data, skip);
+  if (skip) return ScanResult::kSkipped;
+  if (counting == nullptr) return ScanResult::kMissing;
+  const int64_t records = counting->DataPoints;
+  int64_t start = 0, end = 0;
+  if (trace.PlotStyle == 0) {
+    start = std::min<int64_t>(trace.FirstPoint, records);
+    end = std::min<int64_t>(trace.LastPoint, records - 1);
+  } else if (axis == 1) {
+    if (trace.YIndex) {
+      const CTavlinField* z = data.FindField(trace.DataNameZ);
+      range.minimum = 0;
+      range.maximum = z ? static_cast<double>(z->DataElements) : 0;
+      return ScanResult::kIndexRange;
+    }
+    end = counting->DataElements * counting->DataPoints;
+  } else {
+    if (trace.XIndex) {
+      const CTavlinField* z = data.FindField(trace.DataNameZ);
+      range.minimum = 0;
+      range.maximum = z ? static_cast<double>(z->DataPoints) : 0;
+      return ScanResult::kIndexRange;
+    }
+    start = std::min<int64_t>(trace.FirstPoint, records - 1);
+    end = std::min<int64_t>(static_cast<int64_t>(trace.LastPoint) + 1, records);
+  }
+  if (start == end && end > 0) start = end - 1;
+  start = std::max<int64_t>(start, 0);
+
+  const CTavlinField* values = data.FindField(trace.DataName(axis));
+  const CTavlinField* xs = data.FindField(trace.DataNameX);
+  if (values == nullptr || xs == nullptr || values->Values() == nullptr || xs->Values() == nullptr) {
+    return ScanResult::kMissing;
+  }
+  const bool withBars = axis == 1 && trace.BarShow;
+  const CTavlinField* positive =
+      withBars && !trace.BarPositiveName.empty() ? data.FindField(trace.BarPositiveName) : nullptr;
+  const CTavlinField* negative =
+      withBars && !trace.BarNegativeName.empty() ? data.FindField(trace.BarNegativeName) : nullptr;
+  const double* v = values->Values();
+  const double* x = xs->Values();
+  end = std::min(end, values->ValueCount());
+  for (int64_t j = start; j < end; ++j) {
+    if (!excluded.empty() && j < xs->ValueCount() && IsExcluded(excluded, x[j])) continue;
+    const double value = v[j];
+    if (IsMissingValue(value)) continue;
+    range.Count(value);
+    if (trace.Mirrored) range.Count(-value);
+    if (positive && positive->Values() && j < positive->ValueCount()) {
+      const double w = positive->Values()[j];
+      range.Count(trace.BarPositiveRelative ? value + std::fabs(w) : w);
+    }
+    if (negative && negative->Values() && j < negative->ValueCount()) {
+      const double w = negative->Values()[j];
+      range.Count(trace.BarNegativeRelative ? value - std::fabs(w) : w);
+    }
+  }
+  return ScanResult::kScanned;
+}
+
+}  // namespace
+
+void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, double windowHigh, double& minimum,
+                       double& maximum, const CTavlinDataset& data, Prompter& prompter) {
+  const CTavlinAxis& a = AxisOf(panel, axis);
+  if (data.Data.empty()) {
+    if (std::isinf(minimum)) minimum = a.Min;
+    if (std::isinf(maximum)) maximum = a.Max;
+    return;
+  }
+  const auto excluded = ExcludedIntervals(panel);
+  RangeAccumulator range{windowLow, windowHigh, minimum, maximum};
+  for (const auto& trace : panel.Traces) {
+    const ScanResult result = ScanTrace(*trace, axis, data, excluded, range);
+    if (result == ScanResult::kIndexRange) return;
+    if (result == ScanResult::kMissing) {
+      prompter.Warn("Data error: Field (" + trace->DataName(axis) + ") does not exist.");
+      break;
+    }
+  }
+  FinishRange(a, minimum, maximum);
+}
+
+void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const CTavlinDataset& data) {
+  const CTavlinAxis& a = AxisOf(panel, axis);
+  const auto excluded = ExcludedIntervals(panel);
+  double sum = 0;
+  int64_t count = 0;
+  for (const auto& trace : panel.Traces) {
+    const CTavlinField* values = data.FindField(trace->DataName(axis));
+    const CTavlinField* xs = data.FindField(trace->DataNameX);
+    if (values == nullptr || values->Values() == nullptr) continue;
+    if (!excluded.empty() && (xs == nullptr || xs->Values() == nullptr)) continue;
+    int64_t last = std::min<int64_t>(trace->LastPoint, values->ValueCount() - 1);
+    if (!excluded.empty()) last = std::min(last, xs->ValueCount() - 1);
+    for (int64_t j = std::max(trace->FirstPoint, 0); j <= last; ++j) {
+      const double v = values->Values()[j];
+      if (IsMissingValue(v)) continue;
+      if (!excluded.empty() && IsExcluded(excluded, xs->Values()[j])) continue;
+      sum += v;
+      ++count;
+    }
+  }
+  mean = count > 0 ? sum / static_cast<double>(count) : (a.Max + a.Min) * 0.5;
+}
+
+// ------------------------------------------------------------------------ axis updates
+
+namespace {
+
+void DataExtremes(const CTavlinPanel& panel, int axis, const CTavlinDataset& data, Prompter& prompter, double& lo,
+                  double& hi) {
+  const CTavlinAxis& a = AxisOf(panel, axis);
+  lo = kInfinity;
+  hi = -kInfinity;
+  GetPanelDataRange(panel, axis, a.AutoMin, a.AutoMax, lo, hi, data, prompter);
+}
+
+// Ends on half powers of the base; four powers below the top when nothing is positive. A
+// maximum without a logarithm becomes 1 (base 10) or e.
+void AutoscaleLogRange(CTavlinAxis& a, double lo, double hi, double base) {
+  const double fallback = base == 10.0 ? 1.0 : kE;
+  const double logBase = std::log(base);
+  const auto logOf = [logBase](double v) { return std::log(v) / logBase; };
+  const double low = std::max(lo, 0.0);
+  const double high = hi <= 0 || !std::isfinite(hi) ? fallback : hi;
+  const double top = std::ceil(2 * logOf(high)) / 2;
+  a.Max = std::pow(base, top);
+  a.Min = low != 0 ? std::pow(base, std::floor(2 * logOf(low)) / 2) : std::pow(base, top - 4);
+}
+
+void Autoscale(int axis, CTavlinPanel& panel, bool numeric, const CTavlinDataset& data, Prompter& prompter) {
+  CTavlinAxis& a = AxisOf(panel, axis);
+  CTavlinTick& t = a.Tick;
+  double lo = 0, hi = 0;
+  DataExtremes(panel, axis, data, prompter, lo, hi);
+  if (a.Scaling == 1) {
+    AutoscaleLogRange(a, lo, hi, 10.0);
+  } else if (a.Scaling == 2) {
+    AutoscaleLogRange(a, lo, hi, kE);
+  } else if (numeric) {
+    const int margin = (lo != a.Min || hi != a.Max) ? panel.RangeShift : 0;
+    a.AutoscaleRange(t.NumMajor, t.NumMinor, lo, hi, panel.PanelShift, margin, numeric);
+    if (a.BoundRange && a.AutoMin != a.AutoMax) {
+      const bool raise = a.Min < a.AutoMin;
+      const bool lower = a.Max > a.AutoMax;
+      if (raise) a.Min = a.AutoMin;
+      if (lower) a.Max = a.AutoMax;
+      if (raise || lower) a.AutoscaleTicks(t.NumMajor, t.NumMinor, a.Min, a.Max, panel.PanelShift, 0, numeric);
+    }
+  }
+  a.RangeWidth = a.Max - a.Min;
+}
+
+void CentreFixedWidth(CTavlinPanel& panel, bool numeric, const CTavlinDataset& data, Prompter& prompter) {
+  CTavlinAxis& a = panel.YAxis;
+  const CTavlinTick& t = a.Tick;
+  double centre = 0;
+  if (a.CenterOpts == 2 || a.CenterOpts == 3) {
+    double lo = 0, hi = 0;
+    DataExtremes(panel, 1, data, prompter, lo, hi);
+    centre = (lo + hi) / 2;
+  } else {
+    GetPanelDataMean(panel, 1, centre, data);
+  }
+  a.Min = centre - a.RangeWidth / 2;
+  a.Max = centre + a.RangeWidth / 2;
+  a.AutoscaleTicks(t.NumMajor, t.NumMinor, a.Min, a.Max, panel.PanelShift, panel.RangeShift, numeric);
+  if (a.CenterOpts == 1 || a.CenterOpts == 3) {
+    const double s = t.AutoscaleMinor ? a.RangeWidth / 10 : t.IncMinor;
+    if (s > 0 && std::isfinite(s)) {
+      a.Min = RoundHalfUp(a.Min / s) * s;
+      a.Max = a.Min + a.RangeWidth;
+    }
+  }
+}
+
+// The record window of every trace whose X field exists follows the X range.
+void FollowTimeWindow(CTavlinPanel& panel, const CTavlinDataset& data) {
+  for (const auto& trace : panel.Traces) {
+    const CTavlinData* set = data.GetDataForName(trace->DataNameX);
+    if (set == nullptr || set->FindField(trace->DataNameX) == nullptr) continue;
+    const std::string name = CTavlinDataset::StripDataIndex(trace->DataNameX);
+    const int64_t first = set->SearchRecord(panel.XAxis.Min - trace->NudgeSeconds, name, 0, set->RecordCount);
+    const int64_t last = set->SearchRecord(panel.XAxis.Max - trace->NudgeSeconds, name, 0, set->RecordCount);
+    const int64_t lastRecord = std::max<int64_t>(set->RecordCount - 1, 0);
+    trace->FirstPoint = static_cast<int>(first < 0 ? 0 : first);
+    trace->LastPoint = static_cast<int>(std::min<int64_t>(last < 0 ? lastRecord : last, INT32_MAX));
+  }
+}
+
+}  // namespace
+
+void UpdateAxisRange(int axis, CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
+  if (panel.Traces.empty()) return;
+  CTavlinAxis& a = AxisOf(panel, axis);
+  CTavlinTick& t = a.Tick;
+  const bool numeric = panel.Traces.front()->DataType(axis) != 0;
+  if (a.Autorange == 0) {
+    Autoscale(axis, panel, numeric, data, prompter);
+  } else if (a.Autorange == 1 && axis == 1) {
+    CentreFixedWidth(panel, numeric, data, prompter);
+  } else {
+    if (axis == 0 && !numeric) FollowTimeWindow(panel, data);
+    a.AutoscaleTicks(t.NumMajor, t.NumMinor, a.Min, a.Max, panel.PanelShift, panel.RangeShift, numeric);
+  }
+  a.RangeChanged = 1;
+  if (t.AutoscaleFirstTick) t.FirstTick = 0;
+  if (t.AutoscaleAnnotate) {
+    a.Annotate = t.IncMajor;
+    a.FirstAnnotation = t.FirstTick;
+  }
+}
+
+void UpdatePanel(CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
+  UpdateAxisRange(0, panel, data, prompter);
+  UpdateAxisRange(1, panel, data, prompter);
+  if (panel.EqualScaling) panel.ApplyEqualScaling(0);
+}
+
+void UpdateAllPanels(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter) {
+  for (const auto& panel : page.Panels) UpdatePanel(*panel, data, prompter);
+  if (page.Options.SetSameYRange) EqualizeYScales(page, data, prompter);
+}
+
+namespace {
+
+// Like NiceStep, but a mantissa of 3 stays; returns the mantissa too.
+double CommonStep(double s, int& mantissa) {
+  int p = static_cast<int>(std::log10(s));
+  if (s < 1) p -= 1;
+  int m = static_cast<int>(s / std::pow(10.0, p) + 0.7);
+  if (m == 0) m = 1;
+  if (m == 6 || m == 7) m = 8;
+  if (m == 9) {
+    m = 1;
+    p += 1;
+  }
+  mantissa = m;
+  return m * std::pow(10.0, p);
+}
+
+// Minor divisions of the common step: at most 10, dividing 10 x mantissa, at least 2.
+int CommonMinorDivisions(int minorTickDiv, int mantissa) {
+  int w = std::clamp(minorTickDiv, 1, 10);
+  while (w != 2 && (10 * mantissa) % w != 0) --w;
+  return std::max(w, 2);
+}
+
+}  // namespace
+
+void EqualizeYScales(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter) {
+  struct Included {
+    CTavlinPanel* panel;
+    double lo, hi;
+    double start = 0;
+  };
+  std::vector<Included> included;
+  double widest = 0;
+  for (const auto& panel : page.Panels) {
+    if (panel->YAxis.Autorange != 0) continue;
+    Included entry{panel.get(), 0, 0};
+    DataExtremes(*panel, 1, data, prompter, entry.lo, entry.hi);
+    widest = std::max(widest, (panel->RangeShift + 100) / 100.0 * (entry.hi - entry.lo));
+    included.push_back(entry);
+  }
+  if (included.empty()) return;
+  if (!(widest >= 1e-32)) widest = std::max(std::fabs(included.back().hi) / 10, 1e-5);
+  widest /= std::max(page.Options.MajorTickDiv, 2);
+  if (!std::isfinite(widest)) return;
+  int mantissa = 1;
+  const double o = CommonStep(widest, mantissa);
+  double steps = 0;
+  for (Included& entry : included) {
+    entry.start = std::trunc(entry.lo / o) - (entry.lo < 0 ? 1 : 0);
+    const double end = std::trunc(entry.hi / o) + (entry.hi > 0 ? 1 : 0);
+    steps = std::max(steps, end - entry.start);
+  }
+  const int shift = page.Panels.back()->PanelShift;
+  const int w = CommonMinorDivisions(page.Options.MinorTickDiv, mantissa);
+  for (Included& entry : included) {
+    entry.start += shift;
+    CTavlinAxis& a = entry.panel->YAxis;
+    if (a.Tick.AutoscaleFirstTick) a.Tick.FirstTick = entry.start * o;
+    if (a.Tick.AutoscaleMajor) a.Tick.IncMajor = o;
+    if (a.Tick.AutoscaleMinor) a.Tick.IncMinor = o / w;
+    if (a.Tick.AutoscaleAnnotate) {
+      a.Annotate = o;
+      a.FirstAnnotation = entry.start * o;
+    }
+    a.Min = entry.start * o;
+    a.Max = (entry.start + steps) * o;
+  }
+}
+
+}  // namespace tavlin

@@ -1,0 +1,96 @@
+#pragma once
+// What every drawing step of a panel shares: the scale of points and fonts on the device,
+// scoped selection of pens, brushes and fonts, and the tests of plottable values.
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "platform/device_context.h"
+
+namespace tavlin {
+
+class CTavlinOptions;
+
+// A printer (or plotter) by its printing flag or its technology.
+bool IsPrinterDC(const DeviceContext& dc);
+// Zero on a logarithmic scale, fill values and the undefined value 1e99.
+inline bool IsUnplottable(double v, int scale) {
+  if ((scale == 1 || scale == 2) && v == 0) return true;
+  return std::isfinite(v) && (v <= -1e30 || v >= 1e30);
+}
+// Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
+inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
+// A size or distance in device units from a value that may come from a file: truncated,
+// NaN as 0, and bounded so that no conversion or product of two overflows.
+inline int DeviceUnits(double v) {
+  constexpr double kLimit = 1 << 20;
+  if (!(v > -kLimit)) return v != v ? 0 : -static_cast<int>(kLimit);
+  return v < kLimit ? static_cast<int>(v) : static_cast<int>(kLimit);
+}
+// The pen style of a line style index: 0 solid, 1 dash, 2 dot, 3 dash-dot, else dash-dot-dot.
+std::uint32_t PenStyleOf(int lineStyle);
+
+struct DrawScale {
+  double pointFactor = 1;     // device units per point
+  double viewFactor = 1;      // drawn page height over the device height; 1 on printers
+  double fontViewFactor = 1;  // the same, times PageUp when MaintainReadability is set
+  bool printer = false;
+  bool monochrome = false;
+  int pageUp = 1;
+
+  static DrawScale For(const DeviceContext& dc, const CTavlinOptions& options, Size pageSize);
+  // A font of the given point height by the page's font rule (character height).
+  Font MakeFont(std::string_view face, double points, int escapement = 0) const;
+};
+
+// Selects an object for the life of the scope and puts the previous one back.
+class ScopedPen {
+ public:
+  ScopedPen(DeviceContext& dc, const Pen& pen) : dc_(dc), previous_(dc.SelectPen(pen)) {}
+  ~ScopedPen() { dc_.SelectPen(previous_); }
+  ScopedPen(const ScopedPen&) = delete;
+  ScopedPen& operator=(const ScopedPen&) = delete;
+
+ private:
+  DeviceContext& dc_;
+  Pen previous_;
+};
+
+class ScopedBrush {
+ public:
+  ScopedBrush(DeviceContext& dc, const Brush& brush) : dc_(dc), previous_(dc.SelectBrush(brush)) {}
+  ~ScopedBrush() { dc_.SelectBrush(previous_); }
+  ScopedBrush(const ScopedBrush&) = delete;
+  ScopedBrush& operator=(const ScopedBrush&) = delete;
+
+ private:
+  DeviceContext& dc_;
+  Brush previous_;
+};
+
+class ScopedFont {
+ public:
+  ScopedFont(DeviceContext& dc, const Font& font) : dc_(dc), previous_(dc.SelectFont(font)) {}
+  ~ScopedFont() { dc_.SelectFont(previous_); }
+  ScopedFont(const ScopedFont&) = delete;
+  ScopedFont& operator=(const ScopedFont&) = delete;
+
+ private:
+  DeviceContext& dc_;
+  Font previous_;
+};
+
+// Sets the background mode for the scope.
+class ScopedBkMode {
+ public:
+  ScopedBkMode(DeviceContext& dc, int mode) : dc_(dc), previous_(dc.SetBkMode(mode)) {}
+  ~ScopedBkMode() { dc_.SetBkMode(previous_); }
+  ScopedBkMode(const ScopedBkMode&) = delete;
+  ScopedBkMode& operator=(const ScopedBkMode&) = delete;
+
+ private:
+  DeviceContext& dc_;
+  int previous_;
+};
+
+}  // namespace tavlin

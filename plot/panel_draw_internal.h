@@ -1,0 +1,52 @@
+#pragma once
+// The drawing steps that the panel's passes share among their files.
+#include <string>
+
+#include "plot/draw_support.h"
+#include "plot/tavlin_panel.h"
+
+namespace tavlin {
+
+class CTavlinDataset;
+class CTavlinOptions;
+
+// Shapes: 0 circle, 1 square, 2 diamond, 3 triangle, 4 cross, 5 bar, other none.
+void DrawSymbol(DeviceContext& dc, int shape, Point centre, int size, int penWidth, COLORREF color, bool filled,
+                bool printer);
+
+void DrawLineTrace(CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
+                   bool mirrored, const CTavlinOptions& options, const DrawScale& scale);
+void DrawBars(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
+              const DrawScale& scale);
+void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
+                    const CTavlinOptions& options, const DrawScale& scale);
+void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& trace, const CTavlinDataset& data,
+                 const CTavlinOptions& options, const DrawScale& scale);
+
+// The colour bar beside the frame of a spectra trace or of colour-by-field symbols.
+struct ColorBarSpec {
+  int place = -1;  // 0 above, 1 below, 2 left, 3 right
+  double widthPoints = 30, lengthPoints = 300;
+  const ColorTable* table = nullptr;
+  double low = 0, high = 1;
+  int annotateStyle = 17;
+  std::string title;
+  int scaling = 0;
+  double fontViewFactor = 1;
+};
+void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const CTavlinOptions& options,
+                  const DrawScale& scale);
+
+// Axis pieces also used on the scratch panel of a colour bar; axis 0 X, 1 Y.
+void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis);
+void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis);
+void DrawZeroLine(const CTavlinPanel& panel, DeviceContext& dc, int axis);
+
+// Calls visit(value, major) for the grid and tick positions of a logarithmic axis,
+// strictly inside (Min, Max): decades (powers of e) as major, the steps between as minor.
+template <typename Visit>
+void ForEachLogPosition(const CTavlinAxis& axis, Visit visit);
+
+}  // namespace tavlin
+
+#include "plot/log_positions.inl"

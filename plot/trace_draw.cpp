@@ -1,0 +1,637 @@
+// Line and symbol traces: the record window, the reduced polyline with its dashes and
+// clipping, symbols, colour by field, end marks and error bars.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "data/tavlin_data.h"
+#include "plot/axis_range.h"
+#include "plot/color_tables.h"
+#include "plot/line_reduction.h"
+#include "plot/panel_draw_internal.h"
+#include "plot/tavlin_options.h"
+#include "plot/time_units.h"
+
+namespace tavlin {
+namespace {
+
+constexpr double kDeviceLimit = 1 << 28;
+
+// DataToDevice of one axis, with its constants taken once for the hot loop.
+class AxisMapper {
+ public:
+  AxisMapper(const CTavlinAxis& axis, int from, int to) : from_(from), log_(axis.Scaling == 1 || axis.Scaling == 2) {
+    active_ = axis.Max != axis.Min;
+    min_ = axis.Min;
+    scale_ = log_ ? (to - from) / std::log(axis.Max / axis.Min) : (to - from) / (axis.Max - axis.Min);
+  }
+  // The data value that maps to the device coordinate d (unrounded).
+  double Inverse(double d) const {
+    if (!active_) return min_;
+    return log_ ? min_ * std::exp((d - from_) / scale_) : min_ + (d - from_) / scale_;
+  }
+  int Map(double v) const {
+    if (!active_ || !(v < 1e99)) return from_;
+    double d;
+    if (log_) {
+      if (!(v > 0)) return from_;
+      d = from_ + std::log(v / min_) * scale_;
+    } else {
+      d = from_ + (v - min_) * scale_;
+    }
+    if (!(d > -kDeviceLimit)) return d != d ? from_ : -static_cast<int>(kDeviceLimit);
+    if (!(d < kDeviceLimit)) return static_cast<int>(kDeviceLimit);
+    // RoundHalfUp without a library call: the bound above keeps d within int.
+    // Written without branches: the fraction of noisy data is unpredictable.
+    int whole = static_cast<int>(d);
+    whole -= static_cast<int>(d < whole);
+    return whole + static_cast<int>(d - whole >= 0.5);
+  }
+
+ private:
+  int from_;
+  bool log_;
+  bool active_ = false;
+  double min_ = 0, scale_ = 0;
+};
+
+// A value the line can show: defined, not NaN, and positive on a logarithmic axis.
+inline bool Usable(double v, int scaling) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude < 1e30)) return std::isinf(v);
+  return scaling == 0 || v != 0;
+}
+
+// The first index whose value is not below x in an ascending array.
+int64_t LowerBound(const double* values, int64_t count, double x) {
+  return std::lower_bound(values, values + count, x) - values;
+}
+
+struct RecordWindow {
+  int64_t first = 0, last = -1;
+};
+
+// The records a line trace visits: its record window, moved by the nudge, narrowed to the
+// records that can show in the X range (one beyond each side so the line reaches the edge).
+RecordWindow LineWindow(const CTavlinPanel& panel, CTavlinTrace& trace, const CTavlinField& xs,
+                        const CTavlinField& ys) {
+  const int64_t nX = xs.ValueCount(), nY = ys.ValueCount();
+  int64_t i0 = trace.FirstPoint, i1 = trace.LastPoint;
+  if (xs.Type == 0) {
+    i0 = CTavlinPanel::StepIndex(&xs, i0, trace.Nudge, trace.NudgeUnits);
+    i1 = CTavlinPanel::StepIndex(&xs, i1, trace.Nudge, trace.NudgeUnits);
+  }
+  i0 = std::max<int64_t>(0, std::min(i0, nY - 1));
+  i1 = std::min({i1, nY - 1, nX - 1});
+  const double nudge = CTavlinPanel::IntervalToSeconds(&xs, trace.FirstPoint, trace.Nudge, trace.NudgeUnits);
+  trace.NudgeSeconds = nudge;
+  const double* x = xs.Values();
+  if (nudge != 0) {
+    while (i0 >= 1 && i0 < nX && x[i0] > panel.XAxis.Min - nudge) --i0;
+    while (i1 >= 0 && i1 < nX - 1 && x[i1] < panel.XAxis.Max - nudge) ++i1;
+  }
+  if (xs.Type == 0 && nX > 0) {
+    // Time is ascending: a binary search finds the visible records.
+    i0 = std::max(i0, LowerBound(x, nX, panel.XAxis.Min - nudge) - 1);
+    i1 = std::min(i1, LowerBound(x, nX, std::nextafter(panel.XAxis.Max - nudge, INFINITY)));
+  }
+  // The widening by the nudge walks the X field; Y may be shorter.
+  return {i0, std::min(i1, std::min(nX, nY) - 1)};
+}
+
+// The polyline builder behind the reducer: buffers up to the device's point cap and
+// strokes each buffer with the trace's dashes, clipped to the frame.
+class PolylineSink {
+ public:
+  PolylineSink(const CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& trace, int cap, int lonePointSize)
+      : panel_(panel), dc_(dc), trace_(trace), cap_(static_cast<size_t>(cap)), lonePointSize_(lonePointSize) {
+    points_.reserve(cap_);
+  }
+
+  void Add(Point p) {
+    if (points_.size() >= cap_) {
+      const Point last = points_.back();
+      Flush();
+      points_.assign({last});
+    }
+    points_.push_back(p);
+  }
+  void EndLine() {
+    Flush();
+    points_.clear();
+  }
+
+ private:
+  void Flush();
+  double PatternLineTo(Point target);
+  // The part of the segment, as distances from its start, that lies where it can show.
+  bool VisibleStretch(Point from, Point to, double& begin, double& end) const;
+
+  const CTavlinPanel& panel_;
+  DeviceContext& dc_;
+  const CTavlinTrace& trace_;
+  size_t cap_;
+  int lonePointSize_;
+  std::vector<Point> points_;
+  double phase_ = 0;
+  Point lastPen_;
+};
+
+void PolylineSink::Flush() {
+  if (points_.empty()) return;
+  if (points_.size() == 1) {
+    if (panel_.PtInClipRegion(points_[0])) {
+      DrawSymbol(dc_, 0, points_[0], lonePointSize_, 1, trace_.TraceColor, true, false);
+    }
+    points_.clear();
+    return;
+  }
+  dc_.MoveTo(points_[0]);
+  lastPen_ = points_[0];
+  constexpr int kSegmentsPerPath = 1000;
+  int segments = 0;
+  for (size_t i = 1; i < points_.size(); ++i) {
+    if (segments == 0) {
+      dc_.BeginPath();
+      dc_.MoveTo(dc_.State().position);
+    }
+    phase_ += PatternLineTo(points_[i]);
+    if (++segments == kSegmentsPerPath) {
+      dc_.EndPath();
+      dc_.StrokePath();
+      segments = 0;
+    }
+  }
+  if (segments > 0) {
+    dc_.EndPath();
+    dc_.StrokePath();
+  }
+  points_.clear();
+}
+
+// Dash and gap lengths of the dashed styles, in pen widths (a length of 0 is one unit).
+struct DashPattern {
+  int count;
+  double lengths[6];
+};
+DashPattern PatternOf(int style, double w) {
+  switch (style) {
+    case 1: return {2, {4 * w, 2 * w}};
+    case 2: return {2, {1, 2 * w}};
+    case 3: return {4, {3 * w, 2 * w, 1, 2 * w}};
+    default: return {6, {10 * w, 2 * w, 1, 2 * w, 1, 2 * w}};
+  }
+}
+
+double PolylineSink::PatternLineTo(Point target) {
+  const Point from = dc_.State().position;
+  const double dx = target.x - from.x, dy = target.y - from.y;
+  if (dx == 0 && dy == 0) return 0;
+  const double length = std::hypot(dx, dy);
+  if (length < 1) return length;
+  if (trace_.LineStyle == 0) {
+    Point a = lastPen_, b = target;
+    if (panel_.ClipSegment(a, b)) {
+      if (!(a == dc_.State().position)) dc_.MoveTo(a);
+      dc_.LineTo(b);
+      if (!(b == target)) dc_.MoveTo(target);
+    } else {
+      dc_.MoveTo(target);
+    }
+    lastPen_ = target;
+    return length;
+  }
+  const double w = std::max(dc_.CurrentPen().width, 1);
+  const DashPattern pattern = PatternOf(trace_.LineStyle, w);
+  double patternLength = 0;
+  for (int i = 0; i < pattern.count; ++i) patternLength += pattern.lengths[i];
+  const double angle = std::atan2(dy, dx);
+  const double c = std::cos(angle), s = std::sin(angle);
+  // Only the stretch that can show is walked (a segment to a far point may be hundreds of
+  // millions of units long); the pieces before it only move the pattern on.
+  double visibleFrom = 0, visibleTo = 0;
+  if (!VisibleStretch(from, target, visibleFrom, visibleTo)) {
+    dc_.MoveTo(target);
+    lastPen_ = target;
+    return length;
+  }
+  double walked = std::max(0.0, visibleFrom - patternLength);
+  const double stop = std::min(length, visibleTo + patternLength);
+  // Where in the pattern the walk starts.
+  double offset = std::fmod(phase_ + walked, patternLength);
+  int entry = 0;
+  while (offset >= pattern.lengths[entry]) {
+    offset -= pattern.lengths[entry];
+    entry = (entry + 1) % pattern.count;
+  }
+  while (walked < stop) {
+    const double piece = std::min(pattern.lengths[entry] - offset, length - walked);
+    walked += piece;
+    offset = 0;
+    const Point end{from.x + static_cast<int>(walked * c), from.y + static_cast<int>(walked * s)};
+    if (panel_.PtInClipRegion(end)) {
+      if (entry % 2 == 0) {
+        dc_.LineTo(end);
+      } else {
+        dc_.MoveTo(end);
+      }
+    }
+    entry = (entry + 1) % pattern.count;
+  }
+  dc_.MoveTo(target);
+  lastPen_ = target;
+  return length;
+}
+
+bool PolylineSink::VisibleStretch(Point from, Point to, double& begin, double& end) const {
+  // Liang-Barsky against the frame, and the device clip on the sides the panel leaves open.
+  const Rect& f = panel_.FrameRect;
+  const Rect clip = dc_.GetClipBox();
+  const double top = (panel_.Clip & 1) ? f.top : std::min(clip.top, f.top);
+  const double bottom = (panel_.Clip & 2) ? f.bottom : std::max(clip.bottom, f.bottom);
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  double t0 = 0, t1 = 1;
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+    return t0 <= t1;
+  };
+  if (!edge(-dx, from.x - f.left) || !edge(dx, f.right - from.x) || !edge(-dy, from.y - top) ||
+      !edge(dy, bottom - from.y)) {
+    return false;
+  }
+  const double length = std::hypot(dx, dy);
+  begin = t0 * length;
+  end = t1 * length;
+  return true;
+}
+
+// The colours of colour-by-field symbols.
+class FieldColors {
+ public:
+  explicit FieldColors(const CTavlinField& field) : field_(field) {
+    FillRainbowTriples(palette_, 255);
+    const double* v = field.Values();
+    for (int64_t i = 0; v && i < field.ValueCount(); ++i) {
+      if (IsUndefinedValue(v[i]) || std::isnan(v[i])) continue;
+      low_ = std::min(low_, v[i]);
+      high_ = std::max(high_, v[i]);
+    }
+  }
+  double Low() const { return low_; }
+  double High() const { return high_; }
+  // False when the record has no usable colour value.
+  bool ColorOf(int64_t record, COLORREF& color) const {
+    if (field_.Values() == nullptr || record < 0 || record >= field_.ValueCount()) return false;
+    const double v = field_.Values()[record];
+    if (IsUndefinedValue(v) || std::isnan(v)) return false;
+    const double span = std::fabs(low_) + high_;
+    const double t = span > 0 ? (std::fabs(low_) + v) / span : 0;
+    const int index = std::clamp(static_cast<int>(std::floor(t * 255)), 0, 255);
+    color = MakeRGB(palette_[index].red, palette_[index].green, palette_[index].blue);
+    return true;
+  }
+
+ private:
+  const CTavlinField& field_;
+  RgbTripleTable palette_{};
+  double low_ = 0, high_ = 0;
+};
+
+struct LineContext {
+  CTavlinPanel& panel;
+  DeviceContext& dc;
+  CTavlinTrace& trace;
+  const CTavlinField& xs;
+  const CTavlinField& ys;
+  double sign;
+  double nudge;
+  const DrawScale& scale;
+};
+
+bool UsableRecord(const LineContext& c, int64_t i) {
+  return Usable(c.xs.Values()[i], c.panel.XAxis.Scaling) && Usable(c.ys.Values()[i], c.panel.YAxis.Scaling);
+}
+
+// Feeds the records of a line trace, mapped to device points, into the column reducer.
+class LineFeeder {
+ public:
+  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer)
+      : reducer_(reducer),
+        mapX_(c.panel.XAxis, c.panel.FrameRect.left, c.panel.FrameRect.right),
+        mapY_(c.panel.YAxis, c.panel.FrameRect.bottom, c.panel.FrameRect.top),
+        x_(c.xs.Values()),
+        y_(c.ys.Values()),
+        sign_(c.sign),
+        nudge_(c.nudge),
+        scaleX_(c.panel.XAxis.Scaling),
+        scaleY_(c.panel.YAxis.Scaling),
+        gapSpan_(c.trace.GapSpan != 0),
+        gap_(ConvertTimeUnitsByName(c.trace.GapTolerance, c.trace.GapUnits, "seconds")) {}
+
+  // Every record of [first, last] on its own: unusable values break the line (or are
+  // skipped with GapSpan), and with GapSpan a step in X beyond the tolerance breaks it.
+  void PerRecord(int64_t first, int64_t last) {
+    for (int64_t i = first; i <= last; ++i) {
+      const double xv = x_[i], yv = sign_ * y_[i];
+      if (!Usable(xv, scaleX_) || !Usable(yv, scaleY_)) {
+        if (!gapSpan_) reducer_.Break();
+        continue;
+      }
+      if (gapSpan_ && started_ && std::fabs(xv - lastX_) > gap_) reducer_.Break();
+      reducer_.Add({mapX_.Map(xv + nudge_), mapY_.Map(yv)});
+      lastX_ = xv;
+      started_ = true;
+    }
+  }
+
+  // The same picture for ascending X, a device column at a time: the records of a column
+  // are found by binary search, and only the column's first, lowest, highest and last
+  // records are mapped. A column holding any unusable value goes record by record.
+  void ByColumn(int64_t first, int64_t last) {
+    for (int64_t a = first; a <= last;) {
+      const int column = mapX_.Map(x_[a] + nudge_);
+      const int64_t b = ColumnEnd(a, last, column);
+      if (!FeedColumn(a, b)) PerRecord(a, b - 1);
+      a = b;
+    }
+  }
+
+ private:
+  // One past the last record of [a, last] that maps to the column.
+  int64_t ColumnEnd(int64_t a, int64_t last, int column) const {
+    const double boundary = mapX_.Inverse(column + 0.5) - nudge_;
+    int64_t b = std::lower_bound(x_ + a, x_ + last + 1, boundary) - x_;
+    // The search works in data units; the mapping decides.
+    while (b <= last && mapX_.Map(x_[b] + nudge_) <= column) ++b;
+    while (b > a + 1 && mapX_.Map(x_[b - 1] + nudge_) > column) --b;
+    return std::max(b, a + 1);
+  }
+
+  // False when a value of the column cannot be shown.
+  bool FeedColumn(int64_t a, int64_t b) {
+    double low = INFINITY, high = -INFINITY;
+    bool bad = false;
+    for (int64_t i = a; i < b; ++i) {
+      const double v = y_[i];
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+      bad |= !(std::fabs(v) < 1e30) | !(std::fabs(x_[i]) < 1e30);
+    }
+    const auto holdsZero = [](int scale, double lowest, double highest) {
+      return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
+    };
+    // Zero has no logarithm: such columns go record by record (ascending X has its
+    // extremes at the ends).
+    if (bad || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, low, high)) return false;
+    const int64_t lowAt = std::find(y_ + a, y_ + b, low) - y_;
+    const int64_t highAt = std::find(y_ + a, y_ + b, high) - y_;
+    for (const int64_t i : {a, std::min(lowAt, highAt), std::max(lowAt, highAt), b - 1}) {
+      reducer_.Add({mapX_.Map(x_[i] + nudge_), mapY_.Map(sign_ * y_[i])});
+    }
+    return true;
+  }
+
+  ColumnReducer<PolylineSink>& reducer_;
+  AxisMapper mapX_, mapY_;
+  const double* x_;
+  const double* y_;
+  double sign_, nudge_;
+  int scaleX_, scaleY_;
+  bool gapSpan_;
+  double gap_;
+  double lastX_ = 0;
+  bool started_ = false;
+};
+
+void StrokeLine(LineContext& c, RecordWindow& w) {
+  const CTavlinTrace& t = c.trace;
+  const int width = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
+  ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
+  const int64_t lastRecord = std::min(c.xs.ValueCount(), c.ys.ValueCount()) - 1;
+  if (t.GapSpan) {
+    while (w.first > 0 && !UsableRecord(c, w.first)) --w.first;
+    while (w.last < lastRecord && w.last >= 0 && !UsableRecord(c, w.last)) ++w.last;
+  }
+  while (w.first < w.last && !UsableRecord(c, w.first)) ++w.first;
+
+  PolylineSink sink(c.panel, c.dc, t, c.scale.printer ? 256 : 8192,
+                    std::max(2, DeviceUnits(c.scale.pointFactor * t.LineThickness)));
+  ColumnReducer<PolylineSink> reducer(sink);
+  LineFeeder feeder(c, reducer);
+  // Time is ascending; the gap test of GapSpan needs every record.
+  const bool ascending = c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min;
+  if (ascending && !t.GapSpan) {
+    feeder.ByColumn(w.first, w.last);
+  } else {
+    feeder.PerRecord(w.first, w.last);
+  }
+  reducer.Break();
+}
+
+void DrawSymbolAt(LineContext& c, int64_t i, double xValue, COLORREF color) {
+  const Point p = c.panel.DataToDevice(xValue + c.nudge, c.sign * c.ys.Values()[i]);
+  if (!c.panel.FrameRect.Contains(p)) return;
+  const CTavlinTrace& t = c.trace;
+  const int size = std::max(2, DeviceUnits(c.scale.pointFactor * t.SymbolSize * c.scale.viewFactor));
+  const int penWidth = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
+  DrawSymbol(c.dc, t.TraceSymbol, p, size, penWidth, color, t.SymbolFilled != 0, c.scale.printer);
+}
+
+void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
+  const CTavlinAxis& ax = c.panel.XAxis;
+  if (ax.Tick.Placement == 0 || w.first > w.last) return;
+  const double* x = c.xs.Values();
+  const auto symbolAt = [&](double t, int64_t& k) {
+    while (k <= w.last && x[k] < t) ++k;
+    if (k <= w.last && Usable(c.ys.Values()[k], c.panel.YAxis.Scaling)) {
+      const Point p = c.panel.DataToDevice(t + c.nudge, c.sign * c.ys.Values()[k]);
+      if (c.panel.FrameRect.Contains(p)) {
+        const CTavlinTrace& tr = c.trace;
+        DrawSymbol(c.dc, tr.TraceSymbol, p,
+                   std::max(2, DeviceUnits(c.scale.pointFactor * tr.SymbolSize * c.scale.viewFactor)),
+                   std::max(1, DeviceUnits(c.scale.pointFactor * tr.LineThickness)), tr.SymbolColor,
+                   tr.SymbolFilled != 0, c.scale.printer);
+      }
+    }
+  };
+  int64_t k = w.first;
+  if (ax.Scaling == 0) {
+    const double step = ax.Tick.IncMajor;
+    if (!(step > 0) || !std::isfinite(step)) return;
+    double t = ax.Min - std::fmod(ax.Min, step);
+    if (x[w.first] > t) t = x[w.first] - std::fmod(x[w.first], step) + step;
+    for (int guard = 0; t < ax.Max && guard < 100000; ++guard, t += step) symbolAt(t, k);
+  } else if (ax.Scaling == 1 && ax.Min > 0) {
+    const double n = std::floor(std::log10(ax.Min));
+    const double d = std::floor(ax.Min / std::pow(10.0, n)) * std::pow(10.0, n);
+    if (x[w.first] <= d) symbolAt(d, k);
+    for (double t = 2 * std::pow(10.0, n + 1); t < ax.Max; t *= 10) symbolAt(t, k);
+  }
+}
+
+void DrawSymbols(LineContext& c, const RecordWindow& w, const FieldColors* colors) {
+  const CTavlinTrace& t = c.trace;
+  const auto usableAt = [&](int64_t i) { return i >= 0 && i < c.xs.ValueCount() && UsableRecord(c, i); };
+  const double* x = c.xs.Values();
+  switch (t.PlotPoints) {
+    case 1:
+    case 2:
+    case 3:
+      if (t.PlotPoints != 3 && usableAt(w.first)) DrawSymbolAt(c, w.first, x[w.first], t.SymbolColor);
+      if (t.PlotPoints != 2 && usableAt(w.last)) DrawSymbolAt(c, w.last, x[w.last], t.SymbolColor);
+      return;
+    case 4: DrawTickSymbols(c, w); return;
+    case 0:
+    case 5: {
+      const int64_t every = t.PlotPoints == 5 ? std::max(t.PlotEvery, 1) : 1;
+      for (int64_t i = w.first; i <= w.last; i += every) {
+        if (!usableAt(i)) continue;
+        COLORREF color = t.SymbolColor;
+        if (colors && !colors->ColorOf(i, color)) continue;
+        DrawSymbolAt(c, i, x[i], color);
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+void DrawEndMarks(LineContext& c, const RecordWindow& w) {
+  const CTavlinTrace& t = c.trace;
+  const int penWidth = t.PlotLine || t.PlotSymbol ? std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness)) : 1;
+  const auto mark = [&](int64_t i, int shape, COLORREF color) {
+    if (i < 0 || i >= c.xs.ValueCount() || !UsableRecord(c, i)) return;
+    DrawSymbol(c.dc, shape, c.panel.DataToDevice(c.xs.Values()[i] + c.nudge, c.sign * c.ys.Values()[i]), 10, penWidth,
+               color, true, c.scale.printer);
+  };
+  mark(w.first, 0, 0x0000FF);
+  mark(w.last, 2, 0xFF0000);
+}
+
+}  // namespace
+
+void DrawSymbol(DeviceContext& dc, int shape, Point c, int size, int penWidth, COLORREF color, bool filled,
+                bool printer) {
+  if (shape < 0 || shape > 5) return;
+  const int h = size / 2;
+  const bool line = shape >= 4;
+  ScopedPen pen(dc, Pen::Solid(color, shape == 4 ? (printer ? 2 : 1) : penWidth));
+  ScopedBrush brush(dc, filled && !line ? Brush::Solid(color) : Brush::Stock(NULL_BRUSH));
+  switch (shape) {
+    case 0: dc.Ellipse({c.x - h, c.y - h, c.x + h, c.y + h}); break;
+    case 1: {
+      const Point square[] = {{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}};
+      dc.Polygon(square);
+      break;
+    }
+    case 2: {
+      const Point diamond[] = {{c.x, c.y - h}, {c.x - h, c.y}, {c.x, c.y + h}, {c.x + h, c.y}};
+      dc.Polygon(diamond);
+      break;
+    }
+    case 3: {
+      const Point triangle[] = {{c.x, c.y - h}, {c.x - h, c.y + h}, {c.x + h, c.y + h}};
+      dc.Polygon(triangle);
+      break;
+    }
+    case 4:
+      dc.MoveTo({c.x - h, c.y});
+      dc.LineTo({c.x + h, c.y});
+      dc.MoveTo({c.x, c.y - h});
+      dc.LineTo({c.x, c.y + h});
+      break;
+    default:
+      dc.MoveTo({c.x - h, c.y});
+      dc.LineTo({c.x + h, c.y});
+      break;
+  }
+}
+
+void DrawLineTrace(CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
+                   bool mirrored, const CTavlinOptions& options, const DrawScale& scale) {
+  if (mirrored && !trace.Mirrored) return;
+  const CTavlinField* xs = data.FindField(trace.DataNameX);
+  const CTavlinField* ys = data.FindField(trace.DataNameY);
+  if (xs == nullptr || ys == nullptr || xs->Values() == nullptr || ys->Values() == nullptr) return;
+  RecordWindow window = LineWindow(panel, trace, *xs, *ys);
+  LineContext c{panel, dc, trace, *xs, *ys, mirrored ? -1.0 : 1.0, trace.NudgeSeconds, scale};
+  if (window.first <= window.last && trace.PlotLine) StrokeLine(c, window);
+  std::unique_ptr<FieldColors> colors;
+  if (trace.ColorByField && trace.ColorField) colors = std::make_unique<FieldColors>(*trace.ColorField);
+  if (trace.PlotSymbol && window.first <= window.last) DrawSymbols(c, window, colors.get());
+  if (colors) {
+    trace.ColorBarPlace = 3;
+    ColorBarSpec bar;
+    bar.place = 3;
+    bar.widthPoints = trace.ColorBarWidth;
+    bar.lengthPoints = trace.ColorBarHeight;
+    bar.table = &panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
+    bar.low = colors->Low();
+    bar.high = colors->High();
+    bar.annotateStyle = trace.BarAnnotateStyle;
+    bar.title = trace.ColorField->Name;
+    bar.fontViewFactor = scale.viewFactor;
+    DrawColorBar(panel, dc, bar, options, scale);
+  }
+  if (trace.MarkEnds && window.first <= window.last) DrawEndMarks(c, window);
+  DrawBars(panel, dc, trace, data, scale);
+}
+
+void DrawBars(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
+              const DrawScale& scale) {
+  if (!trace.BarShow || (trace.BarPositiveName.empty() && trace.BarNegativeName.empty())) return;
+  const CTavlinField* xs = data.FindField(trace.DataNameX);
+  const CTavlinField* ys = data.FindField(trace.DataNameY);
+  const CTavlinField* up = trace.BarPositiveName.empty() ? nullptr : data.FindField(trace.BarPositiveName);
+  const CTavlinField* down = trace.BarNegativeName.empty() ? nullptr : data.FindField(trace.BarNegativeName);
+  if (!xs || !ys || !xs->Values() || !ys->Values()) return;
+  if ((!trace.BarPositiveName.empty() && (!up || !up->Values())) ||
+      (!trace.BarNegativeName.empty() && (!down || !down->Values()))) {
+    return;
+  }
+  const double nudge = CTavlinPanel::IntervalToSeconds(xs, trace.FirstPoint, trace.Nudge, trace.NudgeUnits);
+  trace.NudgeSeconds = nudge;
+  ScopedPen pen(dc,
+                Pen::Solid(trace.BarLineColor, std::max(1, DeviceUnits(scale.pointFactor * trace.BarLineThickness))));
+  const int endSize = std::max(2, DeviceUnits(scale.pointFactor * trace.BarMarkerSize * scale.viewFactor));
+  int64_t last = std::min<int64_t>({trace.LastPoint, xs->ValueCount() - 1, ys->ValueCount() - 1});
+  if (up) last = std::min(last, up->ValueCount() - 1);
+  if (down) last = std::min(last, down->ValueCount() - 1);
+  // One end of a bar; false when the record has no value for it.
+  const auto end = [](const CTavlinField* field, bool relative, double y, int64_t i, double sign, double& out) {
+    if (field == nullptr) {
+      out = y;
+      return !IsUndefinedValue(y);
+    }
+    const double v = field->Values()[i];
+    if (IsUndefinedValue(v) || (relative && IsUndefinedValue(y))) return false;
+    out = relative ? y + sign * std::fabs(v) : v;
+    return true;
+  };
+  for (int64_t i = std::max(trace.FirstPoint, 0); i <= last; ++i) {
+    const double x = xs->Values()[i] + nudge, y = ys->Values()[i];
+    double high = 0, low = 0;
+    if (!end(up, trace.BarPositiveRelative, y, i, 1, high) || !end(down, trace.BarNegativeRelative, y, i, -1, low)) {
+      continue;
+    }
+    const Point top = panel.DataToDevice(x, high), bottom = panel.DataToDevice(x, low);
+    if (!panel.PtInPageRect(top) || !panel.PtInPageRect(bottom)) continue;
+    dc.MoveTo(top);
+    dc.LineTo(bottom);
+    const int width = dc.CurrentPen().width;
+    if (up)
+      DrawSymbol(dc, trace.BarMarkerShape, top, endSize, width, trace.BarLineColor, trace.BarMarkerFilled,
+                 scale.printer);
+    if (down)
+      DrawSymbol(dc, trace.BarMarkerShape, bottom, endSize, width, trace.BarLineColor, trace.BarMarkerFilled,
+                 scale.printer);
+  }
+}
+
+}  // namespace tavlin

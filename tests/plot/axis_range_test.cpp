@@ -1,0 +1,222 @@
+#include "plot/axis_range.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "data/tavlin_data.h"
+#include "platform/prompts.h"
+#include "plot/tavlin_page.h"
+#include "plot/tavlin_panel.h"
+
+namespace tavlin {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A dataset of one data set holding the named fields.
+struct Data {
+  CTavlinDataset set;
+  Data() { set.GetOrCreateData(1, 0); }
+  void Add(const char* name, const std::vector<double>& values, int type = 1) {
+    auto buffer = std::make_unique<double[]>(values.size());
+    std::copy(values.begin(), values.end(), buffer.get());
+    CTavlinField* field = set.AddField(name, "", static_cast<int64_t>(values.size()), std::move(buffer), 0);
+    field->Type = type;
+  }
+};
+
+CTavlinTrace* LineTrace(CTavlinPanel& panel, const char* x, const char* y, int records) {
+  CTavlinTrace* trace = panel.AddTraceByNames(x, y, "", "");
+  trace->FirstPoint = 0;
+  trace->LastPoint = records;
+  return trace;
+}
+
+TEST(AxisRange, RoundHalfUp) {
+  const struct { double in, out; } cases[] = {{2.5, 3}, {-2.5, -2}, {-2.6, -3}, {2.49, 2}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(RoundHalfUp(c.in), c.out) << c.in;
+}
+
+TEST(AxisRange, AutoscaleRangePicksRoundSteps) {
+  const struct {
+    double lo, hi;
+    double min, max, major, minor;
+  } cases[] = {
+      {0.3, 97, 0, 100, 20, 5},  // 32.2 has mantissa 3, which becomes 2
+      {5, 5, 5, 5, 0.2, 0.05},   // no span: a tenth of the value serves as span
+      {-7, 13, -8, 16, 8, 2},    // 20 / 3 = 6.7 gives 8
+  };
+  for (const auto& c : cases) {
+    CTavlinAxis axis;
+    axis.AutoscaleRange(4, 4, c.lo, c.hi, 0, 0, true);
+    EXPECT_DOUBLE_EQ(axis.Min, c.min) << c.lo;
+    EXPECT_DOUBLE_EQ(axis.Max, c.max) << c.lo;
+    EXPECT_DOUBLE_EQ(axis.Tick.IncMajor, c.major) << c.lo;
+    EXPECT_DOUBLE_EQ(axis.Tick.IncMinor, c.minor) << c.lo;
+  }
+}
+
+TEST(AxisRange, AutoscaleRangeIgnoresUnusableSpans) {
+  CTavlinAxis axis;
+  axis.AutoscaleRange(4, 4, 0, kInf, 0, 0, true);
+  axis.AutoscaleRange(4, 4, NAN, NAN, 0, 0, false);
+  axis.AutoscaleRange(4, 4, 0, 0, 0, 0, false);
+  EXPECT_EQ(axis.Min, 0);
+  EXPECT_EQ(axis.Max, 100);
+}
+
+TEST(AxisRange, ChooseTimeStep) {
+  const struct {
+    double span, step;
+  } cases[] = {{10 * 86400.0, 172800},
+               {100 * 86400.0, 604800},
+               {6 * 3600.0, 3600},
+               {20 * 60.0, 300},
+               {180, 15},
+               {50, 10},
+               {3, 0.75},
+               {0.5, 0.125}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(CTavlinAxis::ChooseTimeStep(c.span), c.step) << c.span;
+}
+
+TEST(AxisRange, LogAutoscaleEndsOnHalfDecades) {
+  const struct {
+    std::vector<double> y;
+    double min, max;
+  } cases[] = {
+      {{0.02, 300}, 1e-2, std::pow(10.0, 2.5)},
+      {{0, 50}, std::pow(10.0, -2.0), std::pow(10.0, 2.0)},  // no positive minimum: four decades
+      {{-5, -1}, 1e-4, 1},                                   // no positive value at all
+  };
+  for (const auto& c : cases) {
+    Data data;
+    // A third record, because the one at LastPoint is not searched.
+    std::vector<double> y = c.y;
+    y.push_back(y[0]);
+    data.Add("x", {0, 1, 2});
+    data.Add("y", y);
+    CTavlinPanel panel;
+    LineTrace(panel, "x", "y", 2);
+    panel.YAxis.Scaling = 1;
+    panel.YAxis.RangeMargin = 0;
+    SilentPrompter prompts;
+    UpdateAxisRange(1, panel, data.set, prompts);
+    EXPECT_NEAR(panel.YAxis.Min, c.min, c.min * 1e-12);
+    EXPECT_NEAR(panel.YAxis.Max, c.max, c.max * 1e-12);
+  }
+}
+
+TEST(AxisRange, DataRangeSearch) {
+  Data data;
+  data.Add("x", {1, 2, 3, 4, 5});
+  data.Add("y", {1, 2, 1e99, 3, 9});
+  CTavlinPanel panel;
+  CTavlinTrace* trace = LineTrace(panel, "x", "y", 4);
+  panel.YAxis.RangeMargin = 0;
+  SilentPrompter prompts;
+  double lo = kInf, hi = -kInf;
+  // The record at LastPoint is not scanned, the undefined one is skipped.
+  GetPanelDataRange(panel, 1, 0, 0, lo, hi, data.set, prompts);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 3);
+
+  trace->Mirrored = 1;
+  lo = kInf, hi = -kInf;
+  GetPanelDataRange(panel, 1, 0, 0, lo, hi, data.set, prompts);
+  EXPECT_EQ(lo, -3);
+  EXPECT_EQ(hi, 3);
+
+  // Values under an opaque marker do not count; with nothing left the axis keeps its range.
+  trace->Mirrored = 0;
+  panel.XAxis.Min = 0;
+  panel.XAxis.Max = 10;
+  panel.Markers.push_back(std::make_unique<CTavlinMarker>());
+  panel.Markers.back()->IsOpaque = 1;
+  panel.Markers.back()->Start = 0;
+  panel.Markers.back()->End = 10;
+  panel.YAxis.Min = -1;
+  panel.YAxis.Max = 1;
+  lo = kInf, hi = -kInf;
+  GetPanelDataRange(panel, 1, 0, 0, lo, hi, data.set, prompts);
+  EXPECT_EQ(lo, -1);
+  EXPECT_EQ(hi, 1);
+}
+
+TEST(AxisRange, MissingFieldIsReported) {
+  Data data;
+  data.Add("x", {1, 2});
+  CTavlinPanel panel;
+  LineTrace(panel, "x", "nothing", 2);
+  ScriptedPrompter prompts;
+  double lo = kInf, hi = -kInf;
+  GetPanelDataRange(panel, 1, 0, 0, lo, hi, data.set, prompts);
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_EQ(prompts.asked()[0].text, "Data error: Field (nothing) does not exist.");
+  // What was found is finished like any result: the axis range widened by its margin.
+  EXPECT_EQ(lo, panel.YAxis.Min - 5);
+}
+
+TEST(AxisRange, FixedWidthCentredOnMean) {
+  Data data;
+  data.Add("x", {1, 2, 3, 4});
+  data.Add("y", {2, 4, 9, 0});
+  CTavlinPanel panel;
+  LineTrace(panel, "x", "y", 3);
+  panel.YAxis.Autorange = 1;
+  panel.YAxis.CenterOpts = 0;
+  panel.YAxis.RangeWidth = 10;
+  SilentPrompter prompts;
+  UpdateAxisRange(1, panel, data.set, prompts);
+  // The mean of 2, 4, 9 and 0 (FirstPoint to LastPoint inclusive) is 3.75.
+  EXPECT_DOUBLE_EQ(panel.YAxis.Min, -1.25);
+  EXPECT_DOUBLE_EQ(panel.YAxis.Max, 8.75);
+}
+
+TEST(AxisRange, SameYRangeGivesEveryPanelTheSameSteps) {
+  Data data;
+  // The record at LastPoint is not part of the search.
+  data.Add("x", {0, 1, 2});
+  data.Add("a", {0, 10, 99});
+  data.Add("b", {3, 40, 99});
+  CTavlinPage page;
+  for (const char* y : {"a", "b"}) {
+    CTavlinPanel* panel = page.AddPanel();
+    LineTrace(*panel, "x", y, 2);
+    panel->YAxis.RangeMargin = 0;
+    panel->PanelShift = 0;
+  }
+  page.Options.SetSameYRange = 1;
+  page.Options.MajorTickDiv = 4;
+  page.Options.MinorTickDiv = 4;
+  SilentPrompter prompts;
+  UpdateAllPanels(page, data.set, prompts);
+  // The wider span is 37: 37 / 4 = 9.25 gives the step 10.
+  const CTavlinAxis& a = page.Panels[0]->YAxis;
+  const CTavlinAxis& b = page.Panels[1]->YAxis;
+  EXPECT_EQ(a.Tick.IncMajor, 10);
+  EXPECT_EQ(b.Tick.IncMajor, 10);
+  EXPECT_EQ(a.Max - a.Min, b.Max - b.Min);
+  EXPECT_EQ(a.Min, 0);
+  EXPECT_EQ(b.Min, 0);
+  EXPECT_EQ(b.Max, 50);
+  EXPECT_EQ(a.Tick.IncMinor, 5);  // 10 is not divisible by 4, by 3 neither, so 2 divisions
+}
+
+TEST(AxisRange, EqualScalingWidensY) {
+  CTavlinPanel panel;
+  panel.FrameRect = {0, 0, 400, 200};
+  panel.XAxis.Min = 0, panel.XAxis.Max = 100;
+  panel.YAxis.Min = 0, panel.YAxis.Max = 10;
+  panel.XAxis.Tick.IncMajor = 25;
+  panel.ApplyEqualScaling(0);
+  EXPECT_DOUBLE_EQ(panel.YAxis.Min, -20);
+  EXPECT_DOUBLE_EQ(panel.YAxis.Max, 30);
+  EXPECT_EQ(panel.YAxis.Tick.IncMajor, 25);
+}
+
+}  // namespace
+}  // namespace tavlin

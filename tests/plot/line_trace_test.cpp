@@ -1,0 +1,181 @@
+// Line traces drawn into the recording context: breaks at undefined values and time gaps,
+// lone points, and the dash rhythm across segments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/recording_dc.h"
+#include "plot/tavlin_page.h"
+#include "tests/tools/page_file.h"
+
+namespace tavlin {
+namespace {
+
+std::string FieldBlock(const std::string& name, const std::vector<double>& values, int type) {
+  std::string text = "<Field>\n   Name = " + name + "\n   Type = " + std::to_string(type) +
+                     "\n   DataPoints = " + std::to_string(values.size()) + "\n<Datalist>\n";
+  for (const double v : values) text += std::to_string(v) + "\n";
+  return text + "</Datalist>\n</Field>\n";
+}
+
+// One panel, frame 100 wide from x = 0 to 100 and 100 high, showing X 0..xMax and Y 0..10.
+std::string LinePage(const std::vector<double>& x, const std::vector<double>& y, double xMax,
+                     const std::string& traceAttributes, const std::string& yAxis = "   Min = 0\n   Max = 10\n",
+                     int xType = 1) {
+  return "<Data>\n   Internal = 1\n<Dataset>\n" + FieldBlock("x", x, xType) + FieldBlock("y", y, 1) +
+         "</Dataset>\n</Data>\n<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
+         "<AxisX>\n   Min = 0\n   Max = " +
+         std::to_string(xMax) + "\n   Autorange = 2\n</AxisX>\n<AxisY>\n" + yAxis +
+         "   Autorange = 2\n</AxisY>\n<Trace>\n   DataTypeX = " + std::to_string(xType) +
+         "\n   DataNameX = x\n   DataNameY = y\n   LineThickness = 1\n" + traceAttributes +
+         "</Trace>\n</Panel>\n</Page>\n";
+}
+
+std::vector<std::string> TraceCalls(const std::string& pageText, int technology = DT_RASDISPLAY) {
+  SilentPrompter prompts;
+  COptions settings;
+  const DataServices services(prompts, settings);
+  CTavlinDataset data;
+  CTavlinPage page(settings);
+  EXPECT_TRUE(pagefile::Read(pageText, data, page, services));
+  pagefile::Prepare(page, data, {200, 200}, prompts);
+  DeviceCaps caps;
+  caps.horzRes = caps.vertRes = 200;
+  caps.logPixelsY = 72;  // one device unit per point
+  caps.technology = technology;
+  RecordingDC dc(caps);
+  page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+  std::vector<std::string> calls;
+  for (const std::string& line : dc.lines()) {
+    if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
+        line == "BeginPath") {
+      calls.push_back(line);
+    }
+  }
+  return calls;
+}
+
+constexpr const char* kLinear = "   Min = 0\n   Max = 10\n";
+
+TEST(LineTrace, BreaksAndLonePoints) {
+  const struct {
+    const char* name;
+    std::vector<double> x, y;
+    std::string attributes;
+    std::string yAxis;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"undefined value breaks the line",
+       {0, 10, 20, 30, 40},
+       {1, 1, 1e99, 1, 1},
+       "",
+       kLinear,
+       {"MoveTo 0,90", "BeginPath", "MoveTo 0,90", "LineTo 10,90", "MoveTo 30,90", "BeginPath", "MoveTo 30,90",
+        "LineTo 40,90"}},
+      {"GapSpan joins across it",
+       {0, 10, 20, 30, 40},
+       {1, 1, 1e99, 1, 1},
+       "   GapSpan = 1\n   GapTolerance = 100\n",
+       kLinear,
+       {"MoveTo 0,90", "BeginPath", "MoveTo 0,90", "LineTo 10,90", "LineTo 30,90", "LineTo 40,90"}},
+      {"a step beyond the tolerance breaks it",
+       {0, 10, 100},
+       {1, 1, 1},
+       "   GapSpan = 1\n   GapTolerance = 1\n   GapUnits = minutes\n",
+       kLinear,
+       {"MoveTo 0,90", "BeginPath", "MoveTo 0,90", "LineTo 10,90", "Ellipse 99,89 101,91"}},
+      {"a lone usable point is a dot", {0, 10, 20}, {1e99, 5, 1e99}, "", kLinear, {"Ellipse 9,49 11,51"}},
+      {"zero on a log axis breaks like an undefined value",
+       {0, 10, 20},
+       {1, 0, 1},
+       "",
+       "   Min = 0.5\n   Max = 10\n   Scaling = 1\n",
+       {"Ellipse -1,76 1,78", "Ellipse 19,76 21,78"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TraceCalls(LinePage(c.x, c.y, 100, c.attributes, c.yAxis)), c.calls) << c.name;
+  }
+}
+
+// A dashed line of many one-unit segments keeps the dash of 4 and the gap of 2 units.
+TEST(LineTrace, DashRhythmRunsAcrossSegments) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 60; ++i) {
+    x.push_back(i);
+    y.push_back(5);
+  }
+  const std::vector<std::string> calls = TraceCalls(LinePage(x, y, 100, "   LineStyle = 1\n"));
+  std::string drawn;  // one letter per unit step: d drawn, g gap
+  for (const std::string& call : calls) {
+    if (call == "MoveTo 0,50" || call == "BeginPath") continue;
+    const int at = std::stoi(call.substr(7));
+    if (at <= 0 || at > 30) continue;
+    if (static_cast<int>(drawn.size()) < at) drawn += call[0] == 'L' ? 'd' : 'g';
+  }
+  EXPECT_EQ(drawn, "ddddggddddggddddggddddggddddgg");
+}
+
+// A printer strokes at most 256 points at a time, a screen 8192; each new buffer starts at
+// the last point of the one before, so the line stays joined.
+TEST(LineTrace, PointCapOfTheDevice) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 100; ++i) {  // 100 columns, each with a rise and a fall: 300 kept points
+    x.insert(x.end(), {i + 0.0, i + 0.1, i + 0.2});
+    y.insert(y.end(), {1, 9, 1});
+  }
+  const struct {
+    int technology;
+    size_t paths;
+  } cases[] = {{DT_RASPRINTER, 2}, {DT_RASDISPLAY, 1}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> calls = TraceCalls(LinePage(x, y, 100, ""), c.technology);
+    EXPECT_EQ(static_cast<size_t>(std::count(calls.begin(), calls.end(), "BeginPath")), c.paths);
+    // Every path starts where the line before it ended.
+    std::string lastEnd;
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+      if (calls[i].rfind("LineTo", 0) == 0) lastEnd = calls[i].substr(7);
+      if (calls[i] == "BeginPath" && !lastEnd.empty()) {
+        EXPECT_EQ(calls[i + 1].substr(7), lastEnd);
+      }
+    }
+  }
+}
+
+// Colour by field: undefined colour values and records beyond the colour field get no
+// symbol, a field without spread takes the first palette colour, and nothing divides by 0.
+TEST(LineTrace, ColourByFieldGuards) {
+  const std::string text = LinePage({10, 20, 30, 40}, {5, 5, 5, 5}, 100, "   PlotSymbol = 1\n   PlotLine = 0\n");
+  const struct {
+    std::vector<double> colours;
+    size_t symbols;
+  } cases[] = {{{0, 0, 0, 0}, 4}, {{0, 1e99, 0}, 2}, {{}, 0}};
+  for (const auto& c : cases) {
+    SilentPrompter prompts;
+    COptions settings;
+    const DataServices services(prompts, settings);
+    CTavlinDataset data;
+    CTavlinPage page(settings);
+    ASSERT_TRUE(pagefile::Read(text, data, page, services));
+    pagefile::Prepare(page, data, {200, 200}, prompts);
+    auto values = std::make_unique<double[]>(std::max<size_t>(c.colours.size(), 1));
+    std::copy(c.colours.begin(), c.colours.end(), values.get());
+    const CTavlinField* colours =
+        data.AddField("colour", "", static_cast<int64_t>(c.colours.size()), std::move(values), 0);
+    CTavlinTrace& trace = *page.Panels[0]->Traces[0];
+    trace.ColorByField = 1;
+    trace.ColorField = colours;
+    RecordingDC dc;
+    page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+    const std::string log = dc.Text();
+    size_t symbols = 0;
+    for (size_t at = log.find("Ellipse"); at != std::string::npos; at = log.find("Ellipse", at + 1)) ++symbols;
+    EXPECT_EQ(symbols, c.symbols) << c.colours.size();
+    EXPECT_EQ(trace.ColorBarPlace, 3);
+  }
+}
+
+}  // namespace
+}  // namespace tavlin
