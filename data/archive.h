@@ -35,7 +35,7 @@ class CArchive {
   const DataServices& Services() const { return services_; }
 
   // Counts the lines that the tag readers asked for; the header is line 1.
-  int DocumentLineCounter = 0;
+  int64_t DocumentLineCounter = 0;
 
   // --- storing ---
   void WriteString(std::string_view text);

@@ -18,10 +18,11 @@ class ListStatus {
         prefix_(std::string(verb) + " field " + std::string(name) + "; record "),
         total_(total),
         every_(std::max<int64_t>(1, total / 100)) {}
-  // Whether the status is due at this value.
-  bool Due(int64_t index) const { return index % every_ == 0; }
+  // Whether the status is due at this value (values are visited in order from 0).
+  bool Due(int64_t index) const { return index == next_; }
   void Show(int64_t index) {
     progress_.SetStatus(prefix_ + std::to_string(index) + " of " + std::to_string(total_) + "...");
+    next_ = index + every_;
   }
 
  private:
@@ -29,6 +30,7 @@ class ListStatus {
   std::string prefix_;
   int64_t total_;
   int64_t every_;
+  int64_t next_ = 0;
 };
 
 std::string WithForwardSlashes(std::string_view path) {
@@ -174,7 +176,7 @@ bool CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
     if (status.Due(i)) status.Show(i);
     values_[i] = ParseDoublePrefix(line);
   }
-  ar.DocumentLineCounter += static_cast<int>(std::min<int64_t>(i, std::numeric_limits<int>::max() / 2));
+  ar.DocumentLineCounter += i;
   std::fill(values_.get() + i, values_.get() + total, 0.0);  // lines missing at the end read as 0
   return true;
 }

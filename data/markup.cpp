@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/strutil/strutil.h"
+#include "data/legacy_text.h"
 
 namespace tavlin {
 
@@ -214,7 +215,8 @@ bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape)
   for (char c : raw) {
     if (c != '"') unquoted += c;
   }
-  value = unescape ? Unescape(unquoted) : std::move(unquoted);
+  // Older files hold 8-bit Windows text.
+  value = LegacyTextToUtf8(unescape ? Unescape(unquoted) : unquoted);
   return true;
 }
 
@@ -272,7 +274,7 @@ int CMarkup::FindKeyword(std::string_view text, const CTokenList& list) {
   return -1;
 }
 
-void CMarkup::ReportError(const CArchive& ar, int line, std::string_view format, std::string_view argument) {
+void CMarkup::ReportError(const CArchive& ar, int64_t line, std::string_view format, std::string_view argument) {
   std::string message(format);
   const size_t slot = message.find("%s");
   if (slot != std::string::npos) message.replace(slot, 2, argument);

@@ -59,6 +59,8 @@ TEST(CMarkup, ReadsKeysAndValuesOfAttributeLines) {
       {"Text = one\\ntwo\\rthree", "Text", "one\ntwo\rthree", true},
       {"DataPath = C:\\new\\data\\x.ffh", "DataPath", "C:\\new\\data\\x.ffh", false},
       {"Empty =", "Empty", "", true},
+      {"Units = \xB5T", "Units", "\xC2\xB5T", true},  // Windows-1252 from older files
+      {"Units = \xC2\xB5T", "Units", "\xC2\xB5T", true},
       {"no equals sign", "", nullptr, true},
   };
   for (const Case& c : cases) {
