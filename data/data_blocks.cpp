@@ -257,14 +257,11 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
       {"DataRelative", "DataPath", "Internal", "AsciiComment", "AsciiFieldDelim", "AsciiFloatFields", "AsciiFormat",
        "AsciiHeaderLines", "AsciiUseFirstLine", "", "DataIdentifier", "StartDate", "StopDate"});
   std::string relative;
-  bool sawRelative = false, sawPath = false, sawFormat = false;
+  bool sawPath = false, sawFormat = false;
   const auto onAttribute = [&](int key, std::string_view line) {
     switch (key) {
-      case 0:
-        if (!CMarkup::GetValue(line, relative, false)) return false;
-        SetDataPath(relative);  // the type follows the extension; later options may override
-        return sawRelative = true;
-      case 1: return sawPath = CMarkup::GetValue(line, DataPath, false);
+      case 0: return sawPath |= CMarkup::GetValue(line, relative, false);
+      case 1: return sawPath |= CMarkup::GetValue(line, DataPath, false);
       case 2: return true;  // computed fields announce themselves in the Dataset block
       case 3: return CMarkup::GetValue(line, AsciiComment, true);
       case 4: return CMarkup::GetValue(line, AsciiFieldDelim, true);
@@ -286,18 +283,15 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
     return true;
   };
   markup.ReadBlock(ar, tags, keys, onAttribute, onNested);
-  if (!sawRelative && !sawPath) return;
+  if (!sawPath) return;
+  const int format = AsciiFormat;
   ChooseDataPath(relative, documentPath);
-  if (!sawRelative) {
-    const int format = AsciiFormat;
-    SetTypeFromExtension();
-    if (sawFormat) AsciiFormat = format;
-  }
+  if (sawFormat) AsciiFormat = format;  // stored options win over the extension's
 }
 
 // The data file is looked for beside the document first (documents move together with
-// their data), then at the absolute path stored with it. The file type stays the one
-// the relative path's extension gave.
+// their data), then at the absolute path stored with it. Name, base path and type follow
+// the path chosen.
 void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view documentPath) {
   namespace fs = std::filesystem;
   const std::string absolute = WithForwardSlashes(DataPath);
@@ -309,9 +303,7 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
   }
   std::error_code error;
   const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
-  DataPath = candidateExists || absolute.empty() ? candidate : absolute;
-  GetFileName();
-  GetBasePath();
+  SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
 }
 
 std::string CTavlinData::MakeRelativePath(std::string_view dataPath, std::string_view documentPath) {
