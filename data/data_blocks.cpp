@@ -39,6 +39,14 @@ std::string WithForwardSlashes(std::string_view path) {
   return out;
 }
 
+// A path as the Data block stores it: '/' between folders, and no line breaks (paths are
+// read back without unescaping, so an escaped break would not come back).
+std::string PathForWriting(std::string_view path) {
+  std::string out = WithForwardSlashes(path);
+  std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
+  return out;
+}
+
 bool IsWindowsDrivePath(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
 bool SameComponent(std::string_view a, std::string_view b, bool ignoreCase) {
@@ -229,10 +237,10 @@ void CTavlinData::WriteDataBlock(CArchive& ar, std::string_view documentPath, do
   const CMarkup markup("Data");
   const bool internal = HasInternalFields();
   const std::string relative =
-      ar.Services().Options().SaveRelPaths ? MakeRelativePath(DataPath, documentPath) : WithForwardSlashes(DataPath);
+      PathForWriting(ar.Services().Options().SaveRelPaths ? MakeRelativePath(DataPath, documentPath) : DataPath);
   ar.WriteString(markup.FormatStartTag());
   ar.WriteString(markup.FormatAttribute("DataRelative", relative));
-  ar.WriteString(markup.FormatAttribute("DataPath", WithForwardSlashes(DataPath)));
+  ar.WriteString(markup.FormatAttribute("DataPath", PathForWriting(DataPath)));
   if (internal) ar.WriteString(markup.FormatInt("Internal", 1));
   if (FileType == kFileTypeAscii && !internal) {
     ar.WriteString(markup.FormatAttribute("AsciiComment", AsciiComment));
