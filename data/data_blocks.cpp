@@ -39,9 +39,9 @@ std::string WithForwardSlashes(std::string_view path) {
   return out;
 }
 
-// A path as the Data block stores it: '/' between folders, and no line breaks (paths are
-// read back without unescaping, so an escaped break would not come back).
-std::string PathForWriting(std::string_view path) {
+// A path as the Data block stores and reads it: '/' between folders, and no line breaks
+// (paths are read back without unescaping, so an escaped break would not come back).
+std::string CleanPath(std::string_view path) {
   std::string out = WithForwardSlashes(path);
   std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
   return out;
@@ -237,10 +237,10 @@ void CTavlinData::WriteDataBlock(CArchive& ar, std::string_view documentPath, do
   const CMarkup markup("Data");
   const bool internal = HasInternalFields();
   const std::string relative =
-      PathForWriting(ar.Services().Options().SaveRelPaths ? MakeRelativePath(DataPath, documentPath) : DataPath);
+      CleanPath(ar.Services().Options().SaveRelPaths ? MakeRelativePath(DataPath, documentPath) : DataPath);
   ar.WriteString(markup.FormatStartTag());
   ar.WriteString(markup.FormatAttribute("DataRelative", relative));
-  ar.WriteString(markup.FormatAttribute("DataPath", PathForWriting(DataPath)));
+  ar.WriteString(markup.FormatAttribute("DataPath", CleanPath(DataPath)));
   if (internal) ar.WriteString(markup.FormatInt("Internal", 1));
   if (FileType == kFileTypeAscii && !internal) {
     ar.WriteString(markup.FormatAttribute("AsciiComment", AsciiComment));
@@ -302,8 +302,8 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
 // the path chosen.
 void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view documentPath) {
   namespace fs = std::filesystem;
-  const std::string absolute = WithForwardSlashes(DataPath);
-  std::string candidate = WithForwardSlashes(relative);
+  const std::string absolute = CleanPath(DataPath);
+  std::string candidate = CleanPath(relative);
   const fs::path relativePath(candidate);
   if (!candidate.empty() && relativePath.is_relative() && !IsWindowsDrivePath(candidate) && !documentPath.empty()) {
     const fs::path folder = fs::path(WithForwardSlashes(documentPath)).parent_path();
