@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/strutil/strutil.h"
 #include "data/markup.h"
 #include "data/tavlin_data.h"
 
@@ -45,6 +46,7 @@ std::string WithForwardSlashes(std::string_view path) {
 std::string CleanPath(std::string_view path) {
   std::string out = WithForwardSlashes(path);
   std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  TrimText(out);  // as reading would
   return out;
 }
 
