@@ -305,13 +305,16 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
 // the path chosen.
 void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view documentPath) {
   namespace fs = std::filesystem;
-  const std::string absolute = CleanPath(DataPath);
-  std::string candidate = CleanPath(relative);
-  const fs::path relativePath(candidate);
-  if (!candidate.empty() && relativePath.is_relative() && !IsWindowsDrivePath(candidate) && !documentPath.empty()) {
-    const fs::path folder = fs::path(WithForwardSlashes(documentPath)).parent_path();
-    candidate = (folder / relativePath).lexically_normal().string();
-  }
+  const fs::path folder = fs::path(CleanPath(documentPath)).parent_path();
+  const auto resolved = [&](std::string_view stored) {
+    std::string path = CleanPath(stored);
+    if (!path.empty() && fs::path(path).is_relative() && !IsWindowsDrivePath(path) && !documentPath.empty()) {
+      path = (folder / path).lexically_normal().string();
+    }
+    return path;
+  };
+  const std::string candidate = resolved(relative);
+  const std::string absolute = resolved(DataPath);
   std::error_code error;
   const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
   SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
