@@ -307,11 +307,10 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(CleanPath(documentPath)).parent_path();
   const auto resolved = [&](std::string_view stored) {
-    std::string path = CleanPath(stored);
-    if (!path.empty() && fs::path(path).is_relative() && !IsWindowsDrivePath(path) && !documentPath.empty()) {
-      path = (folder / path).lexically_normal().string();
-    }
-    return path;
+    fs::path path(CleanPath(stored));
+    if (path.empty()) return std::string();
+    if (path.is_relative() && !IsWindowsDrivePath(path.string()) && !documentPath.empty()) path = folder / path;
+    return path.lexically_normal().string();
   };
   const std::string candidate = resolved(relative);
   const std::string absolute = resolved(DataPath);
