@@ -173,28 +173,19 @@ bool CArchive::ReadBytes(void* out, size_t count) {
   return true;
 }
 
-bool CArchive::ReadInt32(int32_t& value) {
-  unsigned char bytes[4];
+template <typename T>
+bool CArchive::ReadLittleEndian(T& value) {
+  unsigned char bytes[sizeof(T)];
   if (!ReadBytes(bytes, sizeof bytes)) return false;
-  value = FromLittleEndian<int32_t>(bytes);
+  value = FromLittleEndian<T>(bytes);
   return true;
 }
 
-bool CArchive::ReadUInt16(uint16_t& value) {
-  unsigned char bytes[2];
-  if (!ReadBytes(bytes, sizeof bytes)) return false;
-  value = FromLittleEndian<uint16_t>(bytes);
-  return true;
-}
+bool CArchive::ReadInt32(int32_t& value) { return ReadLittleEndian(value); }
+bool CArchive::ReadUInt16(uint16_t& value) { return ReadLittleEndian(value); }
+bool CArchive::ReadDouble(double& value) { return ReadLittleEndian(value); }
 
-bool CArchive::ReadDouble(double& value) {
-  unsigned char bytes[8];
-  if (!ReadBytes(bytes, sizeof bytes)) return false;
-  value = FromLittleEndian<double>(bytes);
-  return true;
-}
-
-// a length byte; 0xFF and a 16-bit length;
+// A string as the older program archived it: a length byte; 0xFF and a 16-bit length;
 // 0xFFFF and a 32-bit length (0xFFFFFFFF and a 64-bit one). A 16-bit 0xFFFE first
 // announces UTF-16 text, whose length follows in the same way.
 bool CArchive::ReadLegacyString(std::string& text) {

@@ -66,6 +66,8 @@ class CArchive {
                                             const DataServices& services, std::string* error);
   // Makes at least `wanted` unread bytes available in the window when the file has them.
   bool Fill(size_t wanted);
+  template <typename T>
+  bool ReadLittleEndian(T& value);
 
   bool loading_;
   DataServices services_;
