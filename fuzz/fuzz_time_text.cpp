@@ -1,9 +1,11 @@
 // Time texts in every format: the first byte picks the format code, the rest is the text.
-// Also prints the first eight bytes, taken as a time value, in that format.
+// Checks that canonical texts read alike by both readers. Also prints the first eight bytes, taken as a time value, in
+// that format.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "core/time/time_internal.h"
 #include "core/time/time_lib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int code = static_cast<int8_t>(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   text_to_time(text, code);
-  text_to_time(text, code & 31);
+  // The shortcut for canonical texts must read exactly as the pattern reader does.
+  const double read = text_to_time(text, code & 31);
+  const double by_pattern = text_to_time_by_pattern(text, code & 31);
+  if (std::memcmp(&read, &by_pattern, sizeof read) != 0) __builtin_trap();
   text_to_time_named(text);
   time_format_code(text);
   time_month_from_name(text);

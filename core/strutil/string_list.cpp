@@ -6,12 +6,10 @@
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (prefix.size() > text.size()) return false;
   return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+                    [](char a, char b) { return ascii_upper(a) == ascii_upper(b); });
 }
 
 // Takes the item at the position apart into key and value; false at the end of the list.

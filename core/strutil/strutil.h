@@ -20,6 +20,13 @@
 
 inline constexpr char kDoubleQuote = '"';
 
+// Blank, tab, new line, return, vertical tab or form feed.
+inline bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// The upper-case letter of an ASCII lower-case letter; any other character unchanged.
+inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The text without white space at either end.
+std::string_view trimmed_view(std::string_view text);
+
 // ---------------------------------------------------------------------------------------
 // Helpers over single texts
 // ---------------------------------------------------------------------------------------

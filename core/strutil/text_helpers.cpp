@@ -8,14 +8,6 @@
 
 namespace {
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view TrimmedView(std::string_view text) {
-  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Walks a table of the given entry type, stopping at its end or at a null/empty entry.
 template <typename Entry>
 int LookupUniquePrefix(std::string_view text, std::span<const Entry> table) {
@@ -90,6 +82,12 @@ std::optional<std::string> ReadBoundedLine(std::istream& in, size_t keep) {
 
 }  // namespace
 
+std::string_view trimmed_view(std::string_view text) {
+  while (!text.empty() && is_white_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 int64_t find_outside_quotes(std::string_view needle, std::string_view text, char quote) {
   bool inside = false;
   size_t i = 0;
@@ -126,7 +124,7 @@ int split_at_separator(std::string_view text, std::vector<std::string>& pieces, 
 }
 
 void trim_blanks(std::string& text) {
-  const std::string_view trimmed = TrimmedView(text);
+  const std::string_view trimmed = trimmed_view(text);
   text = std::string(trimmed);
 }
 
@@ -138,9 +136,7 @@ int pad_with_blanks(std::string& text, int length) {
 }
 
 size_t upper_case_in_place(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = ascii_upper(c);
   return text.size();
 }
 
@@ -193,7 +189,7 @@ std::optional<std::string> find_key_value(std::istream& in, std::string_view key
   std::vector<std::string> pieces;
   while (std::optional<std::string> line = read_trimmed_line(in, kLineLength)) {
     if (wildcard_split(*line, "*=*", pieces) != 2) continue;
-    if (TrimmedView(pieces[0]) != key) continue;
+    if (trimmed_view(pieces[0]) != key) continue;
     std::string value = pieces[1];
     std::replace_if(
         value.begin(), value.end(), [](char c) { return c == '\'' || c == '"'; }, ' ');

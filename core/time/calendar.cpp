@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/time/calendar_split.h"
+#include "core/time/time_internal.h"
 #include "core/time/time_lib.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include "core/strutil/strutil.h"
+
 namespace {
 
 // Words (month names) are read with this bound, as a fixed-size buffer would.
@@ -15,7 +17,6 @@ constexpr int kFastDigits = 15;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A plain decimal "ddd.ddd" of few digits and no exponent: digits / 10^n is then one
@@ -50,7 +51,7 @@ class Scanner {
   Scanner(std::string_view text, ScanResult& result, bool dash_is_blank)
       : place_(text.data()), end_(text.data() + text.size()), result_(result), dash_is_blank_(dash_is_blank) {}
 
-  bool IsBlank(char c) const { return IsSpace(c) || (dash_is_blank_ && c == '-'); }
+  bool IsBlank(char c) const { return is_white_space(c) || (dash_is_blank_ && c == '-'); }
   void SkipSpace() {
     while (place_ < end_ && IsBlank(*place_)) ++place_;
   }
@@ -72,10 +73,10 @@ class Scanner {
   }
 
  private:
-  // The end of a field of at most `width` characters (and none from a dash read as a blank).
+  // The end of a field of at most `width` characters. (Integers and words stop at a dash
+  // read as a blank by themselves; see ReadReal for numbers.)
   const char* FieldEnd(uint32_t width) const {
-    const char* end = (width == 0 || static_cast<size_t>(end_ - place_) <= width) ? end_ : place_ + width;
-    return dash_is_blank_ ? std::find(place_, end, '-') : end;
+    return (width == 0 || static_cast<size_t>(end_ - place_) <= width) ? end_ : place_ + width;
   }
 
   bool ReadInteger(uint32_t width) {
@@ -100,6 +101,8 @@ class Scanner {
     double value = 0.0;
     const char* stop = begin;
     if (!ReadPlainDecimal(begin, end, value, stop)) {
+      // A dash read as a blank ends the number (it could continue an exponent otherwise).
+      if (dash_is_blank_) end = std::find(begin, end, '-');
       const auto [parsed_end, error] = std::from_chars(begin, end, value);
       if (error == std::errc::invalid_argument) return false;
       if (error == std::errc::result_out_of_range) value = OutOfRangeValue(std::string_view(begin, parsed_end));
@@ -159,7 +162,7 @@ std::vector<ScanStep> CompileScanPattern(std::string_view pattern, ScanOptions o
   std::vector<ScanStep> steps;
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char p = pattern[i];
-    if (IsSpace(p)) {
+    if (is_white_space(p)) {
       if (steps.empty() || steps.back().kind != ScanStep::Kind::kBlank) steps.push_back({ScanStep::Kind::kBlank});
       continue;
     }

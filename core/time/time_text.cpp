@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/strutil/strutil.h"
-#include "core/time/calendar_split.h"
 #include "core/time/text_scanner.h"
+#include "core/time/time_internal.h"
 #include "core/time/time_lib.h"
 
 const std::array<std::string_view, kTimeFormatCount> kTimeFormatNames = {
@@ -326,6 +326,90 @@ double FieldsToTime(int code, ReadFields& f) {
   return time_from_fields(f.year, f.month, f.day, f.hour, f.minute, f.seconds);
 }
 
+constexpr std::string_view kFieldLetters = "YMDhmsf";
+
+// A shape cut into runs of one letter (a field's digits, a word's letters or one literal).
+struct ShapeRun {
+  char letter = 0;
+  int field = -1;  // index in kFieldLetters; -1 for words and literals
+  uint8_t start = 0;
+  uint8_t length = 0;
+};
+
+struct CanonicalShape {
+  int code = -1;
+  size_t length = 0;
+  std::array<ShapeRun, 24> runs{};
+  size_t run_count = 0;
+};
+
+constexpr CanonicalShape CutShape(int code, std::string_view shape) {
+  CanonicalShape cut{code, shape.size()};
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const size_t field = kFieldLetters.find(shape[i]);
+    const bool repeatable = field != std::string_view::npos || shape[i] == 'W';
+    if (cut.run_count > 0 && repeatable && cut.runs[cut.run_count - 1].letter == shape[i]) {
+      ++cut.runs[cut.run_count - 1].length;
+      continue;
+    }
+    const int field_index = field == std::string_view::npos ? -1 : static_cast<int>(field);
+    cut.runs[cut.run_count++] = {shape[i], field_index, static_cast<uint8_t>(i), 1};
+  }
+  return cut;
+}
+
+// Texts of the most read formats exactly as time_to_text prints them are read by their
+// shape, without interpreting the pattern; anything else goes to the pattern reader. In a
+// shape, Y M D h m s f are the digits of year, month, day, hour, minute, whole and
+// fractional seconds, W the letters of a month word, and any other character itself.
+constexpr std::array<CanonicalShape, 3> kCanonicalShapes = {
+    CutShape(RVN_STYLE, "YYYY-WWW-DD hh:mm:ss.fff"),
+    CutShape(PDS_STYLE, "YYYY-MM-DDThh:mm:ss.fffZ"),
+    CutShape(HRYMD, "YYYY-MM-DDThh:mm:ss.ffffff"),
+};
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool ReadDigits(std::string_view digits, int& value) {
+  value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+bool ReadCanonicalText(std::string_view text, int code, ReadFields& f) {
+  const auto shape = std::find_if(kCanonicalShapes.begin(), kCanonicalShapes.end(),
+                                  [code](const CanonicalShape& s) { return s.code == code; });
+  if (shape == kCanonicalShapes.end() || text.size() != shape->length) return false;
+  std::array<int, kFieldLetters.size()> numbers{};
+  int decimals = 0;
+  for (size_t r = 0; r < shape->run_count; ++r) {
+    const ShapeRun& run = shape->runs[r];
+    const std::string_view part = text.substr(run.start, run.length);
+    if (run.field >= 0) {
+      if (!ReadDigits(part, numbers[static_cast<size_t>(run.field)])) return false;
+      if (run.letter == 'f') decimals = run.length;
+    } else if (run.letter == 'W') {
+      if (!std::all_of(part.begin(), part.end(), IsAsciiLetter)) return false;
+      f.word = part;
+    } else if (part[0] != run.letter) {
+      return false;
+    }
+  }
+  f.year = numbers[0];
+  f.month = numbers[1];
+  f.day = numbers[2];
+  f.hour = numbers[3];
+  f.minute = numbers[4];
+  // digits / 10^decimals, as the pattern reader reads a plain decimal
+  constexpr double kPowersOfTenUpToSix[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  const int64_t mantissa = int64_t{numbers[5]} * static_cast<int64_t>(kPowersOfTenUpToSix[decimals]) + numbers[6];
+  f.seconds = static_cast<double>(mantissa) / kPowersOfTenUpToSix[decimals];
+  return true;
+}
+
 }  // namespace
 
 void append_time_text(std::string& out, double t, int code) {
@@ -351,24 +435,32 @@ std::string time_to_text(double t, int code) {
 }
 
 int time_month_from_name(std::string_view word) {
-  const size_t first = word.find_first_not_of(" \t\n\r\v\f");
-  if (first == std::string_view::npos) return 0;  // an empty word begins every name
-  word = word.substr(first, word.find_last_not_of(" \t\n\r\v\f") + 1 - first);
-  const auto begins = [word](std::string_view name) {
-    return word.size() <= name.size() && std::equal(word.begin(), word.end(), name.begin(), [](char w, char n) {
-             return (w >= 'a' && w <= 'z' ? static_cast<char>(w - 'a' + 'A') : w) == n;
-           });
-  };
+  word = trimmed_view(word);
+  if (word.empty()) return 0;  // an empty word begins every name
+  if (word.size() == 3) {
+    // Three letters begin at most one name (the abbreviations differ), so an equal
+    // abbreviation is the unique match: the common case, without the prefix walk.
+    const char upper[3] = {ascii_upper(word[0]), ascii_upper(word[1]), ascii_upper(word[2])};
+    for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
+      if (std::string_view(upper, 3) == kUpperMonthNames[i].substr(0, 3)) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
   int month = 0;
   for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
-    if (!begins(kUpperMonthNames[i])) continue;
+    const std::string_view name = kUpperMonthNames[i];
+    if (word.size() > name.size() || ascii_upper(word[0]) != name[0]) continue;
+    if (!std::equal(word.begin() + 1, word.end(), name.begin() + 1,
+                    [](char w, char n) { return ascii_upper(w) == n; })) {
+      continue;
+    }
     if (month != 0) return 0;
     month = static_cast<int>(i) + 1;
   }
   return month;
 }
 
-double text_to_time(std::string_view text, int code) {
+double text_to_time_by_pattern(std::string_view text, int code) {
   if (code < 0 || code >= kTimeFormatCount) return time_from_fields(1966, 1, 1, 0, 0, 0.0);
   // RVN_STYLE reads its dashes as blanks, within the first 80 characters.
   const bool dashes = code == RVN_STYLE;
@@ -385,6 +477,12 @@ double text_to_time(std::string_view text, int code) {
     return sclk_to_time(count);
   }
   return FieldsToTime(code, fields);
+}
+
+double text_to_time(std::string_view text, int code) {
+  ReadFields fields;
+  if (ReadCanonicalText(text, code, fields)) return FieldsToTime(code, fields);
+  return text_to_time_by_pattern(text, code);
 }
 
 int time_format_code(std::string_view name) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "core/strutil/strutil.h"
+#include "core/time/time_internal.h"
 #include "core/time/time_lib.h"
 
 namespace {
@@ -85,6 +88,29 @@ TEST(TimeText, ValuesThatAreNoTime) {
   EXPECT_EQ(time_to_text(9999999999.0, RVN_STYLE), "2167-Jan-02 00:00:00.000");
   EXPECT_EQ(time_to_text(-1e300, RVN_STYLE), "1800-Jan-01 00:00:00.000");
   EXPECT_EQ(time_to_text(-1e300, BINARY).size(), 306u);  // "-1" with 300 digits and ".000"
+}
+
+TEST(TimeText, EveryFormatAtTheEdgesOfTheScale) {
+  struct Case {
+    double time;
+    double prints_as;  // the instant whose text it must show
+  };
+  const Case cases[] = {
+      {31535999.9998, 31536000},         // 0.5 ms before a year end: the new year
+      {2678399.9997, 2678400},           // ... before a month end: the new month
+      {9e9, kTimeLastSplitDay + 86400},  // past 2167-01-01: 2167-01-02
+      {6342969600.0004, kTimeLastSplitDay + 86400},
+      {-6e9, -kTimeBefore1966Offset},  // before 1800-01-01: 1800-01-01
+      {-std::numeric_limits<double>::infinity(), -kTimeBefore1966Offset},
+  };
+  for (int code = 0; code < kTimeFormatCount; ++code) {
+    EXPECT_EQ(time_to_text(1e10, code), "Invalid time value");
+    EXPECT_EQ(time_to_text(std::numeric_limits<double>::quiet_NaN(), code), "Invalid time value");
+    if (code == BINARY || code == GLLSCLK) continue;  // these do not split the time
+    for (const Case& c : cases) EXPECT_EQ(time_to_text(c.time, code), time_to_text(c.prints_as, code)) << code;
+  }
+  EXPECT_EQ(time_to_text(-6e9, PDS_STYLE), "1800-01-01T00:00:00.000Z");
+  EXPECT_EQ(time_to_text(9e9, HR2PDSDOY), "2167-002T00:00:00.000000Z");
 }
 
 TEST(TimeText, RoundsToThePrintedPrecisionBeforeSplitting) {
@@ -201,6 +227,20 @@ TEST(TimeText, NamedTimesAndFormatNames) {
   EXPECT_EQ(time_month_from_name("D"), 12);
   EXPECT_EQ(time_month_from_name("MA"), 0);
   EXPECT_EQ(time_month_from_name("Septembers"), 0);
+  EXPECT_EQ(time_month_from_name("sEp"), 9);
+
+  // Every three-letter word reads as the unique-prefix lookup of the text library says.
+  static const char* const kUpperMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                             "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  std::string word = "AAA";
+  for (word[0] = 'A'; word[0] <= 'Z'; ++word[0]) {
+    for (word[1] = 'A'; word[1] <= 'Z'; ++word[1]) {
+      for (word[2] = 'A'; word[2] <= 'Z'; ++word[2]) {
+        const int index = lookup_unique_prefix(word, kUpperMonths);
+        ASSERT_EQ(time_month_from_name(word), index < 0 ? 0 : index + 1) << word;
+      }
+    }
+  }
 }
 
 TEST(CustomTimeFormat, CompilesTokensInTheirOrder) {
@@ -246,6 +286,25 @@ TEST(CustomTimeFormat, ReadsTexts) {
   time_compile_custom_format(many, format);
   EXPECT_EQ(format.token_count, 9);  // each token's first occurrence
   EXPECT_TRUE(std::isfinite(text_to_time_custom(std::string(500, '1'), format)));
+}
+
+// Canonical texts take a shortcut past the pattern reader; both must read every text alike.
+TEST(TimeText, CanonicalShortcutAgreesWithThePatternReader) {
+  const FormatCase cases[] = {
+      {RVN_STYLE, "2001-Jan-05 12:30:05.250"}, {RVN_STYLE, "2001-jAN-05 12:30:05.250"},
+      {RVN_STYLE, "2001-Xyz-05 12:30:05.250"}, {RVN_STYLE, "0066-Ma_-99 99:99:99.999"},
+      {RVN_STYLE, "2001-Jan-05 12:30:05.25 "}, {RVN_STYLE, "2001-Jan-05 12:30:-5.250"},
+      {PDS_STYLE, "2001-01-05T12:30:05.250Z"}, {PDS_STYLE, "0000-00-00T00:00:00.000Z"},
+      {PDS_STYLE, "9999-99-99T99:99:99.999Z"}, {PDS_STYLE, "2001-01-05T12:30:05.250X"},
+      {PDS_STYLE, "2001-01-05T12:30:05.2500"}, {HRYMD, "2001-01-05T12:30:05.250001"},
+      {HRYMD, "1800-01-01T00:00:00.000000"},   {HRYMD, "2001-01-05T12:30:05.25000Z"},
+  };
+  for (const FormatCase& c : cases) {
+    const double shortcut = text_to_time(c.text, c.code);
+    EXPECT_EQ(std::bit_cast<uint64_t>(shortcut), std::bit_cast<uint64_t>(text_to_time_by_pattern(c.text, c.code)))
+        << c.text;
+  }
+  EXPECT_EQ(text_to_time("2001-jAN-05 12:30:05.250", RVN_STYLE), kExampleTime);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The calendar split shared by time_to_fields and the text formats (internal).
+// Pieces of the time library shared between its source files (internal).
 #include <cstdint>
+#include <string_view>
 
 // Calendar fields of a time value rounded to a whole number of units of
 // `micros_per_unit` microseconds (1 for time_to_fields, 1000 when printing milliseconds).
@@ -15,3 +16,7 @@ struct SplitTime {
 };
 
 SplitTime SplitTimeValue(double t, int64_t micros_per_unit);
+
+// text_to_time without its fast path for canonical texts: always reads by the format's
+// scanf pattern. The two must agree on every text (checked by tests and the fuzzer).
+double text_to_time_by_pattern(std::string_view text, int code);
