@@ -12,20 +12,10 @@ namespace tavlin {
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-std::string Trimmed(std::string_view text) {
-  std::string trimmed(text);
-  TrimText(trimmed);
-  return trimmed;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
 }
@@ -59,8 +49,7 @@ std::string ProtectMarkupCodes(std::string_view value) {
 // Reading trims a line and the start of its value, and removes every '"'. A value that
 // begins or ends with white space is therefore written in quotes, which keep it whole.
 std::string KeepOuterBlanks(std::string value) {
-  const auto blank = [](char c) { return kWhiteSpace.find(c) != std::string_view::npos; };
-  if (value.empty() || (!blank(value.front()) && !blank(value.back()))) return value;
+  if (value.empty() || (!is_white_space(value.front()) && !is_white_space(value.back()))) return value;
   return '"' + value + '"';
 }
 
@@ -78,13 +67,16 @@ std::string Unescape(std::string_view value) {
   return out;
 }
 
+std::string_view SkipLeadingSpace(std::string_view text) {
+  while (!text.empty() && is_white_space(text.front())) text.remove_prefix(1);
+  return text;
+}
+
 std::string_view RawValue(std::string_view line, bool& found) {
   const size_t equals = line.find('=');
   found = equals != std::string_view::npos;
   if (!found) return {};
-  std::string_view value = line.substr(equals + 1);
-  const size_t first = value.find_first_not_of(kWhiteSpace);
-  return first == std::string_view::npos ? std::string_view{} : value.substr(first);
+  return SkipLeadingSpace(line.substr(equals + 1));
 }
 
 // Parses the value of an attribute line into `value`; false when the line has no '='.
@@ -103,8 +95,8 @@ int ParseHexByte(std::string_view text, size_t& pos) {
     int digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
-    } else if (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') {
-      digit = LowerAscii(c) - 'a' + 10;
+    } else if (ascii_upper(c) >= 'A' && ascii_upper(c) <= 'F') {
+      digit = ascii_upper(c) - 'A' + 10;
     } else {
       break;
     }
@@ -112,11 +104,6 @@ int ParseHexByte(std::string_view text, size_t& pos) {
     ++digits, ++pos;
   }
   return value;
-}
-
-std::string_view SkipLeadingSpace(std::string_view text) {
-  const size_t first = text.find_first_not_of(kWhiteSpace);
-  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
 int ClampToInt(int64_t value) {
@@ -199,19 +186,21 @@ LineKind CMarkup::ReadNextLine(CArchive& ar, std::string& line) {
   std::string_view raw;
   do {
     if (!ar.ReadLine(raw)) return kEndOfFile;
+    raw = trimmed_view(raw);
+  } while (raw.empty());
+  if (raw.front() != '<') {
     line.assign(raw);
-    TrimText(line);
-  } while (line.empty());
-  if (line.front() != '<') return kTextLine;
+    return kTextLine;
+  }
   // The enclosing '<' and the last character (normally '>') go.
-  line = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+  line.assign(raw.size() >= 2 ? raw.substr(1, raw.size() - 2) : std::string_view{});
   return kTagLine;
 }
 
 std::string CMarkup::GetKey(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return "";
-  return Trimmed(line.substr(0, equals));
+  return std::string(trimmed_view(line.substr(0, equals)));
 }
 
 bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape) {
@@ -255,9 +244,9 @@ bool CMarkup::GetColorValue(std::string_view line, COLORREF& color) {
 
 bool CMarkup::GetRectValue(std::string_view line, Rect& rect) {
   bool found;
-  const std::string raw = Trimmed(RawValue(line, found));
+  const std::string_view raw = trimmed_view(RawValue(line, found));
   if (!found || raw.size() < 2 || raw.front() != '[' || raw.back() != ']') return false;
-  const std::string_view inside = std::string_view(raw).substr(1, raw.size() - 2);
+  const std::string_view inside = raw.substr(1, raw.size() - 2);
   int numbers[4];
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
@@ -352,7 +341,7 @@ double ParseDoublePrefix(std::string_view text) {
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return 0;
   auto format = std::chars_format::general;
-  if (text.size() > 2 && text[0] == '0' && LowerAscii(text[1]) == 'x') {
+  if (text.size() > 2 && text[0] == '0' && ascii_upper(text[1]) == 'X') {
     format = std::chars_format::hex;
     text.remove_prefix(2);
   }
