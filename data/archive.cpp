@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "data/legacy_text.h"
+
 namespace tavlin {
 
 namespace {
@@ -171,24 +173,55 @@ bool CArchive::ReadBytes(void* out, size_t count) {
   return true;
 }
 
-bool CArchive::ReadInt32(int32_t& value) {
-  unsigned char bytes[4];
+template <typename T>
+bool CArchive::ReadLittleEndian(T& value) {
+  unsigned char bytes[sizeof(T)];
   if (!ReadBytes(bytes, sizeof bytes)) return false;
-  value = FromLittleEndian<int32_t>(bytes);
+  value = FromLittleEndian<T>(bytes);
   return true;
 }
 
-bool CArchive::ReadUInt16(uint16_t& value) {
-  unsigned char bytes[2];
-  if (!ReadBytes(bytes, sizeof bytes)) return false;
-  value = FromLittleEndian<uint16_t>(bytes);
-  return true;
-}
+bool CArchive::ReadInt32(int32_t& value) { return ReadLittleEndian(value); }
+bool CArchive::ReadUInt16(uint16_t& value) { return ReadLittleEndian(value); }
+bool CArchive::ReadDouble(double& value) { return ReadLittleEndian(value); }
 
-bool CArchive::ReadDouble(double& value) {
-  unsigned char bytes[8];
-  if (!ReadBytes(bytes, sizeof bytes)) return false;
-  value = FromLittleEndian<double>(bytes);
+// A string as the older program archived it: a length byte; 0xFF and a 16-bit length;
+// 0xFFFF and a 32-bit length (0xFFFFFFFF and a 64-bit one). A 16-bit 0xFFFE first
+// announces UTF-16 text, whose length follows in the same way.
+bool CArchive::ReadLegacyString(std::string& text) {
+  bool wide = false;
+  uint64_t length = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    unsigned char byte;
+    if (!ReadBytes(&byte, 1)) return false;
+    length = byte;
+    if (byte < 0xFF) break;
+    uint16_t word;
+    if (!ReadUInt16(word)) return false;
+    length = word;
+    if (word == 0xFFFE && !wide) {
+      wide = true;
+      continue;
+    }
+    if (word < 0xFFFF) break;
+    int32_t dword;
+    if (!ReadInt32(dword)) return false;
+    length = static_cast<uint32_t>(dword);
+    if (length == 0xFFFFFFFFu) {
+      int32_t low, high;
+      if (!ReadInt32(low) || !ReadInt32(high)) return false;
+      length = static_cast<uint32_t>(low) | (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32);
+    }
+    break;
+  }
+  const uint64_t bytes = wide ? length * 2 : length;
+  if (length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2) ||
+      bytes > static_cast<uint64_t>(BytesLeft())) {
+    return false;
+  }
+  std::string raw(static_cast<size_t>(bytes), '\0');
+  if (!ReadBytes(raw.data(), raw.size())) return false;
+  text = wide ? Utf16LeToUtf8(raw) : LegacyTextToUtf8(raw);
   return true;
 }
 

@@ -35,7 +35,7 @@ class CArchive {
   const DataServices& Services() const { return services_; }
 
   // Counts the lines that the tag readers asked for; the header is line 1.
-  int DocumentLineCounter = 0;
+  int64_t DocumentLineCounter = 0;
 
   // --- storing ---
   void WriteString(std::string_view text);
@@ -56,6 +56,9 @@ class CArchive {
   bool ReadInt32(int32_t& value);
   bool ReadUInt16(uint16_t& value);
   bool ReadDouble(double& value);
+  // A string as the older program archived it (8-bit text taken as UTF-8 when valid,
+  // else Windows-1252; UTF-16 when so marked), as UTF-8. False when the file is too short.
+  bool ReadLegacyString(std::string& text);
 
  private:
   CArchive(bool loading, const DataServices& services);
@@ -63,6 +66,8 @@ class CArchive {
                                             const DataServices& services, std::string* error);
   // Makes at least `wanted` unread bytes available in the window when the file has them.
   bool Fill(size_t wanted);
+  template <typename T>
+  bool ReadLittleEndian(T& value);
 
   bool loading_;
   DataServices services_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/strutil/strutil.h"
 #include "data/markup.h"
 #include "data/tavlin_data.h"
 
@@ -18,10 +19,11 @@ class ListStatus {
         prefix_(std::string(verb) + " field " + std::string(name) + "; record "),
         total_(total),
         every_(std::max<int64_t>(1, total / 100)) {}
-  // Whether the status is due at this value.
-  bool Due(int64_t index) const { return index % every_ == 0; }
+  // Whether the status is due at this value (values are visited in order from 0).
+  bool Due(int64_t index) const { return index == next_; }
   void Show(int64_t index) {
     progress_.SetStatus(prefix_ + std::to_string(index) + " of " + std::to_string(total_) + "...");
+    next_ = index + every_;
   }
 
  private:
@@ -29,11 +31,23 @@ class ListStatus {
   std::string prefix_;
   int64_t total_;
   int64_t every_;
+  int64_t next_ = 0;
 };
 
 std::string WithForwardSlashes(std::string_view path) {
   std::string out(path);
   std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+// A path as the Data block stores and reads it: one '/' between folders, and no control
+// characters (paths are read back without unescaping, so an escaped line break would not
+// come back, and a NUL would cut the path short when the file is opened).
+std::string CleanPath(std::string_view path) {
+  std::string out = WithForwardSlashes(path);
+  std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == '/' && b == '/'; }), out.end());
+  TrimText(out);  // as reading would
   return out;
 }
 
@@ -174,7 +188,7 @@ bool CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
     if (status.Due(i)) status.Show(i);
     values_[i] = ParseDoublePrefix(line);
   }
-  ar.DocumentLineCounter += static_cast<int>(std::min<int64_t>(i, std::numeric_limits<int>::max() / 2));
+  ar.DocumentLineCounter += i;
   std::fill(values_.get() + i, values_.get() + total, 0.0);  // lines missing at the end read as 0
   return true;
 }
@@ -227,10 +241,10 @@ void CTavlinData::WriteDataBlock(CArchive& ar, std::string_view documentPath, do
   const CMarkup markup("Data");
   const bool internal = HasInternalFields();
   const std::string relative =
-      ar.Services().Options().SaveRelPaths ? MakeRelativePath(DataPath, documentPath) : WithForwardSlashes(DataPath);
+      CleanPath(ar.Services().Options().SaveRelPaths ? MakeRelativePath(DataPath, documentPath) : DataPath);
   ar.WriteString(markup.FormatStartTag());
   ar.WriteString(markup.FormatAttribute("DataRelative", relative));
-  ar.WriteString(markup.FormatAttribute("DataPath", WithForwardSlashes(DataPath)));
+  ar.WriteString(markup.FormatAttribute("DataPath", CleanPath(DataPath)));
   if (internal) ar.WriteString(markup.FormatInt("Internal", 1));
   if (FileType == kFileTypeAscii && !internal) {
     ar.WriteString(markup.FormatAttribute("AsciiComment", AsciiComment));
@@ -255,14 +269,11 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
       {"DataRelative", "DataPath", "Internal", "AsciiComment", "AsciiFieldDelim", "AsciiFloatFields", "AsciiFormat",
        "AsciiHeaderLines", "AsciiUseFirstLine", "", "DataIdentifier", "StartDate", "StopDate"});
   std::string relative;
-  bool sawRelative = false, sawPath = false, sawFormat = false;
+  bool sawPath = false, sawFormat = false;
   const auto onAttribute = [&](int key, std::string_view line) {
     switch (key) {
-      case 0:
-        if (!CMarkup::GetValue(line, relative, false)) return false;
-        SetDataPath(relative);  // the type follows the extension; later options may override
-        return sawRelative = true;
-      case 1: return sawPath = CMarkup::GetValue(line, DataPath, false);
+      case 0: return sawPath |= CMarkup::GetValue(line, relative, false);
+      case 1: return sawPath |= CMarkup::GetValue(line, DataPath, false);
       case 2: return true;  // computed fields announce themselves in the Dataset block
       case 3: return CMarkup::GetValue(line, AsciiComment, true);
       case 4: return CMarkup::GetValue(line, AsciiFieldDelim, true);
@@ -284,32 +295,29 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
     return true;
   };
   markup.ReadBlock(ar, tags, keys, onAttribute, onNested);
-  if (!sawRelative && !sawPath) return;
+  if (!sawPath) return;
+  const int format = AsciiFormat;
   ChooseDataPath(relative, documentPath);
-  if (!sawRelative) {
-    const int format = AsciiFormat;
-    SetTypeFromExtension();
-    if (sawFormat) AsciiFormat = format;
-  }
+  if (sawFormat) AsciiFormat = format;  // stored options win over the extension's
 }
 
 // The data file is looked for beside the document first (documents move together with
-// their data), then at the absolute path stored with it. The file type stays the one
-// the relative path's extension gave.
+// their data), then at the absolute path stored with it. Name, base path and type follow
+// the path chosen.
 void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view documentPath) {
   namespace fs = std::filesystem;
-  const std::string absolute = WithForwardSlashes(DataPath);
-  std::string candidate = WithForwardSlashes(relative);
-  const fs::path relativePath(candidate);
-  if (!candidate.empty() && relativePath.is_relative() && !IsWindowsDrivePath(candidate) && !documentPath.empty()) {
-    const fs::path folder = fs::path(WithForwardSlashes(documentPath)).parent_path();
-    candidate = (folder / relativePath).lexically_normal().string();
-  }
+  const fs::path folder = fs::path(CleanPath(documentPath)).parent_path();
+  const auto resolved = [&](std::string_view stored) {
+    fs::path path(CleanPath(stored));
+    if (path.empty()) return std::string();
+    if (path.is_relative() && !IsWindowsDrivePath(path.string()) && !documentPath.empty()) path = folder / path;
+    return path.lexically_normal().string();
+  };
+  const std::string candidate = resolved(relative);
+  const std::string absolute = resolved(DataPath);
   std::error_code error;
   const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
-  DataPath = candidateExists || absolute.empty() ? candidate : absolute;
-  GetFileName();
-  GetBasePath();
+  SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
 }
 
 std::string CTavlinData::MakeRelativePath(std::string_view dataPath, std::string_view documentPath) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "data/archive.h"
-#include "data/legacy_text.h"
 #include "data/tavlin_data.h"
 
 namespace tavlin {
@@ -31,49 +30,9 @@ constexpr int64_t kSmallestFieldRecord = 2 + 7 * 4;
 
 }  // namespace
 
-// A string as the older program archived it: a length byte; 0xFF and a 16-bit length;
-// 0xFFFF and a 32-bit length (0xFFFFFFFF and a 64-bit one). A 16-bit 0xFFFE first
-// announces UTF-16 text, whose length follows in the same way.
-bool ReadLegacyString(CArchive& ar, std::string& text) {
-  bool wide = false;
-  uint64_t length = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    unsigned char byte;
-    if (!ar.ReadBytes(&byte, 1)) return false;
-    length = byte;
-    if (byte < 0xFF) break;
-    uint16_t word;
-    if (!ar.ReadUInt16(word)) return false;
-    length = word;
-    if (word == 0xFFFE && !wide) {
-      wide = true;
-      continue;
-    }
-    if (word < 0xFFFF) break;
-    int32_t dword;
-    if (!ar.ReadInt32(dword)) return false;
-    length = static_cast<uint32_t>(dword);
-    if (length == 0xFFFFFFFFu) {
-      int32_t low, high;
-      if (!ar.ReadInt32(low) || !ar.ReadInt32(high)) return false;
-      length = static_cast<uint32_t>(low) | (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32);
-    }
-    break;
-  }
-  const uint64_t bytes = wide ? length * 2 : length;
-  if (length > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2) ||
-      bytes > static_cast<uint64_t>(ar.BytesLeft())) {
-    return false;
-  }
-  std::string raw(static_cast<size_t>(bytes), '\0');
-  if (!ar.ReadBytes(raw.data(), raw.size())) return false;
-  text = wide ? Utf16LeToUtf8(raw) : LegacyTextToUtf8(raw);
-  return true;
-}
-
 bool CTavlinField::SerializeLegacy(CArchive& ar, double version) {
-  if (!ReadLegacyString(ar, Name) || !ReadInt(ar, Offset) || !ReadInt(ar, Skip) || !ReadInt(ar, Span) ||
-      !ReadInt(ar, Type) || !ReadLegacyString(ar, Units) || !ReadInt(ar, Width) || !ReadInt(ar, DataPoints)) {
+  if (!ar.ReadLegacyString(Name) || !ReadInt(ar, Offset) || !ReadInt(ar, Skip) || !ReadInt(ar, Span) ||
+      !ReadInt(ar, Type) || !ar.ReadLegacyString(Units) || !ReadInt(ar, Width) || !ReadInt(ar, DataPoints)) {
     return false;
   }
   DataElements = 1;
@@ -90,9 +49,9 @@ bool CTavlinField::SerializeLegacy(CArchive& ar, double version) {
 
 bool CTavlinData::SerializeLegacyValues(CArchive& ar, double /*version*/) {
   std::string path;
-  if (!ReadLegacyString(ar, path)) return false;
+  if (!ar.ReadLegacyString(path)) return false;
   SetDataPath(path);
-  return ReadLegacyString(ar, DataPath);
+  return ar.ReadLegacyString(DataPath);
 }
 
 // The computed fields stored after the page. Documents that have none end before them.

@@ -5,15 +5,9 @@
 
 namespace tavlin {
 
-class CArchive;
-
 // Valid UTF-8 stays as it is; anything else is read as Windows-1252.
 std::string LegacyTextToUtf8(std::string_view bytes);
 // Little-endian UTF-16 (unpaired surrogates become U+FFFD).
 std::string Utf16LeToUtf8(std::string_view bytes);
-
-// A string as the older program archived it (length-prefixed, 8-bit or UTF-16), as
-// UTF-8; false, with nothing allocated beyond the archive's size, when it runs short.
-bool ReadLegacyString(CArchive& ar, std::string& text);
 
 }  // namespace tavlin

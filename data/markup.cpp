@@ -6,25 +6,16 @@
 #include <limits>
 
 #include "core/strutil/strutil.h"
+#include "data/legacy_text.h"
 
 namespace tavlin {
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-std::string Trimmed(std::string_view text) {
-  std::string trimmed(text);
-  TrimText(trimmed);
-  return trimmed;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
 }
@@ -55,6 +46,13 @@ std::string ProtectMarkupCodes(std::string_view value) {
   return out;
 }
 
+// Reading trims a line and the start of its value, and removes every '"'. A value that
+// begins or ends with white space is therefore written in quotes, which keep it whole.
+std::string KeepOuterBlanks(std::string value) {
+  if (value.empty() || (!is_white_space(value.front()) && !is_white_space(value.back()))) return value;
+  return '"' + value + '"';
+}
+
 std::string Unescape(std::string_view value) {
   std::string out;
   out.reserve(value.size());
@@ -69,13 +67,16 @@ std::string Unescape(std::string_view value) {
   return out;
 }
 
+std::string_view SkipLeadingSpace(std::string_view text) {
+  while (!text.empty() && is_white_space(text.front())) text.remove_prefix(1);
+  return text;
+}
+
 std::string_view RawValue(std::string_view line, bool& found) {
   const size_t equals = line.find('=');
   found = equals != std::string_view::npos;
   if (!found) return {};
-  std::string_view value = line.substr(equals + 1);
-  const size_t first = value.find_first_not_of(kWhiteSpace);
-  return first == std::string_view::npos ? std::string_view{} : value.substr(first);
+  return SkipLeadingSpace(line.substr(equals + 1));
 }
 
 // Parses the value of an attribute line into `value`; false when the line has no '='.
@@ -94,8 +95,8 @@ int ParseHexByte(std::string_view text, size_t& pos) {
     int digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
-    } else if (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') {
-      digit = LowerAscii(c) - 'a' + 10;
+    } else if (ascii_upper(c) >= 'A' && ascii_upper(c) <= 'F') {
+      digit = ascii_upper(c) - 'A' + 10;
     } else {
       break;
     }
@@ -103,11 +104,6 @@ int ParseHexByte(std::string_view text, size_t& pos) {
     ++digits, ++pos;
   }
   return value;
-}
-
-std::string_view SkipLeadingSpace(std::string_view text) {
-  const size_t first = text.find_first_not_of(kWhiteSpace);
-  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
 int ClampToInt(int64_t value) {
@@ -147,11 +143,11 @@ std::string CMarkup::AttributeLine(std::string_view key, std::string_view value)
 }
 
 std::string CMarkup::FormatAttribute(std::string_view key, std::string_view value) const {
-  return AttributeLine(key, EscapeLineBreaks(value));
+  return AttributeLine(key, KeepOuterBlanks(EscapeLineBreaks(value)));
 }
 
 std::string CMarkup::FormatMarkupAttribute(std::string_view key, std::string_view value) const {
-  return AttributeLine(key, EscapeLineBreaks(ProtectMarkupCodes(value)));
+  return AttributeLine(key, KeepOuterBlanks(EscapeLineBreaks(ProtectMarkupCodes(value))));
 }
 
 std::string CMarkup::FormatInt(std::string_view key, int64_t value) const {
@@ -190,19 +186,21 @@ LineKind CMarkup::ReadNextLine(CArchive& ar, std::string& line) {
   std::string_view raw;
   do {
     if (!ar.ReadLine(raw)) return kEndOfFile;
+    raw = trimmed_view(raw);
+  } while (raw.empty());
+  if (raw.front() != '<') {
     line.assign(raw);
-    TrimText(line);
-  } while (line.empty());
-  if (line.front() != '<') return kTextLine;
+    return kTextLine;
+  }
   // The enclosing '<' and the last character (normally '>') go.
-  line = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+  line.assign(raw.size() >= 2 ? raw.substr(1, raw.size() - 2) : std::string_view{});
   return kTagLine;
 }
 
 std::string CMarkup::GetKey(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return "";
-  return Trimmed(line.substr(0, equals));
+  return std::string(trimmed_view(line.substr(0, equals)));
 }
 
 bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape) {
@@ -214,7 +212,8 @@ bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape)
   for (char c : raw) {
     if (c != '"') unquoted += c;
   }
-  value = unescape ? Unescape(unquoted) : std::move(unquoted);
+  // Older files hold 8-bit Windows text.
+  value = LegacyTextToUtf8(unescape ? Unescape(unquoted) : unquoted);
   return true;
 }
 
@@ -245,9 +244,9 @@ bool CMarkup::GetColorValue(std::string_view line, COLORREF& color) {
 
 bool CMarkup::GetRectValue(std::string_view line, Rect& rect) {
   bool found;
-  const std::string raw = Trimmed(RawValue(line, found));
+  const std::string_view raw = trimmed_view(RawValue(line, found));
   if (!found || raw.size() < 2 || raw.front() != '[' || raw.back() != ']') return false;
-  const std::string_view inside = std::string_view(raw).substr(1, raw.size() - 2);
+  const std::string_view inside = raw.substr(1, raw.size() - 2);
   int numbers[4];
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
@@ -272,7 +271,7 @@ int CMarkup::FindKeyword(std::string_view text, const CTokenList& list) {
   return -1;
 }
 
-void CMarkup::ReportError(const CArchive& ar, int line, std::string_view format, std::string_view argument) {
+void CMarkup::ReportError(const CArchive& ar, int64_t line, std::string_view format, std::string_view argument) {
   std::string message(format);
   const size_t slot = message.find("%s");
   if (slot != std::string::npos) message.replace(slot, 2, argument);
@@ -342,7 +341,7 @@ double ParseDoublePrefix(std::string_view text) {
   }
   if (text.empty() || text.front() == '+' || text.front() == '-') return 0;
   auto format = std::chars_format::general;
-  if (text.size() > 2 && text[0] == '0' && LowerAscii(text[1]) == 'x') {
+  if (text.size() > 2 && text[0] == '0' && ascii_upper(text[1]) == 'X') {
     format = std::chars_format::hex;
     text.remove_prefix(2);
   }

@@ -81,7 +81,7 @@ class CMarkup {
 
   // Shows "Error in document file at line %d.\n%s\nIncomplete read!" with the message
   // made from the format and its argument (which fills a "%s" when there is one).
-  static void ReportError(const CArchive& ar, int line, std::string_view format, std::string_view argument = {});
+  static void ReportError(const CArchive& ar, int64_t line, std::string_view format, std::string_view argument = {});
   void ReportError(const CArchive& ar, std::string_view format, std::string_view argument = {}) const {
     ReportError(ar, ar.DocumentLineCounter, format, argument);
   }

@@ -33,7 +33,7 @@ LegacyReader& LegacyReader::Color(COLORREF& value) {
 
 LegacyReader& LegacyReader::Text(std::string& value) {
   std::string raw;
-  if (ok_ && (ok_ = ReadLegacyString(ar_, raw))) value = std::move(raw);
+  if (ok_ && (ok_ = ar_.ReadLegacyString(raw))) value = std::move(raw);
   return *this;
 }
 

@@ -13,14 +13,14 @@ namespace tavlin {
 
 namespace {
 
-// The window a parentless progress dialog disables: the active window, else the main window.
+// The window a parentless progress dialog disables: the main window (not another
+// progress dialog that happens to be active), else the active window.
 QWidget* SafeOwner(QWidget* parent) {
   if (parent != nullptr) return parent->window();
-  if (QWidget* active = QApplication::activeWindow()) return active;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (qobject_cast<QMainWindow*>(widget) != nullptr) return widget;
+    if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isVisible()) return widget;
   }
-  return nullptr;
+  return QApplication::activeWindow();
 }
 
 }  // namespace

@@ -240,6 +240,15 @@ TEST(DataBlock, ValueListsReadUnparsableAndMissingLinesAsZeroAndCountTheirLines)
   const double expected[] = {1.5, -2e3, 0, 0};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(data->GetValue(i, "V"), expected[i]) << i;
 
+  // The status follows every hundredth of the list (every second value of 250).
+  Fixture h;
+  std::string list = "<Dataset>\n<Field>\nName = V\nDataPoints = 250\n<Datalist>\n";
+  for (int i = 0; i < 250; ++i) list += std::to_string(i) + "\n";
+  h.Read(list);
+  ASSERT_EQ(h.progress.statuses().size(), 1u + 125u);
+  EXPECT_EQ(h.progress.statuses()[2], "Reading field V; record 2 of 250...");
+  EXPECT_EQ(h.progress.statuses().back(), "Reading field V; record 248 of 250...");
+
   // The lines after a value list are counted, so a later message names its real line.
   Fixture g;
   g.Read("<Dataset>\n<Field>\nDataPoints = 3\n<Datalist>\n1\n2\n3\n</Datalist>\nOops = 1\n</Field>");
@@ -280,6 +289,12 @@ TEST(DataBlock, WritesTheAbsolutePathTwiceWhenRelativePathsAreOff) {
   EXPECT_NE(text.find("   DataRelative = C:/work/data/x.ffh\r\n   DataPath = C:/work/data/x.ffh\r\n"),
             std::string::npos)
       << text;
+  // Paths are read back without unescaping: control characters are not stored at all.
+  data->SetDataPath(
+      std::string("/d/a\nb\r\x01"
+                  "c\0.ffh",
+                  14));
+  EXPECT_NE(f.Write(*data, "").find("   DataPath = /d/abc.ffh\r\n"), std::string::npos);
 }
 
 TEST(CTavlinData, MakesDataPathsRelativeToTheDocument) {

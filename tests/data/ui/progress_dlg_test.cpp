@@ -127,8 +127,13 @@ TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {
   services.SetProgressFactory(QtProgressFactory());
   {
     const std::unique_ptr<Progress> progress = services.MakeProgress();
-    EXPECT_NE(dynamic_cast<CProgressDlg*>(progress.get()), nullptr);
+    auto* outer = dynamic_cast<CProgressDlg*>(progress.get());
+    ASSERT_NE(outer, nullptr);
+    QApplication::setActiveWindow(outer);
     EXPECT_FALSE(main_.isEnabled());
+    // A nested operation's window leaves the outer one usable.
+    const std::unique_ptr<Progress> inner = services.MakeProgress();
+    EXPECT_TRUE(outer->isEnabled());
   }
   EXPECT_TRUE(main_.isEnabled());
 }
