@@ -64,13 +64,14 @@ int64_t RoundScaled(double high, double low, double scale) {
   const double fraction = product - nearest;
   const double up_margin = 0.5 - fraction;
   const double down_margin = -0.5 - fraction;
-  const bool odd = std::fmod(nearest, 2.0) != 0;
+  auto rounded = static_cast<int64_t>(nearest);
+  const bool odd = (rounded & 1) != 0;
   if (residual > up_margin || (residual == up_margin && odd)) {
-    nearest += 1;
+    ++rounded;
   } else if (residual < down_margin || (residual == down_margin && odd)) {
-    nearest -= 1;
+    --rounded;
   }
-  return static_cast<int64_t>(nearest);
+  return rounded;
 }
 
 }  // namespace

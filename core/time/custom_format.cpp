@@ -44,7 +44,7 @@ int time_compile_custom_format(std::string_view format, CustomTimeFormat& out) {
 
 double text_to_time_custom(std::string_view text, const CustomTimeFormat& format) {
   ScanResult scanned;
-  ScanText(text, format.pattern, scanned, ScanConversions::kIntegersOnly);
+  ScanText(text, CompileScanPattern(format.pattern, ScanOptions{.integers_only = true}), scanned);
   std::array<int, kTokenCount> values{};
   values[kYear] = 1966;
   const int assigned = std::min(scanned.count, format.token_count);

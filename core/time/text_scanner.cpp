@@ -5,141 +5,193 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 // Words (month names) are read with this bound, as a fixed-size buffer would.
 constexpr size_t kMaxWordLength = 64;
-constexpr size_t kNoWidth = std::numeric_limits<size_t>::max();
+// Decimal numbers of up to this many significant digits are exact as integers in a double.
+constexpr int kFastDigits = 15;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A plain decimal "ddd.ddd" of few digits and no exponent: digits / 10^n is then one
+// correctly rounded division, the same double from_chars gives. False for anything else.
+bool ReadPlainDecimal(const char* begin, const char* end, double& value, const char*& stop) {
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  const char* p = begin;
+  for (; p < end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++decimals) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (digits == 0 || digits > kFastDigits || (p < end && (*p == 'e' || *p == 'E'))) return false;
+  value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  stop = p;
+  return true;
+}
+
+// A number too large or too small for a double: infinity or zero, as strtod gives.
+double OutOfRangeValue(std::string_view number) {
+  const size_t exponent = number.find_first_of("eE");
+  const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
+  if (tiny) return 0.0;
+  return number.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
+}
+
 class Scanner {
  public:
-  Scanner(std::string_view text, ScanResult& result) : text_(text), result_(result) {}
+  Scanner(std::string_view text, ScanResult& result, bool dash_is_blank)
+      : place_(text.data()), end_(text.data() + text.size()), result_(result), dash_is_blank_(dash_is_blank) {}
 
+  bool IsBlank(char c) const { return IsSpace(c) || (dash_is_blank_ && c == '-'); }
   void SkipSpace() {
-    while (place_ < text_.size() && IsSpace(text_[place_])) ++place_;
+    while (place_ < end_ && IsBlank(*place_)) ++place_;
   }
-  bool AtEnd() const { return place_ >= text_.size(); }
   bool TakeLiteral(char c) {
-    if (AtEnd() || text_[place_] != c) return false;
+    if (place_ >= end_ || *place_ != c) return false;
     ++place_;
     return true;
   }
-  // The next characters, at most `width` of them.
-  std::string_view Field(size_t width) const { return text_.substr(place_, std::min(width, text_.size() - place_)); }
+  bool Full() const { return result_.count >= ScanResult::kMaxValues; }
 
-  bool ReadInteger(size_t width) {
-    SkipSpace();
-    const std::string_view field = Field(width);
-    size_t i = (!field.empty() && (field[0] == '+' || field[0] == '-')) ? 1 : 0;
-    const bool negative = i == 1 && field[0] == '-';
-    const size_t first_digit = i;
-    int64_t value = 0;
-    for (; i < field.size() && IsDigit(field[i]); ++i) {
-      value = std::min<int64_t>(value * 10 + (field[i] - '0'), int64_t{INT_MAX} + 1);
+  bool Read(const ScanStep& step) {
+    switch (step.kind) {
+      case ScanStep::Kind::kInteger: return ReadInteger(step.width);
+      case ScanStep::Kind::kReal: return ReadReal(step.width);
+      case ScanStep::Kind::kWord: return ReadWord(step.width);
+      case ScanStep::Kind::kCharacter: return ReadCharacter();
+      default: return false;
     }
-    if (i == first_digit) return false;
-    value = negative ? -value : value;
-    Store().integer = static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-    place_ += i;
+  }
+
+ private:
+  // The end of a field of at most `width` characters (and none from a dash read as a blank).
+  const char* FieldEnd(uint32_t width) const {
+    const char* end = (width == 0 || static_cast<size_t>(end_ - place_) <= width) ? end_ : place_ + width;
+    return dash_is_blank_ ? std::find(place_, end, '-') : end;
+  }
+
+  bool ReadInteger(uint32_t width) {
+    SkipSpace();
+    const char* end = FieldEnd(width);
+    const char* p = place_;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* first_digit = p;
+    int64_t value = 0;
+    for (; p < end && IsDigit(*p); ++p) value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t{INT_MAX} + 1);
+    if (p == first_digit) return false;
+    Store().integer = static_cast<int>(std::clamp<int64_t>(negative ? -value : value, INT_MIN, INT_MAX));
+    place_ = p;
     return true;
   }
 
-  bool ReadReal(size_t width) {
+  bool ReadReal(uint32_t width) {
     SkipSpace();
-    std::string_view field = Field(width);
-    size_t sign_length = 0;
-    if (!field.empty() && field[0] == '+') sign_length = 1;
+    const char* end = FieldEnd(width);
+    const char* begin = (place_ < end && *place_ == '+') ? place_ + 1 : place_;
     double value = 0.0;
-    const char* begin = field.data() + sign_length;
-    const auto [end, error] = std::from_chars(begin, field.data() + field.size(), value);
-    if (error == std::errc::invalid_argument) return false;
-    if (error == std::errc::result_out_of_range) value = OutOfRangeValue(std::string_view(begin, end));
+    const char* stop = begin;
+    if (!ReadPlainDecimal(begin, end, value, stop)) {
+      const auto [parsed_end, error] = std::from_chars(begin, end, value);
+      if (error == std::errc::invalid_argument) return false;
+      if (error == std::errc::result_out_of_range) value = OutOfRangeValue(std::string_view(begin, parsed_end));
+      stop = parsed_end;
+    }
     Store().real = value;
-    place_ += static_cast<size_t>(end - field.data());
+    place_ = stop;
     return true;
   }
 
-  bool ReadWord(size_t width) {
+  bool ReadWord(uint32_t width) {
     SkipSpace();
-    const std::string_view field = Field(std::min(width, kMaxWordLength));
-    size_t length = 0;
-    while (length < field.size() && !IsSpace(field[length])) ++length;
-    if (length == 0) return false;
-    Store().word = field.substr(0, length);
-    place_ += length;
+    const char* end =
+        FieldEnd(static_cast<uint32_t>(std::min<size_t>(width == 0 ? kMaxWordLength : width, kMaxWordLength)));
+    const char* p = place_;
+    while (p < end && !IsBlank(*p)) ++p;
+    if (p == place_) return false;
+    StoreWord(place_, p);
+    place_ = p;
     return true;
   }
 
   bool ReadCharacter() {
-    if (AtEnd()) return false;
-    Store().word = text_.substr(place_++, 1);
+    if (place_ >= end_) return false;
+    StoreWord(place_, place_ + 1);
+    ++place_;
     return true;
   }
 
-  bool Full() const { return result_.count >= ScanResult::kMaxValues; }
-
- private:
   ScannedValue& Store() { return result_.values[static_cast<size_t>(result_.count++)]; }
-
-  // A number too large or too small for a double: infinity or zero, as strtod gives.
-  static double OutOfRangeValue(std::string_view number) {
-    const size_t exponent = number.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-    if (tiny) return 0.0;
-    return number.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
+  void StoreWord(const char* begin, const char* end) {
+    ScannedValue& value = Store();
+    value.word_start = begin;
+    value.word_length = static_cast<size_t>(end - begin);
   }
 
-  std::string_view text_;
+  const char* place_;
+  const char* end_;
   ScanResult& result_;
-  size_t place_ = 0;
+  bool dash_is_blank_;
 };
 
-// Reads the width digits of a conversion at pattern[i]; kNoWidth when there are none.
-size_t ReadWidth(std::string_view pattern, size_t& i) {
-  size_t width = 0;
-  bool any = false;
-  for (; i < pattern.size() && IsDigit(pattern[i]); ++i) {
-    width = std::min<size_t>(width * 10 + static_cast<size_t>(pattern[i] - '0'), 1u << 20);
-    any = true;
+ScanStep::Kind ConversionKind(char conversion, const ScanOptions& options) {
+  if (options.integers_only && conversion != 'd') return ScanStep::Kind::kStop;
+  switch (conversion) {
+    case 'd': return ScanStep::Kind::kInteger;
+    case 'f': return ScanStep::Kind::kReal;
+    case 's': return ScanStep::Kind::kWord;
+    case 'c': return ScanStep::Kind::kCharacter;
+    default: return ScanStep::Kind::kStop;
   }
-  return any && width > 0 ? width : kNoWidth;
 }
 
 }  // namespace
 
-void ScanText(std::string_view text, std::string_view pattern, ScanResult& result, ScanConversions conversions) {
-  result.count = 0;
-  Scanner scanner(text, result);
+std::vector<ScanStep> CompileScanPattern(std::string_view pattern, ScanOptions options) {
+  std::vector<ScanStep> steps;
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char p = pattern[i];
     if (IsSpace(p)) {
-      scanner.SkipSpace();
+      if (steps.empty() || steps.back().kind != ScanStep::Kind::kBlank) steps.push_back({ScanStep::Kind::kBlank});
       continue;
     }
     if (p != '%' || (i + 1 < pattern.size() && pattern[i + 1] == '%')) {
       i += (p == '%') ? 1 : 0;
-      if (!scanner.TakeLiteral(p)) return;
+      steps.push_back({ScanStep::Kind::kLiteral, p});
       continue;
     }
-    ++i;
-    const size_t width = ReadWidth(pattern, i);
-    if (i < pattern.size() && pattern[i] == 'l') ++i;
-    if (i >= pattern.size() || scanner.Full()) return;
-    const char conversion = pattern[i];
-    if (conversions == ScanConversions::kIntegersOnly && conversion != 'd') return;
-    bool ok = false;
-    switch (conversion) {
-      case 'd': ok = scanner.ReadInteger(width); break;
-      case 'f': ok = scanner.ReadReal(width); break;
-      case 's': ok = scanner.ReadWord(width); break;
-      case 'c': ok = scanner.ReadCharacter(); break;
-      default: break;
+    ScanStep step;
+    for (++i; i < pattern.size() && IsDigit(pattern[i]); ++i) {
+      step.width = std::min<uint32_t>(step.width * 10 + static_cast<uint32_t>(pattern[i] - '0'), 1u << 20);
     }
-    if (!ok) return;
+    if (i < pattern.size() && pattern[i] == 'l') ++i;
+    step.kind = i < pattern.size() ? ConversionKind(pattern[i], options) : ScanStep::Kind::kStop;
+    steps.push_back(step);
+    if (step.kind == ScanStep::Kind::kStop) break;
+  }
+  return steps;
+}
+
+void ScanText(std::string_view text, const std::vector<ScanStep>& steps, ScanResult& result, bool dash_is_blank) {
+  result.count = 0;
+  Scanner scanner(text, result, dash_is_blank);
+  for (const ScanStep& step : steps) {
+    switch (step.kind) {
+      case ScanStep::Kind::kBlank: scanner.SkipSpace(); break;
+      case ScanStep::Kind::kLiteral:
+        if (!scanner.TakeLiteral(step.literal)) return;
+        break;
+      case ScanStep::Kind::kStop: return;
+      default:
+        if (scanner.Full() || !scanner.Read(step)) return;
+    }
   }
 }

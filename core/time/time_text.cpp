@@ -88,6 +88,15 @@ const std::array<TimeFormat, kTimeFormatCount> kFormats = {{
     {{"%04d-%03dT%02d:%02d:%09.6f%c", "YJhmsZ", 6}, {"%04d-%03dT%02d:%02d:%lf%c", "YJhmsx"}},
 }};
 
+const std::array<std::vector<ScanStep>, kTimeFormatCount>& CompiledReadPatterns() {
+  static const auto compiled = [] {
+    std::array<std::vector<ScanStep>, kTimeFormatCount> steps;
+    for (size_t code = 0; code < steps.size(); ++code) steps[code] = CompileScanPattern(kFormats[code].read.pattern);
+    return steps;
+  }();
+  return compiled;
+}
+
 bool IsDayOfYearFormat(int code) {
   switch (code) {
     case NUMERICAL:
@@ -108,35 +117,49 @@ bool IsDayOfYearFormat(int code) {
 // Printing
 // ---------------------------------------------------------------------------------------
 
-constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+// Every layout prints at most this many characters: its fields are small numbers (the
+// split keeps years within 1800..2167) and month names.
+constexpr size_t kMaxLayoutLength = 64;
 
-void AppendPadded(std::string& out, std::string_view digits, bool negative, int width, bool zero_pad) {
-  const int length = static_cast<int>(digits.size()) + (negative ? 1 : 0);
-  const int padding = std::max(width - length, 0);
-  if (!zero_pad) out.append(static_cast<size_t>(padding), ' ');
-  if (negative) out.push_back('-');
-  if (zero_pad) out.append(static_cast<size_t>(padding), '0');
-  out.append(digits);
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+int DigitCount(uint64_t value) {
+  int count = 1;
+  while (value >= 10) value /= 10, ++count;
+  return count;
+}
+
+// Writes the digits of `value` into the `count` characters ending at `end`.
+void WriteDigitsBackwards(char* end, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i, value /= 10) *--end = static_cast<char>('0' + value % 10);
 }
 
 // "%<0><width>d"
-void AppendInteger(std::string& out, int64_t value, int width, bool zero_pad) {
-  char digits[24];
-  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  AppendPadded(out, std::string_view(digits, static_cast<size_t>(end - digits)), value < 0, width, zero_pad);
+char* WriteInteger(char* p, int64_t value, int width, bool zero_pad) {
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const int digits = DigitCount(magnitude);
+  int padding = std::max(width - digits - (negative ? 1 : 0), 0);
+  if (!zero_pad) p = std::fill_n(p, padding, ' ');
+  if (negative) *p++ = '-';
+  if (zero_pad) p = std::fill_n(p, padding, '0');
+  WriteDigitsBackwards(p + digits, magnitude, digits);
+  return p + digits;
 }
 
 // "%<0><width>.<decimals>f" of micros / 1e6, the micros already rounded to the decimals.
-void AppendFixed(std::string& out, int64_t micros, int decimals, int width, bool zero_pad) {
-  const int64_t units = micros / kPowersOfTen[6 - decimals];
-  char text[40];
-  char* end = std::to_chars(text, text + 24, units / kPowersOfTen[decimals]).ptr;
-  *end++ = '.';
-  int64_t fraction = units % kPowersOfTen[decimals];
-  for (int i = decimals - 1; i >= 0; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
-  end += decimals;
-  AppendPadded(out, std::string_view(text, static_cast<size_t>(end - text)), false, width, zero_pad);
+char* WriteFixed(char* p, int64_t micros, int decimals, int width, bool zero_pad) {
+  const auto units = static_cast<uint64_t>(micros) / kPowersOfTen[6 - decimals];
+  p = WriteInteger(p, static_cast<int64_t>(units / kPowersOfTen[decimals]), width - decimals - 1, zero_pad);
+  *p++ = '.';
+  WriteDigitsBackwards(p + decimals, units % kPowersOfTen[decimals], decimals);
+  return p + decimals;
+}
+
+// "%<width>s"
+char* WriteText(char* p, std::string_view text, int width) {
+  p = std::fill_n(p, std::max(width - static_cast<int>(text.size()), 0), ' ');
+  return std::copy(text.begin(), text.end(), p);
 }
 
 struct PrintValues {
@@ -144,53 +167,61 @@ struct PrintValues {
   int day_of_year = 1;
 };
 
-void AppendArgument(std::string& out, char argument, char conversion, int width, bool zero_pad, int decimals,
-                    const PrintValues& v) {
+char* WriteArgument(char* p, char argument, int width, bool zero_pad, int decimals, const PrintValues& v) {
   const SplitTime& s = v.split;
-  const int64_t micro_of_second = s.micro_of_minute % 1'000'000;
   switch (argument) {
-    case 'Y': return AppendInteger(out, s.year, width, zero_pad);
-    case 'y': return AppendInteger(out, s.year - 1900, width, zero_pad);
-    case 'M': return AppendInteger(out, s.month, width, zero_pad);
-    case 'D': return AppendInteger(out, s.day, width, zero_pad);
-    case 'J': return AppendInteger(out, v.day_of_year, width, zero_pad);
-    case 'h': return AppendInteger(out, s.hour, width, zero_pad);
-    case 'm': return AppendInteger(out, s.minute, width, zero_pad);
-    case 'S': return AppendInteger(out, s.micro_of_minute / 1'000'000, width, zero_pad);
-    case 'L': return AppendInteger(out, micro_of_second / 1000, width, zero_pad);
-    case 'l': return AppendInteger(out, s.micro_of_day / 1000, width, zero_pad);
-    case 's': return AppendFixed(out, s.micro_of_minute, decimals, width, zero_pad);
-    case 'd': return AppendFixed(out, s.micro_of_day, decimals, width, zero_pad);
-    case 'A': return AppendPadded(out, kMonthAbbreviations[static_cast<size_t>(s.month - 1)], false, width, false);
-    case 'N': return AppendPadded(out, kMonthNames[static_cast<size_t>(s.month - 1)], false, width, false);
-    case 'Z': out.push_back('Z'); return;
-    default: (void)conversion; return;
+    case 'Y': return WriteInteger(p, s.year, width, zero_pad);
+    case 'y': return WriteInteger(p, s.year - 1900, width, zero_pad);
+    case 'M': return WriteInteger(p, s.month, width, zero_pad);
+    case 'D': return WriteInteger(p, s.day, width, zero_pad);
+    case 'J': return WriteInteger(p, v.day_of_year, width, zero_pad);
+    case 'h': return WriteInteger(p, s.hour, width, zero_pad);
+    case 'm': return WriteInteger(p, s.minute, width, zero_pad);
+    case 'S': return WriteInteger(p, s.micro_of_minute / 1'000'000, width, zero_pad);
+    case 'L': return WriteInteger(p, s.micro_of_minute % 1'000'000 / 1000, width, zero_pad);
+    case 'l': return WriteInteger(p, s.micro_of_day / 1000, width, zero_pad);
+    case 's': return WriteFixed(p, s.micro_of_minute, decimals, width, zero_pad);
+    case 'd': return WriteFixed(p, s.micro_of_day, decimals, width, zero_pad);
+    case 'A': return WriteText(p, kMonthAbbreviations[static_cast<size_t>(s.month - 1)], width);
+    case 'N': return WriteText(p, kMonthNames[static_cast<size_t>(s.month - 1)], width);
+    case 'Z': *p = 'Z'; return p + 1;
+    default: return p;
   }
 }
 
 void AppendByLayout(std::string& out, const PrintLayout& print, const PrintValues& values) {
+  const size_t start = out.size();
+  out.resize(start + kMaxLayoutLength);
+  char* p = out.data() + start;
   size_t argument = 0;
   const std::string_view layout = print.layout;
   for (size_t i = 0; i < layout.size(); ++i) {
     if (layout[i] != '%') {
-      out.push_back(layout[i]);
+      *p++ = layout[i];
       continue;
     }
     const bool zero_pad = layout[++i] == '0';
     int width = 0;
     for (; layout[i] >= '0' && layout[i] <= '9'; ++i) width = width * 10 + (layout[i] - '0');
     if (layout[i] == '.') i += 2;  // the precision digit: the layout's `decimals`
-    AppendArgument(out, print.arguments[argument++], layout[i], width, zero_pad, print.decimals, values);
+    p = WriteArgument(p, print.arguments[argument++], width, zero_pad, print.decimals, values);
   }
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+void AppendInteger(std::string& out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 void AppendUnknownFormat(std::string& out, int code) {
   out.append("Unknown time format: ");
-  AppendInteger(out, code, 0, false);
+  AppendInteger(out, code);
 }
 
 void AppendBinaryText(std::string& out, double t) {
-  char text[400];  // "%.3f" of the largest double (below 1e10 here, but negatives reach -1.8e308)
+  char text[400];  // "%.3f" of any double below 1e10 (negatives reach -1.8e308)
   const auto end = std::to_chars(text, text + sizeof text, t, std::chars_format::fixed, 3).ptr;
   out.append(text, static_cast<size_t>(end - text));
 }
@@ -199,10 +230,10 @@ void AppendClockText(std::string& out, double t) {
   SclkCount count;
   sclk_from_time(t, count);
   for (const int counter : {count.rim, count.mod91, count.mod10}) {
-    AppendInteger(out, counter, 0, false);
+    AppendInteger(out, counter);
     out.push_back(':');
   }
-  AppendInteger(out, count.mod8, 0, false);
+  AppendInteger(out, count.mod8);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -242,7 +273,7 @@ void AssignField(ReadFields& f, char field, const ScannedValue& v) {
     case 'd': f.seconds_of_day = v.real; break;
     case 'n': f.yyddd = v.integer; break;
     case 'v': f.value = v.real; break;
-    case 'W': f.word = v.word; break;
+    case 'W': f.word = v.word(); break;
     case 'a':
     case 'b':
     case 'c':
@@ -320,24 +351,30 @@ std::string time_to_text(double t, int code) {
 }
 
 int time_month_from_name(std::string_view word) {
-  std::string name(word);
-  trim_blanks(name);
-  upper_case_in_place(name);
-  const int index = lookup_unique_prefix(name, kUpperMonthNames);
-  return index < 0 ? 0 : index + 1;
+  const size_t first = word.find_first_not_of(" \t\n\r\v\f");
+  if (first == std::string_view::npos) return 0;  // an empty word begins every name
+  word = word.substr(first, word.find_last_not_of(" \t\n\r\v\f") + 1 - first);
+  const auto begins = [word](std::string_view name) {
+    return word.size() <= name.size() && std::equal(word.begin(), word.end(), name.begin(), [](char w, char n) {
+             return (w >= 'a' && w <= 'z' ? static_cast<char>(w - 'a' + 'A') : w) == n;
+           });
+  };
+  int month = 0;
+  for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
+    if (!begins(kUpperMonthNames[i])) continue;
+    if (month != 0) return 0;
+    month = static_cast<int>(i) + 1;
+  }
+  return month;
 }
 
 double text_to_time(std::string_view text, int code) {
   if (code < 0 || code >= kTimeFormatCount) return time_from_fields(1966, 1, 1, 0, 0, 0.0);
-  std::string dashless;
-  if (code == RVN_STYLE) {
-    dashless.assign(text.substr(0, 80));
-    std::replace(dashless.begin(), dashless.end(), '-', ' ');
-    text = dashless;
-  }
+  // RVN_STYLE reads its dashes as blanks, within the first 80 characters.
+  const bool dashes = code == RVN_STYLE;
   const ReadPattern& read = kFormats[static_cast<size_t>(code)].read;
   ScanResult scanned;
-  ScanText(text, read.pattern, scanned);
+  ScanText(dashes ? text.substr(0, 80) : text, CompiledReadPatterns()[static_cast<size_t>(code)], scanned, dashes);
   ReadFields fields;
   for (int i = 0; i < scanned.count; ++i) {
     AssignField(fields, read.fields[static_cast<size_t>(i)], scanned.values[static_cast<size_t>(i)]);

@@ -1,0 +1,378 @@
+#include "data/markup.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/strutil/strutil.h"
+#include "data/legacy_text.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+std::string Trimmed(std::string_view text) {
+  std::string trimmed(text);
+  TrimText(trimmed);
+  return trimmed;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Line breaks become the two-character escapes \n and \r.
+std::string EscapeLineBreaks(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The markup codes \n and \r are written upper case, so that the reader's unescaping
+// of \n and \r (meant for line breaks) leaves them alone.
+std::string ProtectMarkupCodes(std::string_view value) {
+  std::string out(value);
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i] == '\\' && (out[i + 1] == 'n' || out[i + 1] == 'r')) out[i + 1] = static_cast<char>(out[i + 1] - 32);
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == 'n' || value[i + 1] == 'r')) {
+      out += value[i + 1] == 'n' ? '\n' : '\r';
+      ++i;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+std::string_view RawValue(std::string_view line, bool& found) {
+  const size_t equals = line.find('=');
+  found = equals != std::string_view::npos;
+  if (!found) return {};
+  std::string_view value = line.substr(equals + 1);
+  const size_t first = value.find_first_not_of(kWhiteSpace);
+  return first == std::string_view::npos ? std::string_view{} : value.substr(first);
+}
+
+// Parses the value of an attribute line into `value`; false when the line has no '='.
+template <typename T, typename Parser>
+bool ParseValue(std::string_view line, T& value, Parser parse) {
+  bool found;
+  const std::string_view raw = RawValue(line, found);
+  if (found) value = parse(raw);
+  return found;
+}
+
+int ParseHexByte(std::string_view text, size_t& pos) {
+  int value = 0, digits = 0;
+  while (digits < 2 && pos < text.size()) {
+    const char c = text[pos];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') {
+      digit = LowerAscii(c) - 'a' + 10;
+    } else {
+      break;
+    }
+    value = value * 16 + digit;
+    ++digits, ++pos;
+  }
+  return value;
+}
+
+std::string_view SkipLeadingSpace(std::string_view text) {
+  const size_t first = text.find_first_not_of(kWhiteSpace);
+  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+int ClampToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+int CTokenList::SetAt(int index, std::string_view name) {
+  if (index < 0) return GetSize();
+  if (static_cast<size_t>(index) >= names_.size()) names_.resize(static_cast<size_t>(index) + 1);
+  names_[static_cast<size_t>(index)] = name;
+  return GetSize();
+}
+
+const std::string& CTokenList::GetAt(int index) const {
+  static const std::string kEmpty;
+  if (index < 0 || index >= GetSize()) return kEmpty;
+  return names_[static_cast<size_t>(index)];
+}
+
+CTokenList MakeTokenList(std::initializer_list<std::string_view> names) {
+  CTokenList list;
+  int index = 0;
+  for (std::string_view name : names) list.SetAt(index++, name);
+  return list;
+}
+
+std::string CMarkup::FormatStartTag() const { return "<" + tagName_ + ">\r\n"; }
+
+std::string CMarkup::FormatEndTag() const { return "</" + tagName_ + ">\r\n"; }
+
+std::string CMarkup::AttributeLine(std::string_view key, std::string_view value) const {
+  std::string line(static_cast<size_t>(indent_), ' ');
+  line.append(key).append(" = ").append(value).append("\r\n");
+  return line;
+}
+
+std::string CMarkup::FormatAttribute(std::string_view key, std::string_view value) const {
+  return AttributeLine(key, EscapeLineBreaks(value));
+}
+
+std::string CMarkup::FormatMarkupAttribute(std::string_view key, std::string_view value) const {
+  return AttributeLine(key, EscapeLineBreaks(ProtectMarkupCodes(value)));
+}
+
+std::string CMarkup::FormatInt(std::string_view key, int64_t value) const {
+  return AttributeLine(key, std::to_string(value));
+}
+
+std::string CMarkup::FormatDouble(std::string_view key, double value) const {
+  return AttributeLine(key, FormatShortestDouble(value));
+}
+
+std::string CMarkup::FormatVersion(std::string_view key, double version) const {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.2f", version);
+  return AttributeLine(key, text);
+}
+
+std::string CMarkup::FormatColor(std::string_view key, COLORREF color) const {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));
+  return AttributeLine(key, text);
+}
+
+std::string CMarkup::FormatRect(std::string_view key, const Rect& rect) const {
+  std::string value = "[" + std::to_string(rect.top) + ", " + std::to_string(rect.left) + ", " +
+                      std::to_string(rect.bottom) + ", " + std::to_string(rect.right) + "]";
+  return AttributeLine(key, value);
+}
+
+std::string CMarkup::WriteHeader(std::string_view program, std::string_view version) {
+  std::string header = "!";
+  header.append(program).append(" version=\"").append(version).append("\"\r\n");
+  return header;
+}
+
+LineKind CMarkup::ReadNextLine(CArchive& ar, std::string& line) {
+  std::string_view raw;
+  do {
+    if (!ar.ReadLine(raw)) return kEndOfFile;
+    line.assign(raw);
+    TrimText(line);
+  } while (line.empty());
+  if (line.front() != '<') return kTextLine;
+  // The enclosing '<' and the last character (normally '>') go.
+  line = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+  return kTagLine;
+}
+
+std::string CMarkup::GetKey(std::string_view line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return "";
+  return Trimmed(line.substr(0, equals));
+}
+
+bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape) {
+  bool found;
+  const std::string_view raw = RawValue(line, found);
+  if (!found) return false;
+  std::string unquoted;
+  unquoted.reserve(raw.size());
+  for (char c : raw) {
+    if (c != '"') unquoted += c;
+  }
+  // Older files hold 8-bit Windows text.
+  value = LegacyTextToUtf8(unescape ? Unescape(unquoted) : unquoted);
+  return true;
+}
+
+bool CMarkup::GetIntValue(std::string_view line, int64_t& value) { return ParseValue(line, value, ParseIntPrefix); }
+
+bool CMarkup::GetIntValue(std::string_view line, int& value) {
+  int64_t wide = 0;
+  if (!GetIntValue(line, wide)) return false;
+  value = ClampToInt(wide);
+  return true;
+}
+
+bool CMarkup::GetDoubleValue(std::string_view line, double& value) {
+  return ParseValue(line, value, ParseDoublePrefix);
+}
+
+bool CMarkup::GetColorValue(std::string_view line, COLORREF& color) {
+  bool found;
+  const std::string_view raw = RawValue(line, found);
+  if (!found) return false;
+  size_t pos = 0;
+  const int red = ParseHexByte(raw, pos);
+  const int green = ParseHexByte(raw, pos);
+  const int blue = ParseHexByte(raw, pos);
+  color = MakeRGB(red, green, blue);
+  return true;
+}
+
+bool CMarkup::GetRectValue(std::string_view line, Rect& rect) {
+  bool found;
+  const std::string raw = Trimmed(RawValue(line, found));
+  if (!found || raw.size() < 2 || raw.front() != '[' || raw.back() != ']') return false;
+  const std::string_view inside = std::string_view(raw).substr(1, raw.size() - 2);
+  int numbers[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      const size_t comma = inside.find(',', start);
+      if (comma == std::string_view::npos) return false;
+      start = comma + 1;
+    }
+    numbers[i] = ClampToInt(ParseIntPrefix(inside.substr(start)));
+  }
+  rect.top = numbers[0];
+  rect.left = numbers[1];
+  rect.bottom = numbers[2];
+  rect.right = numbers[3];
+  return true;
+}
+
+int CMarkup::FindKeyword(std::string_view text, const CTokenList& list) {
+  for (int i = 0; i < list.GetSize(); ++i) {
+    if (EqualsNoCase(text, list.GetAt(i))) return i;
+  }
+  return -1;
+}
+
+void CMarkup::ReportError(const CArchive& ar, int64_t line, std::string_view format, std::string_view argument) {
+  std::string message(format);
+  const size_t slot = message.find("%s");
+  if (slot != std::string::npos) message.replace(slot, 2, argument);
+  const std::string text =
+      "Error in document file at line " + std::to_string(line) + ".\n" + message + "\nIncomplete read!";
+  ar.Services().Prompts().Warn(text);
+}
+
+void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& keys,
+                        const AttributeHandler& onAttribute, const NestedHandler& onNested) const {
+  std::string line;
+  for (;;) {
+    ++ar.DocumentLineCounter;
+    const LineKind kind = ReadNextLine(ar, line);
+    if (kind == kEndOfFile) return;
+    if (kind == kTagLine) {
+      const int index = FindKeyword(line, tags);
+      if (index == 0) {
+        ReportError(ar, "Extra <%s> tag.", tagName_);
+        return;
+      }
+      if (index == 1) return;
+      if (index < 0 || !onNested) {
+        ReportError(ar, "Misplaced tag <%s>.", line);
+        return;
+      }
+      if (!onNested(index)) return;
+      continue;
+    }
+    const int index = FindKeyword(GetKey(line), keys);
+    if (index < 0 || keys.GetAt(index).empty() || !onAttribute(index, line)) {
+      ReportError(ar, "Nonsupported attribute: %s.", line);
+    }
+  }
+}
+
+int64_t ParseIntPrefix(std::string_view text) {
+  text = SkipLeadingSpace(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error == std::errc::result_out_of_range || magnitude > uint64_t{1} << 63) {
+    return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  if (error != std::errc()) return 0;
+  if (negative) return static_cast<int64_t>(0 - magnitude);
+  return magnitude == uint64_t{1} << 63 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(magnitude);
+}
+
+double ParseDoublePrefix(std::string_view text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  // The common case first: a number right at the start.
+  double value = 0;
+  const auto quick = std::from_chars(first, last, value);
+  const bool hexPrefix = quick.ptr != last && (*quick.ptr == 'x' || *quick.ptr == 'X');
+  if (quick.ec == std::errc() && !hexPrefix) return value;
+  text = SkipLeadingSpace(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+' || text.front() == '-') return 0;
+  auto format = std::chars_format::general;
+  if (text.size() > 2 && text[0] == '0' && LowerAscii(text[1]) == 'x') {
+    format = std::chars_format::hex;
+    text.remove_prefix(2);
+  }
+  first = text.data();
+  last = first + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, format);
+  if (error == std::errc::result_out_of_range) {
+    // Too large or too small: the sign of the exponent tells which.
+    const std::string_view number(first, static_cast<size_t>(end - first));
+    const size_t exponent = number.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
+    const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (error != std::errc()) {
+    return 0.0;
+  }
+  return negative ? -value : value;
+}
+
+void AppendShortestDouble(std::string& out, double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+std::string FormatShortestDouble(double value) {
+  std::string text;
+  AppendShortestDouble(text, value);
+  return text;
+}
+
+}  // namespace tavlin

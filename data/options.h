@@ -1,0 +1,57 @@
+#pragma once
+// The application's settings block as plain data: what the data, reader and plot code
+// read of the settings. The application object loads it from and saves it to the
+// profile store; engine code only ever sees this struct.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavlin {
+
+class CTavlinField;
+
+struct COptions {
+  COptions();
+  ~COptions();
+  COptions(const COptions& other);
+  COptions& operator=(const COptions& other);
+  COptions(COptions&&) noexcept;
+  COptions& operator=(COptions&&) noexcept;
+
+  // Text reading ("Ascii" section).
+  int MaxWarnings = 5;
+  int MaxErrors = 100;
+  int HeaderLines = 0;
+  std::string FieldDelim = "\\s\\t,|/!@#$%^&()";
+  std::string CommentStr = "/*";
+  int AsciiFormat = 0;  // default layout of new text data sets: 0 delimited, 1 Tecplot
+  int OmitBadRecords = 1;
+  std::string FlagValues;
+  std::string TimeFormatStyle = "758979930.234";
+
+  // The column list last confirmed in the data-type dialog, reused for similar files.
+  std::vector<std::unique_ptr<CTavlinField>> RememberedColumns;
+  int RememberedColumnCounter = 0;
+
+  // Virtual-observatory downloads ("SPASE" section).
+  std::string mBrowseRootURL;
+
+  // "Settings" section.
+  int SaveRelPaths = 1;
+  int DefaultFFType = 0;
+  int DefaultYLabelMargin = 30;
+  int DefaultXLabelMargin = 10;
+  double DefaultPanelThickness = 1.0;
+  int DefaultGutterWidth = 50;
+  int DefaultDisplayGutter = 0;
+  int DefaultAltGutter = 0;
+  int DefaultEvenPage = 0;
+  int DefaultProportional = 0;
+  std::string GapUnits = "hours";  // "Units"/"Gap"
+};
+
+// Extension of the default data-file type of the open-data chooser: 0 "des", 1 "ffh",
+// 2 "lbl", 3 "txt", 4 "asc", 5 "all"; any other index gives "".
+std::string GetFileTypeExtension(int index);
+
+}  // namespace tavlin

@@ -1,0 +1,42 @@
+#pragma once
+// What the data code needs of the application around it: the message boxes, the
+// settings block, a way to open a progress window and the main frame's data-file line.
+// Tests and batch tools leave the defaults (silent prompts, default settings, no window).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/options.h"
+#include "platform/progress.h"
+#include "platform/prompts.h"
+
+namespace tavlin {
+
+class DataServices {
+ public:
+  using ProgressFactory = std::function<std::unique_ptr<Progress>()>;
+  using DataFileTextSink = std::function<void(const std::string&)>;
+
+  DataServices();
+  DataServices(Prompter& prompter, COptions& options);
+
+  Prompter& Prompts() const { return *prompter_; }
+  COptions& Options() const { return *options_; }
+  // A new progress window (without a parent: it disables the main window while it is up).
+  std::unique_ptr<Progress> MakeProgress() const;
+  // Shows the name of the data file just loaded in the main frame, when there is one.
+  void SetDataFileText(const std::string& text) const;
+
+  void SetProgressFactory(ProgressFactory factory) { progressFactory_ = std::move(factory); }
+  void SetDataFileTextSink(DataFileTextSink sink) { dataFileText_ = std::move(sink); }
+
+ private:
+  std::shared_ptr<SilentPrompter> silent_;
+  std::shared_ptr<COptions> defaultOptions_;
+  Prompter* prompter_;
+  COptions* options_;
+  ProgressFactory progressFactory_;
+  DataFileTextSink dataFileText_;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,151 @@
+#include "data/ui/progress_dlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavlin {
+
+namespace {
+
+// The window a parentless progress dialog disables: the main window (not another
+// progress dialog that happens to be active), else the active window.
+QWidget* SafeOwner(QWidget* parent) {
+  if (parent != nullptr) return parent->window();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isVisible()) return widget;
+  }
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+CProgressDlg::CProgressDlg(QString caption)
+    : status_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      percent_(new QLabel(QStringLiteral(" 0 %"), this)),
+      cancel_(new QPushButton(tr("Cancel"), this)),
+      caption_(caption.isEmpty() ? QStringLiteral("Progress...") : std::move(caption)) {
+  setWindowTitle(caption_);
+  setModal(false);
+  bar_->setRange(lower_, upper_);
+  bar_->setValue(lower_);
+  bar_->setTextVisible(false);
+  status_->setMinimumWidth(320);
+  status_->setWordWrap(true);
+  // Enter must not press Cancel.
+  cancel_->setAutoDefault(false);
+  cancel_->setDefault(false);
+  connect(cancel_, &QPushButton::clicked, this, &CProgressDlg::reject);
+  auto* barRow = new QHBoxLayout;
+  barRow->addWidget(bar_, 1);
+  barRow->addWidget(percent_);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addStretch(1);
+  buttonRow->addWidget(cancel_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(status_);
+  layout->addLayout(barRow);
+  layout->addLayout(buttonRow);
+}
+
+CProgressDlg::~CProgressDlg() { DestroyWindow(); }
+
+bool CProgressDlg::Create(QWidget* parent) {
+  QWidget* owner = SafeOwner(parent);
+  if (owner != nullptr && owner->isEnabled()) {
+    owner->setEnabled(false);
+    owner_ = owner;
+    ownerDisabled_ = true;
+  }
+  if (owner != nullptr) {
+    // A window of its own above the owner; parenting keeps it on top of it.
+    setParent(owner, windowFlags() | Qt::Dialog);
+    setEnabled(true);
+  }
+  show();
+  Repaint();
+  return true;
+}
+
+void CProgressDlg::DestroyWindow() {
+  if (ownerDisabled_) {
+    ownerDisabled_ = false;
+    if (owner_) owner_->setEnabled(true);
+  }
+  hide();
+}
+
+void CProgressDlg::closeEvent(QCloseEvent* event) {
+  // The title bar's close button counts as Cancel; the operation decides what happens.
+  cancel_flag_ = true;
+  event->ignore();
+}
+
+void CProgressDlg::SetStatus(std::string_view text) {
+  statusText_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  Refresh();
+}
+
+void CProgressDlg::SetRange(int lower, int upper) {
+  lower_ = lower;
+  upper_ = upper;
+  bar_->setRange(lower, std::max(lower, upper));
+  Refresh();
+}
+
+void CProgressDlg::SetStep(int step) { step_ = step; }
+
+int CProgressDlg::SetPos(int position) {
+  const int previous = position_;
+  position_ = position;
+  Refresh();
+  return previous;
+}
+
+int CProgressDlg::StepIt() { return SetPos(position_ + step_); }
+
+bool CProgressDlg::CheckCancel() {
+  Refresh();
+  return std::exchange(cancel_flag_, false);
+}
+
+void CProgressDlg::Refresh() {
+  if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintIntervalMs) return;
+  Repaint();
+  PumpEvents();
+}
+
+void CProgressDlg::Repaint() {
+  sinceRepaint_.start();
+  ++repaints_;
+  if (status_->text() != statusText_) status_->setText(statusText_);
+  // The bar wraps like the percent does past the upper bound.
+  const int span = upper_ - lower_;
+  const int shown = span > 0 && position_ > upper_ ? lower_ + (position_ - lower_) % span : position_;
+  bar_->setValue(std::clamp(shown, bar_->minimum(), bar_->maximum()));
+  const QString percent = QStringLiteral("%1%").arg(ProgressPercent(position_, lower_, upper_));
+  if (percent_->text() != percent) percent_->setText(percent);  // no flicker
+  if (isVisible()) repaint();
+}
+
+void CProgressDlg::PumpEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
+
+QString CProgressDlg::PercentText() const { return percent_->text(); }
+QString CProgressDlg::StatusText() const { return status_->text(); }
+int CProgressDlg::BarValue() const { return bar_->value(); }
+
+std::function<std::unique_ptr<Progress>()> QtProgressFactory() {
+  return [] {
+    auto dialog = std::make_unique<CProgressDlg>();
+    dialog->Create(nullptr);
+    return std::unique_ptr<Progress>(std::move(dialog));
+  };
+}
+
+}  // namespace tavlin

@@ -1,0 +1,81 @@
+#pragma once
+// The progress window of long operations: a status line, a bar with a percent text and a
+// Cancel button. It is modeless; while it is up its owner window (the main window when
+// no parent is given) is disabled, and the operation keeps the program alive through it:
+// every progress call pumps pending events and the cancel check reports a pressed Cancel.
+// However often the operation reports, the window is repainted at most 20 times a second.
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "platform/progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tavlin {
+
+class CProgressDlg : public QDialog, public Progress {
+  Q_OBJECT
+ public:
+  explicit CProgressDlg(QString caption = {});
+  ~CProgressDlg() override;
+
+  // Disables the owner (the parent's window, else the main window) when it is enabled
+  // and shows the dialog. Always succeeds.
+  bool Create(QWidget* parent = nullptr);
+  // Re-enables the owner if Create disabled it (once), then closes the window.
+  void DestroyWindow();
+
+  void SetStatus(std::string_view text) override;
+  void SetRange(int lower, int upper) override;
+  void SetStep(int step) override;
+  int SetPos(int position) override;
+  int StepIt() override;
+  bool CheckCancel() override;
+
+  // Shows the current status, position and percent now.
+  void Repaint();
+  int Repaints() const { return repaints_; }
+  QString PercentText() const;
+  QString StatusText() const;
+  int BarValue() const;
+  QPushButton* CancelButton() const { return cancel_; }
+
+  // The time between two repaints: 50 ms, 20 a second.
+  static constexpr int kRepaintIntervalMs = 50;
+
+ public slots:
+  void accept() override {}                        // Enter does not close the dialog
+  void reject() override { cancel_flag_ = true; }  // Cancel and Escape only raise the flag
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Repaints and pumps events when the last repaint is old enough.
+  void Refresh();
+  void PumpEvents();
+
+  QLabel* status_;
+  QProgressBar* bar_;
+  QLabel* percent_;
+  QPushButton* cancel_;
+  QString caption_;
+  QString statusText_;
+  int lower_ = 0, upper_ = 100, step_ = 1, position_ = 0;
+  bool cancel_flag_ = false;
+  QPointer<QWidget> owner_;
+  bool ownerDisabled_ = false;
+  QElapsedTimer sinceRepaint_;
+  int repaints_ = 0;
+};
+
+// Makes progress windows for the engine (DataServices::SetProgressFactory): each is
+// created without a parent, so it disables the main window while it is up.
+std::function<std::unique_ptr<Progress>()> QtProgressFactory();
+
+}  // namespace tavlin

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "data/archive.h"
+#include "data/markup.h"
+#include "data/tavlin_data.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+// Hands the blocks a progress window that reports to a recorder the test keeps.
+class ForwardingProgress : public Progress {
+ public:
+  explicit ForwardingProgress(HeadlessProgress& target) : target_(target) {}
+  void SetStatus(std::string_view text) override { target_.SetStatus(text); }
+  void SetRange(int lower, int upper) override { target_.SetRange(lower, upper); }
+  void SetStep(int step) override { target_.SetStep(step); }
+  int SetPos(int position) override { return target_.SetPos(position); }
+  int StepIt() override { return target_.StepIt(); }
+  bool CheckCancel() override { return target_.CheckCancel(); }
+
+ private:
+  HeadlessProgress& target_;
+};
+
+struct Fixture {
+  ScriptedPrompter prompts;
+  COptions options;
+  HeadlessProgress progress;
+  DataServices services{prompts, options};
+  Fixture() {
+    services.SetProgressFactory([this] { return std::make_unique<ForwardingProgress>(progress); });
+  }
+  std::string Write(CTavlinData& data, std::string_view documentPath) {
+    std::string out;
+    CArchive ar = CArchive::ForStoring(out, services);
+    data.SerializeTags(ar, documentPath, kTagFormatVersion);
+    return out;
+  }
+  // Reads a Data block whose start tag was line 2 of the document.
+  std::unique_ptr<CTavlinData> Read(std::string_view text, std::string_view documentPath = {}) {
+    auto data = std::make_unique<CTavlinData>(options);
+    CArchive ar = CArchive::ForLoading(text, services);
+    ar.DocumentLineCounter = 2;
+    data->SerializeTags(ar, documentPath, kTagFormatVersion);
+    return data;
+  }
+};
+
+std::unique_ptr<double[]> Buffer(std::initializer_list<double> values) {
+  auto buffer = std::make_unique<double[]>(values.size());
+  std::copy(values.begin(), values.end(), buffer.get());
+  return buffer;
+}
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string Frame(int line, const std::string& message) {
+  return "Error in document file at line " + std::to_string(line) + ".\n" + message + "\nIncomplete read!";
+}
+
+std::unique_ptr<CTavlinData> AsciiDataSet() {
+  auto data = std::make_unique<CTavlinData>();
+  data->SetDataPath("/work/data/x.txt");
+  data->AsciiComment = "#";
+  data->AsciiFieldDelim = ",";
+  data->AsciiHeaderLines = 2;
+  data->CreateField("Time", "", 0, 'D')->TimeMask = "yyyy-mm-dd";
+  data->CreateField("Bx", "nT", 1, 'D')->Skip = 1;
+  return data;
+}
+
+const char* const kAsciiBlock = R"(<Data>
+   DataRelative = ../data/x.txt
+   DataPath = /work/data/x.txt
+   AsciiComment = #
+   AsciiFieldDelim = ,
+   AsciiFloatFields = 1
+   AsciiFormat = 0
+   AsciiHeaderLines = 2
+   AsciiUseFirstLine = 1
+<Field>
+   Name = Time
+   Skip = 0
+   Span = 1
+   Type = 0
+   TimeFormat = 16
+   TimeFormatStyle = 0
+   TimeMask = yyyy-mm-dd
+</Field>
+<Field>
+   Name = Bx
+   Skip = 1
+   Span = 1
+   Type = 1
+   TimeFormat = 16
+   TimeFormatStyle = 0
+   TimeMask = 
+</Field>
+   DataIdentifier = 
+   StartDate = 
+   StopDate = 
+</Data>
+)";
+
+std::unique_ptr<CTavlinData> ComputedDataSet() {
+  auto data = std::make_unique<CTavlinData>();
+  data->SetDataPath("/work/data/b.ffh");
+  data->DataNumber = 2;
+  data->RecordCount = 3;
+  data->CreateField("2:Bx", "nT", 1, 'R');  // read from the file again: not stored
+  CTavlinField* field = data->AddFieldWithValues("2:Bmag", "nT\\n", 3, Buffer({1.25, 0.577, 1e99}), 1);
+  field->DataFormula = "sqrt(2:Bx^2)";
+  return data;
+}
+
+const char* const kComputedBlock = R"(<Data>
+   DataRelative = ../data/b.ffh
+   DataPath = /work/data/b.ffh
+   Internal = 1
+   DataIdentifier = 
+   StartDate = 
+   StopDate = 
+<Dataset>
+<Field>
+   Name = 2:Bmag
+   Offset = 0
+   Skip = 0
+   Span = 1
+   Type = 1
+   Units = nT\N
+   Width = 0
+   DataFormula = sqrt(2:Bx^2)
+   DataPoints = 3
+   DataElements = 1
+   TimeFormat = 16
+   TimeFormatStyle = 0
+   TimeMask = 
+<Datalist>
+1.25
+0.577
+1e+99
+</Datalist>
+</Field>
+</Dataset>
+</Data>
+)";
+
+TEST(DataBlock, WritesTheGoldenBytesOfATextAndAComputedDataSet) {
+  Fixture f;
+  EXPECT_EQ(f.Write(*AsciiDataSet(), "/work/plots/a.tvl"), Crlf(kAsciiBlock));
+  EXPECT_EQ(f.Write(*ComputedDataSet(), "/work/plots/a.tvl"), Crlf(kComputedBlock));
+  EXPECT_EQ(
+      f.progress.statuses(),
+      (std::vector<std::string>{"Writing field 2:Bmag...", "Writing field 2:Bmag; record 0 of 3...",
+                                "Writing field 2:Bmag; record 1 of 3...", "Writing field 2:Bmag; record 2 of 3..."}));
+  EXPECT_EQ(f.progress.upper(), 2);  // one step per field of the data set
+  EXPECT_TRUE(f.prompts.texts().empty());
+}
+
+TEST(DataBlock, ReadsBackWhatItWroteAndWritesItAgainUnchanged) {
+  for (auto make : {AsciiDataSet, ComputedDataSet}) {
+    Fixture f;
+    const std::string first = f.Write(*make(), "/work/plots/a.tvl");
+    auto data = f.Read(std::string_view(first).substr(8), "/work/plots/a.tvl");  // after "<Data>\r\n"
+    EXPECT_TRUE(f.prompts.texts().empty()) << f.prompts.texts()[0];
+    if (data->HasInternalFields()) {
+      // Only the computed field comes back; the file's own fields are read from the file.
+      ASSERT_EQ(data->Fields.size(), 1u);
+      EXPECT_EQ(data->RecordCount, 3);
+      EXPECT_EQ(data->Fields[0]->Units, "nT\\N");
+      EXPECT_EQ(data->GetValue(2, "2:Bmag"), 1e99);
+    }
+    EXPECT_EQ(f.Write(*data, "/work/plots/a.tvl"), first);
+  }
+}
+
+TEST(DataBlock, ReadsTheFieldsAndOptionsItNamesInAnyCase) {
+  Fixture f;
+  auto data = f.Read(
+      "datapath = /x/y.txt\nAsciiHeaderLines = 4\nASCIIFORMAT = 1\n<field>\nname = T\n</FIELD>\n"
+      "<Dataset>\n<Field>\nName = C\nDataPoints = 2\n<datalist>\n7\n8.5\n</DATALIST>\n</Field>\n"
+      "<Field>\nName = D\nDataPoints = 4\nDataElements = 0\n<Datalist>\n</Datalist>\n</Field>\n</Dataset>\n</Data>\n");
+  EXPECT_TRUE(f.prompts.texts().empty());
+  EXPECT_EQ(data->DataPath, "/x/y.txt");
+  EXPECT_EQ(data->FileName, "y.txt");
+  EXPECT_EQ(data->AsciiHeaderLines, 4);
+  EXPECT_EQ(data->AsciiFormat, 1);
+  ASSERT_EQ(data->Fields.size(), 3u);
+  EXPECT_EQ(data->Fields[0]->Name, "T");
+  EXPECT_EQ(data->Fields[0]->IsInternal, 0);
+  EXPECT_EQ(data->Fields[1]->IsInternal, 1);
+  EXPECT_EQ(data->GetValue(1, "C"), 8.5);
+  EXPECT_EQ(data->Fields[2]->ValueCount(), 0);
+  EXPECT_EQ(data->RecordCount, 4);  // the largest DataPoints of the computed fields
+  EXPECT_EQ(f.progress.statuses().front(), "Reading dataset information...");
+}
+
+TEST(DataBlock, ReportsMalformedBlocksWithTheirLineAndKeepsWhatWasRead) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> messages;
+    size_t fields;
+  };
+  const Case cases[] = {
+      {"DataPath = /a.txt\nColour = red\n</Data>", {Frame(4, "Nonsupported attribute: Colour = red.")}, 0},
+      {"DataPath = /a.txt\n<Data>\nStopDate = x\n</Data>", {Frame(4, "Extra <Data> tag.")}, 0},
+      {"<Page>\n</Data>", {Frame(3, "Misplaced tag <Page>.")}, 0},
+      {"<Field>\nName = A\n<Datalist>\n</Data>", {Frame(5, "Misplaced tag <Datalist>.")}, 1},
+      {"<Dataset>\nX = 1\n<Field>\nName = A", {Frame(4, "Nonsupported attribute: X = 1.")}, 1},  // the file ends
+      // A count the rest of the file cannot hold: no allocation, the value lines are then
+      // seen by the Dataset block.
+      {"<Dataset>\n<Field>\nDataPoints = 4000000000\nDataElements = 4000000000\n<Datalist>\n5\n</Dataset>",
+       {Frame(7, "Unable to allocate memory for data list."), Frame(8, "Nonsupported attribute: 5.")},
+       1},
+      {"<Dataset>\n<Field>\nDataPoints = -3\n<Datalist>\n</Datalist>\n</Field>\n</Dataset>\n</Data>", {}, 1},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto data = f.Read(c.text);
+    EXPECT_EQ(f.prompts.texts(), c.messages) << c.text;
+    EXPECT_EQ(data->Fields.size(), c.fields) << c.text;
+  }
+}
+
+TEST(DataBlock, ValueListsReadUnparsableAndMissingLinesAsZeroAndCountTheirLines) {
+  Fixture f;
+  auto data = f.Read("<Dataset>\n<Field>\nName = V\nDataPoints = 2\nDataElements = 2\n<Datalist>\n1.5\n  -2e3 \nabc\n");
+  ASSERT_EQ(data->Fields.size(), 1u);
+  EXPECT_EQ(data->Fields[0]->ValueCount(), 4);
+  const double expected[] = {1.5, -2e3, 0, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(data->GetValue(i, "V"), expected[i]) << i;
+
+  // The status follows every hundredth of the list (every second value of 250).
+  Fixture h;
+  std::string list = "<Dataset>\n<Field>\nName = V\nDataPoints = 250\n<Datalist>\n";
+  for (int i = 0; i < 250; ++i) list += std::to_string(i) + "\n";
+  h.Read(list);
+  ASSERT_EQ(h.progress.statuses().size(), 1u + 125u);
+  EXPECT_EQ(h.progress.statuses()[2], "Reading field V; record 2 of 250...");
+  EXPECT_EQ(h.progress.statuses().back(), "Reading field V; record 248 of 250...");
+
+  // The lines after a value list are counted, so a later message names its real line.
+  Fixture g;
+  g.Read("<Dataset>\n<Field>\nDataPoints = 3\n<Datalist>\n1\n2\n3\n</Datalist>\nOops = 1\n</Field>");
+  EXPECT_EQ(g.prompts.texts(), (std::vector<std::string>{Frame(11, "Nonsupported attribute: Oops = 1.")}));
+}
+
+TEST(DataBlock, ResolvesTheRelativePathBesideTheDocumentThenFallsBackToTheStoredOne) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  std::filesystem::create_directories(dir / "plots");
+  test::WriteFileBytes(dir / "data" / "x.ffh", "");
+  const std::string document = (dir / "plots" / "a.tvl").string();
+  struct Case {
+    std::string relative, absolute, expected;
+  };
+  const Case cases[] = {
+      {"..\\data\\x.ffh", "C:\\old\\x.ffh", (dir / "data" / "x.ffh").string()},
+      {"../data/x.ffh", "", (dir / "data" / "x.ffh").string()},
+      {"../data/gone.FFH", "/elsewhere/gone.FFH", "/elsewhere/gone.FFH"},
+      {"C:\\new\\y.lbl", "", "C:/new/y.lbl"},  // a backslash before n is not a line break in a path
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto data = f.Read("DataRelative = " + c.relative + "\nDataPath = " + c.absolute + "\n</Data>", document);
+    EXPECT_EQ(data->DataPath, c.expected) << c.relative;
+    EXPECT_EQ(data->BasePath, c.expected.substr(0, c.expected.rfind('.'))) << c.relative;
+  }
+  Fixture f;
+  EXPECT_EQ(f.Read("DataRelative = C:\\new\\y.lbl\n")->FileType, kFileTypePds3);
+}
+
+TEST(DataBlock, WritesTheAbsolutePathTwiceWhenRelativePathsAreOff) {
+  Fixture f;
+  f.options.SaveRelPaths = 0;
+  auto data = std::make_unique<CTavlinData>();
+  data->SetDataPath("C:\\work\\data\\x.ffh");
+  const std::string text = f.Write(*data, "C:\\work\\plots\\a.tvl");
+  EXPECT_NE(text.find("   DataRelative = C:/work/data/x.ffh\r\n   DataPath = C:/work/data/x.ffh\r\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST(CTavlinData, MakesDataPathsRelativeToTheDocument) {
+  struct Case {
+    const char* data;
+    const char* document;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"C:\\work\\data\\x.ffh", "C:\\work\\plots\\a.tvl", "../data/x.ffh"},
+           Case{"c:\\WORK\\data\\x.ffh", "C:\\work\\a.tvl", "data/x.ffh"},
+           Case{"D:\\data\\x.ffh", "C:\\work\\a.tvl", "D:/data/x.ffh"},
+           Case{"/home/u/data/x.ffh", "/home/u/plots/deep/a.tvl", "../../data/x.ffh"},
+           Case{"/home/u/Data/x.ffh", "/home/u/data/a.tvl", "../Data/x.ffh"},
+           Case{"/home/u/x.ffh", "/home/u/x.tvl", "x.ffh"},
+           Case{"/home/u/x.ffh", "", "/home/u/x.ffh"},
+           Case{"\\\\server\\share\\x.ffh", "\\\\server\\share\\docs\\a.tvl", "../x.ffh"},
+           Case{"\\\\other\\share\\x.ffh", "\\\\server\\share\\a.tvl", "//other/share/x.ffh"},
+       }) {
+    EXPECT_EQ(CTavlinData::MakeRelativePath(c.data, c.document), c.expected) << c.data << " from " << c.document;
+  }
+}
+
+}  // namespace
+}  // namespace tavlin

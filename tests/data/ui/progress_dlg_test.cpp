@@ -1,0 +1,149 @@
+#include "data/ui/progress_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "data/services.h"
+
+namespace tavlin {
+namespace {
+
+class ProgressDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override { main_.show(); }
+  QMainWindow main_;
+};
+
+TEST_F(ProgressDlgTest, DisablesItsOwnerWhileUpAndEnablesItExactlyOnce) {
+  {
+    CProgressDlg dialog;
+    ASSERT_TRUE(dialog.Create(&main_));
+    EXPECT_FALSE(main_.isEnabled());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_FALSE(dialog.isModal());
+    dialog.DestroyWindow();
+    EXPECT_TRUE(main_.isEnabled());
+    main_.setEnabled(false);  // someone else disables it afterwards: the destructor leaves it so
+  }
+  EXPECT_FALSE(main_.isEnabled());
+
+  // An owner that was already disabled stays disabled.
+  {
+    CProgressDlg dialog;
+    dialog.Create(&main_);
+  }
+  EXPECT_FALSE(main_.isEnabled());
+  main_.setEnabled(true);
+
+  // Without a parent the main window is the owner; the destructor re-enables it.
+  {
+    CProgressDlg dialog;
+    dialog.Create(nullptr);
+    EXPECT_FALSE(main_.isEnabled());
+  }
+  EXPECT_TRUE(main_.isEnabled());
+}
+
+TEST_F(ProgressDlgTest, ShowsThePercentOfThePositionWrappingPastTheUpperBound) {
+  CProgressDlg dialog;
+  dialog.Create(&main_);
+  EXPECT_EQ(dialog.windowTitle(), "Progress...");
+  struct Case {
+    int lower, upper, position;
+    const char* percent;
+  };
+  for (const Case& c : {Case{0, 100, 37, "37%"}, Case{0, 100, 100, "100%"}, Case{0, 100, 150, "50%"},
+                        Case{0, 200, 100, "50%"}, Case{10, 10, 10, "0%"}}) {
+    dialog.SetRange(c.lower, c.upper);
+    dialog.SetPos(c.position);
+    dialog.Repaint();
+    EXPECT_EQ(dialog.PercentText(), c.percent) << c.position << " of " << c.lower << ".." << c.upper;
+  }
+  dialog.SetRange(0, 100);
+  dialog.SetPos(150);
+  dialog.Repaint();
+  EXPECT_EQ(dialog.BarValue(), 50);
+  dialog.SetStep(5);
+  dialog.SetPos(10);
+  EXPECT_EQ(dialog.StepIt(), 10);
+  EXPECT_EQ(dialog.StepIt(), 15);
+  dialog.SetStatus("Reading record 3 of 9...");
+  dialog.Repaint();
+  EXPECT_EQ(dialog.StatusText(), "Reading record 3 of 9...");
+}
+
+TEST_F(ProgressDlgTest, RepaintsAtMostTwentyTimesASecondHoweverOftenItIsTold) {
+  CProgressDlg dialog;
+  dialog.Create(&main_);
+  dialog.SetRange(0, 1000000);
+  QElapsedTimer clock;
+  clock.start();
+  const int before = dialog.Repaints();
+  for (int i = 0; i < 1000000; ++i) {
+    dialog.SetPos(i);
+    dialog.CheckCancel();
+  }
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+  EXPECT_LE(dialog.Repaints() - before, 1 + static_cast<int>(seconds * 1000.0 / CProgressDlg::kRepaintIntervalMs))
+      << seconds << " s";
+}
+
+TEST_F(ProgressDlgTest, CancelRaisesTheFlagOnceAndNeitherCancelNorEnterCloseTheDialog) {
+  CProgressDlg dialog;
+  dialog.Create(&main_);
+  QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+  QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.CheckCancel());
+  EXPECT_FALSE(dialog.CheckCancel());
+
+  QTest::keyClick(&dialog, Qt::Key_Return);
+  QTest::keyClick(&dialog, Qt::Key_Enter);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(dialog.CheckCancel());
+
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.CheckCancel());
+}
+
+TEST_F(ProgressDlgTest, TheCancelCheckPumpsPendingEvents) {
+  CProgressDlg dialog;
+  dialog.Create(&main_);
+  QTest::qWait(CProgressDlg::kRepaintIntervalMs + 10);  // the next check is due to pump
+  // The click is only delivered when the cancel check processes the queue.
+  QMetaObject::invokeMethod(dialog.CancelButton(), "click", Qt::QueuedConnection);
+  EXPECT_TRUE(dialog.CheckCancel());
+}
+
+TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {
+  DataServices services;
+  services.SetProgressFactory(QtProgressFactory());
+  {
+    const std::unique_ptr<Progress> progress = services.MakeProgress();
+    auto* outer = dynamic_cast<CProgressDlg*>(progress.get());
+    ASSERT_NE(outer, nullptr);
+    QApplication::setActiveWindow(outer);
+    EXPECT_FALSE(main_.isEnabled());
+    // A nested operation's window leaves the outer one usable.
+    const std::unique_ptr<Progress> inner = services.MakeProgress();
+    EXPECT_TRUE(outer->isEnabled());
+  }
+  EXPECT_TRUE(main_.isEnabled());
+}
+
+}  // namespace
+}  // namespace tavlin
+
+// The application lives for the whole run, around every test.
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
