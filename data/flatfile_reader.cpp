@@ -1,0 +1,155 @@
+// Flatfiles and PDS3/PDS4 labelled tables: the k-th field takes flatfile column k
+// (0-based) or PDS column k + 1 (1-based).
+#include <algorithm>
+
+#include "core/flatfile/flatfile.h"
+#include "core/pds/pds_label.h"
+#include "core/time/time_lib.h"
+#include "data/record_load.h"
+#include "data/services.h"
+#include "data/tavlin_data.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr int64_t kBlockRecords = 8192;
+constexpr double kPdsIntegerFill = 2147483000.0;
+constexpr double kPdsSkipFill = 1e30;
+constexpr size_t kMaxBasePath = 260;
+constexpr int kPdsStyleFormat = 14;
+constexpr int kDawnFormat = 22;
+
+std::string_view TrimmedRight(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+bool FirstTAtEight(std::string_view text) { return text.find('T') == 8; }
+
+// A CHARACTER column: an ISO time ending in Z, a day-of-year time, or a number.
+double CharacterValue(std::string_view text) {
+  text = TrimmedRight(text);
+  if (text.find('T') != std::string_view::npos && text.back() == 'Z') return text_to_time(text, kPdsStyleFormat);
+  if (FirstTAtEight(text)) return text_to_time(text, kDawnFormat);
+  return ParseNumberOrUndefined(text);
+}
+
+// The missing constant of a column as a value, when it has one.
+bool MissingConstant(const PdsLabel* label, int column, double& value) {
+  const PdsColumn* found = pds_find_column(label, column);
+  if (!found || found->missing_constant.text == "UNK" || found->missing_constant.text == "'UNK'") return false;
+  value = ParseNumberOrUndefined(found->missing_constant.text);
+  return value != kUndefinedValue;
+}
+
+double PdsValue(PdsLabel* label, int column) {
+  const int type = pds_column_type(label, column);
+  double value = 0;
+  if (type == PDS_CHARACTER) {
+    value = CharacterValue(pds_get_text(label, column));
+  } else if (type == PDS_TIME) {
+    const std::string& text = pds_get_text(label, column);
+    value = text_to_time(text, FirstTAtEight(text) ? kDawnFormat : kPdsStyleFormat);
+  } else {
+    value = pds_get_value(label, column);
+  }
+  if (type == PDS_INTEGER && value == kPdsIntegerFill) return kUndefinedValue;
+  double missing = 0;
+  if (MissingConstant(label, column, missing) && value == missing) return kUndefinedValue;
+  return value;
+}
+
+std::string LimitedBasePath(const std::string& base) { return base.substr(0, std::min(base.size(), kMaxBasePath)); }
+
+}  // namespace
+
+// Flatfile records are decoded in blocks by the library's fast path; PDS records one by
+// one through the label's column types.
+int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progress, std::string_view caption,
+                                  int64_t first, int64_t last) {
+  if (GetBasePath().empty()) return 0;
+  const bool isPds = FileType == kFileTypePds3 || FileType == kFileTypePds4;
+  FlatFilePtr flatfile;
+  std::unique_ptr<PdsLabel> label;
+  int64_t recordCount = 0;
+  if (isPds) {
+    label = pds_product_open(LimitedBasePath(BasePath), PDS_ACCESS_READ);
+    if (label) {
+      label->echo_statements = false;
+      label->pds4 = FileType == kFileTypePds4;
+      pds_label_read(label.get());
+      recordCount = pds_row_count(label.get());
+    }
+  } else {
+    flatfile = flatfile_open_any(LimitedBasePath(BasePath), "r");
+    if (flatfile) recordCount = flatfile_row_count(flatfile.get());
+  }
+  if (!label && !flatfile) {
+    services.Prompts().Warn("Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
+    return 0;
+  }
+  RecordLoad load(*this, services, progress, caption);
+  const int result = [&] {
+    if (recordCount < 1) {
+      services.Prompts().Warn("File contains no data records.");
+      return 0;
+    }
+    load.Initialize(1);
+    if (!load.AllocateFor(recordCount, last)) return 0;
+    const int64_t records = load.Begin(recordCount, last);
+    const std::vector<double*> buffers = load.Buffers();
+    if (first < 0) first = 0;
+    int64_t r = std::min(first, records);
+    if (isPds) {
+      for (int64_t skip = 0; skip < r; ++skip) {
+        pds_read_record(label.get());
+        pds_fill_invalid_values(label.get(), kPdsSkipFill);
+      }
+    } else if (r > 0) {
+      flatfile_seek(flatfile.get(), r);
+    }
+    const size_t columns =
+        std::min(buffers.size(), isPds ? static_cast<size_t>(pds_column_count(label.get())) : flatfile->ncols());
+    // Fields beyond the file's columns get no value from it.
+    for (size_t k = columns; k < buffers.size(); ++k) {
+      if (buffers[k]) std::fill(buffers[k] + r, buffers[k] + records, kUndefinedValue);
+    }
+    while (r < records) {
+      // Up to the next progress check, in one block.
+      const int64_t stop = std::min({records, (r / load.Step() + 1) * load.Step(), r + kBlockRecords});
+      if (isPds) {
+        for (; r < stop; ++r) {
+          pds_read_record(label.get());
+          for (size_t k = 0; k < columns; ++k) {
+            if (buffers[k]) buffers[k][r] = load.Flagged(PdsValue(label.get(), static_cast<int>(k) + 1));
+          }
+        }
+      } else {
+        std::vector<double*> at(columns);
+        for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + r : nullptr;
+        const int64_t got = flatfile_read_values(flatfile.get(), stop - r, at, kUndefinedValue);
+        // A record the file does not hold (it ends early) is undefined.
+        for (int64_t i = got; i < stop - r; ++i) {
+          for (double* b : at) {
+            if (b) b[i] = kUndefinedValue;
+          }
+        }
+        if (!load.FlagValues().empty()) {
+          for (double* b : at) {
+            if (b) std::transform(b, b + (stop - r), b, [&](double v) { return load.Flagged(v); });
+          }
+        }
+        r = stop;
+      }
+      if (load.AtStep(r) && r < records && !load.Advance(r, recordCount)) break;
+    }
+    load.Finish(r);
+    return 1;
+  }();
+  if (label) pds_product_close(std::move(label));
+  if (flatfile) flatfile_close(flatfile, kFlatFileAll);
+  return result;
+}
+
+}  // namespace tavlin
