@@ -8,11 +8,28 @@
 
 namespace tavlin {
 
-TextFileBuffer::TextFileBuffer(const std::filesystem::path& path, size_t blockBytes)
-    : file_(std::fopen(path.c_str(), "rb")), block_(blockBytes == 0 ? 1 : blockBytes) {
-  // A folder opens on Linux but reads nothing; it is no text file.
-  if (file_ && std::filesystem::is_directory(path)) file_.reset();
+namespace {
+
+// A block no larger than the file (plus one byte to see its end): small files are common
+// and a large block would be mostly cleared for nothing.
+size_t BlockBytesFor(const std::filesystem::path& path, size_t blockBytes) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size < blockBytes) blockBytes = static_cast<size_t>(size) + 1;
+  return std::max<size_t>(blockBytes, 1);
 }
+
+// A folder opens on Linux but reads nothing; it is no text file.
+std::FILE* OpenRegularFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return nullptr;
+  return std::fopen(path.c_str(), "rb");
+}
+
+}  // namespace
+
+TextFileBuffer::TextFileBuffer(const std::filesystem::path& path, size_t blockBytes)
+    : file_(OpenRegularFile(path)), block_(file_ ? BlockBytesFor(path, blockBytes) : 0) {}
 
 bool TextFileBuffer::Refill() {
   if (atEnd_ || !file_) return false;
@@ -63,11 +80,9 @@ void TextFileBuffer::Rewind() {
 int64_t CountTextLines(const std::filesystem::path& path) {
   // Counting line feeds block by block is the row indexer's whole job; a last line
   // without a line feed still counts.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return -1;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = OpenRegularFile(path);
   if (!file) return -1;
-  std::vector<char> block(TextFileBuffer::kBlockBytes);
+  std::vector<char> block(BlockBytesFor(path, TextFileBuffer::kBlockBytes));
   int64_t lines = 0;
   char last = '\n';
   size_t got = 0;
