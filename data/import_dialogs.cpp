@@ -1,8 +1,8 @@
 #include "data/import_dialogs.h"
 
 #include <algorithm>
+#include <iterator>
 
-#include "core/time/time_lib.h"
 #include "data/options.h"
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
@@ -42,8 +42,8 @@ void DelimiterEditor::SetHeaderLines(int lines) { settings_.headerLines = std::c
 
 DataTypeEditor::DataTypeEditor(std::vector<std::unique_ptr<CTavlinField>> fields, const COptions& options)
     : fields_(std::move(fields)), checked_(fields_.size(), false), visited_(fields_.size(), false) {
-  for (int code = 0; code < kTimeFormatCount; ++code) {
-    if (TimeFormatExamples[static_cast<size_t>(code)] == options.TimeFormatStyle) {
+  for (int code = 0; code < static_cast<int>(std::size(kTimeFormatSamples)); ++code) {
+    if (kTimeFormatSamples[code] == options.TimeFormatStyle) {
       defaultFormat_ = code;
       break;
     }
