@@ -1,10 +1,12 @@
 // Flatfiles and PDS3/PDS4 labelled tables: the k-th field takes flatfile column k
 // (0-based) or PDS column k + 1 (1-based).
 #include <algorithm>
+#include <mutex>
 
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
 #include "core/time/time_lib.h"
+#include "data/parallel_rounds.h"
 #include "data/record_load.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
@@ -13,7 +15,6 @@ namespace tavlin {
 
 namespace {
 
-constexpr int64_t kBlockRecords = 8192;
 constexpr double kPdsIntegerFill = 2147483000.0;
 constexpr double kPdsSkipFill = 1e30;
 constexpr size_t kMaxBasePath = 260;
@@ -62,6 +63,49 @@ double PdsValue(PdsLabel* label, int column) {
 
 std::string LimitedBasePath(const std::string& base) { return base.substr(0, std::min(base.size(), kMaxBasePath)); }
 
+// PDS records one by one, through the label's column types.
+int64_t ReadPdsRecords(RecordLoad& load, PdsLabel* label, const std::vector<double*>& buffers, size_t columns,
+                       int64_t r, int64_t records, int64_t recordCount) {
+  while (r < records) {
+    pds_read_record(label);
+    for (size_t k = 0; k < columns; ++k) {
+      if (buffers[k]) buffers[k][r] = load.Flagged(PdsValue(label, static_cast<int>(k) + 1));
+    }
+    ++r;
+    if (load.AtStep(r) && r < records && !load.Advance(r, recordCount)) break;
+  }
+  return r;
+}
+
+// Flatfile records in blocks through the library's fast path, on several threads, each
+// with its own open flatfile (the first one is the caller's).
+int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& flatfile,
+                            const std::vector<double*>& buffers, size_t columns, int64_t r, int64_t records,
+                            int64_t recordCount) {
+  std::vector<FlatFilePtr> files(ParallelRounds::kMaxWorkers);
+  std::mutex opening;  // the library's open is not made for several threads at once
+  return load.ReadInRounds(r, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
+    FlatFilePtr& file = worker == 0 ? flatfile : files[worker];
+    if (!file) {
+      const std::lock_guard lock(opening);
+      file = flatfile_open_any(LimitedBasePath(data.BasePath), "r");
+    }
+    std::vector<double*> at(columns);
+    for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
+    const int64_t got = file && flatfile_seek(file.get(), begin)
+                            ? flatfile_read_values(file.get(), stop - begin, at, kUndefinedValue)
+                            : 0;
+    for (double* b : at) {
+      if (!b) continue;
+      // A record the file does not hold (it ends early) is undefined.
+      std::fill(b + got, b + (stop - begin), kUndefinedValue);
+      if (!load.FlagValues().empty()) {
+        std::transform(b, b + got, b, [&](double v) { return load.Flagged(v); });
+      }
+    }
+  });
+}
+
 }  // namespace
 
 // Flatfile records are decoded in blocks by the library's fast path; PDS records one by
@@ -106,8 +150,6 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
         pds_read_record(label.get());
         pds_fill_invalid_values(label.get(), kPdsSkipFill);
       }
-    } else if (r > 0) {
-      flatfile_seek(flatfile.get(), r);
     }
     const size_t columns =
         std::min(buffers.size(), isPds ? static_cast<size_t>(pds_column_count(label.get())) : flatfile->ncols());
@@ -115,34 +157,10 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
     for (size_t k = columns; k < buffers.size(); ++k) {
       if (buffers[k]) std::fill(buffers[k] + r, buffers[k] + records, kUndefinedValue);
     }
-    while (r < records) {
-      // Up to the next progress check, in one block.
-      const int64_t stop = std::min({records, (r / load.Step() + 1) * load.Step(), r + kBlockRecords});
-      if (isPds) {
-        for (; r < stop; ++r) {
-          pds_read_record(label.get());
-          for (size_t k = 0; k < columns; ++k) {
-            if (buffers[k]) buffers[k][r] = load.Flagged(PdsValue(label.get(), static_cast<int>(k) + 1));
-          }
-        }
-      } else {
-        std::vector<double*> at(columns);
-        for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + r : nullptr;
-        const int64_t got = flatfile_read_values(flatfile.get(), stop - r, at, kUndefinedValue);
-        // A record the file does not hold (it ends early) is undefined.
-        for (int64_t i = got; i < stop - r; ++i) {
-          for (double* b : at) {
-            if (b) b[i] = kUndefinedValue;
-          }
-        }
-        if (!load.FlagValues().empty()) {
-          for (double* b : at) {
-            if (b) std::transform(b, b + (stop - r), b, [&](double v) { return load.Flagged(v); });
-          }
-        }
-        r = stop;
-      }
-      if (load.AtStep(r) && r < records && !load.Advance(r, recordCount)) break;
+    if (isPds) {
+      r = ReadPdsRecords(load, label.get(), buffers, columns, r, records, recordCount);
+    } else {
+      r = ReadFlatfileRecords(load, *this, flatfile, buffers, columns, r, records, recordCount);
     }
     load.Finish(r);
     return 1;

@@ -73,6 +73,18 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
   return true;
 }
 
+void RecordLoad::PrefaultBuffers(int64_t records) {
+  constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
+  const std::vector<double*> buffers = Buffers();
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records), [&](int64_t begin, int64_t end, size_t) {
+    for (double* buffer : buffers) {
+      if (!buffer) continue;
+      for (int64_t i = begin; i < end; i += kValuesPerPage) buffer[i] = 0;
+    }
+  });
+  rounds.Run(0, records);
+}
+
 int64_t RecordLoad::Begin(int64_t recordCount, int64_t last) {
   int64_t records = last < 0 ? recordCount : std::min(recordCount, last);
   // A reload writes into the buffers as they are: never past the smallest of them.
@@ -90,6 +102,18 @@ bool RecordLoad::Advance(int64_t n, int64_t total) {
   progress_.SetStatus(caption_ + Formatted("\nReading record %lld of %lld...", n, total));
   if (!progress_.CheckCancel()) return true;
   return !Prompts().AskYesNo("Cancel data read?");
+}
+
+int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode) {
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), decode);
+  int64_t r = first;
+  while (r < records) {
+    const int64_t stop = std::min(records, (r / step_ + 1) * step_);
+    rounds.Run(r, stop);
+    r = stop;
+    if (AtStep(r) && r < records && !Advance(r, total)) break;
+  }
+  return r;
 }
 
 std::vector<double*> RecordLoad::Buffers() const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
 
 namespace tavlin {
@@ -21,6 +22,9 @@ class RecordLoad {
   // A full load (last == -1) gives every field a buffer of `records` records; on failure
   // "Unable to allocate memory for data." and the record count becomes 0.
   bool AllocateFor(int64_t records, int64_t last);
+  // Touches the fresh buffers of `records` records on several threads, so that the kernel
+  // clears their pages on all cores instead of one page at a time during a serial read.
+  void PrefaultBuffers(int64_t records);
   // Records to read (the smaller of the count and last), the step and "Reading %d records...".
   int64_t Begin(int64_t recordCount, int64_t last);
   // True at the records where the bar moves.
@@ -28,6 +32,10 @@ class RecordLoad {
   // Moves the bar, shows "Reading record n of total..." and asks "Cancel data read?" after
   // a press of Cancel; false when the user confirmed it.
   bool Advance(int64_t n, int64_t total);
+  // Reads the records [first, records) with `decode` on worker threads, one progress
+  // step per round, moving the bar between rounds; returns the records read (fewer after a
+  // confirmed cancel).
+  int64_t ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode);
   // The fields' value buffers in list order, for the columns a reader stores into.
   std::vector<double*> Buffers() const;
   // Sets the record count and every field's DataPoints.

@@ -72,6 +72,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   const int64_t estimate = std::max<int64_t>(lineCount - AsciiHeaderLines, 0);
   if (last == -1) {
     if (estimate > 0 && !load.AllocateFor(estimate, -1)) return 0;
+    load.PrefaultBuffers(estimate);
     last = estimate;
   }
   if (first < 0) first = 0;

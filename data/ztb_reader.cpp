@@ -1,9 +1,11 @@
 // ZTB files: headerless big-endian records of 48 bytes, one timed field vector with the
 // spacecraft position each.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <filesystem>
-#include <memory>
 
 #include "core/numfmt/numfmt.h"
 #include "data/record_load.h"
@@ -17,25 +19,47 @@ namespace {
 
 constexpr int64_t kBlockRecords = 16384;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~ReadOnlyFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  // Whole records read at `record` into `block`.
+  int64_t ReadRecords(int64_t record, int64_t count, unsigned char* block) const {
+    int64_t done = 0;
+    const int64_t wanted = count * kZtbRecordBytes;
+    while (done < wanted) {
+      const ssize_t got = ::pread(fd_, block + done, static_cast<size_t>(wanted - done),
+                                  static_cast<off_t>(record * kZtbRecordBytes + done));
+      if (got <= 0) break;
+      done += got;
+    }
+    return done / kZtbRecordBytes;
+  }
+
+ private:
+  int fd_;
 };
 
 // Decodes `count` records into the eleven buffers from `index` on, one buffer at a time
 // so that each is written as one stream.
-void DecodeZtbRecords(const unsigned char* records, size_t count, double* const* buffers, int64_t index) {
+void DecodeZtbRecords(const unsigned char* records, int64_t count, double* const* buffers, int64_t index) {
   for (int k = 0; k < 2; ++k) {
     double* out = buffers[k] + index;
-    for (size_t i = 0; i < count; ++i) out[i] = LoadBigEndian<int32_t>(records + i * kZtbRecordBytes + 4 * k);
+    for (int64_t i = 0; i < count; ++i) out[i] = LoadBigEndian<int32_t>(records + i * kZtbRecordBytes + 4 * k);
   }
   double* times = buffers[2] + index;
-  for (size_t i = 0; i < count; ++i) {
+  for (int64_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kZtbRecordBytes;
     times[i] = ZtbTimeValue(LoadBigEndian<int32_t>(record + 8), LoadBigEndian<int32_t>(record + 12));
   }
   for (int k = 0; k < 8; ++k) {
     double* out = buffers[3 + k] + index;
-    for (size_t i = 0; i < count; ++i) out[i] = LoadBigEndian<float>(records + i * kZtbRecordBytes + 16 + 4 * k);
+    for (int64_t i = 0; i < count; ++i) out[i] = LoadBigEndian<float>(records + i * kZtbRecordBytes + 16 + 4 * k);
   }
 }
 
@@ -56,8 +80,8 @@ int CTavlinData::ReadZtbData(const DataServices& services, Progress& progress, s
   }
   std::error_code error;
   const bool isFile = std::filesystem::is_regular_file(DataPath, error);
-  std::unique_ptr<std::FILE, FileCloser> file(isFile ? std::fopen(DataPath.c_str(), "rb") : nullptr);
-  if (!file) {
+  const ReadOnlyFile file(isFile ? DataPath : std::string());
+  if (!file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
@@ -73,18 +97,26 @@ int CTavlinData::ReadZtbData(const DataServices& services, Progress& progress, s
     services.Prompts().Warn("Unable to allocate memory for data.");
     return 0;
   }
-  std::vector<unsigned char> block(kBlockRecords * kZtbRecordBytes);
-  int64_t n = 0;
-  while (n < records) {
-    // Up to the next progress check, in one block.
-    const int64_t stop = std::min({records, (n / load.Step() + 1) * load.Step(), n + kBlockRecords});
-    const auto wanted = static_cast<size_t>(stop - n);
-    const size_t got = std::fread(block.data(), kZtbRecordBytes, wanted, file.get());
-    DecodeZtbRecords(block.data(), got, buffers.data(), n);
-    n += static_cast<int64_t>(got);
-    if (got < wanted || (load.AtStep(n) && !load.Advance(n, recordCount))) break;
-  }
-  load.Finish(n);
+  // A file that shrinks while it is read ends the records at its new end.
+  std::atomic<int64_t> end{records};
+  std::vector<std::vector<unsigned char>> blocks(ParallelRounds::kMaxWorkers);
+  const int64_t read = load.ReadInRounds(0, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
+    std::vector<unsigned char>& block = blocks[worker];
+    block.resize(static_cast<size_t>(std::min(stop - begin, kBlockRecords) * kZtbRecordBytes));
+    for (int64_t at = begin; at < stop;) {
+      const int64_t wanted = std::min(stop - at, kBlockRecords);
+      const int64_t got = file.ReadRecords(at, wanted, block.data());
+      DecodeZtbRecords(block.data(), got, buffers.data(), at);
+      if (got < wanted) {
+        int64_t known = end.load();
+        while (at + got < known && !end.compare_exchange_weak(known, at + got)) {
+        }
+        return;
+      }
+      at += got;
+    }
+  });
+  load.Finish(std::min(read, end.load()));
   return 1;
 }
 

@@ -100,6 +100,26 @@ TEST(ReadFlatfileData, CancelKeepsTheRecordsReadAndFailuresAreReported) {
   EXPECT_EQ(h.prompter.texts(), (std::vector<std::string>{"Cancel data read?", expected, expected}));
 }
 
+// Enough records for several worker threads, each with its own open flatfile.
+TEST(ReadFlatfileData, ManyRecordsReadOnSeveralThreads) {
+  test::TempDir dir;
+  std::vector<Row> rows;
+  for (int i = 0; i < 200'000; ++i) rows.push_back({static_cast<double>(i), i * 0.5, i % 7 == 0 ? -999 : i, "a"});
+  const std::string base = WriteFlatfile(dir.path(), rows);
+  LoadingHarness h;
+  h.options.FlagValues = "-999";
+  auto data = h.Open(base + ".DES");
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  ASSERT_EQ(data->RecordCount, 200'000);
+  int64_t wrong = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    wrong += data->Fields[1]->Values()[i] != i * 0.5;
+    wrong += data->Fields[2]->Values()[i] != (i % 7 == 0 ? kUndefinedValue : i);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(ReadFlatfileData, FirstSkipsRecordsAndReloadKeepsTheBuffers) {
   test::TempDir dir;
   const std::string base = WriteFlatfile(dir.path(), {{1, 10, 1, "a"}, {2, 20, 2, "b"}, {3, 30, 3, "c"}});

@@ -100,3 +100,33 @@ TEST(ReadZtbData, CancelKeepsTheRecordsRead) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+// Enough records for several worker threads: every record lands at its own index, and a
+// cancel still keeps exactly the records before the check.
+TEST(ReadZtbData, ManyRecordsReadOnSeveralThreads) {
+  constexpr size_t kRecords = 300'000;
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "big.ztb", ZtbBytes(kRecords * kZtbRecordBytes));
+  for (const int64_t cancelAt : {0, 7}) {
+    LoadingHarness h;
+    if (cancelAt > 0) h.progress.CancelAtCheck(cancelAt);
+    auto data = h.Open(dir / "big.ztb");
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+    const int64_t expected = cancelAt > 0 ? 7 * 3000 : static_cast<int64_t>(kRecords);
+    ASSERT_EQ(data->RecordCount, expected);
+    const double* ids = data->Fields[0]->Values();
+    const double* rz = data->Fields[10]->Values();
+    int64_t wrong = 0;
+    for (int64_t i = 0; i < expected; ++i) {
+      wrong += ids[i] != static_cast<double>(i) || rz[i] != static_cast<double>(static_cast<float>(i) + 1.75f);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavlin
