@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/strutil/strutil.h"
 #include "data/markup.h"
 #include "data/tavlin_data.h"
 
@@ -39,11 +40,13 @@ std::string WithForwardSlashes(std::string_view path) {
   return out;
 }
 
-// A path as the Data block stores and reads it: '/' between folders, and no line breaks
-// (paths are read back without unescaping, so an escaped break would not come back).
+// A path as the Data block stores and reads it: '/' between folders, and no control
+// characters (paths are read back without unescaping, so an escaped line break would not
+// come back, and a NUL would cut the path short when the file is opened).
 std::string CleanPath(std::string_view path) {
   std::string out = WithForwardSlashes(path);
-  std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
+  std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  TrimText(out);  // as reading would
   return out;
 }
 
@@ -302,13 +305,15 @@ void CTavlinData::ReadDataBlock(CArchive& ar, std::string_view documentPath, dou
 // the path chosen.
 void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view documentPath) {
   namespace fs = std::filesystem;
-  const std::string absolute = CleanPath(DataPath);
-  std::string candidate = CleanPath(relative);
-  const fs::path relativePath(candidate);
-  if (!candidate.empty() && relativePath.is_relative() && !IsWindowsDrivePath(candidate) && !documentPath.empty()) {
-    const fs::path folder = fs::path(WithForwardSlashes(documentPath)).parent_path();
-    candidate = (folder / relativePath).lexically_normal().string();
-  }
+  const fs::path folder = fs::path(CleanPath(documentPath)).parent_path();
+  const auto resolved = [&](std::string_view stored) {
+    fs::path path(CleanPath(stored));
+    if (path.empty()) return std::string();
+    if (path.is_relative() && !IsWindowsDrivePath(path.string()) && !documentPath.empty()) path = folder / path;
+    return path.lexically_normal().string();
+  };
+  const std::string candidate = resolved(relative);
+  const std::string absolute = resolved(DataPath);
   std::error_code error;
   const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
   SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream des(bytes);
   if (const auto columns = tavlin::ReadColumnTable(des)) {
     tavlin::FlatFile file;
-    for (const tavlin::ColumnSpec& column : *columns) {
+    for (const tavlin::ColumnDescription& column : *columns) {
       tavlin::flatfile_add_column(&file, column.source, column.name, column.units, column.type, column.size,
                                   column.sort);
     }

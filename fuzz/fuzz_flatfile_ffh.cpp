@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!header) return 0;
   tavlin::FlatFile file;
   file.epoch_year = header->epoch_year;
-  for (const tavlin::ColumnSpec& column : header->columns) {
+  for (const tavlin::ColumnDescription& column : header->columns) {
     tavlin::flatfile_add_column(&file, column.source, column.name, column.units, column.type, column.size, column.sort);
   }
   for (size_t i = 0; i < file.record.size(); ++i) file.record[i] = static_cast<unsigned char>(bytes[i % bytes.size()]);

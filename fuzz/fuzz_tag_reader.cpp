@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadInto(again, std::string_view(first).substr(first.find('\n') + 1), services);
     const std::string second = Written(again, services);
     if (second != first) {
-      std::fprintf(stderr, "Written:\n%s\nWritten again:\n%s\n", first.c_str(), second.c_str());
+      for (const std::string* text : {&first, &second}) {
+        std::fputs("--- written:\n", stderr);
+        std::fwrite(text->data(), 1, text->size(), stderr);
+      }
       std::abort();
     }
   } else {

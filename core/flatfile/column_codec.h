@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/flatfile/flatfile.h"
+#include "core/flatfile/flatfile_column.h"
 #include "core/flatfile/flatfile_formats.h"
 #include "core/numfmt/numfmt.h"
 

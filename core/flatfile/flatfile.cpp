@@ -105,8 +105,8 @@ bool AddColumn(FlatFile& file, std::string_view source, std::string_view name, s
   return true;
 }
 
-bool AddColumns(FlatFile& file, const std::vector<ColumnSpec>& columns) {
-  for (const ColumnSpec& c : columns) {
+bool AddColumns(FlatFile& file, const std::vector<ColumnDescription>& columns) {
+  for (const ColumnDescription& c : columns) {
     if (!AddColumn(file, c.source, c.name, c.units, c.type, c.size, c.sort)) return false;
   }
   return true;
@@ -400,29 +400,29 @@ bool WriteCardHeader(FlatFile& file) {
   return WriteText(file.header_file.get(), FormatKeyCards(fields));
 }
 
-ColumnSpec SpecOf(const FlatFileColumn& column) {
-  return ColumnSpec{column.source, column.name, column.units, column.type, column.size, column.sort};
+ColumnDescription DescriptionOf(const FlatFileColumn& column) {
+  return ColumnDescription{column.source, column.name, column.units, column.type, column.size, column.sort};
 }
 
 bool WriteColumnCards(FlatFile& file) {
-  std::vector<ColumnSpec> specs;
+  std::vector<ColumnDescription> descriptions;
   for (const FlatFileColumn& column : file.columns) {
     // The card reader takes only these types: a header with others would not read back.
     if (column.type != 'D' && column.type != 'I' && column.type != 'R' && column.type != 'T') return false;
-    specs.push_back(SpecOf(column));
+    descriptions.push_back(DescriptionOf(column));
   }
   std::vector<PlacedColumn> placed;
   int64_t loc = 0;
-  for (const ColumnSpec& spec : specs) {
-    placed.push_back({spec, loc});
-    loc += spec.size;
+  for (const ColumnDescription& description : descriptions) {
+    placed.push_back({description, loc});
+    loc += description.size;
   }
   return WriteText(file.header_file.get(), FormatColumnCards(placed));
 }
 
 bool WriteColumnTableLines(FlatFile& file) {
   std::string lines;
-  for (const FlatFileColumn& column : file.columns) lines += FormatColumnTableLine(SpecOf(column));
+  for (const FlatFileColumn& column : file.columns) lines += FormatColumnTableLine(DescriptionOf(column));
   return WriteText(file.header_file.get(), lines);
 }
 
@@ -558,7 +558,7 @@ bool flatfile_write_record(FlatFile* file) {
   return true;
 }
 
-bool flatfile_read_record(FlatFile* file) {
+bool flatfile_read_next_member_record(FlatFile* file) {
   if (!file || file->recl <= 0 || !file->data.is_open()) return false;
   while (!file->data.Read(file->record.data(), file->record.size())) {
     if (!OpenNextMember(*file)) return false;
@@ -602,16 +602,6 @@ bool flatfile_seek(FlatFile* file, int64_t record_number) {
 
 int64_t flatfile_row_count(const FlatFile* file) { return file ? file->nrows : 0; }
 
-double flatfile_get_value(const FlatFile* file, size_t column) {
-  const FlatFileColumn* c = ColumnAt(file, column);
-  if (!c) return 0;
-  double value = 0;
-  const bool numeric =
-      VisitNumericType(c->type, [&]<char Type>() { value = DecodeTyped<Type>(*c, file->record.data()); });
-  if (!numeric && c->type == 'A') value = DecodeTyped<'A'>(*c, file->record.data());
-  return value;
-}
-
 std::optional<std::string> flatfile_get_text(const FlatFile* file, size_t column) {
   const FlatFileColumn* c = ColumnAt(file, column);
   if (!c) return std::nullopt;
@@ -625,16 +615,6 @@ std::optional<std::string> flatfile_get_text(const FlatFile* file, size_t column
     case 'R': return FixedText(LoadBigEndian<float>(at));
     default: return std::string();
   }
-}
-
-int flatfile_is_missing(const FlatFile* file, size_t column) {
-  const FlatFileColumn* c = ColumnAt(file, column);
-  if (!c) return -1;
-  if (c->type == 'A') return IsMissingText(ColumnText(*c, file->record.data())) ? 1 : 0;
-  bool missing = false;
-  VisitNumericType(c->type,
-                   [&]<char Type>() { missing = IsMissingTyped<Type>(DecodeTyped<Type>(*c, file->record.data())); });
-  return missing ? 1 : 0;
 }
 
 std::optional<std::string> flatfile_column_name(const FlatFile* file, size_t column) {

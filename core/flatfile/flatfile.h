@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/flatfile/column_codec.h"
+#include "core/flatfile/flatfile_column.h"
 #include "core/flatfile/record_file.h"
 
 namespace tavlin {
@@ -37,25 +39,6 @@ inline constexpr int kFlatFileColumnsRead = 16;
 
 inline constexpr size_t kMaxFlatFileColumns = 256;
 inline constexpr size_t kMaxFlatFileMembers = 512;
-
-// Values a record holds for "missing".
-inline constexpr double kFlatFileFill = 1e32;               // D, J, R, T
-inline constexpr double kFlatFileIntegerFill = 2.147483e9;  // I
-
-struct FlatFileColumn {
-  std::string source;  // at most 32 characters
-  std::string name;    // at most 8
-  std::string units;   // at most 16
-  char type = 0;       // D, T, J (8 bytes), I, R (4), A (text), other (0 bytes)
-  int size = 0;
-  int sort = 0;
-  int64_t loc = 0;  // byte offset in the record
-  // Time columns: a stored value counts from January 1 of epoch_year plus epoch_offset
-  // seconds; epoch_start is the time value of that January 1. Year 0: no shift.
-  int epoch_year = 0;
-  int epoch_offset = 0;
-  double epoch_start = 0;
-};
 
 // The local time and user name a writer stamps into its headers.
 struct WriterStamp {
@@ -146,9 +129,9 @@ int64_t flatfile_row_count(const FlatFile* file);
 // number of records read. The fast path of the loaders.
 int64_t flatfile_read_values(FlatFile* file, int64_t count, std::span<double* const> values, double missing);
 
-double flatfile_get_value(const FlatFile* file, size_t column);
+double flatfile_get_value(const FlatFile* file, size_t column);  // inline below
 std::optional<std::string> flatfile_get_text(const FlatFile* file, size_t column);
-int flatfile_is_missing(const FlatFile* file, size_t column);  // 1, 0, -1 for a bad column
+int flatfile_is_missing(const FlatFile* file, size_t column);  // 1, 0, -1 for a bad column; inline below
 std::optional<std::string> flatfile_column_name(const FlatFile* file, size_t column);
 std::optional<std::string> flatfile_column_units(const FlatFile* file, size_t column);
 char flatfile_column_type(const FlatFile* file, size_t column);  // 0 for a bad column
@@ -156,5 +139,38 @@ char flatfile_column_type(const FlatFile* file, size_t column);  // 0 for a bad 
 bool flatfile_same_layout(const FlatFile& a, const FlatFile& b, bool compare_sort);
 bool flatfile_exists(std::string_view base_name);
 bool flatfile_delete(std::string_view base_name);
+
+// The record getters are called per value by the loaders: inline, so that a loop over the
+// records of a day compiles into straight decoding.
+bool flatfile_read_next_member_record(FlatFile* file);
+
+inline bool flatfile_read_record(FlatFile* file) {
+  if (file && file->recl > 0 && file->data.Read(file->record.data(), file->record.size())) {
+    ++file->current_record;
+    return true;
+  }
+  return flatfile_read_next_member_record(file);
+}
+
+inline double flatfile_get_value(const FlatFile* file, size_t column) {
+  if (!file || column >= file->columns.size()) return 0;
+  const FlatFileColumn& c = file->columns[column];
+  double value = 0;
+  if (!VisitNumericType(c.type, [&]<char Type>() { value = DecodeTyped<Type>(c, file->record.data()); }) &&
+      c.type == 'A') {
+    value = DecodeTyped<'A'>(c, file->record.data());
+  }
+  return value;
+}
+
+inline int flatfile_is_missing(const FlatFile* file, size_t column) {
+  if (!file || column >= file->columns.size()) return -1;
+  const FlatFileColumn& c = file->columns[column];
+  if (c.type == 'A') return IsMissingText(ColumnText(c, file->record.data())) ? 1 : 0;
+  bool missing = false;
+  VisitNumericType(c.type,
+                   [&]<char Type>() { missing = IsMissingTyped<Type>(DecodeTyped<Type>(c, file->record.data())); });
+  return missing ? 1 : 0;
+}
 
 }  // namespace tavlin

@@ -157,7 +157,7 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   std::string card;
   for (int i = 0; i < *keys.ncols; ++i) {
     if (!ReadCard(in, card) || card.size() < kCardWidth) return std::nullopt;
-    ColumnSpec column;
+    ColumnDescription column;
     column.name = Field(card, 4, 8);
     column.units = Field(card, 14, 9 + widen);
     column.source = Field(card, 24, 25 + widen);
@@ -169,13 +169,13 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   return header;
 }
 
-std::optional<std::vector<ColumnSpec>> ReadColumnTable(std::istream& in) {
-  std::vector<ColumnSpec> columns;
+std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) {
+  std::vector<ColumnDescription> columns;
   std::string line;
   while (ReadLine(in, line)) {
     if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
     if (columns.size() == kMaxColumns) return std::nullopt;
-    ColumnSpec column;
+    ColumnDescription column;
     column.source = Field(line, 0, 32);
     column.name = Field(line, 32, 8);
     column.units = Field(line, 40, 16);
@@ -259,10 +259,10 @@ std::string FormatColumnCards(const std::vector<PlacedColumn>& columns) {
   int number = 0;
   for (const PlacedColumn& column : columns) {
     // Units and source are cut to their fields: a longer card would no longer read back.
-    const ColumnSpec& spec = column.spec;
-    cards += Card(ZeroPadded(++number, 3) + "|" + Padded(spec.name.substr(0, 9), 9) + "|" +
-                  Padded(spec.units.substr(0, 9), 9) + "|" + Padded(spec.source.substr(0, 25), 25) + "|" + spec.type +
-                  RightAligned(column.loc, 8));
+    const ColumnDescription& description = column.description;
+    cards += Card(ZeroPadded(++number, 3) + "|" + Padded(description.name.substr(0, 9), 9) + "|" +
+                  Padded(description.units.substr(0, 9), 9) + "|" + Padded(description.source.substr(0, 25), 25) + "|" +
+                  description.type + RightAligned(column.loc, 8));
   }
   return cards;
 }
@@ -276,7 +276,7 @@ std::string FormatAbstractCards(const std::vector<std::string>& texts) {
   return cards + Card("END");
 }
 
-std::string FormatColumnTableLine(const ColumnSpec& column) {
+std::string FormatColumnTableLine(const ColumnDescription& column) {
   std::string size = std::to_string(column.size);
   return Padded(column.source, 32) + Padded(column.name, 8) + Padded(column.units, 16) + column.type + Padded(size, 3) +
          RightAligned(column.sort, 2) + "\n";

@@ -13,7 +13,7 @@
 namespace tavlin {
 
 // One column as a header file describes it, before it joins a flatfile.
-struct ColumnSpec {
+struct ColumnDescription {
   std::string source, name, units;
   char type = 0;
   int size = 0;  // used for text ('A') columns only
@@ -26,7 +26,7 @@ inline constexpr size_t kCardWidth = 72;
 inline constexpr std::string_view kVirtualTypeLine = "TYPE=WTSU/KSRL-VIRTUAL-FF-1.0";
 
 struct CardHeader {
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnDescription> columns;
   char epoch_letter = 'Y';
   int epoch_year = 0;  // 0: no EPOCH card
   std::string opsys;
@@ -36,7 +36,7 @@ struct CardHeader {
 // usable NCOLS, too few column cards, or a column type other than D, I, R, T.
 std::optional<CardHeader> ReadCardHeader(std::istream& in);
 // The columns of a .des table; none when it holds no column.
-std::optional<std::vector<ColumnSpec>> ReadColumnTable(std::istream& in);
+std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in);
 // True when the first line of a .hed marks a virtual flatfile.
 bool ReadVirtualMark(std::istream& in);
 // The base names listed in a virtual flatfile's member list, one a line.
@@ -55,13 +55,13 @@ struct CardHeaderFields {
 std::string FormatKeyCards(const CardHeaderFields& fields);
 // The heading card and one card per column, LOC the running sum of the sizes.
 struct PlacedColumn {
-  const ColumnSpec& spec;
+  const ColumnDescription& description;
   int64_t loc;
 };
 std::string FormatColumnCards(const std::vector<PlacedColumn>& columns);
 // The ABSTRACT card, each text as a line, the END card.
 std::string FormatAbstractCards(const std::vector<std::string>& texts);
-std::string FormatColumnTableLine(const ColumnSpec& column);
+std::string FormatColumnTableLine(const ColumnDescription& column);
 
 struct HedLineFields {
   std::string file_part;

@@ -78,8 +78,8 @@ std::string Description(std::istream& in) {
 }
 
 // The keys of one column, each searched forward from the one before.
-std::optional<ColumnSpec> ReadColumn(std::istream& in) {
-  ColumnSpec column;
+std::optional<ColumnDescription> ReadColumn(std::istream& in) {
+  ColumnDescription column;
   const auto name = Find(in, "NAME", 8);
   if (!name) return std::nullopt;
   column.name = *name;
@@ -118,7 +118,7 @@ std::optional<PdsLabelColumns> ReadPdsLabelColumns(std::istream& in) {
   // lacks is not taken from the next; a label without blocks is scanned straight on.
   const std::vector<std::string> blocks = ColumnBlocks(*rest);
   for (int i = 0; i < columns; ++i) {
-    std::optional<ColumnSpec> column;
+    std::optional<ColumnDescription> column;
     if (blocks.empty()) {
       column = ReadColumn(table);
     } else if (static_cast<size_t>(i) < blocks.size()) {

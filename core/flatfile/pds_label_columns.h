@@ -11,8 +11,8 @@
 namespace tavlin {
 
 struct PdsLabelColumns {
-  std::vector<ColumnSpec> columns;  // placed one after the other from byte 0
-  int64_t record_bytes = 0;         // RECORD_BYTES, 0 when the label has none
+  std::vector<ColumnDescription> columns;  // placed one after the other from byte 0
+  int64_t record_bytes = 0;                // RECORD_BYTES, 0 when the label has none
 };
 
 // None when the label has no table pointer, no COLUMNS, or a column lacks NAME,

@@ -289,6 +289,12 @@ TEST(DataBlock, WritesTheAbsolutePathTwiceWhenRelativePathsAreOff) {
   EXPECT_NE(text.find("   DataRelative = C:/work/data/x.ffh\r\n   DataPath = C:/work/data/x.ffh\r\n"),
             std::string::npos)
       << text;
+  // Paths are read back without unescaping: control characters are not stored at all.
+  data->SetDataPath(
+      std::string("/d/a\nb\r\x01"
+                  "c\0.ffh",
+                  14));
+  EXPECT_NE(f.Write(*data, "").find("   DataPath = /d/abc.ffh\r\n"), std::string::npos);
 }
 
 TEST(CTavlinData, MakesDataPathsRelativeToTheDocument) {

@@ -170,6 +170,32 @@ TEST(FlatFileWriter, UpdateRewritesOneRecordAndAppendAddsBehindTheLast) {
   EXPECT_EQ(ReadFileBytes(base + ".ffh"), Golden("golden.ffh")) << "neither mode rewrites the header";
 }
 
+TEST(FlatFileWriter, OpenAnyForWritingMakesAColumnTableWhoseHedIsWrittenAtClose) {
+  test::TempDir dir;
+  const std::string base = (dir / "markers").string();
+  {
+    FlatFilePtr file = flatfile_open_any(base, "w");
+    ASSERT_TRUE(file);
+    file->stamp = test::FixedStamp;
+    flatfile_add_column(file.get(), "Marker time", "TIME", "s", 'T', 0, 0);
+    flatfile_add_column(file.get(), "Value", "V", "", 'D', 0, 0);
+    ASSERT_TRUE(flatfile_write_columns(file.get()));
+    for (double t : {1.0, 2.0}) {
+      flatfile_set_value(file.get(), 0, t);
+      flatfile_set_value(file.get(), 1, t * 10);
+      ASSERT_TRUE(flatfile_write_record(file.get()));
+    }
+    ASSERT_TRUE(flatfile_close(file, kFlatFileAll));
+  }
+  for (const char* extension : {".DES", ".DAT", ".HED", ".ABS"}) EXPECT_TRUE(std::filesystem::exists(base + extension));
+  const std::string hed = ReadFileBytes(base + ".HED");
+  EXPECT_EQ(hed.substr(hed.size() - 9), "  2    2\n");
+  FlatFilePtr file = flatfile_open(base, "r", 1);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(flatfile_row_count(file.get()), 2);
+  EXPECT_EQ(test::ReadAllValues(file.get()), (std::vector<std::vector<double>>{{1, 10}, {2, 20}}));
+}
+
 TEST(FlatFileWriter, WritesFailOnFilesOpenedForReading) {
   test::TempDir dir;
   const std::string base = (dir / "golden").string();
