@@ -12,6 +12,7 @@
 #include "data/tavlin_data.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
+#include "tests/support/forwarding_progress.h"
 
 namespace tavlin::test {
 
@@ -32,21 +33,6 @@ class ScriptedImportDialogs : public ImportDialogs {
   int dataTypeCalls = 0;
   std::unique_ptr<DelimiterSettings> delimiterAnswer;
   std::function<void(std::vector<std::unique_ptr<CTavlinField>>&)> editTypes;
-};
-
-// A progress window that reports to one recorder owned by the test.
-class ForwardingProgress : public Progress {
- public:
-  explicit ForwardingProgress(HeadlessProgress& target) : target_(target) {}
-  void SetStatus(std::string_view text) override { target_.SetStatus(text); }
-  void SetRange(int lower, int upper) override { target_.SetRange(lower, upper); }
-  void SetStep(int step) override { target_.SetStep(step); }
-  int SetPos(int position) override { return target_.SetPos(position); }
-  int StepIt() override { return target_.StepIt(); }
-  bool CheckCancel() override { return target_.CheckCancel(); }
-
- private:
-  HeadlessProgress& target_;
 };
 
 struct LoadingHarness {
