@@ -112,7 +112,9 @@ void ChooseDataTypes(CTavlinData& data, const DataServices& services, const std:
     options.RememberedColumnCounter = 2;
     return;
   }
-  if (data.FileType != kFileTypeAscii) return;
+  // Without a remembered list the discovered fields stay: replacing them by nothing would
+  // leave a data set that can read no record.
+  if (data.FileType != kFileTypeAscii || options.RememberedColumns.empty()) return;
   data.DeleteFields();
   for (const auto& remembered : options.RememberedColumns) {
     CTavlinField* field =

@@ -1,4 +1,5 @@
 // Delimited text and Tecplot text: the records (ReadAsciiData) and the line splitter.
+#include <algorithm>
 #include <cstdio>
 
 #include "data/record_load.h"
@@ -69,7 +70,8 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
-  const int64_t estimate = std::max<int64_t>(lineCount - AsciiHeaderLines, 0);
+  const int64_t headerLines = std::max(AsciiHeaderLines, 0);
+  const int64_t estimate = std::max<int64_t>(lineCount - headerLines, 0);
   if (last == -1) {
     if (estimate > 0 && !load.AllocateFor(estimate, -1)) return 0;
     load.PrefaultBuffers(estimate);
@@ -88,7 +90,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   while (file.NextLine(line)) {
     ++lineNumber;
     if (load.AtStep(lineNumber) && !load.Advance(lineNumber, estimate)) break;
-    if (lineNumber <= AsciiHeaderLines) continue;
+    if (lineNumber <= headerLines) continue;
     if (!AsciiComment.empty()) line = line.substr(0, line.find(AsciiComment));
     if (line.empty()) continue;
     const bool good = SplitItems(line, delimiters, items) == layout.ExpectedItems();

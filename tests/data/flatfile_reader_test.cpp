@@ -216,6 +216,14 @@ TEST(ReadFlatfileData, PdsCharacterTimesNumbersAndMissingConstants) {
 
 TEST(ReadColumnNames, DataTypeStepEditsAndRemembersTextAndPdsFields) {
   LoadingHarness h;
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "t.txt", "a b c d\n1 2 3 4\n");
+  // With nothing remembered yet a reuse keeps the fields found in the file.
+  auto first = h.Open(dir / "t.txt");
+  first->PromptTypes = 1;
+  ASSERT_EQ(first->ReadColumnNames(h.services, true), 1);
+  EXPECT_EQ(FieldNames(*first), (std::vector<std::string>{"a", "b", "c", "d"}));
+
   h.dialogs.editTypes = [](std::vector<std::unique_ptr<CTavlinField>>& fields) {
     fields[1]->Type = 0;
     fields[1]->TimeFormat = 14;
@@ -230,8 +238,6 @@ TEST(ReadColumnNames, DataTypeStepEditsAndRemembersTextAndPdsFields) {
   EXPECT_EQ(h.options.RememberedColumnCounter, 2);
 
   // A reused text file takes the remembered list under its own prefix.
-  test::TempDir dir;
-  test::WriteFileBytes(dir / "t.txt", "a b c d\n1 2 3 4\n");
   auto text = h.Open(dir / "t.txt", 3);
   text->PromptTypes = 1;
   ASSERT_EQ(text->ReadColumnNames(h.services, true), 1);
