@@ -63,9 +63,14 @@ double PdsValue(PdsLabel* label, int column) {
 
 std::string LimitedBasePath(const std::string& base) { return base.substr(0, std::min(base.size(), kMaxBasePath)); }
 
-// PDS records one by one, through the label's column types.
+// PDS records one by one, through the label's column types; the records before `r` are
+// read and passed over.
 int64_t ReadPdsRecords(RecordLoad& load, PdsLabel* label, const std::vector<double*>& buffers, size_t columns,
                        int64_t r, int64_t records, int64_t recordCount) {
+  for (int64_t skip = 0; skip < r; ++skip) {
+    pds_read_record(label);
+    pds_fill_invalid_values(label, kPdsSkipFill);
+  }
   while (r < records) {
     pds_read_record(label);
     for (size_t k = 0; k < columns; ++k) {
@@ -106,6 +111,36 @@ int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& fl
   });
 }
 
+// The flatfile or PDS table of a data set, open for reading; closed with the object.
+struct OpenTable {
+  OpenTable(CTavlinData& data, bool isPds) {
+    const std::string base = LimitedBasePath(data.BasePath);
+    if (isPds) {
+      label = pds_product_open(base, PDS_ACCESS_READ);
+      if (!label) return;
+      label->echo_statements = false;
+      label->pds4 = data.FileType == kFileTypePds4;
+      pds_label_read(label.get());
+      recordCount = pds_row_count(label.get());
+    } else {
+      flatfile = flatfile_open_any(base, "r");
+      if (flatfile) recordCount = flatfile_row_count(flatfile.get());
+    }
+  }
+  ~OpenTable() {
+    if (label) pds_product_close(std::move(label));
+    if (flatfile) flatfile_close(flatfile, kFlatFileAll);
+  }
+  OpenTable(const OpenTable&) = delete;
+  OpenTable& operator=(const OpenTable&) = delete;
+  bool IsOpen() const { return label || flatfile; }
+  size_t Columns() const { return label ? static_cast<size_t>(pds_column_count(label.get())) : flatfile->ncols(); }
+
+  FlatFilePtr flatfile;
+  std::unique_ptr<PdsLabel> label;
+  int64_t recordCount = 0;
+};
+
 }  // namespace
 
 // Flatfile records are decoded in blocks by the library's fast path; PDS records one by
@@ -114,60 +149,30 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
                                   int64_t first, int64_t last) {
   if (GetBasePath().empty()) return 0;
   const bool isPds = FileType == kFileTypePds3 || FileType == kFileTypePds4;
-  FlatFilePtr flatfile;
-  std::unique_ptr<PdsLabel> label;
-  int64_t recordCount = 0;
-  if (isPds) {
-    label = pds_product_open(LimitedBasePath(BasePath), PDS_ACCESS_READ);
-    if (label) {
-      label->echo_statements = false;
-      label->pds4 = FileType == kFileTypePds4;
-      pds_label_read(label.get());
-      recordCount = pds_row_count(label.get());
-    }
-  } else {
-    flatfile = flatfile_open_any(LimitedBasePath(BasePath), "r");
-    if (flatfile) recordCount = flatfile_row_count(flatfile.get());
-  }
-  if (!label && !flatfile) {
+  OpenTable table(*this, isPds);
+  if (!table.IsOpen()) {
     services.Prompts().Warn("Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
     return 0;
   }
+  if (table.recordCount < 1) {
+    services.Prompts().Warn("File contains no data records.");
+    return 0;
+  }
   RecordLoad load(*this, services, progress, caption);
-  const int result = [&] {
-    if (recordCount < 1) {
-      services.Prompts().Warn("File contains no data records.");
-      return 0;
-    }
-    load.Initialize(1);
-    if (!load.AllocateFor(recordCount, last)) return 0;
-    const int64_t records = load.Begin(recordCount, last);
-    const std::vector<double*> buffers = load.Buffers();
-    if (first < 0) first = 0;
-    int64_t r = std::min(first, records);
-    if (isPds) {
-      for (int64_t skip = 0; skip < r; ++skip) {
-        pds_read_record(label.get());
-        pds_fill_invalid_values(label.get(), kPdsSkipFill);
-      }
-    }
-    const size_t columns =
-        std::min(buffers.size(), isPds ? static_cast<size_t>(pds_column_count(label.get())) : flatfile->ncols());
-    // Fields beyond the file's columns get no value from it.
-    for (size_t k = columns; k < buffers.size(); ++k) {
-      if (buffers[k]) std::fill(buffers[k] + r, buffers[k] + records, kUndefinedValue);
-    }
-    if (isPds) {
-      r = ReadPdsRecords(load, label.get(), buffers, columns, r, records, recordCount);
-    } else {
-      r = ReadFlatfileRecords(load, *this, flatfile, buffers, columns, r, records, recordCount);
-    }
-    load.Finish(r);
-    return 1;
-  }();
-  if (label) pds_product_close(std::move(label));
-  if (flatfile) flatfile_close(flatfile, kFlatFileAll);
-  return result;
+  load.Initialize(1);
+  if (!load.AllocateFor(table.recordCount, last)) return 0;
+  const int64_t records = load.Begin(table.recordCount, last);
+  const std::vector<double*> buffers = load.Buffers();
+  const int64_t start = std::clamp<int64_t>(first, 0, records);
+  const size_t columns = std::min(buffers.size(), table.Columns());
+  // Fields beyond the file's columns get no value from it.
+  for (size_t k = columns; k < buffers.size(); ++k) {
+    if (buffers[k]) std::fill(buffers[k] + start, buffers[k] + records, kUndefinedValue);
+  }
+  load.Finish(
+      isPds ? ReadPdsRecords(load, table.label.get(), buffers, columns, start, records, table.recordCount)
+            : ReadFlatfileRecords(load, *this, table.flatfile, buffers, columns, start, records, table.recordCount));
+  return 1;
 }
 
 }  // namespace tavlin
