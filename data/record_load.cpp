@@ -105,13 +105,19 @@ bool RecordLoad::Advance(int64_t n, int64_t total) {
 }
 
 int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode) {
+  // A round spans a few progress steps, which keeps the threads busy between two waits;
+  // the checks of its steps follow it in order, and a cancel keeps the records up to the
+  // check at which it was confirmed, as a read from one thread would.
+  constexpr int64_t kStepsPerRound = 4;
   ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), decode);
   int64_t r = first;
   while (r < records) {
-    const int64_t stop = std::min(records, (r / step_ + 1) * step_);
+    const int64_t stop = std::min(records, (r / step_ + kStepsPerRound) * step_);
     rounds.Run(r, stop);
+    for (int64_t check = (r / step_ + 1) * step_; check <= stop && check < records; check += step_) {
+      if (!Advance(check, total)) return check;
+    }
     r = stop;
-    if (AtStep(r) && r < records && !Advance(r, total)) break;
   }
   return r;
 }
