@@ -19,10 +19,11 @@ size_t BlockBytesFor(const std::filesystem::path& path, size_t blockBytes) {
   return std::max<size_t>(blockBytes, 1);
 }
 
-// A folder opens on Linux but reads nothing; it is no text file.
+// Only a regular file is a text file: a folder opens on Linux but reads nothing, and a
+// device or a pipe may never end.
 std::FILE* OpenRegularFile(const std::filesystem::path& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return nullptr;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
   return std::fopen(path.c_str(), "rb");
 }
 

@@ -51,6 +51,8 @@ TEST(TextFileBuffer, HandsOutLinesAcrossBlocksWithoutLineEnds) {
   EXPECT_EQ(CountTextLines(dir / "lines.txt"), 4);
   EXPECT_EQ(CountTextLines(dir / "missing.txt"), -1);
   EXPECT_EQ(CountTextLines(dir.path()), -1);
+  EXPECT_EQ(CountTextLines("/dev/zero"), -1);  // would never end
+  EXPECT_FALSE(TextFileBuffer("/dev/zero").IsOpen());
 }
 
 // The values of the CRLF fixture, computed by make_fixtures.py with Python's float() and
