@@ -40,12 +40,13 @@ std::string WithForwardSlashes(std::string_view path) {
   return out;
 }
 
-// A path as the Data block stores and reads it: '/' between folders, and no control
+// A path as the Data block stores and reads it: one '/' between folders, and no control
 // characters (paths are read back without unescaping, so an escaped line break would not
 // come back, and a NUL would cut the path short when the file is opened).
 std::string CleanPath(std::string_view path) {
   std::string out = WithForwardSlashes(path);
   std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == '/' && b == '/'; }), out.end());
   TrimText(out);  // as reading would
   return out;
 }

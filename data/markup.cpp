@@ -56,6 +56,14 @@ std::string ProtectMarkupCodes(std::string_view value) {
   return out;
 }
 
+// Reading trims a line and the start of its value, and removes every '"'. A value that
+// begins or ends with white space is therefore written in quotes, which keep it whole.
+std::string KeepOuterBlanks(std::string value) {
+  const auto blank = [](char c) { return kWhiteSpace.find(c) != std::string_view::npos; };
+  if (value.empty() || (!blank(value.front()) && !blank(value.back()))) return value;
+  return '"' + value + '"';
+}
+
 std::string Unescape(std::string_view value) {
   std::string out;
   out.reserve(value.size());
@@ -148,11 +156,11 @@ std::string CMarkup::AttributeLine(std::string_view key, std::string_view value)
 }
 
 std::string CMarkup::FormatAttribute(std::string_view key, std::string_view value) const {
-  return AttributeLine(key, EscapeLineBreaks(value));
+  return AttributeLine(key, KeepOuterBlanks(EscapeLineBreaks(value)));
 }
 
 std::string CMarkup::FormatMarkupAttribute(std::string_view key, std::string_view value) const {
-  return AttributeLine(key, EscapeLineBreaks(ProtectMarkupCodes(value)));
+  return AttributeLine(key, KeepOuterBlanks(EscapeLineBreaks(ProtectMarkupCodes(value))));
 }
 
 std::string CMarkup::FormatInt(std::string_view key, int64_t value) const {

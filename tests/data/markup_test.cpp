@@ -16,6 +16,11 @@ TEST(CMarkup, FormatsTagsAttributesAndTheHeaderByteForByte) {
   EXPECT_EQ(markup.FormatStartTag(), "<Data>\r\n");
   EXPECT_EQ(markup.FormatEndTag(), "</Data>\r\n");
   EXPECT_EQ(markup.FormatAttribute("Title", "one\ntwo\rthree"), "   Title = one\\ntwo\\rthree\r\n");
+  // Outer blanks would be trimmed on reading; quotes, which reading removes, keep them.
+  EXPECT_EQ(markup.FormatAttribute("Units", " nT "), "   Units = \" nT \"\r\n");
+  std::string back;
+  ASSERT_TRUE(CMarkup::GetValue("Units = \" nT \"", back, true));
+  EXPECT_EQ(back, " nT ");
   EXPECT_EQ(markup.FormatInt("Span", -3), "   Span = -3\r\n");
   EXPECT_EQ(markup.FormatVersion("Version", kTagFormatVersion), "   Version =  4.09\r\n");
   EXPECT_EQ(markup.FormatColor("Color", MakeRGB(0, 0, 255)), "   Color = 0000FF\r\n");
