@@ -1,7 +1,9 @@
 // Delimited text and Tecplot text: the records (ReadAsciiData) and the line splitter.
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
+#include "data/parallel_rounds.h"
 #include "data/record_load.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
@@ -44,6 +46,59 @@ class BadRecordReport {
   Prompter& prompter_;
 };
 
+// Good records whose values are still to be read: views of their lines (copies of the few
+// that straddled two blocks), converted on several threads once a block is done. The
+// reading loop itself stays serial, so bad-record messages, the progress checks and
+// Cancel behave exactly as in a line-by-line read.
+class PendingRecords {
+ public:
+  PendingRecords(const TextRecordLayout& layout, const DelimiterSet& delimiters, const std::vector<double*>& buffers,
+                 const std::vector<double>& flags, int64_t expectedRecords)
+      : layout_(layout),
+        delimiters_(delimiters),
+        buffers_(buffers),
+        flags_(flags),
+        items_(ParallelRounds::kMaxWorkers),
+        scratch_(ParallelRounds::kMaxWorkers),
+        rounds_(ParallelRounds::WorkersFor(expectedRecords),
+                [this](int64_t begin, int64_t end, size_t worker) { ConvertSlice(begin, end, worker); }) {}
+
+  void Add(int64_t index, std::string_view line, bool straddled) {
+    if (straddled) line = copies_.emplace_back(line);
+    pending_.push_back({index, line});
+  }
+
+  void Convert() {
+    rounds_.Run(0, static_cast<int64_t>(pending_.size()));
+    pending_.clear();
+    copies_.clear();
+  }
+
+ private:
+  struct Pending {
+    int64_t index;
+    std::string_view line;
+  };
+
+  void ConvertSlice(int64_t begin, int64_t end, size_t worker) {
+    for (int64_t i = begin; i < end; ++i) {
+      const Pending& record = pending_[static_cast<size_t>(i)];
+      SplitItems(record.line, delimiters_, items_[worker]);
+      layout_.Store(items_[worker], buffers_, record.index, flags_, scratch_[worker]);
+    }
+  }
+
+  const TextRecordLayout& layout_;
+  const DelimiterSet& delimiters_;
+  const std::vector<double*>& buffers_;
+  const std::vector<double>& flags_;
+  std::vector<Pending> pending_;
+  std::deque<std::string> copies_;
+  std::vector<std::vector<TextItem>> items_;
+  std::vector<std::string> scratch_;
+  ParallelRounds rounds_;
+};
+
 void SetUndefined(const std::vector<double*>& buffers, int64_t index) {
   for (double* buffer : buffers) {
     if (buffer) buffer[index] = kUndefinedValue;
@@ -84,7 +139,9 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   const std::vector<double*> buffers = load.Buffers();
   const bool omitBad = services.Options().OmitBadRecords != 0;
   BadRecordReport badRecords(services.Options(), services.Prompts());
-  std::vector<TextItem> items;
+  PendingRecords pending(layout, delimiters, buffers, load.FlagValues(), records);
+  // The pending lines are views into the block: read their values before it is refilled.
+  file.BeforeRefill([&pending] { pending.Convert(); });
   std::string_view line;
   int64_t lineNumber = 0, r = 0;
   while (file.NextLine(line)) {
@@ -93,19 +150,20 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     if (lineNumber <= headerLines) continue;
     if (!AsciiComment.empty()) line = line.substr(0, line.find(AsciiComment));
     if (line.empty()) continue;
-    const bool good = SplitItems(line, delimiters, items) == layout.ExpectedItems();
+    const bool good = CountItems(line, delimiters) == layout.ExpectedItems();
     if (!good && !badRecords.Count(lineNumber)) return 0;
     if (!good && omitBad) continue;
     if (r >= records) break;
     if (r >= first) {
       if (good) {
-        layout.Store(items, buffers, r, load.FlagValues());
+        pending.Add(r, line, file.Straddled());
       } else {
         SetUndefined(buffers, r);
       }
     }
     ++r;
   }
+  pending.Convert();
   load.Finish(r);
   if (r > 0) return 1;
   services.Prompts().Warn("File contains no data records.");

@@ -34,6 +34,7 @@ TextFileBuffer::TextFileBuffer(const std::filesystem::path& path, size_t blockBy
 
 bool TextFileBuffer::Refill() {
   if (atEnd_ || !file_) return false;
+  if (beforeRefill_) beforeRefill_();
   end_ = std::fread(block_.data(), 1, block_.size(), file_.get());
   begin_ = 0;
   if (end_ == 0) atEnd_ = true;
@@ -42,10 +43,10 @@ bool TextFileBuffer::Refill() {
 
 bool TextFileBuffer::NextLine(std::string_view& line) {
   carry_.clear();
-  bool straddles = false;
+  straddled_ = false;
   for (;;) {
     if (begin_ == end_ && !Refill()) {
-      if (!straddles) return false;
+      if (!straddled_) return false;
       line = carry_;
       break;
     }
@@ -54,12 +55,12 @@ bool TextFileBuffer::NextLine(std::string_view& line) {
     if (newline == nullptr) {
       carry_.append(start, end_ - begin_);
       begin_ = end_;
-      straddles = true;
+      straddled_ = true;
       continue;
     }
     const auto length = static_cast<size_t>(newline - start);
     begin_ += length + 1;
-    if (straddles) {
+    if (straddled_) {
       carry_.append(start, length);
       line = carry_;
     } else {
@@ -131,6 +132,17 @@ size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::ve
   return items.size();
 }
 
+size_t CountItems(std::string_view line, const DelimiterSet& delimiters) {
+  size_t count = 0;
+  bool inToken = false;
+  for (const char c : line) {
+    const bool delimiter = delimiters.Contains(c);
+    count += !delimiter && !inToken;
+    inToken = !delimiter;
+  }
+  return count;
+}
+
 namespace {
 
 constexpr size_t kMaxSpan = size_t{1} << 20;
@@ -162,24 +174,24 @@ TextRecordLayout::TextRecordLayout(const std::vector<std::unique_ptr<CTavlinFiel
 }
 
 void TextRecordLayout::Store(const std::vector<TextItem>& items, const std::vector<double*>& buffers, int64_t index,
-                             const std::vector<double>& flags) const {
+                             const std::vector<double>& flags, std::string& scratch) const {
   size_t k = 0;
   for (size_t f = 0; f < columns_.size(); ++f) {
     const Column& column = columns_[f];
     if (column.skip) continue;
     if (k + column.span > items.size()) break;  // skipped fields still count in the expected items
-    const double value = column.isTime ? TimeValue(column, &items[k]) : NumberValue(column, &items[k], flags);
+    const double value = column.isTime ? TimeValue(column, &items[k], scratch) : NumberValue(column, &items[k], flags);
     if (buffers[f]) buffers[f][index] = value;
     k += column.span;
   }
 }
 
-double TextRecordLayout::TimeValue(const Column& column, const TextItem* items) const {
+double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, std::string& scratch) {
   std::string_view text = items[0].token;
   if (column.span > 1 || items[0].leadingBlanks > 0) {
-    joined_ = items[0].Text();
-    for (size_t i = 1; i < column.span; ++i) joined_.append(1, ' ').append(items[i].Text());
-    text = joined_;
+    scratch = items[0].Text();
+    for (size_t i = 1; i < column.span; ++i) scratch.append(1, ' ').append(items[i].Text());
+    text = scratch;
   }
   return column.customTime ? text_to_time_custom(text, column.custom) : text_to_time(text, column.timeFormat);
 }

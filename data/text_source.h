@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,17 +19,21 @@ namespace tavlin {
 class CTavlinField;
 
 // Reads a text file in large blocks and hands out its lines without their line ends
-// (a trailing \r removed). Only one block and the line that straddles it are held, so
-// memory stays bounded whatever the file's size.
+// (a trailing \r removed). A line is a view into the block, valid until the next block
+// is read (a hook set with BeforeRefill runs just before), unless it straddled two
+// blocks (Straddled()): such a line is a copy, valid until the next call. Only one block
+// is held, so memory stays bounded whatever the file's size.
 class TextFileBuffer {
  public:
   static constexpr size_t kBlockBytes = size_t{4} << 20;
 
   explicit TextFileBuffer(const std::filesystem::path& path, size_t blockBytes = kBlockBytes);
   bool IsOpen() const { return file_ != nullptr; }
-  // The next line (valid until the next call); false at the end of the file.
+  // The next line; false at the end of the file.
   bool NextLine(std::string_view& line);
   void Rewind();
+  bool Straddled() const { return straddled_; }
+  void BeforeRefill(std::function<void()> hook) { beforeRefill_ = std::move(hook); }
 
  private:
   bool Refill();
@@ -40,7 +45,9 @@ class TextFileBuffer {
   std::vector<char> block_;
   size_t begin_ = 0, end_ = 0;
   bool atEnd_ = false;
-  std::string carry_;  // a line that runs past the end of the block
+  bool straddled_ = false;
+  std::string carry_;  // a line that runs past the end of a block
+  std::function<void()> beforeRefill_;
 };
 
 // Number of lines of a file as TextFileBuffer hands them out; -1 when it does not open.
@@ -65,6 +72,9 @@ struct TextItem {
   std::string Text() const { return std::string(leadingBlanks, ' ').append(token); }
 };
 
+// The number of items SplitItems finds in a line, without making them.
+size_t CountItems(std::string_view line, const DelimiterSet& delimiters);
+
 // Splits a line at runs of delimiters into `items` (cleared first); returns their number.
 size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::vector<TextItem>& items);
 
@@ -74,9 +84,10 @@ class TextRecordLayout {
  public:
   explicit TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields);
   size_t ExpectedItems() const { return expectedItems_; }
-  // Stores the items' values at `index` of the buffers (one per field, in field order).
+  // Stores the items' values at `index` of the buffers (one per field, in field order);
+  // `scratch` holds a joined time text. Several threads may store at once.
   void Store(const std::vector<TextItem>& items, const std::vector<double*>& buffers, int64_t index,
-             const std::vector<double>& flags) const;
+             const std::vector<double>& flags, std::string& scratch) const;
 
  private:
   struct Column {
@@ -87,12 +98,11 @@ class TextRecordLayout {
     bool customTime = false;
     CustomTimeFormat custom;
   };
-  double TimeValue(const Column& column, const TextItem* items) const;
+  static double TimeValue(const Column& column, const TextItem* items, std::string& scratch);
   static double NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags);
 
   std::vector<Column> columns_;
   size_t expectedItems_ = 0;
-  mutable std::string joined_;
 };
 
 }  // namespace tavlin

@@ -34,6 +34,7 @@ TEST(SplitLine, RunsOfDelimitersBecomeLeadingBlanks) {
       {"a\\b", "\\\\", {"a", "b"}},  // a backslash before another character is itself a delimiter
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(CountItems(c.line, DelimiterSet(c.delimiters)), c.items.size()) << c.line;
     std::vector<std::string> items{"left over"};
     EXPECT_EQ(CTavlinData::SplitLine(c.line, items, c.delimiters), static_cast<int>(c.items.size())) << c.line;
     EXPECT_EQ(items, c.items) << c.line;
@@ -257,6 +258,33 @@ TEST(ReadAsciiData, ReloadOverwritesInPlaceFromFirstAndNeverPastTheBuffers) {
   ASSERT_EQ(data->LoadData(h.services, "", 1, data->RecordCount + 3), 1);
   EXPECT_EQ(data->Fields[0]->Values(), buffer);
   EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1, 20, 30}));
+}
+
+// A file larger than a read block, with enough records for several threads: lines cross
+// block boundaries, and comments and bad lines still shift the records after them.
+TEST(ReadAsciiData, LargeFileAcrossBlocksOnSeveralThreads) {
+  constexpr int kLines = 420'000;
+  std::string text = "X,Y\r\n";
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 100'000 == 7) text += "/* note\r\nbad\r\n";
+    text += std::to_string(i) + "," + std::to_string(i) + ".5\r\n";
+  }
+  ASSERT_GT(text.size(), TextFileBuffer::kBlockBytes);
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "large.csv", text);
+  LoadingHarness h;
+  auto data = h.Open(dir / "large.csv");
+  data->AsciiFieldDelim = ",";
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  ASSERT_EQ(data->RecordCount, kLines);
+  int64_t wrong = 0;
+  for (int i = 0; i < kLines; ++i) {
+    wrong += data->Fields[0]->Values()[i] != i || data->Fields[1]->Values()[i] != i + 0.5;
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_EQ(h.prompter.texts().size(), 6u);  // the five bad lines, then the limit
+  EXPECT_EQ(h.prompter.texts()[0], "Bad record at line: 10");
 }
 
 TEST(ReadAsciiData, NoRecordsIsAFailure) {
