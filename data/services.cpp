@@ -52,9 +52,15 @@ DataServices::DataServices()
     : silent_(std::make_shared<SilentPrompter>()),
       defaultOptions_(std::make_shared<COptions>()),
       prompter_(silent_.get()),
-      options_(defaultOptions_.get()) {}
+      options_(defaultOptions_.get()),
+      defaultDialogs_(std::make_shared<UnchangedImportDialogs>()),
+      dialogs_(defaultDialogs_.get()) {}
 
-DataServices::DataServices(Prompter& prompter, COptions& options) : prompter_(&prompter), options_(&options) {}
+DataServices::DataServices(Prompter& prompter, COptions& options)
+    : prompter_(&prompter),
+      options_(&options),
+      defaultDialogs_(std::make_shared<UnchangedImportDialogs>()),
+      dialogs_(defaultDialogs_.get()) {}
 
 std::unique_ptr<Progress> DataServices::MakeProgress() const {
   if (progressFactory_) return progressFactory_();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "data/import_dialogs.h"
 #include "data/options.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
@@ -24,6 +25,9 @@ class DataServices {
   COptions& Options() const { return *options_; }
   // A new progress window (without a parent: it disables the main window while it is up).
   std::unique_ptr<Progress> MakeProgress() const;
+  // The dialogs that column discovery of text and PDS files shows.
+  ImportDialogs& Dialogs() const { return *dialogs_; }
+  void SetImportDialogs(ImportDialogs& dialogs) { dialogs_ = &dialogs; }
   // Shows the name of the data file just loaded in the main frame, when there is one.
   void SetDataFileText(const std::string& text) const;
 
@@ -35,6 +39,8 @@ class DataServices {
   std::shared_ptr<COptions> defaultOptions_;
   Prompter* prompter_;
   COptions* options_;
+  std::shared_ptr<ImportDialogs> defaultDialogs_;
+  ImportDialogs* dialogs_;
   ProgressFactory progressFactory_;
   DataFileTextSink dataFileText_;
 };

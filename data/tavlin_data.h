@@ -180,6 +180,18 @@ class CTavlinData {
   // Loading from the data file, done by the readers: column discovery, then the records.
   int ReadColumnNames(const DataServices& services, bool reuse);
   int LoadData(const DataServices& services, std::string_view caption, int64_t first, int64_t last);
+  // The record readers behind LoadData, one per family of file types: 1 when records
+  // were read, 0 on failure (reported). Last -1 is a full load into fresh buffers.
+  int ReadFlatfileData(const DataServices& services, Progress& progress, std::string_view caption, int64_t first,
+                       int64_t last);
+  int ReadAsciiData(const DataServices& services, Progress& progress, std::string_view caption, int64_t first,
+                    int64_t last);
+  int ReadZtbData(const DataServices& services, Progress& progress, std::string_view caption, int64_t first,
+                  int64_t last);
+  // Cuts a line into items at runs of delimiter characters (backslash-s, backslash-t and
+  // backslash-n name blank, tab and line feed); each surplus delimiter of a run becomes a
+  // leading blank of the next item. Returns the number of items.
+  static int SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters);
 
  private:
   void ReadDataBlock(CArchive& ar, std::string_view documentPath, double version);

@@ -5,25 +5,13 @@
 #include "data/archive.h"
 #include "data/markup.h"
 #include "data/tavlin_data.h"
+#include "tests/support/forwarding_progress.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
 
-// Hands the blocks a progress window that reports to a recorder the test keeps.
-class ForwardingProgress : public Progress {
- public:
-  explicit ForwardingProgress(HeadlessProgress& target) : target_(target) {}
-  void SetStatus(std::string_view text) override { target_.SetStatus(text); }
-  void SetRange(int lower, int upper) override { target_.SetRange(lower, upper); }
-  void SetStep(int step) override { target_.SetStep(step); }
-  int SetPos(int position) override { return target_.SetPos(position); }
-  int StepIt() override { return target_.StepIt(); }
-  bool CheckCancel() override { return target_.CheckCancel(); }
-
- private:
-  HeadlessProgress& target_;
-};
+using test::ForwardingProgress;
 
 struct Fixture {
   ScriptedPrompter prompts;

@@ -1,0 +1,178 @@
+// Flatfiles and PDS3/PDS4 labelled tables: the k-th field takes flatfile column k
+// (0-based) or PDS column k + 1 (1-based).
+#include <algorithm>
+#include <mutex>
+
+#include "core/flatfile/flatfile.h"
+#include "core/pds/pds_label.h"
+#include "core/time/time_lib.h"
+#include "data/parallel_rounds.h"
+#include "data/record_load.h"
+#include "data/services.h"
+#include "data/tavlin_data.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr double kPdsIntegerFill = 2147483000.0;
+constexpr double kPdsSkipFill = 1e30;
+constexpr size_t kMaxBasePath = 260;
+constexpr int kPdsStyleFormat = 14;
+constexpr int kDawnFormat = 22;
+
+std::string_view TrimmedRight(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+bool FirstTAtEight(std::string_view text) { return text.find('T') == 8; }
+
+// A CHARACTER column: an ISO time ending in Z, a day-of-year time, or a number.
+double CharacterValue(std::string_view text) {
+  text = TrimmedRight(text);
+  if (text.find('T') != std::string_view::npos && text.back() == 'Z') return text_to_time(text, kPdsStyleFormat);
+  if (FirstTAtEight(text)) return text_to_time(text, kDawnFormat);
+  return ParseNumberOrUndefined(text);
+}
+
+// The missing constant of a column as a value, when it has one.
+bool MissingConstant(const PdsLabel* label, int column, double& value) {
+  const PdsColumn* found = pds_find_column(label, column);
+  if (!found || found->missing_constant.text == "UNK" || found->missing_constant.text == "'UNK'") return false;
+  value = ParseNumberOrUndefined(found->missing_constant.text);
+  return value != kUndefinedValue;
+}
+
+double PdsValue(PdsLabel* label, int column) {
+  const int type = pds_column_type(label, column);
+  double value = 0;
+  if (type == PDS_CHARACTER) {
+    value = CharacterValue(pds_get_text(label, column));
+  } else if (type == PDS_TIME) {
+    const std::string& text = pds_get_text(label, column);
+    value = text_to_time(text, FirstTAtEight(text) ? kDawnFormat : kPdsStyleFormat);
+  } else {
+    value = pds_get_value(label, column);
+  }
+  if (type == PDS_INTEGER && value == kPdsIntegerFill) return kUndefinedValue;
+  double missing = 0;
+  if (MissingConstant(label, column, missing) && value == missing) return kUndefinedValue;
+  return value;
+}
+
+std::string LimitedBasePath(const std::string& base) { return base.substr(0, std::min(base.size(), kMaxBasePath)); }
+
+// PDS records one by one, through the label's column types; the records before `r` are
+// read and passed over.
+int64_t ReadPdsRecords(RecordLoad& load, PdsLabel* label, const std::vector<double*>& buffers, size_t columns,
+                       int64_t r, int64_t records, int64_t recordCount) {
+  for (int64_t skip = 0; skip < r; ++skip) {
+    pds_read_record(label);
+    pds_fill_invalid_values(label, kPdsSkipFill);
+  }
+  while (r < records) {
+    pds_read_record(label);
+    for (size_t k = 0; k < columns; ++k) {
+      if (buffers[k]) buffers[k][r] = load.Flagged(PdsValue(label, static_cast<int>(k) + 1));
+    }
+    ++r;
+    if (load.AtStep(r) && r < records && !load.Advance(r, recordCount)) break;
+  }
+  return r;
+}
+
+// Flatfile records in blocks through the library's fast path, on several threads, each
+// with its own open flatfile (the first one is the caller's).
+int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& flatfile,
+                            const std::vector<double*>& buffers, size_t columns, int64_t r, int64_t records,
+                            int64_t recordCount) {
+  std::vector<FlatFilePtr> files(ParallelRounds::kMaxWorkers);
+  std::mutex opening;  // the library's open is not made for several threads at once
+  return load.ReadInRounds(r, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
+    FlatFilePtr& file = worker == 0 ? flatfile : files[worker];
+    if (!file) {
+      const std::lock_guard lock(opening);
+      file = flatfile_open_any(LimitedBasePath(data.BasePath), "r");
+    }
+    std::vector<double*> at(columns);
+    for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
+    const int64_t got = file && flatfile_seek(file.get(), begin)
+                            ? flatfile_read_values(file.get(), stop - begin, at, kUndefinedValue)
+                            : 0;
+    for (double* b : at) {
+      if (!b) continue;
+      // A record the file does not hold (it ends early) is undefined.
+      std::fill(b + got, b + (stop - begin), kUndefinedValue);
+      if (!load.FlagValues().empty()) {
+        std::transform(b, b + got, b, [&](double v) { return load.Flagged(v); });
+      }
+    }
+  });
+}
+
+// The flatfile or PDS table of a data set, open for reading; closed with the object.
+struct OpenTable {
+  OpenTable(CTavlinData& data, bool isPds) {
+    const std::string base = LimitedBasePath(data.BasePath);
+    if (isPds) {
+      label = pds_product_open(base, PDS_ACCESS_READ);
+      if (!label) return;
+      label->echo_statements = false;
+      label->pds4 = data.FileType == kFileTypePds4;
+      pds_label_read(label.get());
+      recordCount = pds_row_count(label.get());
+    } else {
+      flatfile = flatfile_open_any(base, "r");
+      if (flatfile) recordCount = flatfile_row_count(flatfile.get());
+    }
+  }
+  ~OpenTable() {
+    if (label) pds_product_close(std::move(label));
+    if (flatfile) flatfile_close(flatfile, kFlatFileAll);
+  }
+  OpenTable(const OpenTable&) = delete;
+  OpenTable& operator=(const OpenTable&) = delete;
+  bool IsOpen() const { return label || flatfile; }
+  size_t Columns() const { return label ? static_cast<size_t>(pds_column_count(label.get())) : flatfile->ncols(); }
+
+  FlatFilePtr flatfile;
+  std::unique_ptr<PdsLabel> label;
+  int64_t recordCount = 0;
+};
+
+}  // namespace
+
+// Flatfile records are decoded in blocks by the library's fast path; PDS records one by
+// one through the label's column types.
+int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progress, std::string_view caption,
+                                  int64_t first, int64_t last) {
+  if (GetBasePath().empty()) return 0;
+  const bool isPds = FileType == kFileTypePds3 || FileType == kFileTypePds4;
+  OpenTable table(*this, isPds);
+  if (!table.IsOpen()) {
+    services.Prompts().Warn("Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
+    return 0;
+  }
+  if (table.recordCount < 1) {
+    services.Prompts().Warn("File contains no data records.");
+    return 0;
+  }
+  RecordLoad load(*this, services, progress, caption);
+  load.Initialize(1);
+  if (!load.AllocateFor(table.recordCount, last)) return 0;
+  const int64_t records = load.Begin(table.recordCount, last);
+  const std::vector<double*> buffers = load.Buffers();
+  const int64_t start = std::clamp<int64_t>(first, 0, records);
+  const size_t columns = std::min(buffers.size(), table.Columns());
+  // Fields beyond the file's columns get no value from it.
+  for (size_t k = columns; k < buffers.size(); ++k) {
+    if (buffers[k]) std::fill(buffers[k] + start, buffers[k] + records, kUndefinedValue);
+  }
+  load.Finish(
+      isPds ? ReadPdsRecords(load, table.label.get(), buffers, columns, start, records, table.recordCount)
+            : ReadFlatfileRecords(load, *this, table.flatfile, buffers, columns, start, records, table.recordCount));
+  return 1;
+}
+
+}  // namespace tavlin

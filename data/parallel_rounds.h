@@ -1,0 +1,48 @@
+#pragma once
+// A few worker threads that split a range of records among themselves, one round at a
+// time: the caller runs a round, gets control back when every slice is done (to move the
+// progress bar and ask about Cancel) and runs the next. Binary readers decode their
+// records this way; the page faults of fresh value buffers, which cost more than the
+// decoding, are then taken on all cores at once.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavlin {
+
+class ParallelRounds {
+ public:
+  // The job decodes the records [begin, end) as worker `worker` (0 is the calling thread).
+  using Job = std::function<void(int64_t begin, int64_t end, size_t worker)>;
+  static constexpr size_t kMaxWorkers = 8;
+
+  ParallelRounds(size_t workers, Job job);
+  ~ParallelRounds();
+  ParallelRounds(const ParallelRounds&) = delete;
+  ParallelRounds& operator=(const ParallelRounds&) = delete;
+
+  size_t Workers() const { return threads_.size() + 1; }
+  // Runs the job over [begin, end) split into one slice per worker; returns when all are done.
+  void Run(int64_t begin, int64_t end);
+
+  // Workers worth using for `records` records: one for small files, else up to 8 cores.
+  static size_t WorkersFor(int64_t records);
+
+ private:
+  void Work(size_t worker);
+  void RunSlice(size_t worker);
+
+  Job job_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  uint64_t generation_ = 0;
+  size_t pending_ = 0;
+  bool stopping_ = false;
+  int64_t begin_ = 0, end_ = 0;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,174 @@
+#include "data/record_load.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "data/services.h"
+
+namespace tavlin {
+
+namespace {
+
+std::string Formatted(const char* format, int64_t a, int64_t b) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, static_cast<long long>(a), static_cast<long long>(b));
+  return text;
+}
+
+// What atof gives for a number beyond the range of a double: a signed zero for a tiny
+// one, a signed infinity for a huge one.
+double OutOfRangeValue(std::string_view number) {
+  const bool negative = !number.empty() && number[0] == '-';
+  const size_t exponent = number.find_first_of("eE");
+  const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
+  if (tiny) return negative ? -0.0 : 0.0;
+  return negative ? -HUGE_VAL : HUGE_VAL;
+}
+
+// Asks the kernel to back a large fresh buffer with huge pages: a day of data would
+// otherwise take a page fault every 4 KiB, which costs more than decoding the values.
+void AdviseHugePages(double* values, int64_t count) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(values);
+  const uintptr_t end = start + static_cast<uintptr_t>(count) * sizeof(double);
+  const uintptr_t alignedStart = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t alignedEnd = end & ~(kHugePage - 1);
+  if (alignedEnd > alignedStart) {
+    madvise(reinterpret_cast<void*>(alignedStart), alignedEnd - alignedStart, MADV_HUGEPAGE);
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+RecordLoad::RecordLoad(CTavlinData& data, const DataServices& services, Progress& progress, std::string_view caption)
+    : data_(data),
+      services_(services),
+      progress_(progress),
+      caption_(caption),
+      flags_(ParseFlagValues(services.Options().FlagValues)) {}
+
+void RecordLoad::Initialize(int lower) {
+  progress_.SetRange(lower, 100);
+  progress_.SetPos(lower);
+  progress_.SetStatus(caption_ + "\nInitializing...");
+}
+
+bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
+  if (last != -1) return true;
+  for (const auto& field : data_.Fields) {
+    double* values = field->AllocateValues(records, std::max<int64_t>(field->DataElements, 1));
+    if (values == nullptr) {
+      Prompts().Warn("Unable to allocate memory for data.");
+      data_.RecordCount = 0;
+      return false;
+    }
+    AdviseHugePages(values, field->ValueCount());
+  }
+  return true;
+}
+
+void RecordLoad::PrefaultBuffers(int64_t records) {
+  constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
+  const std::vector<double*> buffers = Buffers();
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records), [&](int64_t begin, int64_t end, size_t) {
+    for (double* buffer : buffers) {
+      if (!buffer) continue;
+      for (int64_t i = begin; i < end; i += kValuesPerPage) buffer[i] = 0;
+    }
+  });
+  rounds.Run(0, records);
+}
+
+int64_t RecordLoad::Begin(int64_t recordCount, int64_t last) {
+  int64_t records = last < 0 ? recordCount : std::min(recordCount, last);
+  // A reload writes into the buffers as they are: never past the smallest of them.
+  for (const auto& field : data_.Fields) {
+    if (field->Values()) records = std::min(records, field->ValueCount() / std::max<int64_t>(field->DataElements, 1));
+  }
+  step_ = std::max<int64_t>(records / 100, 1);
+  progress_.SetStep(1);
+  progress_.SetStatus(caption_ + Formatted("\nReading %lld records...", records, 0));
+  return records;
+}
+
+bool RecordLoad::Advance(int64_t n, int64_t total) {
+  progress_.StepIt();
+  progress_.SetStatus(caption_ + Formatted("\nReading record %lld of %lld...", n, total));
+  if (!progress_.CheckCancel()) return true;
+  return !Prompts().AskYesNo("Cancel data read?");
+}
+
+int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode) {
+  // A round spans a few progress steps, which keeps the threads busy between two waits;
+  // the checks of its steps follow it in order, and a cancel keeps the records up to the
+  // check at which it was confirmed, as a read from one thread would.
+  constexpr int64_t kStepsPerRound = 4;
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), decode);
+  int64_t r = first;
+  while (r < records) {
+    const int64_t stop = std::min(records, (r / step_ + kStepsPerRound) * step_);
+    rounds.Run(r, stop);
+    for (int64_t check = (r / step_ + 1) * step_; check <= stop && check < records; check += step_) {
+      if (!Advance(check, total)) return check;
+    }
+    r = stop;
+  }
+  return r;
+}
+
+std::vector<double*> RecordLoad::Buffers() const {
+  std::vector<double*> buffers;
+  buffers.reserve(data_.Fields.size());
+  for (const auto& field : data_.Fields) buffers.push_back(field->Values());
+  return buffers;
+}
+
+void RecordLoad::Finish(int64_t records) {
+  data_.RecordCount = records;
+  for (const auto& field : data_.Fields) field->DataPoints = records;
+}
+
+double RecordLoad::Flagged(double value) const {
+  for (const double flag : flags_) {
+    if (value == flag) return kUndefinedValue;
+  }
+  return value;
+}
+
+Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }
+const COptions& RecordLoad::Options() const { return services_.Options(); }
+
+std::vector<double> ParseFlagValues(std::string_view text) {
+  std::vector<double> flags;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    // A token without a number (an empty one between two blanks) is no flag: taking it
+    // as 0 would make every zero in the data undefined.
+    const double value = ParseNumberOrUndefined(text.substr(start, end - start));
+    if (value != kUndefinedValue) flags.push_back(value);
+    start = end + 1;
+  }
+  return flags;
+}
+
+double ParseNumberOrUndefined(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  if (at < text.size() && text[at] == '+' && (at + 1 == text.size() || text[at + 1] != '-')) ++at;
+  double value = 0;
+  const char* first = text.data() + at;
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) return OutOfRangeValue(std::string_view(first, end - first));
+  if (error != std::errc()) return kUndefinedValue;
+  return value;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,180 @@
+#include "data/text_discovery.h"
+
+#include <cctype>
+
+#include "data/services.h"
+#include "data/tavlin_data.h"
+#include "data/text_source.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr std::string_view kTecplotDelimiters = ", ";
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\f\v");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\f\v") - first + 1);
+}
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A line that starts like a number: a digit, or a sign or point before one (a record whose
+// first value is negative is data too, not a header line).
+bool StartsWithNumber(std::string_view text) {
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  if (at < text.size() && text[at] == '.') ++at;
+  return at < text.size() && IsDigit(text[at]);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Split(std::string_view line, std::string_view delimiters) {
+  std::vector<std::string> items;
+  CTavlinData::SplitLine(line, items, delimiters);
+  return items;
+}
+
+// Adds one field per non-empty name, with the sample text of its column.
+void AddTextFields(CTavlinData& data, const std::vector<std::string>& names, const std::vector<std::string>& samples,
+                   const std::string& prefix) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name(Trimmed(names[i]));
+    StripEnclosingQuotes(name);
+    if (name.empty()) continue;
+    CTavlinField* field = data.CreateField(prefix + name, "", 1, 'D');
+    field->ColumnIndex = static_cast<int>(i);
+    if (i < samples.size()) field->Comment = samples[i];
+  }
+}
+
+void FailNoNames(const DataServices& services) { services.Prompts().Warn("Unable to find field names in file."); }
+
+bool OpenFails(TextFileBuffer& file, CTavlinData& data, const DataServices& services) {
+  if (file.IsOpen()) return false;
+  services.Prompts().Warn("Unable to open file: " + data.GetFileName());
+  return true;
+}
+
+TextDiscovery DiscoverPlainText(CTavlinData& data, const DataServices& services, const std::string& prefix,
+                                bool reuse) {
+  TextFileBuffer file(data.DataPath);
+  if (OpenFails(file, data, services)) return TextDiscovery::kFailed;
+  if (!data.Fields.empty()) return TextDiscovery::kKeptFields;
+  if (!reuse) {
+    DelimiterSettings settings{data.AsciiFieldDelim, data.AsciiComment, data.AsciiHeaderLines};
+    if (services.Dialogs().EditDelimiters(settings)) {
+      data.AsciiFieldDelim = settings.delimiters;
+      data.AsciiComment = settings.comment;
+      data.AsciiHeaderLines = settings.headerLines;
+    }
+  }
+  data.DeleteFields();
+  if (data.AsciiHeaderLines == 0) data.AsciiHeaderLines = 1;
+  std::string_view line;
+  std::string first(file.NextLine(line) ? line : std::string_view());
+  first.erase(0, first.find_first_not_of(' ') == std::string::npos ? first.size() : first.find_first_not_of(' '));
+  bool generate = false;
+  if (StartsWithNumber(first) && !reuse) {
+    generate = services.Prompts().AskYesNo(
+        "First line of data file does not appear to contain field names.\nShould field names be generated "
+        "automatically?");
+    if (generate) data.AsciiHeaderLines = 0;
+  }
+  std::vector<std::string> names = Split(first, data.AsciiFieldDelim);
+  if (names.empty()) {
+    FailNoNames(services);
+    return TextDiscovery::kFailed;
+  }
+  if (generate) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Field%02zu", i + 1);
+      names[i] = name;
+    }
+  }
+  const std::vector<std::string> samples =
+      file.NextLine(line) ? Split(line, data.AsciiFieldDelim) : std::vector<std::string>();
+  AddTextFields(data, names, samples, prefix);
+  return TextDiscovery::kFound;
+}
+
+// True (after the message) when the file holds a second zone.
+bool HasSeveralZones(TextFileBuffer& file, const DataServices& services) {
+  std::string_view line;
+  int zones = 0;
+  while (file.NextLine(line)) {
+    if (line.find("ZONE") != std::string_view::npos && ++zones == 2) {
+      services.Prompts().Warn("File contains multiple zones.\nCurrently multiple zones are not supported.");
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of the VARIABLES statement (its continuation lines joined by commas); empty
+// when data or the end of the file come first.
+std::string VariablesText(TextFileBuffer& file) {
+  std::string_view line;
+  while (file.NextLine(line)) {
+    const std::string_view trimmed = Trimmed(line);
+    if (trimmed.empty()) continue;
+    if (StartsWithNumber(trimmed)) return {};
+    const size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos || !EqualsIgnoringCase(Trimmed(trimmed.substr(0, equals)), "VARIABLES")) {
+      continue;
+    }
+    std::string names(Trimmed(trimmed.substr(equals + 1)));
+    while (file.NextLine(line) && line.find('=') == std::string_view::npos) {
+      names.append(",").append(Trimmed(line));
+    }
+    return names;
+  }
+  return {};
+}
+
+TextDiscovery DiscoverTecplot(CTavlinData& data, const DataServices& services, const std::string& prefix) {
+  TextFileBuffer file(data.DataPath);
+  if (OpenFails(file, data, services)) return TextDiscovery::kFailed;
+  data.DeleteFields();
+  if (HasSeveralZones(file, services)) return TextDiscovery::kFailed;
+  file.Rewind();
+  const std::vector<std::string> names = Split(VariablesText(file), kTecplotDelimiters);
+  if (names.empty()) {
+    FailNoNames(services);
+    return TextDiscovery::kFailed;
+  }
+  file.Rewind();
+  std::string_view line;
+  int headerLines = 0;
+  std::vector<std::string> samples;
+  while (file.NextLine(line)) {
+    const std::string_view trimmed = Trimmed(line);
+    if (StartsWithNumber(trimmed)) {
+      samples = Split(trimmed, kTecplotDelimiters);
+      break;
+    }
+    ++headerLines;
+  }
+  data.AsciiHeaderLines = headerLines;
+  AddTextFields(data, names, samples, prefix);
+  return TextDiscovery::kFound;
+}
+
+}  // namespace
+
+TextDiscovery DiscoverTextColumns(CTavlinData& data, const DataServices& services, const std::string& prefix,
+                                  bool reuse) {
+  return data.AsciiFormat == 1 ? DiscoverTecplot(data, services, prefix)
+                               : DiscoverPlainText(data, services, prefix, reuse);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,209 @@
+#include "data/text_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/record_load.h"
+#include "data/tavlin_data.h"
+
+namespace tavlin {
+
+namespace {
+
+// A block no larger than the file (plus one byte to see its end): small files are common
+// and a large block would be mostly cleared for nothing.
+size_t BlockBytesFor(const std::filesystem::path& path, size_t blockBytes) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size < blockBytes) blockBytes = static_cast<size_t>(size) + 1;
+  return std::max<size_t>(blockBytes, 1);
+}
+
+// Only a regular file is a text file: a folder opens on Linux but reads nothing, and a
+// device or a pipe may never end.
+std::FILE* OpenRegularFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  return std::fopen(path.c_str(), "rb");
+}
+
+}  // namespace
+
+TextFileBuffer::TextFileBuffer(const std::filesystem::path& path, size_t blockBytes)
+    : file_(OpenRegularFile(path)), block_(file_ ? BlockBytesFor(path, blockBytes) : 0) {}
+
+bool TextFileBuffer::Refill() {
+  if (atEnd_ || !file_) return false;
+  if (beforeRefill_) beforeRefill_();
+  end_ = std::fread(block_.data(), 1, block_.size(), file_.get());
+  begin_ = 0;
+  if (end_ == 0) atEnd_ = true;
+  return end_ > 0;
+}
+
+bool TextFileBuffer::NextLine(std::string_view& line) {
+  carry_.clear();
+  straddled_ = false;
+  for (;;) {
+    if (begin_ == end_ && !Refill()) {
+      if (!straddled_) return false;
+      line = carry_;
+      break;
+    }
+    const char* start = block_.data() + begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (newline == nullptr) {
+      carry_.append(start, end_ - begin_);
+      begin_ = end_;
+      straddled_ = true;
+      continue;
+    }
+    const auto length = static_cast<size_t>(newline - start);
+    begin_ += length + 1;
+    if (straddled_) {
+      carry_.append(start, length);
+      line = carry_;
+    } else {
+      line = std::string_view(start, length);
+    }
+    break;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+void TextFileBuffer::Rewind() {
+  if (!file_) return;
+  std::rewind(file_.get());
+  begin_ = end_ = 0;
+  atEnd_ = false;
+}
+
+int64_t CountTextLines(const std::filesystem::path& path) {
+  // Counting line feeds block by block is the row indexer's whole job; a last line
+  // without a line feed still counts.
+  std::FILE* file = OpenRegularFile(path);
+  if (!file) return -1;
+  std::vector<char> block(BlockBytesFor(path, TextFileBuffer::kBlockBytes));
+  int64_t lines = 0;
+  char last = '\n';
+  size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    lines += std::count(block.data(), block.data() + got, '\n');
+    last = block[got - 1];
+  }
+  std::fclose(file);
+  return last == '\n' ? lines : lines + 1;
+}
+
+DelimiterSet::DelimiterSet(std::string_view delimiterText) {
+  for (size_t i = 0; i < delimiterText.size(); ++i) {
+    char c = delimiterText[i];
+    if (c == '\\' && i + 1 < delimiterText.size()) {
+      const char next = delimiterText[i + 1];
+      const char stands = next == 'n' ? '\n' : next == 's' ? ' ' : next == 't' ? '\t' : 0;
+      if (stands != 0) {
+        c = stands;
+        ++i;
+      }
+    }
+    table_[static_cast<unsigned char>(c)] = true;
+  }
+}
+
+size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::vector<TextItem>& items) {
+  items.clear();
+  size_t at = 0;
+  const size_t size = line.size();
+  // The first run of delimiters all become blanks; later runs lose the one delimiter that
+  // ends the item before them.
+  size_t runStart = at;
+  while (at < size && delimiters.Contains(line[at])) ++at;
+  size_t blanks = at - runStart;
+  while (at < size) {
+    const size_t tokenStart = at;
+    while (at < size && !delimiters.Contains(line[at])) ++at;
+    items.push_back({line.substr(tokenStart, at - tokenStart), blanks});
+    if (at == size) break;
+    runStart = ++at;
+    while (at < size && delimiters.Contains(line[at])) ++at;
+    blanks = at - runStart;
+  }
+  return items.size();
+}
+
+size_t CountItems(std::string_view line, const DelimiterSet& delimiters) {
+  size_t count = 0;
+  bool inToken = false;
+  for (const char c : line) {
+    const bool delimiter = delimiters.Contains(c);
+    count += !delimiter && !inToken;
+    inToken = !delimiter;
+  }
+  return count;
+}
+
+namespace {
+
+constexpr size_t kMaxSpan = size_t{1} << 20;
+
+size_t SpanOf(const CTavlinField& field) {
+  return field.Span < 1 ? 1 : std::min(static_cast<size_t>(field.Span), kMaxSpan);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+}  // namespace
+
+TextRecordLayout::TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields) {
+  for (const auto& field : fields) {
+    Column column;
+    column.skip = field->Skip != 0;
+    column.isTime = field->Type == 0;
+    column.span = SpanOf(*field);
+    column.timeFormat = field->TimeFormat;
+    column.customTime = column.isTime && field->TimeFormatStyle != 0;
+    if (column.customTime) time_compile_custom_format(field->TimeMask, column.custom);
+    expectedItems_ += column.span;
+    columns_.push_back(std::move(column));
+  }
+}
+
+void TextRecordLayout::Store(const std::vector<TextItem>& items, const std::vector<double*>& buffers, int64_t index,
+                             const std::vector<double>& flags, std::string& scratch) const {
+  size_t k = 0;
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    const Column& column = columns_[f];
+    if (column.skip) continue;
+    if (k + column.span > items.size()) break;  // skipped fields still count in the expected items
+    const double value = column.isTime ? TimeValue(column, &items[k], scratch) : NumberValue(column, &items[k], flags);
+    if (buffers[f]) buffers[f][index] = value;
+    k += column.span;
+  }
+}
+
+double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, std::string& scratch) {
+  std::string_view text = items[0].token;
+  if (column.span > 1 || items[0].leadingBlanks > 0) {
+    scratch = items[0].Text();
+    for (size_t i = 1; i < column.span; ++i) scratch.append(1, ' ').append(items[i].Text());
+    text = scratch;
+  }
+  return column.customTime ? text_to_time_custom(text, column.custom) : text_to_time(text, column.timeFormat);
+}
+
+double TextRecordLayout::NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags) {
+  // Only the first item can hold the number: a joined text is read up to its first blank.
+  if (column.span == 1 && Trimmed(items[0].token) == "Infinity") return kUndefinedValue;
+  const double value = ParseNumberOrUndefined(items[0].token);
+  for (const double flag : flags) {
+    if (value == flag) return kUndefinedValue;
+  }
+  return value;
+}
+
+}  // namespace tavlin

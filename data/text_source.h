@@ -1,0 +1,108 @@
+#pragma once
+// The parts of the delimited-text reader: the file buffer that hands out lines, the row
+// indexer that counts them, the splitter that cuts a line into items and the record
+// layout that turns items into field values. See docs/text-reader.md.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/time/time_lib.h"
+
+namespace tavlin {
+
+class CTavlinField;
+
+// Reads a text file in large blocks and hands out its lines without their line ends
+// (a trailing \r removed). A line is a view into the block, valid until the next block
+// is read (a hook set with BeforeRefill runs just before), unless it straddled two
+// blocks (Straddled()): such a line is a copy, valid until the next call. Only one block
+// is held, so memory stays bounded whatever the file's size.
+class TextFileBuffer {
+ public:
+  static constexpr size_t kBlockBytes = size_t{4} << 20;
+
+  explicit TextFileBuffer(const std::filesystem::path& path, size_t blockBytes = kBlockBytes);
+  bool IsOpen() const { return file_ != nullptr; }
+  // The next line; false at the end of the file.
+  bool NextLine(std::string_view& line);
+  void Rewind();
+  bool Straddled() const { return straddled_; }
+  void BeforeRefill(std::function<void()> hook) { beforeRefill_ = std::move(hook); }
+
+ private:
+  bool Refill();
+
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::vector<char> block_;
+  size_t begin_ = 0, end_ = 0;
+  bool atEnd_ = false;
+  bool straddled_ = false;
+  std::string carry_;  // a line that runs past the end of a block
+  std::function<void()> beforeRefill_;
+};
+
+// Number of lines of a file as TextFileBuffer hands them out; -1 when it does not open.
+int64_t CountTextLines(const std::filesystem::path& path);
+
+// The delimiter characters of a delimiter text in which the two-character sequences
+// backslash-n, backslash-s and backslash-t stand for line feed, blank and tab.
+class DelimiterSet {
+ public:
+  explicit DelimiterSet(std::string_view delimiterText);
+  bool Contains(char c) const { return table_[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<bool, 256> table_{};
+};
+
+// One item of a split line: the token and the number of blanks that stand before it (the
+// surplus delimiters of the run that ended at it).
+struct TextItem {
+  std::string_view token;
+  size_t leadingBlanks = 0;
+  std::string Text() const { return std::string(leadingBlanks, ' ').append(token); }
+};
+
+// The number of items SplitItems finds in a line, without making them.
+size_t CountItems(std::string_view line, const DelimiterSet& delimiters);
+
+// Splits a line at runs of delimiters into `items` (cleared first); returns their number.
+size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::vector<TextItem>& items);
+
+// How the items of a good record become field values: the fields' spans, skips, types
+// and time formats, taken from the fields once before the records are read.
+class TextRecordLayout {
+ public:
+  explicit TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields);
+  size_t ExpectedItems() const { return expectedItems_; }
+  // Stores the items' values at `index` of the buffers (one per field, in field order);
+  // `scratch` holds a joined time text. Several threads may store at once.
+  void Store(const std::vector<TextItem>& items, const std::vector<double*>& buffers, int64_t index,
+             const std::vector<double>& flags, std::string& scratch) const;
+
+ private:
+  struct Column {
+    bool skip = false;
+    bool isTime = false;
+    size_t span = 1;
+    int timeFormat = 16;
+    bool customTime = false;
+    CustomTimeFormat custom;
+  };
+  static double TimeValue(const Column& column, const TextItem* items, std::string& scratch);
+  static double NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags);
+
+  std::vector<Column> columns_;
+  size_t expectedItems_ = 0;
+};
+
+}  // namespace tavlin

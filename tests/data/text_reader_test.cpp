@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/text_source.h"
+#include "tests/data/loading_support.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+using test::FieldNames;
+using test::Loaded;
+using test::LoadingHarness;
+
+std::filesystem::path Fixture(std::string_view name) { return test::SourcePath("tests/fixtures/loading") / name; }
+
+TEST(SplitLine, RunsOfDelimitersBecomeLeadingBlanks) {
+  struct Case {
+    const char* line;
+    const char* delimiters;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"a,,b", "\\s,", {"a", " b"}},
+      {",a", "\\s,", {" a"}},
+      {"", "\\s,", {}},
+      {"a b\tc,d", "\\s\\t,", {"a", "b", "c", "d"}},
+      {"a,b,,", ",", {"a", "b"}},
+      {"  x  y", "\\s", {"  x", " y"}},
+      {"1|2;3", "|", {"1", "2;3"}},
+      {"a\\b", "\\\\", {"a", "b"}},  // a backslash before another character is itself a delimiter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountItems(c.line, DelimiterSet(c.delimiters)), c.items.size()) << c.line;
+    std::vector<std::string> items{"left over"};
+    EXPECT_EQ(CTavlinData::SplitLine(c.line, items, c.delimiters), static_cast<int>(c.items.size())) << c.line;
+    EXPECT_EQ(items, c.items) << c.line;
+  }
+}
+
+TEST(TextFileBuffer, HandsOutLinesAcrossBlocksWithoutLineEnds) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "lines.txt", "first line\r\nsecond\n\nlast without end");
+  TextFileBuffer file(dir / "lines.txt", 5);  // blocks smaller than a line
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (file.NextLine(line)) lines.emplace_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first line", "second", "", "last without end"}));
+  EXPECT_EQ(CountTextLines(dir / "lines.txt"), 4);
+  EXPECT_EQ(CountTextLines(dir / "missing.txt"), -1);
+  EXPECT_EQ(CountTextLines(dir.path()), -1);
+  EXPECT_EQ(CountTextLines("/dev/zero"), -1);  // would never end
+  EXPECT_FALSE(TextFileBuffer("/dev/zero").IsOpen());
+}
+
+// The values of the CRLF fixture, computed by make_fixtures.py with Python's float() and
+// datetime.
+TEST(ReadAsciiData, ReadsQuotedNamesCommentsFlagsAndCellsWithoutNumbers) {
+  LoadingHarness h;
+  h.options.FlagValues = "-999 12345";
+  auto data = h.Open(Fixture("mag_crlf.csv"));
+  data->AsciiFieldDelim = ",";
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(FieldNames(*data), (std::vector<std::string>{"Time", "Bx", "By", "Bz"}));
+  EXPECT_EQ(data->Fields[1]->Comment, "1.5");
+  EXPECT_EQ(h.dialogs.delimiterCalls, 1);
+  data->Fields[0]->Type = 0;
+  data->Fields[0]->TimeFormat = 28;
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(data->RecordCount, 4);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1104928205.25, 1104928205.5, 1104928206.0, 1104928207.0}));
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{1.5, kUndefinedValue, 0.001, 4.0}));
+  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{-2.25, kUndefinedValue, 7.0, 0.55}));
+  EXPECT_EQ(Loaded(*data->Fields[3]), (std::vector<double>{300.0, kUndefinedValue, 8.0, HUGE_VAL}));
+  EXPECT_EQ(h.prompter.texts(), (std::vector<std::string>{"Bad record at line: 6"}));
+  EXPECT_EQ(data->NeedsLoad, 0);
+}
+
+TEST(ReadColumnNames, NumericFirstLineGeneratesNamesOnYes) {
+  for (const bool yes : {true, false}) {
+    LoadingHarness h;
+    h.prompter.QueueAnswer(yes ? PromptAnswer::Yes : PromptAnswer::No);
+    auto data = h.Open(Fixture("numbers_only.txt"), 2);
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+    EXPECT_EQ(h.prompter.texts(), (std::vector<std::string>{"First line of data file does not appear to contain "
+                                                            "field names.\nShould field names be generated "
+                                                            "automatically?"}));
+    const std::vector<std::string> names =
+        yes ? std::vector<std::string>{"2:Field01", "2:Field02"} : std::vector<std::string>{"2:1.0", "2:2.0"};
+    EXPECT_EQ(FieldNames(*data), names);
+    EXPECT_EQ(data->AsciiHeaderLines, yes ? 0 : 1);
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+    const std::vector<double> first = yes ? std::vector<double>{1.0, 3.5, -1} : std::vector<double>{3.5, -1};
+    EXPECT_EQ(Loaded(*data->Fields[0]), first);
+  }
+}
+
+TEST(ReadColumnNames, PlainTextKeepsFieldsItHasAndReportsWhatItCannotRead) {
+  LoadingHarness h;
+  auto data = h.Open(Fixture("numbers_only.txt"));
+  data->CreateField("Kept", "", 1, 'D');
+  EXPECT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(FieldNames(*data), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(h.dialogs.delimiterCalls, 0);
+
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "empty.txt", "\n1 2\n");
+  auto empty = h.Open(dir / "empty.txt");
+  EXPECT_EQ(empty->ReadColumnNames(h.services, false), 0);
+  auto missing = h.Open(dir / "missing.txt");
+  EXPECT_EQ(missing->ReadColumnNames(h.services, false), 0);
+  EXPECT_EQ(missing->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(h.prompter.texts(),
+            (std::vector<std::string>{"Unable to find field names in file.", "Unable to open file: missing.txt",
+                                      "Unable to open file: missing.txt"}));
+}
+
+TEST(ReadColumnNames, DelimiterDialogAnswersAreKept) {
+  LoadingHarness h;
+  h.dialogs.delimiterAnswer = std::make_unique<DelimiterSettings>(DelimiterSettings{"\\s", "#", 0});
+  auto data = h.Open(Fixture("date_time.txt"));
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(data->AsciiFieldDelim, "\\s");
+  EXPECT_EQ(data->AsciiComment, "#");
+  EXPECT_EQ(data->AsciiHeaderLines, 1);  // the line of names is a header line
+  EXPECT_EQ(FieldNames(*data), (std::vector<std::string>{"Date", "Time", "Value"}));
+}
+
+TEST(ReadAsciiData, SpannedDateAndTimeReadByACustomMask) {
+  LoadingHarness h;
+  auto data = h.Open(Fixture("date_time.txt"));
+  data->AsciiFieldDelim = "\\s";
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  // What the data-type dialog makes of joining Date with Time.
+  data->Fields[0]->Span = 2;
+  data->Fields[0]->Type = 0;
+  data->Fields[0]->TimeFormatStyle = 1;
+  data->Fields[0]->TimeMask = "%year%-%month%-%day% %hour%:%min%:%sec%.%msec%";
+  data->Fields.erase(data->Fields.begin() + 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1104928205.25, 1104969600.0}));
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{1, 2}));
+}
+
+// A file of good lines with bad ones at the given line numbers (1-based, after the names).
+std::string WithBadLines(int lines, const std::vector<int>& bad) {
+  std::string text = "A B\n";
+  for (int line = 2; line <= lines; ++line) {
+    const bool isBad = std::find(bad.begin(), bad.end(), line) != bad.end();
+    text += isBad ? "only\n" : std::to_string(line) + " 0\n";
+  }
+  return text;
+}
+
+TEST(ReadAsciiData, BadRecordsWarnUpToTheLimitAndAbortAtTheErrorLimit) {
+  struct Case {
+    int maxWarnings, maxErrors, omit, badLines;
+    int result;
+    size_t messages;
+    int64_t records;
+  };
+  // 10 bad lines from line 2; the good lines follow them.
+  const Case cases[] = {
+      {5, 100, 1, 10, 1, 6, 10},    // five warnings, the limit message, the bad lines dropped
+      {5, 100, 0, 10, 1, 6, 20},    // kept as undefined records
+      {3, 10, 1, 10, 0, 5, 0},      // the tenth bad line aborts
+      {20, 100, 1, 10, 1, 10, 10},  // every bad line is reported
+  };
+  test::TempDir dir;
+  std::vector<int> bad;
+  for (int line = 2; line < 12; ++line) bad.push_back(line);
+  test::WriteFileBytes(dir / "bad.txt", WithBadLines(21, bad));
+  for (const Case& c : cases) {
+    LoadingHarness h;
+    h.options.MaxWarnings = c.maxWarnings;
+    h.options.MaxErrors = c.maxErrors;
+    h.options.OmitBadRecords = c.omit;
+    auto data = h.Open(dir / "bad.txt");
+    data->AsciiFieldDelim = "\\s";
+    ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+    EXPECT_EQ(data->LoadData(h.services, "", -1, -1), c.result) << c.maxWarnings;
+    const auto texts = h.prompter.texts();
+    EXPECT_EQ(texts.size(), c.messages) << c.maxWarnings;
+    EXPECT_EQ(texts.front(), "Bad record at line: 2");
+    if (c.result == 0) {
+      EXPECT_EQ(texts.back(), "Maximum number of errors has been reached. Aborting.");
+    }
+    if (c.maxWarnings == 5) {
+      EXPECT_EQ(texts[5], "Maximum number of warning messages has been reached.\nNo more will be given");
+    }
+    if (c.result == 1) {
+      EXPECT_EQ(data->RecordCount, c.records);
+      const std::vector<double> a = Loaded(*data->Fields[0]);
+      EXPECT_EQ(a.back(), 21);
+      EXPECT_EQ(a.front(), c.omit ? 12 : kUndefinedValue);
+    }
+  }
+}
+
+TEST(ReadAsciiData, ProgressStepsAndCancelKeepEveryRecordRead) {
+  test::TempDir dir;
+  std::string text = "X\n";
+  for (int i = 1; i <= 250; ++i) text += std::to_string(i) + "\n";
+  test::WriteFileBytes(dir / "count.txt", text);
+  struct Case {
+    int64_t cancelAtCheck;
+    bool confirm;
+    int64_t records;
+  };
+  // Checks come every 2 lines (250 records / 100), before the line is read; line n holds
+  // record n - 1, so a cancel at line 6 keeps the 4 records of lines 2 to 5.
+  for (const Case& c : {Case{0, false, 250}, Case{3, true, 4}, Case{3, false, 250}}) {
+    LoadingHarness h;
+    if (c.cancelAtCheck > 0) h.progress.CancelAtCheck(c.cancelAtCheck);
+    h.prompter.QueueAnswer(c.confirm ? PromptAnswer::Yes : PromptAnswer::No);
+    auto data = h.Open(dir / "count.txt");
+    ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+    ASSERT_EQ(data->LoadData(h.services, "Reading file 1 of 1...", -1, -1), 1);
+    EXPECT_EQ(data->RecordCount, c.records);
+    EXPECT_EQ(data->Fields[0]->DataPoints, c.records);
+    EXPECT_EQ(Loaded(*data->Fields[0]).back(), static_cast<double>(c.records));
+    const auto& statuses = h.progress.statuses();
+    EXPECT_EQ(statuses[0], "Initializing...");
+    EXPECT_EQ(statuses[1], "Reading file 1 of 1...\nInitializing...");
+    EXPECT_EQ(statuses[2], "Reading file 1 of 1...\nReading 250 records...");
+    EXPECT_EQ(statuses[3], "Reading file 1 of 1...\nReading record 2 of 250...");
+    if (c.cancelAtCheck > 0) {
+      EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
+    } else {
+      EXPECT_EQ(h.progress.checks(), 125);
+    }
+  }
+}
+
+TEST(ReadAsciiData, CancelBeforeTheFirstRecordIsNoData) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "count.txt", "X\n1\n2\n3\n");
+  LoadingHarness h;
+  h.progress.CancelAtCheck(1);
+  auto data = h.Open(dir / "count.txt");
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(h.prompter.texts(), (std::vector<std::string>{"Cancel data read?", "File contains no data records."}));
+}
+
+TEST(ReadAsciiData, ReloadOverwritesInPlaceFromFirstAndNeverPastTheBuffers) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "grow.txt", "X\n1\n2\n3\n");
+  LoadingHarness h;
+  auto data = h.Open(dir / "grow.txt");
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  const double* buffer = data->Fields[0]->Values();
+  test::WriteFileBytes(dir / "grow.txt", "X\n10\n20\n30\n40\n50\n60\n");
+  ASSERT_EQ(data->LoadData(h.services, "", 1, data->RecordCount + 3), 1);
+  EXPECT_EQ(data->Fields[0]->Values(), buffer);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1, 20, 30}));
+}
+
+// A file larger than a read block, with enough records for several threads: lines cross
+// block boundaries, and comments and bad lines still shift the records after them.
+TEST(ReadAsciiData, LargeFileAcrossBlocksOnSeveralThreads) {
+  constexpr int kLines = 420'000;
+  std::string text = "X,Y\r\n";
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 100'000 == 7) text += "/* note\r\nbad\r\n";
+    text += std::to_string(i) + "," + std::to_string(i) + ".5\r\n";
+  }
+  ASSERT_GT(text.size(), TextFileBuffer::kBlockBytes);
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "large.csv", text);
+  LoadingHarness h;
+  auto data = h.Open(dir / "large.csv");
+  data->AsciiFieldDelim = ",";
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  ASSERT_EQ(data->RecordCount, kLines);
+  int64_t wrong = 0;
+  for (int i = 0; i < kLines; ++i) {
+    wrong += data->Fields[0]->Values()[i] != i || data->Fields[1]->Values()[i] != i + 0.5;
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_EQ(h.prompter.texts().size(), 6u);  // the five bad lines, then the limit
+  EXPECT_EQ(h.prompter.texts()[0], "Bad record at line: 10");
+}
+
+TEST(ReadAsciiData, NoRecordsIsAFailure) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "names.txt", "A B\n/* nothing else\n");
+  LoadingHarness h;
+  auto data = h.Open(dir / "names.txt");
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"File contains no data records."});
+  EXPECT_EQ(data->NeedsLoad, 1);
+}
+
+TEST(ReadColumnNames, TecplotNamesOverSeveralLinesAndOneZoneOnly) {
+  LoadingHarness h;
+  auto data = h.Open(Fixture("several_lines.dat"), 3);
+  ASSERT_EQ(data->AsciiFormat, 1);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(FieldNames(*data), (std::vector<std::string>{"3:X", "3:Y", "3:Z"}));
+  EXPECT_EQ(data->AsciiHeaderLines, 4);
+  EXPECT_EQ(data->Fields[2]->Comment, "3");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1, 4, -7}));
+
+  auto zones = h.Open(Fixture("two_zones.dat"));
+  EXPECT_EQ(zones->ReadColumnNames(h.services, false), 0);
+  EXPECT_EQ(h.prompter.texts().back(), "File contains multiple zones.\nCurrently multiple zones are not supported.");
+}
+
+TEST(ReadColumnNames, TecplotNamesOnOneLineBeforeTheZone) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "xy.dat", "VARIABLES = \"X\", \"Y\"\r\nZONE I=2\r\n1 2\r\n3 4\r\n");
+  LoadingHarness h;
+  auto data = h.Open(dir / "xy.dat");
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(FieldNames(*data), (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(data->AsciiHeaderLines, 2);
+}
+
+// The real Tecplot sample; the expected values were read from it with awk (MANIFEST.md).
+TEST(ReadAsciiData, RealTecplotSample) {
+  LoadingHarness h;
+  auto data = h.Open(test::SharedFixture("tecplot/eqb_t00000100.dat"));
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->Fields.size(), 26u);
+  EXPECT_EQ(data->Fields[0]->Name, "J");
+  EXPECT_EQ(data->Fields[5]->Name, "Rho");
+  EXPECT_EQ(data->Fields[25]->Name, "rCurveZ0");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(data->RecordCount, 500);
+  const auto x = Loaded(*data->Fields[2]);
+  EXPECT_EQ(x.front(), 1.0130073797E+07);
+  EXPECT_EQ(x.back(), 2.5819008286E+07);
+  EXPECT_EQ(Loaded(*data->Fields[5]).front(), 1.6125441784E-20);
+  EXPECT_EQ(Loaded(*data->Fields[25]).back(), 2.7450722941E+07);
+  EXPECT_EQ(Loaded(*data->Fields[1])[1], 2);  // I varies fastest
+  EXPECT_TRUE(h.prompter.texts().empty());
+}
+
+}  // namespace
+}  // namespace tavlin
