@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "data/legacy_text.h"
+#include "core/strutil/utf8.h"
 
 namespace tavlin {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/strutil/strutil.h"
-#include "data/legacy_text.h"
+#include "core/strutil/utf8.h"
 
 namespace tavlin {
 

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/legacy_text.h"
-
 namespace tavlin {
 
 LegacyReader& LegacyReader::Int(int& value) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "core/strutil/utf8.h"
+
 namespace tavlin {
 namespace {
 
@@ -28,48 +30,12 @@ bool IsNameStart(char c) {
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // UTF-16 with its byte-order mark to UTF-8; surrogate pairs are joined and a lone
 // surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes) {
+std::string Utf16WithMarkToUtf8(std::string_view bytes) {
+  if (bytes.size() < 2) return {};
   const bool big_endian = static_cast<unsigned char>(bytes[0]) == 0xFE;
-  auto unit = [&](size_t i) -> uint32_t {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
-  };
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    uint32_t code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size()) {
-      const uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-    AppendUtf8(out, code);
-  }
-  return out;
+  return Utf16ToUtf8(bytes.substr(2), big_endian);
 }
 
 using EntityTable = std::vector<std::pair<std::string, std::string>>;
@@ -633,7 +599,7 @@ std::unique_ptr<XmlRoot> xml_parse_text(std::string buffer) {
   auto root = std::make_unique<XmlRoot>();
   if (!buffer.empty()) {
     const auto first = static_cast<unsigned char>(buffer[0]);
-    if (first == 0xFE || first == 0xFF) buffer = Utf16ToUtf8(buffer);
+    if (first == 0xFE || first == 0xFF) buffer = Utf16WithMarkToUtf8(buffer);
   }
   Parser(*root, buffer).Run();
   return root;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "data/archive.h"
-#include "data/legacy_text.h"
 #include "data/tavlin_data.h"
 #include "tests/support/legacy_bytes.h"
 
@@ -88,20 +87,6 @@ TEST(LegacyRecords, RejectsEveryTruncationAndImpossibleCountWithoutCrashing) {
     EXPECT_FALSE(data.SerializeLegacy(ar, 3.06));
     for (const auto& field : data.Fields) EXPECT_EQ(field->ValueCount(), 0);
   }
-}
-
-TEST(LegacyText, KeepsUtf8AndReadsEverythingElseAsWindows1252) {
-  struct Case {
-    std::string bytes, utf8;
-  };
-  // Expectations from Python: bytes.decode("cp1252").encode("utf-8").
-  for (const Case& c : {Case{"plain", "plain"}, Case{"\xC2\xB5m", "\xC2\xB5m"}, Case{"\xB5m", "\xC2\xB5m"},
-                        Case{"\x80 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
-                        Case{"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"}, Case{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}}) {
-    EXPECT_EQ(LegacyTextToUtf8(c.bytes), c.utf8) << c.bytes;
-  }
-  // "a", U+1F600 as a surrogate pair, then an unpaired surrogate.
-  EXPECT_EQ(Utf16LeToUtf8(std::string("a\0\x3D\xD8\x00\xDE\x00\xD8", 8)), "a\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -1,28 +1,10 @@
-#include "data/legacy_text.h"
+#include "core/strutil/utf8.h"
 
 #include <cstdint>
 
 namespace tavlin {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // Length of the valid UTF-8 sequence at i, 0 when there is none.
 size_t Utf8SequenceAt(std::string_view text, size_t i) {
@@ -49,6 +31,32 @@ size_t Utf8SequenceAt(std::string_view text, size_t i) {
   return valid ? length : 0;
 }
 
+// Code points of Windows-1252 bytes 0x80..0x9F (undefined bytes map to themselves).
+constexpr uint16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const size_t length = Utf8SequenceAt(text, i);
@@ -57,14 +65,6 @@ bool IsValidUtf8(std::string_view text) {
   }
   return true;
 }
-
-// Code points of Windows-1252 bytes 0x80..0x9F (undefined bytes map to themselves).
-constexpr uint16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-}  // namespace
 
 std::string LegacyTextToUtf8(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
@@ -77,12 +77,14 @@ std::string LegacyTextToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Utf16LeToUtf8(std::string_view bytes) {
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
   std::string out;
+  out.reserve(bytes.size());
   const size_t units = bytes.size() / 2;
   const auto unit = [&](size_t k) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * k])) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * k + 1])) << 8);
+    const auto first = static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * k]));
+    const auto second = static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * k + 1]));
+    return big_endian ? (first << 8 | second) : (second << 8 | first);
   };
   for (size_t k = 0; k < units; ++k) {
     uint32_t code = unit(k);
