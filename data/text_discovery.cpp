@@ -132,8 +132,10 @@ std::string VariablesText(TextFileBuffer& file) {
     if (equals == std::string_view::npos || !EqualsIgnoringCase(Trimmed(trimmed.substr(0, equals)), "VARIABLES")) {
       continue;
     }
+    // The names go on over the lines that follow, up to the next statement; a data line
+    // ends them too, or a file without a ZONE line would take all its values as names.
     std::string names(Trimmed(trimmed.substr(equals + 1)));
-    while (file.NextLine(line) && line.find('=') == std::string_view::npos) {
+    while (file.NextLine(line) && line.find('=') == std::string_view::npos && !StartsWithNumber(Trimmed(line))) {
       names.append(",").append(Trimmed(line));
     }
     return names;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,39 @@ TEST(ReadColumnNames, DataTypeStepEditsAndRemembersTextAndPdsFields) {
   EXPECT_EQ(text->Fields[1]->TimeFormat, 14);
   EXPECT_EQ(h.options.RememberedColumnCounter, 3);
   EXPECT_EQ(h.dialogs.dataTypeCalls, 1);
+}
+
+// Value buffers that cannot be had fail the load in every reader (none reports success
+// with no records).
+TEST(LoadData, AllocationFailureIsReportedAndFails) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "t.txt", "A B\n1 2\n3 4\n");
+  test::WriteFileBytes(dir / "z.ztb", std::string(96, '\0'));
+  const std::string flatfile = WriteFlatfile(dir.path(), {{1, 10, 1, "a"}, {2, 20, 2, "b"}}) + ".DES";
+  for (const std::filesystem::path& path : {dir / "t.txt", dir / "z.ztb", std::filesystem::path(flatfile)}) {
+    LoadingHarness h;
+    auto data = h.Open(path);
+    ASSERT_EQ(data->ReadColumnNames(h.services, true), 1) << path;
+    data->Fields.back()->DataElements = std::numeric_limits<int64_t>::max() / 2;  // too many values to address
+    EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0) << path;
+    EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Unable to allocate memory for data."}) << path;
+    EXPECT_EQ(data->RecordCount, 0) << path;
+    EXPECT_EQ(data->NeedsLoad, 1) << path;
+  }
+}
+
+// A confirmed cancel at the first progress check keeps the records before it (the step),
+// not one fewer.
+TEST(ReadFlatfileData, PdsCancelAtTheFirstCheckKeepsAStepOfRecords) {
+  LoadingHarness h;
+  h.progress.CancelAtCheck(1);
+  auto data = h.Open(test::SharedFixture("pds3/vg2_pls_ele_mom/ELE_MOM.LBL"));
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(data->RecordCount, 22);  // 2278 records, step 22
+  EXPECT_EQ(data->Fields[1]->DataPoints, 22);
+  EXPECT_EQ(h.progress.statuses().back(), "\nReading record 22 of 2278...");
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
 }
 
 TEST(LoadData, UnknownTypesAndTypesWithoutAReaderAreRefused) {

@@ -314,14 +314,24 @@ TEST(ReadColumnNames, TecplotNamesOverSeveralLinesAndOneZoneOnly) {
   EXPECT_EQ(h.prompter.texts().back(), "File contains multiple zones.\nCurrently multiple zones are not supported.");
 }
 
-TEST(ReadColumnNames, TecplotNamesOnOneLineBeforeTheZone) {
-  test::TempDir dir;
-  test::WriteFileBytes(dir / "xy.dat", "VARIABLES = \"X\", \"Y\"\r\nZONE I=2\r\n1 2\r\n3 4\r\n");
-  LoadingHarness h;
-  auto data = h.Open(dir / "xy.dat");
-  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
-  EXPECT_EQ(FieldNames(*data), (std::vector<std::string>{"X", "Y"}));
-  EXPECT_EQ(data->AsciiHeaderLines, 2);
+TEST(ReadColumnNames, TecplotNamesOnOneLineWithOrWithoutAZone) {
+  struct Case {
+    const char* text;
+    int headerLines;
+  };
+  // Without a ZONE line the data follow the names at once: they are not names.
+  for (const Case& c :
+       {Case{"VARIABLES = \"X\", \"Y\"\r\nZONE I=2\r\n1 2\r\n3 4\r\n", 2}, Case{"variables = X Y\n\n-1 2\n3 4\n", 2}}) {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "xy.dat", c.text);
+    LoadingHarness h;
+    auto data = h.Open(dir / "xy.dat");
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), 1) << c.text;
+    EXPECT_EQ(FieldNames(*data), (std::vector<std::string>{"X", "Y"})) << c.text;
+    EXPECT_EQ(data->AsciiHeaderLines, c.headerLines) << c.text;
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1) << c.text;
+    EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{2, 4})) << c.text;
+  }
 }
 
 // The real Tecplot sample; the expected values were read from it with awk (MANIFEST.md).
