@@ -32,11 +32,16 @@ size_t ParallelRounds::WorkersFor(int64_t records) {
 }
 
 void ParallelRounds::RunSlice(size_t worker) {
+  // The range goes out in several pieces per worker, each taken by whichever worker is
+  // free: on a busy machine a worker that is not scheduled for a while holds up the round
+  // by one small piece, not by a whole share.
   const int64_t count = end_ - begin_;
-  const auto workers = static_cast<int64_t>(Workers());
-  const int64_t first = begin_ + count * static_cast<int64_t>(worker) / workers;
-  const int64_t last = begin_ + count * (static_cast<int64_t>(worker) + 1) / workers;
-  if (last > first) job_(first, last, worker);
+  const auto pieces = static_cast<int64_t>(Workers() * kPiecesPerWorker);
+  for (int64_t piece = next_.fetch_add(1); piece < pieces; piece = next_.fetch_add(1)) {
+    const int64_t first = begin_ + count * piece / pieces;
+    const int64_t last = begin_ + count * (piece + 1) / pieces;
+    if (last > first) job_(first, last, worker);
+  }
 }
 
 void ParallelRounds::Run(int64_t begin, int64_t end) {
@@ -44,6 +49,7 @@ void ParallelRounds::Run(int64_t begin, int64_t end) {
     std::lock_guard lock(mutex_);
     begin_ = begin;
     end_ = end;
+    next_ = 0;
     pending_ = threads_.size();
     ++generation_;
   }

@@ -4,6 +4,7 @@
 // progress bar and ask about Cancel) and runs the next. Binary readers decode their
 // records this way; the page faults of fresh value buffers, which cost more than the
 // decoding, are then taken on all cores at once.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,8 @@ namespace tavlin {
 
 class ParallelRounds {
  public:
-  // The job decodes the records [begin, end) as worker `worker` (0 is the calling thread).
+  // The job decodes the records [begin, end) as worker `worker` (0 is the calling thread);
+  // a worker may be given several such ranges in one round, one after the other.
   using Job = std::function<void(int64_t begin, int64_t end, size_t worker)>;
   static constexpr size_t kMaxWorkers = 8;
 
@@ -25,13 +27,18 @@ class ParallelRounds {
   ParallelRounds& operator=(const ParallelRounds&) = delete;
 
   size_t Workers() const { return threads_.size() + 1; }
-  // Runs the job over [begin, end) split into one slice per worker; returns when all are done.
+  // Runs the job over [begin, end), split into pieces that the workers take as they come
+  // free; returns when all are done.
   void Run(int64_t begin, int64_t end);
 
   // Workers worth using for `records` records: one for small files, else up to 8 cores.
   static size_t WorkersFor(int64_t records);
 
  private:
+  // Pieces of a round per worker: enough that the round ends evenly when some worker is
+  // held up, few enough that each piece is long.
+  static constexpr size_t kPiecesPerWorker = 8;
+
   void Work(size_t worker);
   void RunSlice(size_t worker);
 
@@ -43,6 +50,7 @@ class ParallelRounds {
   size_t pending_ = 0;
   bool stopping_ = false;
   int64_t begin_ = 0, end_ = 0;
+  std::atomic<int64_t> next_{0};  // the next piece of the round to hand out
 };
 
 }  // namespace tavlin

@@ -1,7 +1,6 @@
 // Delimited text and Tecplot text: the records (ReadAsciiData) and the line splitter.
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 
 #include "data/parallel_rounds.h"
 #include "data/record_load.h"
@@ -46,64 +45,170 @@ class BadRecordReport {
   Prompter& prompter_;
 };
 
-// Good records whose values are still to be read: views of their lines (copies of the few
-// that straddled two blocks), converted on several threads once a block is done. The
-// reading loop itself stays serial, so bad-record messages, the progress checks and
-// Cancel behave exactly as in a line-by-line read.
-class PendingRecords {
- public:
-  PendingRecords(const TextRecordLayout& layout, const DelimiterSet& delimiters, const std::vector<double*>& buffers,
-                 const std::vector<double>& flags, int64_t expectedRecords)
-      : layout_(layout),
-        delimiters_(delimiters),
-        buffers_(buffers),
-        flags_(flags),
-        items_(ParallelRounds::kMaxWorkers),
-        scratch_(ParallelRounds::kMaxWorkers),
-        rounds_(ParallelRounds::WorkersFor(expectedRecords),
-                [this](int64_t begin, int64_t end, size_t worker) { ConvertSlice(begin, end, worker); }) {}
-
-  void Add(int64_t index, std::string_view line, bool straddled) {
-    if (straddled) line = copies_.emplace_back(line);
-    pending_.push_back({index, line});
-  }
-
-  void Convert() {
-    rounds_.Run(0, static_cast<int64_t>(pending_.size()));
-    pending_.clear();
-    copies_.clear();
-  }
-
- private:
-  struct Pending {
-    int64_t index;
-    std::string_view line;
-  };
-
-  void ConvertSlice(int64_t begin, int64_t end, size_t worker) {
-    for (int64_t i = begin; i < end; ++i) {
-      const Pending& record = pending_[static_cast<size_t>(i)];
-      SplitItems(record.line, delimiters_, items_[worker]);
-      layout_.Store(items_[worker], buffers_, record.index, flags_, scratch_[worker]);
-    }
-  }
-
-  const TextRecordLayout& layout_;
-  const DelimiterSet& delimiters_;
-  const std::vector<double*>& buffers_;
-  const std::vector<double>& flags_;
-  std::vector<Pending> pending_;
-  std::deque<std::string> copies_;
-  std::vector<std::vector<TextItem>> items_;
-  std::vector<std::string> scratch_;
-  ParallelRounds rounds_;
-};
-
 void SetUndefined(const std::vector<double*>& buffers, int64_t index) {
   for (double* buffer : buffers) {
     if (buffer) buffer[index] = kUndefinedValue;
   }
 }
+
+// A line as the reader takes it: without its \r, cut at the comment marker.
+std::string_view CutLine(std::string_view line, std::string_view comment) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!comment.empty()) line = line.substr(0, line.find(comment));
+  return line;
+}
+
+enum LineKind : uint8_t { kPassOver, kGood, kBad };
+
+// A run of whole lines of a block, handled by one worker at a time.
+struct LineChunk {
+  std::string_view lines;
+  bool hasLines = false;  // an empty run may still be one empty line
+  std::vector<uint8_t> kinds;
+  int64_t firstRecord = 0;  // the record index of its first record
+  size_t linesToRead = 0;   // its lines before the end of the reading
+};
+
+// Reads the records of a file block by block. Each block is cut into runs of lines that
+// the workers classify (passed over, good or bad record, by counting items); then one
+// pass on the calling thread numbers the lines in order and does all that must happen in
+// order: header lines, the progress checks and Cancel, the bad-record messages and their
+// limits, and the record index of every line; then the workers read the values of the
+// good records. So the messages, the record indices and what a cancel keeps are those of
+// a line-by-line read, while everything that looks at the characters runs on all cores.
+class TextRecordPass {
+ public:
+  // Runs of lines per block: several per worker, so that the work spreads evenly.
+  static constexpr size_t kChunks = 64;
+
+  TextRecordPass(CTavlinData& data, RecordLoad& load, const DataServices& services, int64_t first, int64_t records,
+                 int64_t estimate)
+      : layout_(data.Fields),
+        delimiters_(data.AsciiFieldDelim),
+        comment_(data.AsciiComment),
+        buffers_(load.Buffers()),
+        flags_(load.FlagValues()),
+        load_(load),
+        badRecords_(services.Options(), services.Prompts()),
+        omitBad_(services.Options().OmitBadRecords != 0),
+        headerLines_(std::max(data.AsciiHeaderLines, 0)),
+        first_(first),
+        records_(records),
+        estimate_(estimate),
+        nextCheck_(load.Step()),
+        chunks_(kChunks),
+        items_(ParallelRounds::kMaxWorkers),
+        scratch_(ParallelRounds::kMaxWorkers),
+        rounds_(ParallelRounds::WorkersFor(estimate), [this](int64_t begin, int64_t end, size_t worker) {
+          for (int64_t c = begin; c < end; ++c) converting_ ? Convert(chunks_[c], worker) : Classify(chunks_[c]);
+        }) {}
+
+  // Reads the records of one block; false when too many bad records end the read.
+  bool ReadBlock(std::string_view lines) {
+    CutIntoChunks(lines);
+    converting_ = false;
+    rounds_.Run(0, kChunks);
+    const bool going = NumberLines();
+    converting_ = true;
+    if (going) rounds_.Run(0, kChunks);
+    return going;
+  }
+  bool Ended() const { return ended_; }
+  int64_t Records() const { return r_; }
+
+ private:
+  void CutIntoChunks(std::string_view lines) {
+    // Chunk i takes the lines from boundary i up to the line feed before boundary i + 1;
+    // each boundary is just after a line feed (the end of the block counts as one).
+    size_t begin = 0;
+    for (size_t i = 0; i < kChunks; ++i) {
+      size_t end = lines.size() + 1;
+      if (i + 1 < kChunks) {
+        const size_t feed = lines.find('\n', std::max(begin, lines.size() * (i + 1) / kChunks));
+        if (feed != std::string_view::npos) end = feed + 1;
+      }
+      end = std::max(end, begin);
+      LineChunk& chunk = chunks_[i];
+      chunk.hasLines = end > begin;
+      chunk.lines = chunk.hasLines ? lines.substr(begin, end - 1 - begin) : std::string_view();
+      begin = end;
+    }
+  }
+
+  void Classify(LineChunk& chunk) const {
+    chunk.kinds.clear();
+    if (!chunk.hasLines) return;
+    ForEachLine(chunk.lines, [&](std::string_view line) {
+      line = CutLine(line, comment_);
+      const LineKind kind = line.empty()                                               ? kPassOver
+                            : CountItems(line, delimiters_) == layout_.ExpectedItems() ? kGood
+                                                                                       : kBad;
+      chunk.kinds.push_back(kind);
+      return true;
+    });
+  }
+
+  // The serial pass over the classified lines; false when the read fails.
+  bool NumberLines() {
+    for (LineChunk& chunk : chunks_) {
+      chunk.firstRecord = r_;
+      chunk.linesToRead = 0;
+      if (ended_) continue;
+      for (uint8_t& kind : chunk.kinds) {
+        if (++lineNumber_ == nextCheck_) {
+          nextCheck_ += load_.Step();
+          if (!load_.Advance(lineNumber_, estimate_)) ended_ = true;
+        }
+        if (!ended_ && lineNumber_ <= headerLines_) kind = kPassOver;
+        if (!ended_ && kind == kBad) {
+          if (!badRecords_.Count(lineNumber_)) return false;
+          if (omitBad_) kind = kPassOver;
+        }
+        if (!ended_ && kind != kPassOver && r_ >= records_) ended_ = true;
+        if (ended_) break;
+        ++chunk.linesToRead;
+        if (kind != kPassOver) ++r_;
+      }
+    }
+    return true;
+  }
+
+  void Convert(const LineChunk& chunk, size_t worker) {
+    int64_t r = chunk.firstRecord;
+    size_t j = 0;
+    if (chunk.linesToRead == 0) return;
+    ForEachLine(chunk.lines, [&](std::string_view line) {
+      const uint8_t kind = chunk.kinds[j];
+      if (kind != kPassOver && r >= first_) {
+        if (kind == kGood) {
+          SplitItems(CutLine(line, comment_), delimiters_, items_[worker]);
+          layout_.Store(items_[worker], buffers_, r, flags_, scratch_[worker]);
+        } else {
+          SetUndefined(buffers_, r);
+        }
+      }
+      if (kind != kPassOver) ++r;
+      return ++j < chunk.linesToRead;
+    });
+  }
+
+  const TextRecordLayout layout_;
+  const DelimiterSet delimiters_;
+  const std::string comment_;
+  const std::vector<double*> buffers_;
+  const std::vector<double>& flags_;
+  RecordLoad& load_;
+  BadRecordReport badRecords_;
+  const bool omitBad_;
+  const int64_t headerLines_, first_, records_, estimate_;
+  int64_t lineNumber_ = 0, r_ = 0, nextCheck_;
+  bool ended_ = false;
+  bool converting_ = false;
+  std::vector<LineChunk> chunks_;
+  std::vector<std::vector<TextItem>> items_;
+  std::vector<std::string> scratch_;
+  ParallelRounds rounds_;
+};
 
 }  // namespace
 
@@ -120,7 +225,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
   const int64_t lineCount = CountTextLines(DataPath);
-  TextFileBuffer file(DataPath);
+  LineBlocks file(DataPath);
   if (lineCount < 0 || !file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
@@ -134,38 +239,13 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   }
   if (first < 0) first = 0;
   const int64_t records = load.Begin(estimate, last);
-  const TextRecordLayout layout(Fields);
-  const DelimiterSet delimiters(AsciiFieldDelim);
-  const std::vector<double*> buffers = load.Buffers();
-  const bool omitBad = services.Options().OmitBadRecords != 0;
-  BadRecordReport badRecords(services.Options(), services.Prompts());
-  PendingRecords pending(layout, delimiters, buffers, load.FlagValues(), records);
-  // The pending lines are views into the block: read their values before it is refilled.
-  file.BeforeRefill([&pending] { pending.Convert(); });
-  std::string_view line;
-  int64_t lineNumber = 0, r = 0;
-  while (file.NextLine(line)) {
-    ++lineNumber;
-    if (load.AtStep(lineNumber) && !load.Advance(lineNumber, estimate)) break;
-    if (lineNumber <= headerLines) continue;
-    if (!AsciiComment.empty()) line = line.substr(0, line.find(AsciiComment));
-    if (line.empty()) continue;
-    const bool good = CountItems(line, delimiters) == layout.ExpectedItems();
-    if (!good && !badRecords.Count(lineNumber)) return 0;
-    if (!good && omitBad) continue;
-    if (r >= records) break;
-    if (r >= first) {
-      if (good) {
-        pending.Add(r, line, file.Straddled());
-      } else {
-        SetUndefined(buffers, r);
-      }
-    }
-    ++r;
+  TextRecordPass pass(*this, load, services, first, records, estimate);
+  std::string_view lines;
+  while (!pass.Ended() && file.Next(lines)) {
+    if (!pass.ReadBlock(lines)) return 0;
   }
-  pending.Convert();
-  load.Finish(r);
-  if (r > 0) return 1;
+  load.Finish(pass.Records());
+  if (pass.Records() > 0) return 1;
   services.Prompts().Warn("File contains no data records.");
   return 0;
 }

@@ -1,8 +1,13 @@
 #include "data/text_source.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
+#include "data/parallel_rounds.h"
 #include "data/record_load.h"
 #include "data/tavlin_data.h"
 
@@ -29,71 +34,102 @@ std::FILE* OpenRegularFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-TextFileBuffer::TextFileBuffer(const std::filesystem::path& path, size_t blockBytes)
+LineBlocks::LineBlocks(const std::filesystem::path& path, size_t blockBytes)
     : file_(OpenRegularFile(path)), block_(file_ ? BlockBytesFor(path, blockBytes) : 0) {}
 
-bool TextFileBuffer::Refill() {
-  if (atEnd_ || !file_) return false;
-  if (beforeRefill_) beforeRefill_();
-  end_ = std::fread(block_.data(), 1, block_.size(), file_.get());
-  begin_ = 0;
-  if (end_ == 0) atEnd_ = true;
-  return end_ > 0;
+bool LineBlocks::Next(std::string_view& lines) {
+  if (!file_) return false;
+  // The part after the block handed out last starts the new one.
+  std::memmove(block_.data(), block_.data() + nextStart_, filled_ - nextStart_);
+  filled_ -= nextStart_;
+  nextStart_ = 0;
+  size_t searched = 0;
+  for (;;) {
+    if (!atEnd_) {
+      const size_t got = std::fread(block_.data() + filled_, 1, block_.size() - filled_, file_.get());
+      filled_ += got;
+      atEnd_ = got == 0;
+    }
+    const auto* first = block_.data();
+    const char* lastFeed = static_cast<const char*>(memrchr(first + searched, '\n', filled_ - searched));
+    if (lastFeed != nullptr) {
+      lines = std::string_view(first, static_cast<size_t>(lastFeed - first));
+      nextStart_ = lines.size() + 1;
+      return true;
+    }
+    if (atEnd_) {
+      if (filled_ == 0) return false;
+      lines = std::string_view(first, filled_);
+      nextStart_ = filled_;
+      return true;
+    }
+    searched = filled_;
+    // A line longer than the block: the block grows until the line fits.
+    if (filled_ == block_.size()) block_.resize(block_.size() * 2);
+  }
+}
+
+void LineBlocks::Rewind() {
+  if (!file_) return;
+  std::rewind(file_.get());
+  filled_ = nextStart_ = 0;
+  atEnd_ = false;
 }
 
 bool TextFileBuffer::NextLine(std::string_view& line) {
-  carry_.clear();
-  straddled_ = false;
-  for (;;) {
-    if (begin_ == end_ && !Refill()) {
-      if (!straddled_) return false;
-      line = carry_;
-      break;
-    }
-    const char* start = block_.data() + begin_;
-    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-    if (newline == nullptr) {
-      carry_.append(start, end_ - begin_);
-      begin_ = end_;
-      straddled_ = true;
-      continue;
-    }
-    const auto length = static_cast<size_t>(newline - start);
-    begin_ += length + 1;
-    if (straddled_) {
-      carry_.append(start, length);
-      line = carry_;
-    } else {
-      line = std::string_view(start, length);
-    }
-    break;
+  if (!inBlock_) {
+    if (!blocks_.Next(rest_)) return false;
+    inBlock_ = true;
+  }
+  const size_t end = rest_.find('\n');
+  if (end == std::string_view::npos) {
+    line = rest_;
+    inBlock_ = false;
+  } else {
+    line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
 
 void TextFileBuffer::Rewind() {
-  if (!file_) return;
-  std::rewind(file_.get());
-  begin_ = end_ = 0;
-  atEnd_ = false;
+  blocks_.Rewind();
+  inBlock_ = false;
 }
 
 int64_t CountTextLines(const std::filesystem::path& path) {
-  // Counting line feeds block by block is the row indexer's whole job; a last line
-  // without a line feed still counts.
-  std::FILE* file = OpenRegularFile(path);
-  if (!file) return -1;
-  std::vector<char> block(BlockBytesFor(path, TextFileBuffer::kBlockBytes));
-  int64_t lines = 0;
-  char last = '\n';
-  size_t got = 0;
-  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    lines += std::count(block.data(), block.data() + got, '\n');
-    last = block[got - 1];
+  // Counting line feeds is the row indexer's whole job; a large file is split into pieces
+  // counted on several threads, each reading its own with pread.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size == 0) {
+    ::close(fd);
+    return error ? -1 : 0;
   }
-  std::fclose(file);
-  return last == '\n' ? lines : lines + 1;
+  constexpr size_t kReadBytes = size_t{1} << 20;
+  const auto bytes = static_cast<int64_t>(size);
+  std::vector<int64_t> feeds(ParallelRounds::kMaxWorkers, 0);
+  std::vector<std::vector<char>> buffers(ParallelRounds::kMaxWorkers);
+  ParallelRounds rounds(ParallelRounds::WorkersFor(bytes / 16), [&](int64_t begin, int64_t end, size_t worker) {
+    std::vector<char>& buffer = buffers[worker];
+    buffer.resize(static_cast<size_t>(std::min<int64_t>(end - begin, kReadBytes)));
+    for (int64_t at = begin; at < end;) {
+      const ssize_t got = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(end - at, kReadBytes)), at);
+      if (got <= 0) break;
+      feeds[worker] += std::count(buffer.data(), buffer.data() + got, '\n');
+      at += got;
+    }
+  });
+  rounds.Run(0, bytes);
+  char last = '\n';
+  const bool readLast = ::pread(fd, &last, 1, bytes - 1) == 1;
+  ::close(fd);
+  const int64_t lines = std::accumulate(feeds.begin(), feeds.end(), int64_t{0});
+  return readLast && last != '\n' ? lines + 1 : lines;
 }
 
 DelimiterSet::DelimiterSet(std::string_view delimiterText) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,39 +17,69 @@ namespace tavlin {
 
 class CTavlinField;
 
-// Reads a text file in large blocks and hands out its lines without their line ends
-// (a trailing \r removed). A line is a view into the block, valid until the next block
-// is read (a hook set with BeforeRefill runs just before), unless it straddled two
-// blocks (Straddled()): such a line is a copy, valid until the next call. Only one block
-// is held, so memory stays bounded whatever the file's size.
-class TextFileBuffer {
+// Reads a text file in large blocks of whole lines: each block ends at a line feed (the
+// line cut off by the end of the block starts the next one), so that the lines of a block
+// can be handed to several threads. A line longer than a block makes the block grow.
+// Only one block is held, so memory stays bounded whatever the file's size.
+class LineBlocks {
  public:
   static constexpr size_t kBlockBytes = size_t{4} << 20;
 
-  explicit TextFileBuffer(const std::filesystem::path& path, size_t blockBytes = kBlockBytes);
+  explicit LineBlocks(const std::filesystem::path& path, size_t blockBytes = kBlockBytes);
   bool IsOpen() const { return file_ != nullptr; }
-  // The next line; false at the end of the file.
-  bool NextLine(std::string_view& line);
+  // The next block: one line or more, separated by line feeds, without the line feed that
+  // ends the last (the last line of the file may have none). Valid until the next call;
+  // false at the end of the file.
+  bool Next(std::string_view& lines);
   void Rewind();
-  bool Straddled() const { return straddled_; }
-  void BeforeRefill(std::function<void()> hook) { beforeRefill_ = std::move(hook); }
 
  private:
-  bool Refill();
-
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<std::FILE, Closer> file_;
   std::vector<char> block_;
-  size_t begin_ = 0, end_ = 0;
+  size_t filled_ = 0;     // bytes of the block read from the file
+  size_t nextStart_ = 0;  // where the part after the block handed out begins
   bool atEnd_ = false;
-  bool straddled_ = false;
-  std::string carry_;  // a line that runs past the end of a block
-  std::function<void()> beforeRefill_;
 };
 
-// Number of lines of a file as TextFileBuffer hands them out; -1 when it does not open.
+// Hands out the lines of a text file one by one, without their line ends (a trailing \r
+// removed). A line is a view into the current block, valid until the next call.
+class TextFileBuffer {
+ public:
+  static constexpr size_t kBlockBytes = LineBlocks::kBlockBytes;
+
+  explicit TextFileBuffer(const std::filesystem::path& path, size_t blockBytes = kBlockBytes)
+      : blocks_(path, blockBytes) {}
+  bool IsOpen() const { return blocks_.IsOpen(); }
+  // The next line; false at the end of the file.
+  bool NextLine(std::string_view& line);
+  void Rewind();
+
+ private:
+  LineBlocks blocks_;
+  std::string_view rest_;  // the lines of the block not handed out yet
+  bool inBlock_ = false;
+};
+
+// Calls visit(line) for each line of a block of LineBlocks, in order, until it returns
+// false. The lines keep a trailing \r.
+template <typename Visit>
+void ForEachLine(std::string_view lines, Visit&& visit) {
+  for (;;) {
+    const size_t end = lines.find('\n');
+    if (end == std::string_view::npos) {
+      visit(lines);
+      return;
+    }
+    if (!visit(lines.substr(0, end))) return;
+    lines.remove_prefix(end + 1);
+  }
+}
+
+// Number of lines of a file as TextFileBuffer hands them out (a last line without a line
+// feed counts); -1 when it does not open. Large files are counted on several threads.
 int64_t CountTextLines(const std::filesystem::path& path);
 
 // The delimiter characters of a delimiter text in which the two-character sequences
