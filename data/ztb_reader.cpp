@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <filesystem>
 
 #include "core/numfmt/numfmt.h"
@@ -45,22 +50,37 @@ class ReadOnlyFile {
   int fd_;
 };
 
+// Stores a value straight to memory, past the caches: the buffers are far larger than the
+// caches, and a plain store would first read each line of fresh memory in.
+inline void StreamValue(double* at, double value) {
+#if defined(__x86_64__)
+  _mm_stream_si64(reinterpret_cast<long long*>(at), std::bit_cast<long long>(value));
+#else
+  *at = value;
+#endif
+}
+
 // Decodes `count` records into the eleven buffers from `index` on, one buffer at a time
 // so that each is written as one stream.
 void DecodeZtbRecords(const unsigned char* records, int64_t count, double* const* buffers, int64_t index) {
   for (int k = 0; k < 2; ++k) {
     double* out = buffers[k] + index;
-    for (int64_t i = 0; i < count; ++i) out[i] = LoadBigEndian<int32_t>(records + i * kZtbRecordBytes + 4 * k);
+    for (int64_t i = 0; i < count; ++i)
+      StreamValue(out + i, LoadBigEndian<int32_t>(records + i * kZtbRecordBytes + 4 * k));
   }
   double* times = buffers[2] + index;
   for (int64_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kZtbRecordBytes;
-    times[i] = ZtbTimeValue(LoadBigEndian<int32_t>(record + 8), LoadBigEndian<int32_t>(record + 12));
+    StreamValue(times + i, ZtbTimeValue(LoadBigEndian<int32_t>(record + 8), LoadBigEndian<int32_t>(record + 12)));
   }
   for (int k = 0; k < 8; ++k) {
     double* out = buffers[3 + k] + index;
-    for (int64_t i = 0; i < count; ++i) out[i] = LoadBigEndian<float>(records + i * kZtbRecordBytes + 16 + 4 * k);
+    for (int64_t i = 0; i < count; ++i)
+      StreamValue(out + i, LoadBigEndian<float>(records + i * kZtbRecordBytes + 16 + 4 * k));
   }
+#if defined(__x86_64__)
+  _mm_sfence();  // the streamed values are seen by the thread that waits for this one
+#endif
 }
 
 }  // namespace

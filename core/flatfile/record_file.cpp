@@ -91,7 +91,7 @@ void RecordFile::StartReading() {
   pos_ = end_ = 0;
 }
 
-bool RecordFile::Fill(size_t size) {
+bool RecordFile::Fill(size_t size, size_t wanted) {
   if (fd_ < 0) return false;
   StartReading();
   if (end_ - pos_ >= size) return true;
@@ -101,8 +101,9 @@ bool RecordFile::Fill(size_t size) {
   end_ -= pos_;
   pos_ = 0;
   if (buffer_.size() < std::max(kBlockSize, size)) buffer_.resize(std::max(kBlockSize, size));
+  const size_t limit = std::clamp(wanted, size, buffer_.size());
   while (end_ < size) {
-    const ssize_t got = ::pread(fd_, buffer_.data() + end_, buffer_.size() - end_,
+    const ssize_t got = ::pread(fd_, buffer_.data() + end_, limit - end_,
                                 static_cast<off_t>(buffer_offset_ + static_cast<int64_t>(end_)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -120,8 +121,11 @@ bool RecordFile::ReadSlow(void* out, size_t size) {
 
 std::span<const unsigned char> RecordFile::ReadRecords(size_t record_size, size_t max_records) {
   if (record_size == 0 || max_records == 0) return {};
-  // Filling reads a whole block when the file has it; one record is all that must come.
-  if ((!reading_ || end_ - pos_ < record_size) && !Fill(record_size)) return {};
+  // Filling reads a whole block when the file has it, but not beyond the records asked
+  // for (a reader of a slice of the file would read the next slice too); one record is
+  // all that must come.
+  const size_t wanted = max_records > SIZE_MAX / record_size ? SIZE_MAX : max_records * record_size;
+  if ((!reading_ || end_ - pos_ < record_size) && !Fill(record_size, wanted)) return {};
   const size_t records = std::min((end_ - pos_) / record_size, max_records);
   const std::span<const unsigned char> result(buffer_.data() + pos_, records * record_size);
   pos_ += result.size();

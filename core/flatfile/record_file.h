@@ -48,8 +48,9 @@ class RecordFile {
 
  private:
   bool ReadSlow(void* out, size_t size);
-  // Makes at least `size` bytes available from pos_ when the file holds them.
-  bool Fill(size_t size);
+  // Makes at least `size` bytes available from pos_ when the file holds them, reading no
+  // more than `wanted` bytes from pos_ on (a whole block when none is given).
+  bool Fill(size_t size, size_t wanted = SIZE_MAX);
   bool FlushWrites();
   void StartReading();
 
