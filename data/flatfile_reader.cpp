@@ -82,11 +82,29 @@ int64_t ReadPdsRecords(RecordLoad& load, PdsLabel* label, const std::vector<doub
   return r;
 }
 
+// The text columns of a flatfile hold numbers as text; one without a number in it
+// ("N/A") is undefined, not 0 as the library's decoding gives. Reads the records
+// [begin, begin + count) again, one by one, for those columns only.
+void ReadTextColumns(FlatFile* file, const std::vector<size_t>& textColumns, const std::vector<double*>& at,
+                     int64_t begin, int64_t count) {
+  if (textColumns.empty() || !flatfile_seek(file, begin)) return;
+  for (int64_t i = 0; i < count && flatfile_read_record(file); ++i) {
+    for (const size_t k : textColumns) {
+      const std::optional<std::string> text = flatfile_get_text(file, k);
+      at[k][i] = flatfile_is_missing(file, k) == 1 || !text ? kUndefinedValue : ParseNumberOrUndefined(*text);
+    }
+  }
+}
+
 // Flatfile records in blocks through the library's fast path, on several threads, each
 // with its own open flatfile (the first one is the caller's).
 int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& flatfile,
                             const std::vector<double*>& buffers, size_t columns, int64_t r, int64_t records,
                             int64_t recordCount) {
+  std::vector<size_t> textColumns;
+  for (size_t k = 0; k < columns; ++k) {
+    if (buffers[k] && flatfile_column_type(flatfile.get(), k) == 'A') textColumns.push_back(k);
+  }
   std::vector<FlatFilePtr> files(ParallelRounds::kMaxWorkers);
   std::mutex opening;  // the library's open is not made for several threads at once
   return load.ReadInRounds(r, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
@@ -97,9 +115,12 @@ int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& fl
     }
     std::vector<double*> at(columns);
     for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
+    std::vector<double*> binary = at;
+    for (const size_t k : textColumns) binary[k] = nullptr;
     const int64_t got = file && flatfile_seek(file.get(), begin)
-                            ? flatfile_read_values(file.get(), stop - begin, at, kUndefinedValue)
+                            ? flatfile_read_values(file.get(), stop - begin, binary, kUndefinedValue)
                             : 0;
+    if (file) ReadTextColumns(file.get(), textColumns, at, begin, got);
     for (double* b : at) {
       if (!b) continue;
       // A record the file does not hold (it ends early) is undefined.

@@ -58,7 +58,7 @@ TEST(ReadFlatfileData, FillValuesAndFlagValuesBecomeUndefined) {
   test::TempDir dir;
   const std::string base = WriteFlatfile(
       dir.path(),
-      {{1e9, 1.5, 7, "3.5"}, {1e9 + 1, -999, 9999, "?"}, {1e9 + 2, 0, 0, "x", true, true}, {1e9 + 3, 2.5, -3, "N/A"}});
+      {{1e9, 1.5, 7, "3.5"}, {1e9 + 1, -999, 9999, "?"}, {1e9 + 2, 0, 0, "0", true, true}, {1e9 + 3, 2.5, -3, "N/A"}});
   LoadingHarness h;
   h.options.FlagValues = "-999 9999";
   auto data = h.Open(base + ".DES", 2);
@@ -74,8 +74,7 @@ TEST(ReadFlatfileData, FillValuesAndFlagValuesBecomeUndefined) {
   EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1e9, 1e9 + 1, 1e9 + 2, 1e9 + 3}));
   EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{1.5, U, U, 2.5}));
   EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{7, U, U, -3}));
-  EXPECT_EQ(Loaded(*data->Fields[3])[0], 3.5);
-  EXPECT_EQ(Loaded(*data->Fields[3])[1], U);
+  EXPECT_EQ(Loaded(*data->Fields[3]), (std::vector<double>{3.5, U, 0, U}));  // "3.5", "?", "0", "N/A"
   EXPECT_TRUE(h.prompter.texts().empty());
 }
 
