@@ -24,6 +24,22 @@ namespace {
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
+// The token list: hidden again, with the focus back in the mask, whenever its drop-down
+// closes, whether a token was chosen or not.
+class TokenList : public QComboBox {
+ public:
+  TokenList(QWidget* parent, QLineEdit* mask) : QComboBox(parent), mask_(mask) {}
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    hide();
+    mask_->setFocus();
+    mask_->end(false);
+  }
+
+ private:
+  QLineEdit* mask_;
+};
+
 QDialogButtonBox* Buttons(QDialog* dialog, QDialogButtonBox::StandardButtons which) {
   auto* box = new QDialogButtonBox(which, dialog);
   QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -90,7 +106,7 @@ CDataTypeDlg::CDataTypeDlg(std::vector<std::unique_ptr<CTavlinField>> fields, co
       mask_(new QRadioButton("Mask", this)),
       maskEdit_(new QLineEdit(this)),
       token_(new QPushButton("Token", this)),
-      tokens_(new QComboBox(this)),
+      tokens_(new TokenList(this, maskEdit_)),
       sample_(new QLabel(this)),
       join_(new QPushButton("Join with next", this)) {
   setWindowTitle("Data Type");
@@ -146,11 +162,9 @@ CDataTypeDlg::CDataTypeDlg(std::vector<std::unique_ptr<CTavlinField>> fields, co
     tokens_->setFocus();
   });
   connect(tokens_, &QComboBox::activated, this, [this](int index) {
-    tokens_->hide();
     ReadControls();
     editor_.AppendToken(S(tokens_->itemText(index)));
     ShowEditor();
-    maskEdit_->setFocus();
     maskEdit_->end(false);
   });
 }

@@ -56,6 +56,7 @@ class CDataTypeDlg : public QDialog {
   QRadioButton* MaskButton() const { return mask_; }
   QLineEdit* MaskEdit() const { return maskEdit_; }
   QPushButton* JoinButton() const { return join_; }
+  QPushButton* TokenButton() const { return token_; }
   QComboBox* Tokens() const { return tokens_; }
   QLabel* Sample() const { return sample_; }
   void accept() override;

@@ -52,12 +52,23 @@ TEST(CDataTypeDlg, JoinCheckAndOkSetTheFields) {
   dialog.MaskButton()->click();
   EXPECT_TRUE(dialog.MaskEdit()->isEnabled());
   EXPECT_FALSE(dialog.Formats()->isEnabled());
+  // The token list shows for a choice and hides when its drop-down closes, chosen or not.
+  for (const bool choose : {false, true}) {
+    dialog.TokenButton()->click();
+    EXPECT_FALSE(dialog.Tokens()->isHidden());
+    const int year = dialog.Tokens()->findText("%year%");
+    dialog.Tokens()->hidePopup();
+    if (choose) emit dialog.Tokens()->activated(year);
+    EXPECT_TRUE(dialog.Tokens()->isHidden());
+  }
+  EXPECT_EQ(dialog.MaskEdit()->text(), "%year%");
   dialog.accept();
   const auto result = dialog.TakeFields();
   ASSERT_EQ(result.size(), 2u);
   EXPECT_EQ(result[0]->Type, 0);
   EXPECT_EQ(result[0]->Span, 2);
   EXPECT_EQ(result[0]->TimeFormatStyle, 1);
+  EXPECT_EQ(result[0]->TimeMask, "%year%");
   EXPECT_EQ(result[1]->Type, 1);
 }
 
