@@ -85,6 +85,24 @@ TEST(ReadZtbData, ReloadOfAGrownFileStaysInTheBuffersAndMissingFieldsFail) {
   EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Invalid number of fields in data."});
 }
 
+// A file over 4 GB (sparse: it takes no room) counts its records from its 64-bit size;
+// a reload into three-record buffers reads only those.
+TEST(ReadZtbData, RecordCountOfAFileOverFourGigabytes) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "big.ztb", ZtbBytes(3 * kZtbRecordBytes));
+  std::error_code error;
+  std::filesystem::resize_file(dir / "big.ztb", (uintmax_t{1} << 32) + 480, error);
+  if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+  LoadingHarness h;
+  auto data = h.Open(dir / "big.ztb");
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  for (const auto& field : data->Fields) field->AllocateValues(3, 1);
+  ASSERT_EQ(data->LoadData(h.services, "", 0, 3), 1);
+  EXPECT_EQ(data->RecordCount, 3);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(h.progress.statuses().back(), "\nReading record 2 of 89478495...");  // (2^32 + 480) / 48
+}
+
 TEST(ReadZtbData, CancelKeepsTheRecordsRead) {
   test::TempDir dir;
   test::WriteFileBytes(dir / "b.ztb", ZtbBytes(300 * kZtbRecordBytes));
