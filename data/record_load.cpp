@@ -1,7 +1,5 @@
 #include "data/record_load.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -27,19 +25,6 @@ double OutOfRangeValue(std::string_view number) {
   const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
   if (tiny) return negative ? -0.0 : 0.0;
   return negative ? -HUGE_VAL : HUGE_VAL;
-}
-
-// Asks the kernel to back a large fresh buffer with huge pages: a day of data would
-// otherwise take a page fault every 4 KiB, which costs more than decoding the values.
-void AdviseHugePages(double* values, int64_t count) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<uintptr_t>(values);
-  const uintptr_t end = start + static_cast<uintptr_t>(count) * sizeof(double);
-  const uintptr_t alignedStart = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t alignedEnd = end & ~(kHugePage - 1);
-  if (alignedEnd > alignedStart) {
-    madvise(reinterpret_cast<void*>(alignedStart), alignedEnd - alignedStart, MADV_HUGEPAGE);
-  }
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -68,7 +53,6 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
       data_.RecordCount = 0;
       return false;
     }
-    AdviseHugePages(values, field->ValueCount());
   }
   return true;
 }
