@@ -204,6 +204,19 @@ TEST_F(PdsProduct, LabelWithoutTableReadsNoRecords) {
   EXPECT_EQ(pds_read_record(label.get()), 0);
 }
 
+// Callers size their arrays by the row count: a huge ROWS over a table that no record can
+// be read from (no RECORD_BYTES, no ROW_BYTES) must not ask for them.
+TEST_F(PdsProduct, LabelWithoutRecordLengthReadsNoRecords) {
+  const auto label = Open(
+      "^TABLE = \"T.TAB\"\nOBJECT = TABLE\n ROWS = 1000000000000\n COLUMNS = 1\n"
+      " OBJECT = COLUMN\n  DATA_TYPE = INTEGER\n  START_BYTE = 1\n  BYTES = 4\n END_OBJECT\nEND_OBJECT = TABLE\nEND\n",
+      "T.TAB", Hex("00000005 00000006"));
+  EXPECT_EQ(label->record_bytes, 0);
+  EXPECT_EQ(pds_row_count(label.get()), 0);
+  EXPECT_EQ(pds_read_record(label.get()), 0);
+  EXPECT_EQ(pds_get_value(label.get(), 1), kUndefined);
+}
+
 TEST_F(PdsProduct, ColumnsOutsideTheRecordReadAsUndefined) {
   const std::string label_text =
       "^TABLE = \"T.TAB\"\nRECORD_BYTES = 8\nOBJECT = TABLE\n ROWS = 1000000000000\n COLUMNS = 4\n"
