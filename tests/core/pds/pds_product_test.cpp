@@ -171,6 +171,33 @@ TEST_F(PdsProduct, FindsLabelAndTableIgnoringCase) {
   EXPECT_EQ(test::ReadFileBytes(dir_ / "v1.0" / "ele.lbl"), kOneColumnLabel);
 }
 
+// Runs the enclosing scope in another working folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(PdsProduct, ProductWithoutFolderIsFoundInTheWorkingFolder) {
+  std::filesystem::create_directories(dir_ / "data");
+  WriteFileBytes(dir_ / "Ele.Lbl", kOneColumnLabel);
+  WriteFileBytes(dir_ / "data" / "T.tab", Hex("00000009"));
+  const InFolder in_folder(dir_.path());
+  const auto label = test::OpenAndReadProduct("ELE");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->label_path, "Ele.Lbl");
+  EXPECT_EQ(label->label_dir, "./");
+  ASSERT_EQ(pds_read_record(label.get()), 1);
+  EXPECT_EQ(pds_get_value(label.get(), 1), 9.0);
+}
+
 TEST_F(PdsProduct, MissingTableIsReportedOnceAndReadsNothing) {
   const auto label = Open(kOneColumnLabel);
   ASSERT_NE(label, nullptr);

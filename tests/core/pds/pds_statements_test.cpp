@@ -96,6 +96,7 @@ TEST(PdsStatements, KeywordsOnlyTakeEffectInTheirObject) {
   };
   for (const Case& c : cases) {
     auto label = BareLabel();
+    label->quiet = true;  // an unknown keyword would be reported
     for (const char* statement : c.context) ASSERT_EQ(pds3_label_statement(label.get(), statement), 1) << statement;
     EXPECT_EQ(pds3_label_statement(label.get(), c.statement), c.result) << c.statement;
   }
