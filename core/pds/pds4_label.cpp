@@ -93,19 +93,26 @@ class Translator {
 
 }  // namespace
 
-int pds4_label_to_pds3(PdsLabel* label) {
-  if (!label) return 0;
-  const auto root = xml_parse_file(pds_detail::FindFileIgnoringCase(label->product_name + ".xml"));
-  Translator translator(*label);
+namespace pds_detail {
+
+int TranslatePds4Label(PdsLabel& label, const XmlElement* root) {
+  Translator translator(label);
   translator.Say("PDS_VERSION_ID = PDS4");
-  if (!root) return translator.result();
-  for (const XmlElement* area = xml_child(root.get(), "Observation_Area"); area; area = area->next) {
+  for (const XmlElement* area = xml_child(root, "Observation_Area"); area; area = area->next) {
     translator.ObservationArea(area);
   }
-  for (const XmlElement* area = xml_child(root.get(), "File_Area_Observational"); area; area = area->next) {
+  for (const XmlElement* area = xml_child(root, "File_Area_Observational"); area; area = area->next) {
     translator.FileArea(area);
   }
   return translator.result();
+}
+
+}  // namespace pds_detail
+
+int pds4_label_to_pds3(PdsLabel* label) {
+  if (!label) return 0;
+  const auto root = xml_parse_file(pds_detail::FindFileIgnoringCase(label->product_name + ".xml"));
+  return pds_detail::TranslatePds4Label(*label, root.get());
 }
 
 }  // namespace tavlin
