@@ -338,31 +338,33 @@ constexpr std::string_view kHighResolutionShape = "YYYY-MM-DDThh:mm:ss.ffffff";
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // One character of a text against the shape's letter at its place: a digit joins its field,
-// a word letter or literal must be what the shape says. Branch-free, so that the reader of a
-// whole shape unrolls into straight code.
+// a word letter or literal must be what the shape says. 1 when the character fits, else 0;
+// branch-free, so that the reader of a whole shape unrolls into straight code.
 template <char Letter>
-bool ReadShapeCharacter(char c, std::array<int, kFieldLetters.size()>& numbers) {
+unsigned ReadShapeCharacter(char c, std::array<int, kFieldLetters.size()>& numbers) {
+  bool fits = false;
   constexpr size_t kField = kFieldLetters.find(Letter);
   if constexpr (kField != std::string_view::npos) {
     const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
     numbers[kField] = numbers[kField] * 10 + static_cast<int>(digit);
-    return digit < 10;
+    fits = digit < 10;
   } else if constexpr (Letter == 'W') {
-    return IsAsciiLetter(c);
+    fits = IsAsciiLetter(c);
   } else {
-    return c == Letter;
+    fits = c == Letter;
   }
+  return fits ? 1 : 0;
 }
 
 template <const std::string_view& Shape>
 bool ReadShape(std::string_view text, ReadFields& f) {
   if (text.size() != Shape.size()) return false;
   std::array<int, kFieldLetters.size()> numbers{};
-  const bool valid = [&]<size_t... I>(std::index_sequence<I...>) {
+  const unsigned valid = [&]<size_t... I>(std::index_sequence<I...>) {
     return (ReadShapeCharacter<Shape[I]>(text[I], numbers) & ...);
   }
   (std::make_index_sequence<Shape.size()>());
-  if (!valid) return false;
+  if (valid == 0) return false;
   constexpr size_t kWordStart = Shape.find('W');
   if constexpr (kWordStart != std::string_view::npos)
     f.word = text.substr(kWordStart, Shape.find_last_of('W') + 1 - kWordStart);
