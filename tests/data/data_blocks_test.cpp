@@ -186,6 +186,25 @@ TEST(DataBlock, WritesTheGoldenBytesOfATextAndAComputedDataSet) {
   EXPECT_TRUE(f.prompts.texts().empty());
 }
 
+TEST(DataBlock, WritesTextOptionsAndColumnsOnlyForTextFilesWithoutComputedFields) {
+  Fixture f;
+  auto flatfile = std::make_unique<CTavlinData>();
+  flatfile->SetDataPath("/work/data/b.ffh");
+  flatfile->CreateField("Bx", "nT", 1, 'R');
+  EXPECT_EQ(f.Write(*flatfile, "/work/plots/a.tvl"),
+            Crlf("<Data>\n   DataRelative = ../data/b.ffh\n   DataPath = /work/data/b.ffh\n   DataIdentifier = \n"
+                 "   StartDate = \n   StopDate = \n</Data>\n"));
+  // A text data set with a computed field: its columns come back from the data file, so
+  // only the computed field is stored.
+  auto text = AsciiDataSet();
+  text->AddFieldWithValues("Bmag", "", 1, Buffer({2}), 1);
+  const std::string written = f.Write(*text, "/work/plots/a.tvl");
+  EXPECT_EQ(written.find("Ascii"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Name = Time"), std::string::npos) << written;
+  EXPECT_NE(written.find("   Internal = 1\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("<Dataset>\r\n<Field>\r\n   Name = Bmag\r\n"), std::string::npos) << written;
+}
+
 TEST(DataBlock, ReadsBackWhatItWroteAndWritesItAgainUnchanged) {
   for (auto make : {AsciiDataSet, ComputedDataSet}) {
     Fixture f;
