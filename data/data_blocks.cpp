@@ -343,7 +343,7 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
   const std::string candidate = resolved(relative);
   const std::string absolute = resolved(DataPath);
   std::error_code error;
-  const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
+  const bool candidateExists = !candidate.empty() && fs::is_regular_file(candidate, error);
   SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
 }
 

@@ -322,6 +322,7 @@ TEST(DataBlock, ResolvesTheRelativePathBesideTheDocumentThenFallsBackToTheStored
   std::filesystem::create_directories(dir / "data");
   std::filesystem::create_directories(dir / "plots");
   test::WriteFileBytes(dir / "data" / "x.ffh", "");
+  std::filesystem::create_directories(dir / "data" / "folder.ffh");
   const std::string document = (dir / "plots" / "a.tvl").string();
   struct Case {
     std::string relative, absolute, expected;
@@ -330,6 +331,7 @@ TEST(DataBlock, ResolvesTheRelativePathBesideTheDocumentThenFallsBackToTheStored
       {"..\\data\\x.ffh", "C:\\old\\x.ffh", (dir / "data" / "x.ffh").string()},
       {"../data/x.ffh", "", (dir / "data" / "x.ffh").string()},
       {"../data/gone.FFH", "/elsewhere/gone.FFH", "/elsewhere/gone.FFH"},
+      {"../data/folder.ffh", "/elsewhere/folder.ffh", "/elsewhere/folder.ffh"},  // a folder is no data file
       {"C:\\new\\y.lbl", "", "C:/new/y.lbl"},  // a backslash before n is not a line break in a path
   };
   for (const Case& c : cases) {
