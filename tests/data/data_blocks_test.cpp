@@ -259,6 +259,13 @@ TEST(DataBlock, ReportsMalformedBlocksWithTheirLineAndKeepsWhatWasRead) {
       {"DataPath = /a.txt\n<Data>\nStopDate = x\n</Data>", {Frame(4, "Extra <Data> tag.")}, 0},
       {"<Page>\n</Data>", {Frame(3, "Misplaced tag <Page>.")}, 0},
       {"<Field>\nName = A\n<Datalist>\n</Data>", {Frame(5, "Misplaced tag <Datalist>.")}, 1},
+      // An extra start tag ends the block; the enclosing block then meets the rest.
+      {"<Field>\nName = A\n<field>\nName = B\n</Field>\n</Data>",
+       {Frame(5, "Extra <Field> tag."), Frame(6, "Nonsupported attribute: Name = B."),
+        Frame(7, "Misplaced tag </Field>.")},
+       1},
+      {"<Dataset>\n<Dataset>\n</Data>", {Frame(4, "Extra <Dataset> tag.")}, 0},
+      {"<Dataset>\n<Field>\nName = A\n<Field>\n</Dataset>\n</Data>", {Frame(6, "Extra <Field> tag.")}, 1},
       {"<Dataset>\nX = 1\n<Field>\nName = A", {Frame(4, "Nonsupported attribute: X = 1.")}, 1},  // the file ends
       // A count the rest of the file cannot hold: no allocation, and its value lines are
       // passed over (one message, not one per value); the next tag is read by the Field block.
