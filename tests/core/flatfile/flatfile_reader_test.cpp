@@ -273,6 +273,39 @@ TEST(FlatFileMerged, SkipsMembersOfAnotherLayoutAndReadsOnAcrossTheRest) {
   EXPECT_FALSE(flatfile_read_record(file.get()));
 }
 
+TEST(FlatFileMerged, SameLayoutComparesNamesSizesTypesAndOnlyWhenAskedSortFlags) {
+  struct Column {
+    const char* name;
+    char type;
+    int size;
+    int sort;
+  };
+  auto layout = [](std::initializer_list<Column> columns) {
+    auto file = std::make_unique<FlatFile>();
+    for (const Column& c : columns)
+      flatfile_add_column(file.get(), "any source", c.name, "any", c.type, c.size, c.sort);
+    return file;
+  };
+  const auto base = layout({{"T", 'T', 0, 1}, {"L", 'A', 5, 0}});
+  struct Case {
+    FlatFilePtr other;
+    bool same, same_with_sort;
+    const char* why;
+  };
+  Case cases[] = {
+      {layout({{"T", 'T', 0, 1}, {"L", 'A', 8, 0}}), true, true, "text sizes round to the same 8"},
+      {layout({{"T", 'T', 0, 0}, {"L", 'A', 5, 0}}), true, false, "another sort flag"},
+      {layout({{"T", 'T', 0, 1}, {"M", 'A', 5, 0}}), false, false, "another name"},
+      {layout({{"T", 'T', 0, 1}, {"L", 'A', 12, 0}}), false, false, "another size"},
+      {layout({{"T", 'D', 0, 1}, {"L", 'A', 5, 0}}), false, false, "another type of the same size"},
+      {layout({{"T", 'T', 0, 1}}), false, false, "fewer columns"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(flatfile_same_layout(*base, *c.other, false), c.same) << c.why;
+    EXPECT_EQ(flatfile_same_layout(*base, *c.other, true), c.same_with_sort) << c.why;
+  }
+}
+
 TEST(FlatFileMerged, AVirtualFirstNameContributesAllItsMembers) {
   test::TempDir dir;
   const std::string last = WriteColumnTable(dir, "last", Doubles({6, 60}));
