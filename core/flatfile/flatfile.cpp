@@ -26,6 +26,8 @@ constexpr std::string_view kFfhExt = ".ffh", kFfdExt = ".ffd", kLblExt = ".LBL";
 
 // Longest text column; a larger size (never met in a real header) is cut to it.
 constexpr int kMaxTextSize = 1 << 20;
+// Largest column size a .DES line can hold.
+constexpr int kMaxColumnTableSize = 999;
 constexpr int kJ2000Year = 2000;
 constexpr int kJ2000Offset = 43200;
 constexpr int kJulianEpochOffset = 43168;
@@ -421,7 +423,11 @@ bool WriteColumnCards(FlatFile& file) {
 
 bool WriteColumnTableLines(FlatFile& file) {
   std::string lines;
-  for (const FlatFileColumn& column : file.columns) lines += FormatColumnTableLine(DescriptionOf(column));
+  for (const FlatFileColumn& column : file.columns) {
+    // The size has three places in the line: a larger one would read back as another size.
+    if (column.size > kMaxColumnTableSize) return false;
+    lines += FormatColumnTableLine(DescriptionOf(column));
+  }
   return WriteText(file.header_file.get(), lines);
 }
 

@@ -273,13 +273,21 @@ TEST(FlatFileWriter, CardHeaderWithAnEpochReadsBackItsFullFieldsAndShiftedTimes)
   EXPECT_EQ(flatfile_get_text(file.get(), 0), "60.000000");
 }
 
-TEST(FlatFileWriter, CardHeaderRefusesColumnsItsReaderRejects) {
+TEST(FlatFileWriter, HeadersRefuseColumnsThatWouldNotReadBack) {
   test::TempDir dir;
-  FlatFilePtr file = flatfile_open((dir / "x").string(), "w", 2);
-  ASSERT_TRUE(file);
-  flatfile_add_column(file.get(), "", "T", "", 'T', 0, 0);
-  flatfile_add_column(file.get(), "", "J", "", 'J', 0, 0);
-  EXPECT_FALSE(flatfile_write_columns(file.get()));
+  FlatFilePtr card = flatfile_open((dir / "card").string(), "w", 2);
+  ASSERT_TRUE(card);
+  flatfile_add_column(card.get(), "", "T", "", 'T', 0, 0);
+  flatfile_add_column(card.get(), "", "J", "", 'J', 0, 0);
+  EXPECT_FALSE(flatfile_write_columns(card.get())) << "the card reader takes D, I, R and T only";
+
+  // A .DES line has three places for the size; 997 rounds up to 1000.
+  for (int size : {996, 997}) {
+    FlatFilePtr table = flatfile_open((dir / "table").string(), "w", 1);
+    ASSERT_TRUE(table);
+    flatfile_add_column(table.get(), "", "TEXT", "", 'A', size, 0);
+    EXPECT_EQ(flatfile_write_columns(table.get()), size == 996) << size;
+  }
 }
 
 TEST(FlatFileWriter, AddColumnStopsAt256AndSkipsEmptyNames) {
