@@ -82,18 +82,8 @@ bool IsFill(int second, int component) {
 double ToMillinanotesla(double value) { return std::round(value * 1000) / 1000; }
 
 // The date the headers are stamped with, fixed so that the files come out the same on
-// every run: 2008-03-16 12:00:00, a Sunday.
-tavlin::WriterStamp FixedStamp() {
-  tavlin::WriterStamp stamp;
-  stamp.local_time.tm_year = 2008 - 1900;
-  stamp.local_time.tm_mon = 2;
-  stamp.local_time.tm_mday = 16;
-  stamp.local_time.tm_hour = 12;
-  stamp.local_time.tm_wday = 0;
-  stamp.local_time.tm_yday = 75;
-  stamp.user = "tavlin";
-  return stamp;
-}
+// every run.
+tavlin::WriterStamp FixedStamp() { return tavlin::FixedWriterStamp(2008, 3, 16, 12, 0, 0, "tavlin"); }
 
 std::string Number(double value) {
   char text[64];

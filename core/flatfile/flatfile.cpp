@@ -442,6 +442,21 @@ WriterStamp CurrentWriterStamp() {
   return stamp;
 }
 
+WriterStamp FixedWriterStamp(int year, int month, int day, int hour, int minute, int second, std::string user) {
+  WriterStamp stamp;
+  stamp.local_time.tm_year = year - 1900;
+  stamp.local_time.tm_mon = month - 1;
+  stamp.local_time.tm_mday = day;
+  stamp.local_time.tm_hour = hour;
+  stamp.local_time.tm_min = minute;
+  stamp.local_time.tm_sec = second;
+  // The calendar as such, without a time zone.
+  const std::time_t seconds = timegm(&stamp.local_time);
+  gmtime_r(&seconds, &stamp.local_time);
+  stamp.user = std::move(user);
+  return stamp;
+}
+
 FlatFile::FlatFile() = default;
 FlatFile::~FlatFile() { CloseFiles(*this, kFlatFileAll); }
 
