@@ -3,8 +3,6 @@
 // three bits) and the options (reuse, flag values, a confirmed cancel), the next two give
 // the length of the label or header (none for ZTB), which follows; the rest is the data
 // file. A full load is followed by a reload from record 1.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/progress.h"
 
 namespace {
@@ -26,47 +25,24 @@ struct Kind {
 // Card header, column table, PDS3 label, PDS4 label, ZTB.
 constexpr Kind kKinds[] = {{".ffh", ".ffd"}, {".DES", ".DAT"}, {".LBL", ".TAB"}, {".xml", ".tab"}, {nullptr, ".ztb"}};
 
-void Write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
-}
-
-// A folder of this process's own, emptied for every input and removed when it ends.
-struct Folder {
-  Folder() { std::filesystem::create_directories(path); }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  void Clear() const {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path, ignored)) {
-      std::filesystem::remove(entry.path(), ignored);
-    }
-  }
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("tavlin-fuzz-loading-" + std::to_string(getpid()));
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const uint8_t control = data[0];
   const Kind& kind = kKinds[(control & 7) % std::size(kKinds)];
-  static const Folder folder;
+  static const tavlin::fuzz::ScratchFolder folder("tavlin-fuzz-loading");
   folder.Clear();
   // Labels name their table in upper or lower case; both spellings are there.
   const std::filesystem::path base = folder.path / "f";
   size_t labelSize = 0;
   if (kind.label) {
     labelSize = std::min<size_t>(size - 3, data[1] | (data[2] << 8));
-    Write(base.string() + kind.label, data + 3, labelSize);
+    tavlin::fuzz::WriteBytes(base.string() + kind.label, data + 3, labelSize);
   }
-  Write(base.string() + kind.data, data + 3 + labelSize, size - 3 - labelSize);
-  if (std::string(kind.data) == ".TAB") Write(folder.path / "F.TAB", data + 3 + labelSize, size - 3 - labelSize);
+  tavlin::fuzz::WriteBytes(base.string() + kind.data, data + 3 + labelSize, size - 3 - labelSize);
+  if (std::string(kind.data) == ".TAB")
+    tavlin::fuzz::WriteBytes(folder.path / "F.TAB", data + 3 + labelSize, size - 3 - labelSize);
 
   tavlin::DataServices services;
   // A cancel, when asked for, at one of the first progress checks (and confirmed).

@@ -1,8 +1,6 @@
 // A whole flatfile from one input: the first byte picks the form (card header, column
 // table, PDS label), the next two give the header's length, the header text follows and
 // the rest is the data file. Opens it, reads every record both ways and seeks about.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,41 +9,20 @@
 #include <vector>
 
 #include "core/flatfile/flatfile.h"
-
-namespace {
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
-}
-
-// A folder of this process's own, removed when it ends.
-struct Folder {
-  Folder() { std::filesystem::create_directories(path); }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("tavlin-fuzz-flatfile-" + std::to_string(getpid()))).string();
-};
-
-}  // namespace
+#include "fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const int form = data[0] % 3;
   const size_t header_size = std::min<size_t>(size - 3, data[1] | (data[2] << 8));
-  static const Folder folder;
-  const std::string base = folder.path + "/f";
+  static const tavlin::fuzz::ScratchFolder folder("tavlin-fuzz-flatfile");
+  const std::string base = (folder.path / "f").string();
   for (const char* extension : {".ffh", ".ffd", ".DES", ".DAT", ".HED", ".ABS", ".LBL"}) {
     std::remove((base + extension).c_str());
   }
   const char* header = form == 0 ? ".ffh" : form == 1 ? ".DES" : ".LBL";
-  Write(base + header, data + 3, header_size);
-  Write(base + (form == 0 ? ".ffd" : ".DAT"), data + 3 + header_size, size - 3 - header_size);
+  tavlin::fuzz::WriteBytes(base + header, data + 3, header_size);
+  tavlin::fuzz::WriteBytes(base + (form == 0 ? ".ffd" : ".DAT"), data + 3 + header_size, size - 3 - header_size);
   tavlin::FlatFilePtr file = tavlin::flatfile_open_any(base, "r");
   if (!file) return 0;
   const int64_t rows = tavlin::flatfile_row_count(file.get());
