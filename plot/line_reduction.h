@@ -5,7 +5,11 @@
 // every segment inside a column is vertical and lies between the lowest and the highest
 // point. A break (a gap in the data) ends the run, so no segment is ever made across it.
 // See docs/line-reduction.md.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/device_context.h"
 
@@ -75,5 +79,55 @@ class ColumnReducer {
   Point previous_;
   bool havePrevious_ = false;
 };
+
+// The lowest and highest of y[a, b) with the first index of each, and whether every x
+// and y there is drawable (finite, below 1e30 in magnitude). One pass in blocks with
+// four independent lanes: a single running minimum is a chain of dependent comparisons
+// the processor cannot overlap, and the first index is looked for only in the block that
+// first reached the extreme.
+struct ColumnExtremes {
+  double low = INFINITY, high = -INFINITY;
+  int64_t lowAt = 0, highAt = 0;
+  bool drawable = true;
+};
+
+inline ColumnExtremes FindColumnExtremes(const double* x, const double* y, int64_t a, int64_t b) {
+  constexpr int64_t kBlock = 64;
+  constexpr int kLanes = 4;
+  ColumnExtremes result;
+  int64_t lowBlock = a, highBlock = a;
+  for (int64_t s = a; s < b; s += kBlock) {
+    const int64_t e = std::min(s + kBlock, b);
+    std::array<double, kLanes> low, high;
+    low.fill(INFINITY);
+    high.fill(-INFINITY);
+    bool drawable = true;
+    int64_t i = s;
+    for (; i + kLanes <= e; i += kLanes) {
+      for (int k = 0; k < kLanes; ++k) {
+        const double v = y[i + k];
+        low[k] = v < low[k] ? v : low[k];
+        high[k] = v > high[k] ? v : high[k];
+        drawable &= (std::fabs(v) < 1e30) & (std::fabs(x[i + k]) < 1e30);
+      }
+    }
+    for (; i < e; ++i) {
+      low[0] = y[i] < low[0] ? y[i] : low[0];
+      high[0] = y[i] > high[0] ? y[i] : high[0];
+      drawable &= (std::fabs(y[i]) < 1e30) & (std::fabs(x[i]) < 1e30);
+    }
+    result.drawable &= drawable;
+    const double blockLow = *std::min_element(low.begin(), low.end());
+    const double blockHigh = *std::max_element(high.begin(), high.end());
+    if (blockLow < result.low) result.low = blockLow, lowBlock = s;
+    if (blockHigh > result.high) result.high = blockHigh, highBlock = s;
+  }
+  const auto firstIn = [&](int64_t block, double value) {
+    return std::find(y + block, y + std::min(block + kBlock, b), value) - y;
+  };
+  result.lowAt = firstIn(lowBlock, result.low);
+  result.highAt = firstIn(highBlock, result.high);
+  return result;
+}
 
 }  // namespace tavlin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/recording_dc.h"
+#include "plot/cglobal.h"
 #include "plot/tavlin_page.h"
 #include "tests/tools/page_file.h"
 
@@ -142,6 +143,27 @@ TEST(LineTrace, PointCapOfTheDevice) {
       }
     }
   }
+}
+
+// A polyline is stroked as a path every 1000 segments, or as one path when the metafile
+// option asks for a single group.
+TEST(LineTrace, GroupAllPointsStrokesOnePath) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 1500; ++i) {
+    x.push_back(i);
+    y.push_back(i % 2 ? 9 : 1);
+  }
+  // A frame 2000 units wide gives every record a column of its own.
+  std::string page = LinePage(x, y, 2000, "");
+  page.replace(page.find("[0, 0, 100, 100]"), 16, "[0, 0, 100, 2000]");
+  for (const int group : {0, 1}) {
+    ApplicationGlobal().GroupAllPoints = group;
+    const std::vector<std::string> calls = TraceCalls(page);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BeginPath"), group ? 1 : 2);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("LineTo", 0) == 0; }),
+              1499);
+  }
+  ApplicationGlobal().GroupAllPoints = 0;
 }
 
 // Colour by field: undefined colour values and records beyond the colour field get no

@@ -33,7 +33,7 @@ TEST(Trace, StyleIndexCyclesThroughTwelveStyles) {
 
 TEST(Trace, NewTracesTakeTheApplicationGapDefaults) {
   PlotArchives archives;
-  ApplicationGlobal() = CGlobal{1, 2.5, "minutes"};
+  ApplicationGlobal() = CGlobal{1, 2.5, "minutes", 0};
   const CTavlinTrace trace;
   EXPECT_EQ(trace.GapSpan, 1);
   EXPECT_EQ(trace.GapTolerance, 2.5);
