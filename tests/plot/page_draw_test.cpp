@@ -197,6 +197,13 @@ TEST(PageDraw, HighlightLimitIsAskedAfterThePaint) {
     ScriptedPrompter again;
     EXPECT_FALSE(AskHighlightLimits(loaded.page, again));
     EXPECT_TRUE(again.asked().empty());
+    // A changed threshold is a new question.
+    loaded.page.Panels[0]->Traces[0]->Thresholds[0]->Value = 4;
+    EXPECT_EQ(AreasIn(loaded.Draw()), 100u);
+    ScriptedPrompter changed;
+    changed.QueueAnswer(PromptAnswer::No);
+    EXPECT_FALSE(AskHighlightLimits(loaded.page, changed));
+    EXPECT_EQ(changed.asked().size(), 1u);
   }
   LoadedPage few(HighlightPage(20));
   EXPECT_EQ(AreasIn(few.Draw()), 20u);
