@@ -369,7 +369,15 @@ class LineFeeder {
   // One past the last record of [a, last] that maps to the column.
   int64_t ColumnEnd(int64_t a, int64_t last, int column) const {
     const double boundary = mapX_.Inverse(column + 0.5) - nudge_;
-    int64_t b = std::lower_bound(x_ + a, x_ + last + 1, boundary) - x_;
+    // Galloping from a: the column's end is near, so the search stays within the records
+    // the column's scan reads next instead of jumping about the whole field.
+    int64_t low = a, high = a + 1, step = 1;
+    while (high <= last && x_[high] < boundary) {
+      low = high;
+      step *= 2;
+      high = a + step;
+    }
+    int64_t b = std::lower_bound(x_ + low, x_ + std::min(high, last + 1), boundary) - x_;
     // The search works in data units; the mapping decides.
     while (b <= last && mapX_.Map(x_[b] + nudge_) <= column) ++b;
     while (b > a + 1 && mapX_.Map(x_[b - 1] + nudge_) > column) --b;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,73 @@ TEST(LineTrace, PointCapOfTheDevice) {
         EXPECT_EQ(calls[i + 1].substr(7), lastEnd);
       }
     }
+  }
+}
+
+// The whole path of a line trace on random time series with random undefined values:
+// each device column of what is drawn reaches exactly the lowest and highest raw point
+// of that column, and no segment joins two points of different runs (across a gap).
+TEST(LineTrace, DrawnColumnsCoverTheRawExtremesAndNoGapIsBridged) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 30; ++round) {
+    const int count = 100 + static_cast<int>(random() % 20000);
+    std::vector<double> x, y;
+    double t = 0;
+    for (int i = 0; i < count; ++i) {
+      t += std::uniform_real_distribution<double>(0.001, 1.0)(random);
+      x.push_back(t);
+      const int kind = static_cast<int>(random() % 100);
+      y.push_back(kind == 0 ? 1e99 : std::uniform_real_distribution<double>(0, 10)(random));
+    }
+    const std::string text = LinePage(x, y, t, "", kLinear, 0);
+    SilentPrompter prompts;
+    COptions settings;
+    const DataServices services(prompts, settings);
+    CTavlinDataset data;
+    CTavlinPage page(settings);
+    ASSERT_TRUE(pagefile::Read(text, data, page, services));
+    pagefile::Prepare(page, data, {200, 200}, prompts);
+    const CTavlinPanel& panel = *page.Panels[0];
+    // The raw points by run (a run ends at an undefined value), and each column's extent.
+    std::map<std::pair<int, int>, std::set<int>> runsOf;
+    std::map<int, std::pair<int, int>> expected, drawn;
+    const auto widen = [](std::map<int, std::pair<int, int>>& columns, Point p) {
+      auto [it, added] = columns.try_emplace(p.x, p.y, p.y);
+      it->second = {std::min(it->second.first, p.y), std::max(it->second.second, p.y)};
+    };
+    int run = 0;
+    const CTavlinField* xs = data.FindField("x");
+    const CTavlinField* ys = data.FindField("y");
+    for (int64_t i = 0; i < xs->DataPoints; ++i) {
+      if (ys->Values()[i] >= 1e30) {
+        ++run;
+        continue;
+      }
+      const Point p = panel.DataToDevice(xs->Values()[i], ys->Values()[i]);
+      runsOf[{p.x, p.y}].insert(run);
+      widen(expected, p);
+    }
+    RecordingDC dc;
+    page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+    Point at;
+    for (const std::string& line : dc.lines()) {
+      int a = 0, b = 0, c = 0, d = 0;
+      if (std::sscanf(line.c_str(), "MoveTo %d,%d", &a, &b) == 2) {
+        at = {a, b};
+      } else if (std::sscanf(line.c_str(), "LineTo %d,%d", &a, &b) == 2) {
+        const Point to{a, b};
+        const std::set<int>& from = runsOf[{at.x, at.y}];
+        const std::set<int>& into = runsOf[{to.x, to.y}];
+        EXPECT_TRUE(std::any_of(from.begin(), from.end(), [&](int r) { return into.count(r) > 0; }))
+            << "round " << round << ": " << at.x << "," << at.y << " to " << a << "," << b;
+        widen(drawn, at);
+        widen(drawn, to);
+        at = to;
+      } else if (std::sscanf(line.c_str(), "Ellipse %d,%d %d,%d", &a, &b, &c, &d) == 4) {
+        widen(drawn, {(a + c) / 2, (b + d) / 2});
+      }
+    }
+    EXPECT_EQ(drawn, expected) << "round " << round;
   }
 }
 
