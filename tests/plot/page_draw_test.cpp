@@ -54,7 +54,7 @@ size_t IndexOf(const std::string& log, std::string_view what, size_t from = 0) {
 }
 
 TEST(PageDraw, GoldenLogs) {
-  for (const char* name : {"lines", "time_axes", "highlight", "spectra", "markup"}) {
+  for (const char* name : {"lines", "time_axes", "highlight", "spectra", "markup", "scales"}) {
     const std::string text = test::ReadFileBytes(test::SourcePath(std::string("tests/plot/pages/") + name + ".txt"));
     LoadedPage loaded(text);
     const std::string log = loaded.Draw();
