@@ -1,12 +1,12 @@
 // Spectra cells drawn into the recording context.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/recording_dc.h"
 #include "plot/color_tables.h"
+#include "plot/plot_text.h"
 #include "plot/tavlin_page.h"
 #include "tests/tools/page_file.h"
 
@@ -39,10 +39,8 @@ std::vector<std::string> FillRects(const std::string& pageText) {
 }
 
 std::string Fill(int left, int top, int right, int bottom, int index) {
-  char text[96];
-  std::snprintf(text, sizeof text, "FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
-                BuildColorTable(0)[static_cast<size_t>(index)]);
-  return text;
+  return FormatText("FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
+                    BuildColorTable(0)[static_cast<size_t>(index)]);
 }
 
 // A record outside the X range at -50, then records at 10, 20 and 40; two bins with upper edges
