@@ -94,6 +94,25 @@ TEST(PageDraw, EveryBackgroundBeforeAnyMarkerBeforeAnyTrace) {
   EXPECT_LT(firstMarker, firstTrace);
 }
 
+// 0x000100 is "no colour": such a panel background is not painted; any other colour
+// paints the frame with its right and bottom edge lines.
+TEST(PageDraw, TransparentBackgroundIsNotPainted) {
+  const struct {
+    COLORREF background;
+    bool painted;
+  } cases[] = {{kTransparentColor, false}, {0x000101, true}, {0xFFFFFF, true}};
+  for (const auto& c : cases) {
+    LoadedPage loaded(OverlappingPanels());
+    loaded.page.Panels.resize(1);
+    CTavlinPanel& panel = *loaded.page.Panels[0];
+    panel.Background = c.background;
+    RecordingDC dc(Caps());
+    panel.DrawBackground(dc);
+    EXPECT_EQ(dc.Text().find("Rectangle 100,100 501,401") != std::string::npos, c.painted) << c.background;
+    EXPECT_EQ(dc.Text().empty(), !c.painted);
+  }
+}
+
 TEST(PageDraw, PanelsOutsideTheClipGetTheirRectanglesButNoDrawing) {
   LoadedPage loaded(OverlappingPanels());
   loaded.page.PageRect = {0, 0, 700, 500};
