@@ -40,19 +40,14 @@ std::string LinePage(const std::vector<double>& x, const std::vector<double>& y,
 }
 
 std::vector<std::string> TraceCalls(const std::string& pageText, int technology = DT_RASDISPLAY) {
-  SilentPrompter prompts;
-  COptions settings;
-  const DataServices services(prompts, settings);
-  CTavlinDataset data;
-  CTavlinPage page(settings);
-  EXPECT_TRUE(pagefile::Read(pageText, data, page, services));
-  pagefile::Prepare(page, data, {200, 200}, prompts);
+  pagefile::LoadedPage loaded(pageText, {200, 200});
+  EXPECT_TRUE(loaded.read);
   DeviceCaps caps;
   caps.horzRes = caps.vertRes = 200;
   caps.logPixelsY = 72;  // one device unit per point
   caps.technology = technology;
   RecordingDC dc(caps);
-  page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
   std::vector<std::string> calls;
   for (const std::string& line : dc.lines()) {
     if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
@@ -164,15 +159,9 @@ TEST(LineTrace, DrawnColumnsCoverTheRawExtremesAndNoGapIsBridged) {
       const int kind = static_cast<int>(random() % 100);
       y.push_back(kind == 0 ? 1e99 : std::uniform_real_distribution<double>(0, 10)(random));
     }
-    const std::string text = LinePage(x, y, t, "", kLinear, 0);
-    SilentPrompter prompts;
-    COptions settings;
-    const DataServices services(prompts, settings);
-    CTavlinDataset data;
-    CTavlinPage page(settings);
-    ASSERT_TRUE(pagefile::Read(text, data, page, services));
-    pagefile::Prepare(page, data, {200, 200}, prompts);
-    const CTavlinPanel& panel = *page.Panels[0];
+    pagefile::LoadedPage loaded(LinePage(x, y, t, "", kLinear, 0), {200, 200});
+    ASSERT_TRUE(loaded.read);
+    const CTavlinPanel& panel = *loaded.page.Panels[0];
     // The raw points by run (a run ends at an undefined value), and each column's extent.
     std::map<std::pair<int, int>, std::set<int>> runsOf;
     std::map<int, std::pair<int, int>> expected, drawn;
@@ -181,8 +170,8 @@ TEST(LineTrace, DrawnColumnsCoverTheRawExtremesAndNoGapIsBridged) {
       it->second = {std::min(it->second.first, p.y), std::max(it->second.second, p.y)};
     };
     int run = 0;
-    const CTavlinField* xs = data.FindField("x");
-    const CTavlinField* ys = data.FindField("y");
+    const CTavlinField* xs = loaded.data.FindField("x");
+    const CTavlinField* ys = loaded.data.FindField("y");
     for (int64_t i = 0; i < xs->DataPoints; ++i) {
       if (ys->Values()[i] >= 1e30) {
         ++run;
@@ -193,7 +182,7 @@ TEST(LineTrace, DrawnColumnsCoverTheRawExtremesAndNoGapIsBridged) {
       widen(expected, p);
     }
     RecordingDC dc;
-    page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+    loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
     Point at;
     for (const std::string& line : dc.lines()) {
       int a = 0, b = 0, c = 0, d = 0;
@@ -246,13 +235,10 @@ TEST(LineTrace, ColourByFieldGuards) {
     size_t symbols;
   } cases[] = {{{0, 0, 0, 0}, 4}, {{0, 1e99, 0}, 2}, {{}, 0}};
   for (const auto& c : cases) {
-    SilentPrompter prompts;
-    COptions settings;
-    const DataServices services(prompts, settings);
-    CTavlinDataset data;
-    CTavlinPage page(settings);
-    ASSERT_TRUE(pagefile::Read(text, data, page, services));
-    pagefile::Prepare(page, data, {200, 200}, prompts);
+    pagefile::LoadedPage loaded(text, {200, 200});
+    ASSERT_TRUE(loaded.read);
+    CTavlinDataset& data = loaded.data;
+    CTavlinPage& page = loaded.page;
     auto values = std::make_unique<double[]>(std::max<size_t>(c.colours.size(), 1));
     std::copy(c.colours.begin(), c.colours.end(), values.get());
     const CTavlinField* colours =

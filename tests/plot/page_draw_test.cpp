@@ -29,17 +29,8 @@ DeviceCaps Caps() {
   return caps;
 }
 
-struct LoadedPage {
-  SilentPrompter prompts;
-  COptions settings;
-  DataServices services{prompts, settings};
-  CTavlinDataset data;
-  CTavlinPage page{settings};
-
-  explicit LoadedPage(std::string_view text) {
-    EXPECT_TRUE(pagefile::Read(text, data, page, services));
-    pagefile::Prepare(page, data, kDevice, prompts);
-  }
+struct LoadedPage : pagefile::LoadedPage {
+  explicit LoadedPage(std::string_view text) : pagefile::LoadedPage(text, kDevice) { EXPECT_TRUE(read); }
   std::string Draw() {
     RecordingDC dc(Caps());
     page.DrawPage(dc, data, kDevice);

@@ -22,15 +22,10 @@ std::string FieldBlock(const std::string& name, const std::vector<double>& value
 }
 
 std::vector<std::string> FillRects(const std::string& pageText) {
-  SilentPrompter prompts;
-  COptions settings;
-  const DataServices services(prompts, settings);
-  CTavlinDataset data;
-  CTavlinPage page(settings);
-  EXPECT_TRUE(pagefile::Read(pageText, data, page, services));
-  pagefile::Prepare(page, data, {200, 200}, prompts);
+  pagefile::LoadedPage loaded(pageText, {200, 200});
+  EXPECT_TRUE(loaded.read);
   RecordingDC dc;
-  page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
   std::vector<std::string> fills;
   for (const std::string& line : dc.lines()) {
     if (line.rfind("FillRect", 0) == 0) fills.push_back(line);
