@@ -164,8 +164,8 @@ struct AxisDrawing {
     const int across = upright ? size.cy : size.cx;
     const int along = upright ? size.cx : -size.cy;
     const double k = scale.printer ? 1 : scale.pageUp;
-    const int margin =
-        DeviceUnits(panel.LabelMarginY * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 / scale.pageUp * k * scale.fontViewFactor);
+    const int margin = DeviceUnits(static_cast<double>(panel.LabelMarginY) * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 /
+                                   scale.pageUp * k * scale.fontViewFactor);
     const Rect& f = panel.FrameRect;
     int x = f.right + margin;
     if (panel.YAxis.DefaultSide) x = std::max(f.left - 2 * across - margin, 0);
@@ -210,7 +210,7 @@ struct AxisDrawing {
     }
     const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, v);
     if (a.Tick.Placement & 2) {
-      const int offset = std::abs(f.bottom - f.top) * panel.XAxis.Tick.LenMajor / 100;
+      const int offset = DeviceUnits(std::abs(f.bottom - f.top) * static_cast<double>(panel.XAxis.Tick.LenMajor) / 100);
       return {a.DefaultSide ? p.x - offset - size.cx : p.x + offset, p.y - size.cy / 2};
     }
     const double offset = f.Width() * 0.015;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/tavlin_data.h"
+#include "plot/draw_support.h"
 #include "plot/legacy_reader.h"
 #include "plot/plot_text.h"
 #include "plot/tag_attributes.h"
@@ -356,6 +357,15 @@ void CTavlinPanel::ReadBlock(CArchive& ar, double version, bool theme) {
     return true;
   };
   CMarkup("Panel").ReadBlock(ar, PanelTags(), theme ? themeKeys : keys, onAttribute, onNested);
+  BoundRectangles();
+}
+
+// Rectangles of a document far outside any device would overflow the drawing's integer
+// arithmetic; the view lays the panels out again before it draws.
+void CTavlinPanel::BoundRectangles() {
+  FrameRect = BoundedDeviceRect(FrameRect);
+  BoundsRect = BoundedDeviceRect(BoundsRect);
+  ColorBarRect = BoundedDeviceRect(ColorBarRect);
 }
 
 // ------------------------------------------------------------------ older binary form
@@ -363,6 +373,7 @@ void CTavlinPanel::ReadBlock(CArchive& ar, double version, bool theme) {
 bool CTavlinPanel::SerializePanel(CArchive& ar, double v) {
   LegacyReader in(ar);
   in.RectValue(FrameRect).RectValue(BoundsRect);
+  BoundRectangles();
   Clip = 3;
   if (v >= 2.88) in.Int(Clip);
   in.Int(ShowFrameTop).Int(ShowFrameBottom).Int(ShowFrameLeft).Int(ShowFrameRight).Int(GraphType);

@@ -17,7 +17,7 @@
 namespace tavlin {
 namespace {
 
-constexpr double kDeviceLimit = 1 << 28;
+constexpr double kDeviceLimit = kDeviceCoordinateLimit;
 
 // DataToDevice of one axis, with its constants taken once for the hot loop.
 class AxisMapper {

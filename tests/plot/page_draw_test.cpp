@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/recording_dc.h"
+#include "plot/draw_support.h"
 #include "plot/tavlin_page.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/page_file.h"
@@ -163,6 +164,33 @@ TEST(PageDraw, HugeValuesAreClippedNotOverflowed) {
   RecordingDC dc(Caps());
   panel.DrawTraces(dc, loaded.data, loaded.page.Options, kDevice);
   EXPECT_NE(dc.Text().find("LineTo 300,-268435456"), std::string::npos);
+}
+
+// Rectangles, margins, tick lengths and strips of a document at the ends of the int range
+// are read bounded and drawn without overflowing (the sanitizers of the test build would
+// stop at an overflow).
+TEST(PageDraw, ExtremeGeometryFromADocument) {
+  std::string text = OverlappingPanels();
+  const std::string extreme = "[-2147483648, -2147483648, 2147483647, 2147483647]";
+  for (const char* rect : {"[100, 100, 400, 500]", "[50, 50, 450, 550]"}) {
+    for (size_t at = text.find(rect); at != std::string::npos; at = text.find(rect, at + 1)) {
+      text.replace(at, std::string_view(rect).size(), extreme);
+    }
+  }
+  const std::string extras =
+      "   LabelMarginY = 2147483647\n   LabelMarginX = -2147483648\n   Delta = 2147483647\n"
+      "   LabelTextY = y\n   LabelTextX = x\n   Title = t\n"
+      "<AxisY>\n   Min = 0\n   Max = 5\n   Autorange = 2\n<Tick>\n   Placement = 2\n</Tick>\n</AxisY>\n";
+  text.insert(text.find("<AxisX>"), extras);
+  text.insert(text.find("   AnnotateStyle = 25\n"), "<Tick>\n   LenMajor = 2147483647\n</Tick>\n");
+  LoadedPage loaded(text);
+  const CTavlinPanel& panel = *loaded.page.Panels[0];
+  const Rect bounded{-kDeviceCoordinateLimit, -kDeviceCoordinateLimit, kDeviceCoordinateLimit, kDeviceCoordinateLimit};
+  EXPECT_EQ(panel.FrameRect, bounded);
+  EXPECT_EQ(panel.BoundsRect, bounded);
+  EXPECT_FALSE(loaded.Draw().empty());
+  EXPECT_TRUE(panel.PtInStripBelowFrame({0, kDeviceCoordinateLimit + 1}) == false);
+  EXPECT_GE(panel.LeftMarginWidth(1.5, 1, 2147483647), 0);
 }
 
 std::string HighlightPage(int crossings) {
