@@ -107,7 +107,7 @@ int CTavlinPanel::ClipSegment(Point& a, Point& b) const {
 int64_t CTavlinPanel::StepIndex(const CTavlinField* times, int64_t index, double amount, int unit) {
   if (times == nullptr || times->Values() == nullptr || index < 0) return index;
   const int64_t n = times->ValueCount();
-  if (index >= n || amount == 0) return index;
+  if (index >= n || amount == 0 || !std::isfinite(amount)) return index;
   const double s = IntervalToSeconds(times, index, amount, unit);
   if (unit < 0 || unit > 3) return index - static_cast<int64_t>(std::clamp(std::trunc(amount), -9e15, 9e15));
   const double* t = times->Values();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "data/tavlin_data.h"
 #include "plot/draw_support.h"
@@ -185,6 +186,7 @@ bool CTavlinPanel::IsMarkerInXRange(const CTavlinMarker* marker) const {
 }
 
 double CTavlinPanel::IntervalToSeconds(const CTavlinField* timeField, int64_t reference, double amount, int unit) {
+  if (!std::isfinite(amount)) return 0.0;  // a nudge that is not a number moves nothing
   if (unit != 4) return ConvertTimeUnits(amount, unit, 0);
   if (!timeField || !timeField->Values()) return 0.0;
   const int64_t last = std::min(timeField->DataPoints, timeField->ValueCount()) - 1;
