@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_dc.h"
-#include "plot/tavlin_page.h"
-#include "tests/tools/page_file.h"
+#include "tests/plot/plot_test_support.h"
 
 namespace tavlin {
 namespace {
@@ -34,15 +32,7 @@ std::string HighlightPage(const std::vector<double>& ys, const std::string& trac
 }
 
 std::vector<std::string> Calls(const std::string& text, std::string_view prefix) {
-  pagefile::LoadedPage loaded(text, {200, 200});
-  EXPECT_TRUE(loaded.read);
-  RecordingDC dc;
-  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
-  std::vector<std::string> calls;
-  for (const std::string& line : dc.lines()) {
-    if (line.rfind(prefix, 0) == 0) calls.push_back(line);
-  }
-  return calls;
+  return test::TraceCallsOf(text, prefix);
 }
 
 std::string Threshold(int relation, double value) {

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_dc.h"
 #include "plot/color_tables.h"
 #include "plot/plot_text.h"
 #include "plot/tavlin_page.h"
-#include "tests/tools/page_file.h"
+#include "tests/plot/plot_test_support.h"
 
 namespace tavlin {
 namespace {
@@ -21,17 +20,7 @@ std::string FieldBlock(const std::string& name, const std::vector<double>& value
   return text + "</Datalist>\n</Field>\n";
 }
 
-std::vector<std::string> FillRects(const std::string& pageText) {
-  pagefile::LoadedPage loaded(pageText, {200, 200});
-  EXPECT_TRUE(loaded.read);
-  RecordingDC dc;
-  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
-  std::vector<std::string> fills;
-  for (const std::string& line : dc.lines()) {
-    if (line.rfind("FillRect", 0) == 0) fills.push_back(line);
-  }
-  return fills;
-}
+std::vector<std::string> FillRects(const std::string& pageText) { return test::TraceCallsOf(pageText, "FillRect"); }
 
 std::string Fill(int left, int top, int right, int bottom, int index) {
   return FormatText("FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
