@@ -76,6 +76,33 @@ TEST_F(Pds4Label, ObservingSystemNamesAndFileRecords) {
   EXPECT_EQ(pds_column_count(label.get()), 0);
 }
 
+// Each element's content on lines of its own: the white space around it is not part of
+// the file name, the type or the column's name.
+TEST_F(Pds4Label, PrettyPrintedLabelReadsLikeACompactOne) {
+  const auto label = Read(
+      "<Product_Observational>\n <File_Area_Observational>\n  <File>\n   <file_name>\n    P.TAB\n   </file_name>\n"
+      "  </File>\n  <Table_Character>\n   <offset unit=\"byte\"> 0 </offset>\n   <records>\n 1\n </records>\n"
+      "   <Record_Character>\n    <fields> 2 </fields>\n    <record_length unit=\"byte\">\r\n 6\r\n </record_length>\n"
+      "    <Field_Character>\n     <name>\n      TIME\n     </name>\n     <field_location> 1 </field_location>\n"
+      "     <data_type>\n      ASCII_Date_Time_YMD\n     </data_type>\n     <field_length> 2 </field_length>\n"
+      "    </Field_Character>\n    <Field_Character>\n     <name> V </name>\n     <field_location> 3 "
+      "</field_location>\n"
+      "     <data_type>\tASCII_Real\t</data_type>\n     <field_length> 2 </field_length>\n     <unit> nT </unit>\n"
+      "    </Field_Character>\n   </Record_Character>\n  </Table_Character>\n </File_Area_Observational>\n"
+      "</Product_Observational>\n");
+  EXPECT_EQ(label->data_file_name, "P.TAB");
+  ASSERT_EQ(pds_column_count(label.get()), 2);
+  EXPECT_EQ(*pds_column_name(label.get(), 1), "TIME");
+  EXPECT_EQ(pds_column_type(label.get(), 1), PDS_TIME);
+  EXPECT_EQ(*pds_column_name(label.get(), 2), "V");
+  EXPECT_EQ(*pds_column_units(label.get(), 2), "nT");
+  EXPECT_EQ(pds_column_type(label.get(), 2), PDS_ASCII_REAL);
+  EXPECT_EQ(label->record_bytes, 6);
+  ASSERT_EQ(pds_row_count(label.get()), 1);
+  ASSERT_EQ(pds_read_record(label.get()), 1);
+  EXPECT_EQ(pds_get_value(label.get(), 2), 34.0);
+}
+
 TEST_F(Pds4Label, MissingXmlLeavesNoColumns) {
   const auto label = Read("");
   EXPECT_EQ(label->pds_version_id, "PDS4");
