@@ -18,12 +18,21 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // that white space.
 std::string_view Text(const XmlElement& element) { return trimmed_view(element.text); }
 
-// The PDS3 data type of a PDS4 one. Dates with times read as TIME and strings as
-// CHARACTER; other types go through as they are and the PDS3 reader matches them by
-// prefix (ASCII_Real is ASCII REAL) or rejects them.
+// Character-table types that hold numbers; the PDS3 reader matches them by prefix
+// (ASCII_Real is ASCII REAL) or reads them as integers.
+bool IsNumberType(std::string_view type) {
+  return type == "ASCII_Real" || type == "ASCII_Integer" || type == "ASCII_NonNegative_Integer" ||
+         type == "ASCII_Boolean";
+}
+
+// The PDS3 data type of a PDS4 one. Dates, with or without a time, read as TIME. Every
+// other character type that is not a number (strings, texts, names, identifiers, numbers
+// in other bases) reads as CHARACTER: read as an integer, a date would become its year
+// and a name nothing at all.
 std::string DataTypeStatement(std::string_view type) {
-  if (type.starts_with("ASCII_Date_Time")) return "DATA_TYPE = TIME";
-  if (type.starts_with("ASCII_") && type.find("String") != std::string_view::npos) return "DATA_TYPE = CHARACTER";
+  if (type.starts_with("ASCII_Date")) return "DATA_TYPE = TIME";
+  const bool character_type = type.starts_with("ASCII_") || type.starts_with("UTF8_");
+  if (character_type && !IsNumberType(type)) return "DATA_TYPE = CHARACTER";
   return "DATA_TYPE = " + std::string(type);
 }
 

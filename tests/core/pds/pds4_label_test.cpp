@@ -44,16 +44,24 @@ TEST_F(Pds4Label, MapsDataTypesAndDefaultsUnits) {
       {"ASCII_Integer", PDS_ASCII_INTEGER},
       {"ASCII_NonNegative_Integer", PDS_INTEGER},  // no data type of that name: INTEGER stays
       {"ASCII_Boolean", PDS_INTEGER},
+      {"ASCII_Date_YMD", PDS_TIME},
+      {"ASCII_Date_DOY", PDS_TIME},
+      {"UTF8_Short_String_Collapsed", PDS_CHARACTER},
+      {"ASCII_Text_Preserved", PDS_CHARACTER},
+      {"ASCII_LIDVID", PDS_CHARACTER},
+      {"ASCII_Numeric_Base16", PDS_CHARACTER},
   };
   std::string fields;
   for (const Case& c : cases) fields += Field(c.pds4_type, c.pds4_type, c.data_type == PDS_ASCII_REAL ? "nT" : nullptr);
   const auto label = Read(
       "<?xml version='1.0'?><Product_Observational><File_Area_Observational><File><file_name>P.TAB</file_name>"
       "</File><Table_Character><offset unit='byte'>0</offset><records>1</records><Record_Character>"
-      "<fields>9</fields><record_length unit='byte'>6</record_length>" +
-      fields + "</Record_Character></Table_Character></File_Area_Observational></Product_Observational>");
-  ASSERT_EQ(pds_column_count(label.get()), 9);
-  for (int i = 0; i < 9; ++i) {
+      "<fields>" +
+      std::to_string(std::size(cases)) + "</fields><record_length unit='byte'>6</record_length>" + fields +
+      "</Record_Character></Table_Character></File_Area_Observational></Product_Observational>");
+  const int count = static_cast<int>(std::size(cases));
+  ASSERT_EQ(pds_column_count(label.get()), count);
+  for (int i = 0; i < count; ++i) {
     EXPECT_EQ(*pds_column_name(label.get(), i + 1), cases[i].pds4_type);
     EXPECT_EQ(pds_column_type(label.get(), i + 1), cases[i].data_type) << cases[i].pds4_type;
     EXPECT_EQ(*pds_column_units(label.get(), i + 1), cases[i].data_type == PDS_ASCII_REAL ? "nT" : "N/A");
