@@ -58,24 +58,28 @@ std::string_view CutLine(std::string_view line, std::string_view comment) {
   return line;
 }
 
-enum LineKind : uint8_t { kPassOver, kGood, kBad };
+// What a line is, in the low bits, and whether its values were read (kConverted).
+enum LineKind : uint8_t { kPassOver = 0, kGood = 1, kBad = 2, kKindBits = 3, kConverted = 4 };
 
 // A run of whole lines of a block, handled by one worker at a time.
 struct LineChunk {
   std::string_view lines;
   bool hasLines = false;  // an empty run may still be one empty line
   std::vector<uint8_t> kinds;
-  int64_t firstRecord = 0;  // the record index of its first record
-  size_t linesToRead = 0;   // its lines before the end of the reading
+  std::vector<double> rows;  // the values of its good lines, one row each
+  int64_t firstRecord = 0;   // the record index of its first record
+  size_t linesToRead = 0;    // its lines before the end of the reading
 };
 
 // Reads the records of a file block by block. Each block is cut into runs of lines that
-// the workers classify (passed over, good or bad record, by counting items); then one
-// pass on the calling thread numbers the lines in order and does all that must happen in
-// order: header lines, the progress checks and Cancel, the bad-record messages and their
-// limits, and the record index of every line; then the workers read the values of the
-// good records. So the messages, the record indices and what a cancel keeps are those of
-// a line-by-line read, while everything that looks at the characters runs on all cores.
+// the workers read: each line is cut at the comment marker and split into items, and a
+// line with the expected number of items is a good record whose values are read into a
+// row of its run. Then one pass on the calling thread numbers the lines in order and does
+// all that must happen in order: header lines, the progress checks and Cancel, the
+// bad-record messages and their limits, and the record index of every line. Last the
+// workers copy the rows to the records' places. So the messages, the record indices and
+// what a cancel keeps are those of a line-by-line read, while everything that looks at
+// the characters runs on all cores, and only once.
 class TextRecordPass {
  public:
   // Runs of lines per block: several per worker, so that the work spreads evenly.
@@ -100,16 +104,16 @@ class TextRecordPass {
         items_(ParallelRounds::kMaxWorkers),
         scratch_(ParallelRounds::kMaxWorkers),
         rounds_(ParallelRounds::WorkersFor(estimate), [this](int64_t begin, int64_t end, size_t worker) {
-          for (int64_t c = begin; c < end; ++c) converting_ ? Convert(chunks_[c], worker) : Classify(chunks_[c]);
+          for (int64_t c = begin; c < end; ++c) storing_ ? Store(chunks_[c]) : Read(chunks_[c], worker);
         }) {}
 
   // Reads the records of one block; false when too many bad records end the read.
   bool ReadBlock(std::string_view lines) {
     CutIntoChunks(lines);
-    converting_ = false;
+    storing_ = false;
     rounds_.Run(0, kChunks);
     const bool going = NumberLines();
-    converting_ = true;
+    storing_ = true;
     if (going) rounds_.Run(0, kChunks);
     return going;
   }
@@ -135,37 +139,50 @@ class TextRecordPass {
     }
   }
 
-  void Classify(LineChunk& chunk) const {
+  void Read(LineChunk& chunk, size_t worker) {
     chunk.kinds.clear();
+    chunk.rows.clear();
     if (!chunk.hasLines) return;
+    std::vector<TextItem>& items = items_[worker];
+    const size_t rowSize = layout_.RowSize();
     ForEachLine(chunk.lines, [&](std::string_view line) {
       line = CutLine(line, comment_);
-      const LineKind kind = line.empty()                                               ? kPassOver
-                            : CountItems(line, delimiters_) == layout_.ExpectedItems() ? kGood
-                                                                                       : kBad;
+      uint8_t kind = kPassOver;
+      if (!line.empty()) {
+        kind = SplitItems(line, delimiters_, items) == layout_.ExpectedItems() ? kGood | kConverted : kBad;
+      }
+      if (kind & kConverted) {
+        chunk.rows.resize(chunk.rows.size() + rowSize);
+        layout_.Convert(items, chunk.rows.data() + chunk.rows.size() - rowSize, flags_, scratch_[worker]);
+      }
       chunk.kinds.push_back(kind);
       return true;
     });
   }
 
-  // The serial pass over the classified lines; false when the read fails.
+  // The serial pass over the lines read; false when the read fails.
   bool NumberLines() {
     for (LineChunk& chunk : chunks_) {
       chunk.firstRecord = r_;
       chunk.linesToRead = 0;
       if (ended_) continue;
-      for (uint8_t& kind : chunk.kinds) {
+      for (uint8_t& line : chunk.kinds) {
         if (++lineNumber_ == nextCheck_) {
           nextCheck_ += load_.Step();
           if (!load_.Advance(lineNumber_, estimate_)) ended_ = true;
         }
-        if (!ended_ && lineNumber_ <= headerLines_) kind = kPassOver;
-        if (!ended_ && kind == kBad) {
+        if (ended_) break;
+        uint8_t kind = line & kKindBits;
+        if (lineNumber_ <= headerLines_) kind = kPassOver;
+        if (kind == kBad) {
           if (!badRecords_.Count(lineNumber_)) return false;
           if (omitBad_) kind = kPassOver;
         }
-        if (!ended_ && kind != kPassOver && r_ >= records_) ended_ = true;
-        if (ended_) break;
+        if (kind != kPassOver && r_ >= records_) {
+          ended_ = true;
+          break;
+        }
+        line = static_cast<uint8_t>((line & kConverted) | kind);
         ++chunk.linesToRead;
         if (kind != kPassOver) ++r_;
       }
@@ -173,23 +190,22 @@ class TextRecordPass {
     return true;
   }
 
-  void Convert(const LineChunk& chunk, size_t worker) {
+  void Store(const LineChunk& chunk) const {
     int64_t r = chunk.firstRecord;
-    size_t j = 0;
-    if (chunk.linesToRead == 0) return;
-    ForEachLine(chunk.lines, [&](std::string_view line) {
-      const uint8_t kind = chunk.kinds[j];
+    const double* row = chunk.rows.data();
+    for (size_t j = 0; j < chunk.linesToRead; ++j) {
+      const uint8_t line = chunk.kinds[j];
+      const uint8_t kind = line & kKindBits;
       if (kind != kPassOver && r >= first_) {
         if (kind == kGood) {
-          SplitItems(CutLine(line, comment_), delimiters_, items_[worker]);
-          layout_.Store(items_[worker], buffers_, r, flags_, scratch_[worker]);
+          layout_.StoreRow(row, buffers_, r);
         } else {
           SetUndefined(buffers_, r);
         }
       }
       if (kind != kPassOver) ++r;
-      return ++j < chunk.linesToRead;
-    });
+      if (line & kConverted) row += layout_.RowSize();
+    }
   }
 
   const TextRecordLayout layout_;
@@ -203,7 +219,7 @@ class TextRecordPass {
   const int64_t headerLines_, first_, records_, estimate_;
   int64_t lineNumber_ = 0, r_ = 0, nextCheck_;
   bool ended_ = false;
-  bool converting_ = false;
+  bool storing_ = false;
   std::vector<LineChunk> chunks_;
   std::vector<std::vector<TextItem>> items_;
   std::vector<std::string> scratch_;

@@ -168,17 +168,6 @@ size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::ve
   return items.size();
 }
 
-size_t CountItems(std::string_view line, const DelimiterSet& delimiters) {
-  size_t count = 0;
-  bool inToken = false;
-  for (const char c : line) {
-    const bool delimiter = delimiters.Contains(c);
-    count += !delimiter && !inToken;
-    inToken = !delimiter;
-  }
-  return count;
-}
-
 namespace {
 
 constexpr size_t kMaxSpan = size_t{1} << 20;
@@ -209,16 +198,25 @@ TextRecordLayout::TextRecordLayout(const std::vector<std::unique_ptr<CTavlinFiel
   }
 }
 
-void TextRecordLayout::Store(const std::vector<TextItem>& items, const std::vector<double*>& buffers, int64_t index,
-                             const std::vector<double>& flags, std::string& scratch) const {
+void TextRecordLayout::Convert(const std::vector<TextItem>& items, double* row, const std::vector<double>& flags,
+                               std::string& scratch) const {
   size_t k = 0;
   for (size_t f = 0; f < columns_.size(); ++f) {
     const Column& column = columns_[f];
     if (column.skip) continue;
-    if (k + column.span > items.size()) break;  // skipped fields still count in the expected items
-    const double value = column.isTime ? TimeValue(column, &items[k], scratch) : NumberValue(column, &items[k], flags);
-    if (buffers[f]) buffers[f][index] = value;
+    // Skipped fields still count in the expected items, so a good record has enough.
+    if (k + column.span > items.size()) {
+      row[f] = kUndefinedValue;
+      continue;
+    }
+    row[f] = column.isTime ? TimeValue(column, &items[k], scratch) : NumberValue(column, &items[k], flags);
     k += column.span;
+  }
+}
+
+void TextRecordLayout::StoreRow(const double* row, const std::vector<double*>& buffers, int64_t index) const {
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    if (!columns_[f].skip && buffers[f]) buffers[f][index] = row[f];
   }
 }
 

@@ -101,9 +101,6 @@ struct TextItem {
   std::string Text() const { return std::string(leadingBlanks, ' ').append(token); }
 };
 
-// The number of items SplitItems finds in a line, without making them.
-size_t CountItems(std::string_view line, const DelimiterSet& delimiters);
-
 // Splits a line at runs of delimiters into `items` (cleared first); returns their number.
 size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::vector<TextItem>& items);
 
@@ -113,10 +110,15 @@ class TextRecordLayout {
  public:
   explicit TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields);
   size_t ExpectedItems() const { return expectedItems_; }
-  // Stores the items' values at `index` of the buffers (one per field, in field order);
-  // `scratch` holds a joined time text. Several threads may store at once.
-  void Store(const std::vector<TextItem>& items, const std::vector<double*>& buffers, int64_t index,
-             const std::vector<double>& flags, std::string& scratch) const;
+  // Values per record: one per field, skipped fields included.
+  size_t RowSize() const { return columns_.size(); }
+  // Reads the values of a good record's items into `row` (RowSize() values, in field
+  // order; a skipped field's is left alone); `scratch` holds a joined time text. Several
+  // threads may convert at once.
+  void Convert(const std::vector<TextItem>& items, double* row, const std::vector<double>& flags,
+               std::string& scratch) const;
+  // Stores a converted row at `index` of the buffers (one per field, null for none).
+  void StoreRow(const double* row, const std::vector<double*>& buffers, int64_t index) const;
 
  private:
   struct Column {

@@ -34,7 +34,6 @@ TEST(SplitLine, RunsOfDelimitersBecomeLeadingBlanks) {
       {"a\\b", "\\\\", {"a", "b"}},  // a backslash before another character is itself a delimiter
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CountItems(c.line, DelimiterSet(c.delimiters)), c.items.size()) << c.line;
     std::vector<std::string> items{"left over"};
     EXPECT_EQ(CTavlinData::SplitLine(c.line, items, c.delimiters), static_cast<int>(c.items.size())) << c.line;
     EXPECT_EQ(items, c.items) << c.line;
