@@ -1,5 +1,7 @@
 #include "data/record_load.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -25,6 +27,16 @@ double OutOfRangeValue(std::string_view number) {
   const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
   if (tiny) return negative ? -0.0 : 0.0;
   return negative ? -HUGE_VAL : HUGE_VAL;
+}
+
+// Makes the pages of the values [begin, end) of a fresh buffer present and writable in one
+// call, so that the kernel clears them without taking a fault per page; false when it
+// cannot (a kernel older than 5.14), and the pages then fault on first touch.
+bool PopulateValues(double* buffer, int64_t begin, int64_t end) {
+  constexpr uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<uintptr_t>(buffer + begin) + kPage - 1) & ~(kPage - 1);
+  const auto last = reinterpret_cast<uintptr_t>(buffer + end) & ~(kPage - 1);
+  return last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -58,15 +70,18 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
 }
 
 void RecordLoad::PrefaultBuffers(int64_t records) {
-  constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
-  const std::vector<double*> buffers = Buffers();
-  ParallelRounds rounds(ParallelRounds::WorkersFor(records), [&](int64_t begin, int64_t end, size_t) {
-    for (double* buffer : buffers) {
-      if (!buffer) continue;
-      for (int64_t i = begin; i < end; i += kValuesPerPage) buffer[i] = 0;
-    }
-  });
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records),
+                        [&](int64_t begin, int64_t end, size_t) { PrefaultRange(begin, end); });
   rounds.Run(0, records);
+}
+
+void RecordLoad::PrefaultRange(int64_t begin, int64_t end) const {
+  constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
+  for (const auto& field : data_.Fields) {
+    double* buffer = field->Values();
+    if (!buffer || PopulateValues(buffer, begin, end)) continue;
+    for (int64_t i = begin; i < end; i += kValuesPerPage) buffer[i] = 0;
+  }
 }
 
 int64_t RecordLoad::Begin(int64_t recordCount, int64_t last) {
@@ -93,7 +108,11 @@ int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, 
   // the checks of its steps follow it in order, and a cancel keeps the records up to the
   // check at which it was confirmed, as a read from one thread would.
   constexpr int64_t kStepsPerRound = 4;
-  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), decode);
+  // Each worker makes its slice of the buffers present before it decodes into it.
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), [&](int64_t begin, int64_t end, size_t worker) {
+    PrefaultRange(begin, end);
+    decode(begin, end, worker);
+  });
   int64_t r = first;
   while (r < records) {
     const int64_t stop = std::min(records, (r / step_ + kStepsPerRound) * step_);

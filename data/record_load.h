@@ -22,8 +22,8 @@ class RecordLoad {
   // A full load (last == -1) gives every field a buffer of `records` records; on failure
   // "Unable to allocate memory for data." and the record count becomes 0.
   bool AllocateFor(int64_t records, int64_t last);
-  // Touches the fresh buffers of `records` records on several threads, so that the kernel
-  // clears their pages on all cores instead of one page at a time during a serial read.
+  // Makes the fresh buffers of `records` records present on several threads, so that the
+  // kernel clears their pages on all cores instead of one page at a time during a serial read.
   void PrefaultBuffers(int64_t records);
   // Records to read (the smaller of the count and last), the step and "Reading %d records...".
   int64_t Begin(int64_t recordCount, int64_t last);
@@ -49,6 +49,9 @@ class RecordLoad {
   int64_t Step() const { return step_; }
 
  private:
+  // Makes the values [begin, end) of every field's buffer present.
+  void PrefaultRange(int64_t begin, int64_t end) const;
+
   CTavlinData& data_;
   const DataServices& services_;
   Progress& progress_;
