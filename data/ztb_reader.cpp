@@ -22,7 +22,7 @@ namespace tavlin {
 
 namespace {
 
-constexpr int64_t kBlockRecords = 16384;
+constexpr int64_t kBlockRecords = 2048;
 
 class ReadOnlyFile {
  public:
