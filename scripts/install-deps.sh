@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task needs and that are missing.
-#   scripts/install-deps.sh run|test|bench|fuzz
+#   scripts/install-deps.sh run|test|bench|fuzz|cdf-oracle
 set -euo pipefail
 task="${1:-run}"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev libcurl4-openssl-dev zlib1g-dev
@@ -10,7 +10,8 @@ case "$task" in
   test) packages+=(libgtest-dev libgmock-dev clang-format) ;;
   bench) packages+=(libbenchmark-dev python3-numpy python3-pandas) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev) ;;
-  *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+  cdf-oracle) packages+=(libjcdf-java default-jre-headless) ;;
+  *) echo "usage: $0 run|test|bench|fuzz|cdf-oracle" >&2; exit 2 ;;
 esac
 
 missing=()
