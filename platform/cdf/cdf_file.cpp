@@ -277,8 +277,11 @@ void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_va
   auto apply_fill = [&](double* destination, size_t n, size_t stride) {
     if (!output.fill) return;
     const double fill = *output.fill;
-    for (size_t i = 0; i < n * stride; i += stride) {
-      if (destination[i] == fill) destination[i] = kUndefined;
+    auto undefined_if_fill = [fill](double& value) { value = value == fill ? kUndefined : value; };
+    if (stride == 1) {
+      std::for_each(destination, destination + n, undefined_if_fill);  // a loop the compiler vectorises
+    } else {
+      for (size_t i = 0; i < n * stride; i += stride) undefined_if_fill(destination[i]);
     }
   };
   if (output.interleaved && stored_variable.identity_order) {
