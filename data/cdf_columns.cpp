@@ -172,9 +172,11 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
   CdfPlan plan;
   plan.kind = file.Variables(cdf::VariableKind::kZ).empty() ? cdf::VariableKind::kR : cdf::VariableKind::kZ;
   plan.themis = IsThemis(file);
-  plan.recordCount = (plan.kind == cdf::VariableKind::kZ ? file.Info().z_max_record : file.Info().r_max_record) + 1;
   Namer namer(file, plan.kind, instrument, plan.themis);
   for (const CdfVariable& variable : file.Variables(plan.kind)) {
+    // The largest record number of the variables, as far as the file stores records: a
+    // damaged file may claim billions it does not hold.
+    plan.recordCount = std::max(plan.recordCount, std::min(variable.max_record, file.LastStoredRecord(variable)) + 1);
     AddColumns(variable, namer, plan.themis, prefix, plan.columns);
   }
   NumberGroups(plan.columns);

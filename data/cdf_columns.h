@@ -33,7 +33,7 @@ struct CdfColumn {
 struct CdfPlan {
   cdf::VariableKind kind = cdf::VariableKind::kZ;  // zVariables when the file has any
   bool themis = false;                             // the first global entry of "Mission_group" is the text THEMIS
-  int64_t recordCount = 0;                         // last record + 1 of the variables of that kind
+  int64_t recordCount = 0;                         // last record stored + 1 of the variables of that kind
   std::vector<CdfColumn> columns;
 
   // True when a float or double variable gives a field (else the file has no data columns).

@@ -1,5 +1,7 @@
 // CDF files: fields made from the column plan (data/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
+#include <unistd.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
@@ -29,6 +31,14 @@ bool OpenCdf(cdf::CdfFile& file, CTavlinData& data, const DataServices& services
 std::span<double> RecordsOf(CTavlinField& field, int64_t start) {
   if (!field.Values() || field.DataElements != 1) return {};
   return {field.Values() + start, static_cast<size_t>(field.ValueCount() - start)};
+}
+
+// True when buffers for the records would not even fit the machine's memory: a sparse file
+// can name a record far beyond those it stores, and the system would hand out such
+// buffers only to stop the program when they are filled.
+bool ExceedsMemory(int64_t records, size_t fields) {
+  const double bytes = static_cast<double>(records) * static_cast<double>(fields) * sizeof(double);
+  return bytes > static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 void SetUndefined(std::span<double> values, int64_t from, int64_t to) {
@@ -179,6 +189,10 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
   }
   if (Fields.empty()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
+    return 0;
+  }
+  if (last == -1 && ExceedsMemory(plan.recordCount, Fields.size())) {
+    services.Prompts().Warn("Unable to allocate memory for data.");
     return 0;
   }
   if (!load.AllocateFor(plan.recordCount, last)) return 0;

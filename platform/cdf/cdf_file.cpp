@@ -761,6 +761,17 @@ std::optional<double> CdfFile::FillValue(const CdfVariable& variable) const {
   return values.front();
 }
 
+int64_t CdfFile::LastStoredRecord(const CdfVariable& variable) {
+  int64_t last = -1;
+  Guarded("", [&] {
+    if (!impl_) return;
+    StoredVariable& stored_variable = impl_->Stored(variable);
+    impl_->Index(variable, stored_variable);
+    if (!stored_variable.segments.empty()) last = stored_variable.segments.back().last;
+  });
+  return last;
+}
+
 namespace {
 
 // The checks every read of numbers makes before it touches the file.

@@ -125,6 +125,10 @@ class CdfFile {
   // (a time converted, a float rounded to float); nothing when there is none or it is text.
   std::optional<double> FillValue(const CdfVariable& variable) const;
 
+  // The last record the file stores for the variable (-1: none, or its index is damaged,
+  // which a read then reports). A variable's max_record may claim more.
+  int64_t LastStoredRecord(const CdfVariable& variable);
+
   // Reads records [first, first + count) of a numeric or time variable as doubles into out,
   // record after record, ValuesPerRecord() values each. out must hold them all. Records
   // past max_record or missing from the file give kUndefined (with kPreviousSparse, the

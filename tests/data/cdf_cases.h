@@ -172,6 +172,35 @@ inline cdfw::WriterFile UnsupportedCompressionFile() {
   return file;
 }
 
+// FillFile whose first variable claims a last record of 2^31 - 2 that it does not store
+// (the MaxRec field of its descriptor changed).
+inline std::vector<uint8_t> ClaimingFile() {
+  std::vector<uint8_t> bytes = cdfw::WriteCdf(FillFile());
+  constexpr int32_t kZvdr = 8;
+  for (size_t offset = 8; offset + 12 <= bytes.size();) {  // version 3 records follow each other
+    uint64_t size = 0;
+    for (size_t i = 0; i < 8; ++i) size = size << 8 | bytes[offset + i];
+    if (bytes[offset + 11] == kZvdr) {
+      for (size_t i = 0; i < 4; ++i) bytes[offset + 24 + i] = i == 0 ? 0x7F : 0xFF;
+      bytes[offset + 27] = 0xFE;
+      break;
+    }
+    offset += size;
+  }
+  return bytes;
+}
+
+// A 16-vector with one record at 0 and one at 2^31 - 2: sixteen fields of two billion
+// records, more than any machine holds.
+inline cdfw::WriterFile FarSparseFile() {
+  cdfw::WriterFile file;
+  cdfw::WriterVariable variable = Variable("far", cdf::kReal4, cdfw::Pack(std::vector<float>(32, 1.0f)), 2, {16});
+  variable.records = {0, 2147483646};
+  variable.sparse = 1;
+  file.variables = {variable};
+  return file;
+}
+
 // The time of record r of BlockFile: r seconds after 2020-01-04.
 inline double BlockTime(int64_t r) { return 1704326400.0 + static_cast<double>(r); }
 

@@ -310,6 +310,21 @@ TEST(CdfReader, FailuresAreReported) {
   }
 }
 
+TEST(CdfReader, RecordsTheFileDoesNotHoldAreNotAllocated) {
+  test::TempDir dir;
+  // A last record claimed but not stored: the count is that of the records stored.
+  const std::vector<uint8_t> claiming = test::ClaimingFile();
+  test::WriteFileBytes(dir / "claiming.cdf",
+                       std::string_view(reinterpret_cast<const char*>(claiming.data()), claiming.size()));
+  LoadedCdf set(dir / "claiming.cdf");
+  ASSERT_EQ(set.loaded, 1);
+  EXPECT_EQ(set.data->RecordCount, 3);
+  // A record stored two billion records on: more than memory holds.
+  LoadedCdf far(test::WriteCdfCase(dir, "far.cdf", test::FarSparseFile()));
+  EXPECT_EQ(far.loaded, 0);
+  EXPECT_EQ(far.h.prompter.texts(), std::vector<std::string>{"Unable to allocate memory for data."});
+}
+
 // 1000 records of a TT2000 time and a 3-vector in blocks of 10 records: reads of more
 // than one batch, 99 progress checks (step 40 of 4000 values).
 struct CancelCase {
