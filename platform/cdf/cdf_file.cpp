@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -18,6 +16,7 @@
 #include "platform/cdf/cdf_records.h"
 #include "platform/cdf/cdf_source.h"
 #include "platform/cdf/cdf_values.h"
+#include "platform/worker_rounds.h"
 
 namespace tavlin::cdf {
 namespace {
@@ -182,72 +181,36 @@ size_t ThreadCount(size_t count) {
   return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / kPiecesPerThread);
 }
 
-// Runs the pieces of a read in batches on a fixed set of threads, the caller's among them.
-// The threads are made once and wait between batches, so that after each batch the caller
-// alone may look at what was written (and report it) before the next one starts.
+// Runs the pieces of a read in batches on a fixed set of threads, the caller's among them,
+// each with its own buffers (the caller's keep their inflated block between reads) and
+// TT2000 converter. Between batches only the caller runs.
 class BatchRunner {
  public:
   using Work = std::function<void(size_t index, Scratch&, Tt2000Converter&)>;
 
   BatchRunner(size_t threads, Work work, Scratch& caller_scratch)
-      : work_(std::move(work)), caller_scratch_(caller_scratch) {
-    try {
-      for (size_t t = 1; t < threads; ++t) threads_.emplace_back([this] { Serve(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for (a process limit): the read still completes.
-    }
-  }
-  ~BatchRunner() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    start_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  BatchRunner(const BatchRunner&) = delete;
-  BatchRunner& operator=(const BatchRunner&) = delete;
+      : work_(std::move(work)),
+        caller_scratch_(caller_scratch),
+        scratch_(std::max<size_t>(threads, 1)),
+        tt2000_(std::max<size_t>(threads, 1)),
+        rounds_(threads, [this](size_t worker) { Drain(worker); }) {}
 
   // Runs work for the indices [begin, end) and returns when all are done; the first error
   // stops the others and is thrown here.
   void Run(size_t begin, size_t end) {
-    {
-      const std::lock_guard lock(mutex_);
-      next_ = begin;
-      end_ = end;
-      busy_ = threads_.size();
-      ++generation_;
-    }
-    start_.notify_all();
-    Drain(caller_scratch_, caller_tt2000_);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    next_ = begin;
+    end_ = end;
+    rounds_.Run();
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  private:
-  void Serve() {
-    Scratch scratch;
-    Tt2000Converter tt2000;
-    uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-        if (stopping_) return;
-        seen = generation_;
-      }
-      Drain(scratch, tt2000);
-      const std::lock_guard lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
-    }
-  }
-
-  void Drain(Scratch& scratch, Tt2000Converter& tt2000) {
+  void Drain(size_t worker) {
+    Scratch& scratch = worker == 0 ? caller_scratch_ : scratch_[worker];
     try {
-      for (size_t index; !failed_ && (index = next_.fetch_add(1)) < end_;) work_(index, scratch, tt2000);
+      for (size_t index; !failed_ && (index = next_.fetch_add(1)) < end_;) work_(index, scratch, tt2000_[worker]);
     } catch (...) {
-      const std::lock_guard lock(mutex_);
+      const std::lock_guard lock(error_mutex_);
       if (!error_) error_ = std::current_exception();
       failed_ = true;
     }
@@ -255,17 +218,14 @@ class BatchRunner {
 
   Work work_;
   Scratch& caller_scratch_;
-  Tt2000Converter caller_tt2000_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  uint64_t generation_ = 0;
-  size_t busy_ = 0;
-  bool stopping_ = false;
+  std::vector<Scratch> scratch_;  // of the other workers
+  std::vector<Tt2000Converter> tt2000_;
   std::atomic<size_t> next_{0};
   size_t end_ = 0;
   std::atomic<bool> failed_{false};
+  std::mutex error_mutex_;
   std::exception_ptr error_;
+  WorkerRounds rounds_;  // last: its threads stop before the rest goes
 };
 
 // Converts count stored records at bytes, the first of them `record`, into output.
