@@ -3,27 +3,19 @@
 //   trace_polyline: a day trace reduced to the screen, the first, lowest, highest and
 //                   last point of each of 1920 columns, drawn as one polyline.
 //   text_out:       a line of axis annotation.
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/qt_app.h"
 #include "platform/qt/qpainter_dc.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
-}
 
 std::vector<tavlin::Point> ReducedTrace() {
   std::vector<tavlin::Point> points;
@@ -39,7 +31,7 @@ std::vector<tavlin::Point> ReducedTrace() {
 }
 
 void TracePolylineOurs(benchmark::State& state) {
-  EnsureApplication();
+  tavlin::bench::EnsureQtApplication();
   const std::vector<tavlin::Point> points = ReducedTrace();
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   tavlin::QPainterDC dc(image);
@@ -49,7 +41,7 @@ void TracePolylineOurs(benchmark::State& state) {
 }
 
 void TracePolylineRef(benchmark::State& state) {
-  EnsureApplication();
+  tavlin::bench::EnsureQtApplication();
   QPolygon polygon;
   for (const tavlin::Point& p : ReducedTrace()) polygon << QPoint(p.x, p.y);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -59,7 +51,7 @@ void TracePolylineRef(benchmark::State& state) {
 }
 
 void TextOutOurs(benchmark::State& state) {
-  EnsureApplication();
+  tavlin::bench::EnsureQtApplication();
   QImage image(800, 100, QImage::Format_RGB32);
   tavlin::QPainterDC dc(image);
   dc.SelectFont(tavlin::Font{.height = -14, .faceName = "Arial"});
@@ -70,7 +62,7 @@ void TextOutOurs(benchmark::State& state) {
 }
 
 void TextOutRef(benchmark::State& state) {
-  EnsureApplication();
+  tavlin::bench::EnsureQtApplication();
   QImage image(800, 100, QImage::Format_RGB32);
   QPainter painter(&image);
   QFont font(QStringLiteral("Liberation Sans"));

@@ -1,10 +1,13 @@
 #include "bench/bench_support.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace tavlin::bench {
@@ -16,20 +19,33 @@ std::filesystem::path DataDir() {
   return dir;
 }
 
+namespace {
+
+// The figure of the last line "seconds=<x>" of a command's output, if any.
+std::optional<double> ReportedSeconds(std::string_view output) {
+  std::optional<double> reported;
+  constexpr std::string_view kKey = "seconds=";
+  for (size_t at = output.find(kKey); at != std::string_view::npos; at = output.find(kKey, at + 1)) {
+    if (at > 0 && output[at - 1] != '\n') continue;
+    double value = 0;
+    const char* first = output.data() + at + kKey.size();
+    if (std::from_chars(first, output.data() + output.size(), value).ec == std::errc()) reported = value;
+  }
+  return reported;
+}
+
+}  // namespace
+
 double TimedCommand(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot run " + command);
-  double reported = -1;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    double value = 0;
-    if (std::sscanf(line, "seconds=%lf", &value) == 1) reported = value;
-  }
+  std::string output;
+  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) output += static_cast<char>(c);
   const int status = pclose(pipe);
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (status != 0) throw std::runtime_error("failed: " + command);
-  return reported >= 0 ? reported : elapsed;
+  return ReportedSeconds(output).value_or(elapsed);
 }
 
 void ReadWholeFile(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
-// Printing and reading time texts (codes 12, 14 and 28) over a day of 128 Hz time values,
-// each against std::to_chars / std::from_chars of the same values as plain doubles.
+// Printing and reading time texts (codes 12, 14 and 28, and a custom format) over a day of
+// 128 Hz time values, each against std::to_chars / std::from_chars of the same values as
+// plain doubles.
 #include <charconv>
 #include <string>
 #include <vector>
@@ -100,6 +101,20 @@ void ParseReference(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDayRecords);
 }
+
+// A custom format of the ASCII reader (no target of its own), on the texts of code 14.
+void ParseCustomOurs(benchmark::State& state) {
+  const TextColumn texts = TimeTexts(DayOfTimes(), PDS_STYLE);
+  CustomTimeFormat format;
+  time_compile_custom_format("%year%-%month%-%day%T%hour%:%min%:%sec%.%msec%Z", format);
+  for (auto _ : state) {
+    for (size_t i = 0; i < texts.size(); ++i) benchmark::DoNotOptimize(text_to_time_custom(texts[i], format));
+  }
+  state.SetItemsProcessed(state.iterations() * kDayRecords);
+}
+
+BENCHMARK(ParseCustomOurs)->Name("parse_custom/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseReference)->Name("parse_custom/ref")->Unit(benchmark::kMillisecond);
 
 #define TIME_TEXT_FIGURES(name, code)                                                                    \
   BENCHMARK_CAPTURE(PrintOurs, name, code)->Name("print_" #name "/ours")->Unit(benchmark::kMillisecond); \

@@ -10,8 +10,17 @@ def figure_name(name):
     return "/".join(parts)
 
 
+# Fields of a run that Google Benchmark writes itself; any other number is a counter
+# that the benchmark set (such as a file size) and is printed with its figure.
+STANDARD_FIELDS = {
+    "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+    "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "label",
+    "error_occurred", "error_message", "aggregate_name", "aggregate_unit", "target",
+}
+
+
 def main(paths):
-    times, targets = {}, {}
+    times, targets, counters = {}, {}, {}
     for path in paths:
         with open(path) as handle:
             text = handle.read()
@@ -25,6 +34,8 @@ def main(paths):
             times[name] = seconds
             if "target" in run:
                 targets[name] = run["target"]
+            counters[name] = {key: value for key, value in run.items()
+                              if key not in STANDARD_FIELDS and isinstance(value, (int, float))}
     for name in sorted(times):
         if not name.endswith("/ours"):
             continue
@@ -38,6 +49,8 @@ def main(paths):
         target = targets.get(name)
         if target:
             line += f" (target <= {target:g}x: {'met' if ratio <= target else 'MISSED'})"
+        for key, value in sorted(counters.get(name, {}).items()):
+            line += f", {key} {value:.0f}" if float(value).is_integer() else f", {key} {value:.4g}"
         print(line)
 
 

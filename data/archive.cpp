@@ -36,6 +36,7 @@ CArchive::CArchive(CArchive&& other) noexcept
       file_(std::exchange(other.file_, nullptr)),
       window_(other.window_),
       pos_(other.pos_),
+      lineStart_(other.lineStart_),
       buffer_(std::move(other.buffer_)),
       fileBytesLeft_(other.fileBytesLeft_),
       out_(other.out_),
@@ -134,6 +135,7 @@ bool CArchive::ReadLine(std::string_view& line) {
     const size_t end = rest.find('\n', searched);
     if (end != std::string_view::npos) {
       line = rest.substr(0, end);
+      lineStart_ = pos_;
       pos_ += end + 1;
       break;
     }
@@ -143,6 +145,7 @@ bool CArchive::ReadLine(std::string_view& line) {
       const std::string_view last = window_.substr(pos_);
       if (last.empty()) return false;
       line = last;
+      lineStart_ = pos_;
       pos_ = window_.size();
       break;
     }
@@ -151,6 +154,8 @@ bool CArchive::ReadLine(std::string_view& line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
+
+void CArchive::UnreadLine() { pos_ = lineStart_; }
 
 bool CArchive::ReadString(std::string& line) {
   std::string_view view;

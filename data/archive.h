@@ -46,6 +46,8 @@ class CArchive {
   // The next line without its line end (a trailing CR is removed too); false at the end.
   // The view stays valid until the next read.
   bool ReadLine(std::string_view& line);
+  // Steps back over the line ReadLine just returned, so that it is read again.
+  void UnreadLine();
   bool ReadString(std::string& line);
   // The next byte without taking it; -1 at the end.
   int PeekByte();
@@ -75,6 +77,7 @@ class CArchive {
   // Loading: the unread bytes are window_[pos_, end); for files window_ views buffer_.
   std::string_view window_;
   size_t pos_ = 0;
+  size_t lineStart_ = 0;  // where the line ReadLine returned last begins in the window
   std::string buffer_;
   int64_t fileBytesLeft_ = 0;  // bytes of the file not yet in the window
   // Storing: into *out_ directly, or buffered for the file.

@@ -34,6 +34,25 @@ class ListStatus {
   int64_t next_ = 0;
 };
 
+// The next line of a value list; false at the end of the file or at a tag line, which
+// is left for the block to read. A list thus never runs into the tags after it.
+bool ReadValueLine(CArchive& ar, std::string_view& line) {
+  if (!ar.ReadLine(line)) return false;
+  if (!line.empty() && line.front() != '<' && !is_white_space(line.front())) return true;
+  const std::string_view text = trimmed_view(line);
+  if (text.empty() || text.front() != '<') return true;
+  ar.UnreadLine();
+  return false;
+}
+
+// Passes over the lines of a value list up to the next tag; returns how many there were.
+int64_t SkipValueLines(CArchive& ar) {
+  std::string_view line;
+  int64_t skipped = 0;
+  while (ReadValueLine(ar, line)) ++skipped;
+  return skipped;
+}
+
 std::string WithForwardSlashes(std::string_view path) {
   std::string out(path);
   std::replace(out.begin(), out.end(), '\\', '/');
@@ -114,7 +133,7 @@ void CTavlinField::SerializeTagsWithValues(CArchive& ar, Progress& progress, dou
         case 2: return CMarkup::GetIntValue(line, Skip);
         case 3: return CMarkup::GetIntValue(line, Span);
         case 4: return CMarkup::GetIntValue(line, Type);
-        case 5: return CMarkup::GetValue(line, Units, true);
+        case 5: return CMarkup::GetMarkupValue(line, Units);
         case 6: return CMarkup::GetIntValue(line, Width);
         case 7: return CMarkup::GetIntValue(line, DataPoints);
         case 8: return CMarkup::GetIntValue(line, DataElements);
@@ -124,7 +143,10 @@ void CTavlinField::SerializeTagsWithValues(CArchive& ar, Progress& progress, dou
         default: return CMarkup::GetValue(line, TimeMask, true);
       }
     };
-    const auto onNested = [&](int tag) { return tag != 2 || ReadValueList(ar, progress); };
+    const auto onNested = [&](int tag) {
+      if (tag == 2) ReadValueList(ar, progress);  // "/DataList" is accepted and ignored
+      return true;
+    };
     markup.ReadBlock(ar, FieldTagsWithValues(), keys, onAttribute, onNested);
     return;
   }
@@ -164,33 +186,38 @@ void CTavlinField::SerializeTagsWithValues(CArchive& ar, Progress& progress, dou
   ar.WriteString(markup.FormatEndTag());
 }
 
-bool CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
+void CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
   const int64_t records = DataPoints, elements = DataElements;
   FreeValues();
+  DataPoints = records;
+  DataElements = elements;
+  int64_t total = 0;  // -1 when the product overflows
+  if (records > 0 && elements > 0)
+    total = records <= std::numeric_limits<int64_t>::max() / elements ? records * elements : -1;
   // Every value takes a line of at least one byte: a count the rest of the file cannot
   // hold is a damaged file, not a reason to claim the memory.
-  if (records <= 0 || elements <= 0) {  // nothing to read
-    DataPoints = records;
-    DataElements = elements;
-    return true;
-  }
-  const int64_t total = records <= std::numeric_limits<int64_t>::max() / elements ? records * elements : -1;
-  if (total < 0 || total > ar.BytesLeft() || AllocateValues(records, elements) == nullptr) {
+  if (total != 0 && (total < 0 || total > ar.BytesLeft() || AllocateValues(records, elements) == nullptr)) {
     CMarkup::ReportError(ar, ar.DocumentLineCounter, "Unable to allocate memory for data list.");
     DataPoints = records;
     DataElements = elements;
-    return false;
+    ar.DocumentLineCounter += SkipValueLines(ar);
+    return;
   }
   ListStatus status(progress, "Reading", Name, total);
   std::string_view line;
   int64_t i = 0;
-  for (; i < total && ar.ReadLine(line); ++i) {
+  for (; i < total && ReadValueLine(ar, line); ++i) {
     if (status.Due(i)) status.Show(i);
     values_[i] = ParseDoublePrefix(line);
   }
   ar.DocumentLineCounter += i;
-  std::fill(values_.get() + i, values_.get() + total, 0.0);  // lines missing at the end read as 0
-  return true;
+  if (total > 0) std::fill(values_.get() + i, values_.get() + total, 0.0);  // missing lines read as 0
+  if (ReadValueLine(ar, line)) {
+    // More lines than the counts say: reported once, the rest of the list is passed over.
+    ++ar.DocumentLineCounter;
+    CMarkup::ReportError(ar, ar.DocumentLineCounter, "Nonsupported attribute: %s.", trimmed_view(line));
+    ar.DocumentLineCounter += SkipValueLines(ar);
+  }
 }
 
 // ---------------------------------------------------------------- Dataset
@@ -316,7 +343,7 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
   const std::string candidate = resolved(relative);
   const std::string absolute = resolved(DataPath);
   std::error_code error;
-  const bool candidateExists = !candidate.empty() && fs::exists(candidate, error);
+  const bool candidateExists = !candidate.empty() && fs::is_regular_file(candidate, error);
   SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
 }
 

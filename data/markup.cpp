@@ -36,12 +36,15 @@ std::string EscapeLineBreaks(std::string_view value) {
   return out;
 }
 
-// The markup codes \n and \r are written upper case, so that the reader's unescaping
+// In markup a backslash and the character after it form one code ("\\" is a literal
+// backslash). The codes \n and \r are written upper case, so that the reader's unescaping
 // of \n and \r (meant for line breaks) leaves them alone.
 std::string ProtectMarkupCodes(std::string_view value) {
   std::string out(value);
   for (size_t i = 0; i + 1 < out.size(); ++i) {
-    if (out[i] == '\\' && (out[i + 1] == 'n' || out[i + 1] == 'r')) out[i + 1] = static_cast<char>(out[i + 1] - 32);
+    if (out[i] != '\\') continue;
+    ++i;  // the code letter
+    if (out[i] == 'n' || out[i] == 'r') out[i] = ascii_upper(out[i]);
   }
   return out;
 }
@@ -53,12 +56,18 @@ std::string KeepOuterBlanks(std::string value) {
   return '"' + value + '"';
 }
 
-std::string Unescape(std::string_view value) {
+// Turns the escapes \n and \r back into line breaks. In a markup text a backslash pair
+// is the code of a literal backslash and is kept whole, so "\\n" stays a backslash and n.
+std::string Unescape(std::string_view value, bool markup) {
   std::string out;
   out.reserve(value.size());
   for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == 'n' || value[i + 1] == 'r')) {
-      out += value[i + 1] == 'n' ? '\n' : '\r';
+    const char next = i + 1 < value.size() ? value[i + 1] : '\0';
+    if (value[i] == '\\' && (next == 'n' || next == 'r')) {
+      out += next == 'n' ? '\n' : '\r';
+      ++i;
+    } else if (value[i] == '\\' && markup && next == '\\') {
+      out += "\\\\";
       ++i;
     } else {
       out += value[i];
@@ -86,6 +95,22 @@ bool ParseValue(std::string_view line, T& value, Parser parse) {
   const std::string_view raw = RawValue(line, found);
   if (found) value = parse(raw);
   return found;
+}
+
+enum class Escapes { Kept, LineBreaks, Markup };
+
+bool ReadTextValue(std::string_view line, std::string& value, Escapes escapes) {
+  bool found;
+  const std::string_view raw = RawValue(line, found);
+  if (!found) return false;
+  std::string unquoted;
+  unquoted.reserve(raw.size());
+  for (char c : raw) {
+    if (c != '"') unquoted += c;
+  }
+  if (escapes != Escapes::Kept) unquoted = Unescape(unquoted, escapes == Escapes::Markup);
+  value = LegacyTextToUtf8(unquoted);  // older files hold 8-bit Windows text
+  return true;
 }
 
 int ParseHexByte(std::string_view text, size_t& pos) {
@@ -204,17 +229,11 @@ std::string CMarkup::GetKey(std::string_view line) {
 }
 
 bool CMarkup::GetValue(std::string_view line, std::string& value, bool unescape) {
-  bool found;
-  const std::string_view raw = RawValue(line, found);
-  if (!found) return false;
-  std::string unquoted;
-  unquoted.reserve(raw.size());
-  for (char c : raw) {
-    if (c != '"') unquoted += c;
-  }
-  // Older files hold 8-bit Windows text.
-  value = LegacyTextToUtf8(unescape ? Unescape(unquoted) : unquoted);
-  return true;
+  return ReadTextValue(line, value, unescape ? Escapes::LineBreaks : Escapes::Kept);
+}
+
+bool CMarkup::GetMarkupValue(std::string_view line, std::string& value) {
+  return ReadTextValue(line, value, Escapes::Markup);
 }
 
 bool CMarkup::GetIntValue(std::string_view line, int64_t& value) { return ParseValue(line, value, ParseIntPrefix); }
@@ -286,7 +305,10 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
   for (;;) {
     ++ar.DocumentLineCounter;
     const LineKind kind = ReadNextLine(ar, line);
-    if (kind == kEndOfFile) return;
+    if (kind == kEndOfFile) {
+      if (reportEndOfFile_) ReportError(ar, "End of file reached, before end tag encountered.");
+      return;
+    }
     if (kind == kTagLine) {
       const int index = FindKeyword(line, tags);
       if (index == 0) {

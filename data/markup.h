@@ -49,7 +49,8 @@ class CMarkup {
   std::string FormatAttribute(std::string_view key, std::string_view value) const;
   // An attribute line of a text with backslash markup (labels, titles, units). Its own
   // backslash-n and backslash-r codes are written as \N and \R (the same codes, since
-  // codes ignore case), so that reading does not turn them into line breaks.
+  // codes ignore case), so that reading does not turn them into line breaks. Read it
+  // back with GetMarkupValue.
   std::string FormatMarkupAttribute(std::string_view key, std::string_view value) const;
   std::string FormatInt(std::string_view key, int64_t value) const;
   // The shortest text that reads back to the same double.
@@ -69,6 +70,9 @@ class CMarkup {
   // The text after the first '=', leading white space and every '"' removed; with
   // unescape, \n and \r become line breaks. False when the line has no '='.
   static bool GetValue(std::string_view line, std::string& value, bool unescape);
+  // The value of a text with backslash markup, as FormatMarkupAttribute wrote it: line
+  // breaks unescaped, a backslash pair (a literal backslash) kept whole.
+  static bool GetMarkupValue(std::string_view line, std::string& value);
   static bool GetIntValue(std::string_view line, int& value);
   static bool GetIntValue(std::string_view line, int64_t& value);
   static bool GetDoubleValue(std::string_view line, double& value);
@@ -91,17 +95,25 @@ class CMarkup {
   // onNested(index) reads one such block. onAttribute(index, line) stores a known key's
   // value and returns false when the key is not supported after all. Ends at the end
   // tag, at the end of the file, or after reporting an extra or misplaced tag; a nested
-  // handler that returns false ends it too (after reporting why).
+  // handler that returns false ends it too (after reporting why). The end of the file is
+  // silent unless ReportEndOfFile was called.
   using NestedHandler = std::function<bool(int tagIndex)>;
   using AttributeHandler = std::function<bool(int keyIndex, std::string_view line)>;
   void ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& keys, const AttributeHandler& onAttribute,
                  const NestedHandler& onNested = {}) const;
+  // Makes ReadBlock report "End of file reached, before end tag encountered." when the
+  // file ends inside the block (the document's field-item and program blocks do).
+  CMarkup& ReportEndOfFile() {
+    reportEndOfFile_ = true;
+    return *this;
+  }
 
  private:
   std::string AttributeLine(std::string_view key, std::string_view value) const;
 
   std::string tagName_;
   int indent_ = 3;
+  bool reportEndOfFile_ = false;
 };
 
 // Numbers as the C library's atoi and atof read them, without the locale: leading white

@@ -96,7 +96,8 @@ class CTavlinField {
   bool SerializeLegacy(CArchive& ar, double version);
 
  private:
-  bool ReadValueList(CArchive& ar, Progress& progress);
+  // The value lines after a "DataList" tag, up to the next tag.
+  void ReadValueList(CArchive& ar, Progress& progress);
 
   std::unique_ptr<double[]> values_;
   int64_t valueCount_ = 0;

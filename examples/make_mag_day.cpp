@@ -77,6 +77,14 @@ bool IsFill(int second, int component) {
   return (second % 7919 == 4000 && component == 1) || (second % 10007 == 6000 && component == 2);
 }
 
+// Values are kept to 0.001 nT, so that the flatfile and the CSV hold the same numbers:
+// n / 1000.0 is the double nearest to the decimal text "%.3f" writes.
+double ToMillinanotesla(double value) { return std::round(value * 1000) / 1000; }
+
+// The date the headers are stamped with, fixed so that the files come out the same on
+// every run.
+tavlin::WriterStamp FixedStamp() { return tavlin::FixedWriterStamp(2008, 3, 16, 12, 0, 0, "tavlin"); }
+
 std::string Number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, value >= tavlin::kFlatFileFill ? "%.0e" : "%.3f", value);
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", base.c_str());
     return 1;
   }
+  file->stamp = FixedStamp;
   tavlin::flatfile_add_column(file.get(), "Time", "TIME", "s", 'T', 0, 0);
   const char* names[] = {"BX", "BY", "BZ"};
   for (const char* name : names) {
@@ -115,7 +124,7 @@ int main(int argc, char** argv) {
     const Vector b = Field(second, noise);
     if (second >= kGapStart && second < kGapEnd) continue;
     const double t = day_start + second;
-    const double components[] = {b.x, b.y, b.z};
+    const double components[] = {ToMillinanotesla(b.x), ToMillinanotesla(b.y), ToMillinanotesla(b.z)};
     tavlin::flatfile_set_value(file.get(), 0, t);
     csv << time_to_text(t, 14);
     for (size_t k = 0; k < 3; ++k) {

@@ -1,6 +1,8 @@
-// Compiles random program text and runs it three ways: statement by statement, record by
-// record through the variables, and over columns. The column run must leave the columns as
-// the record-by-record run leaves the variables.
+// Compiles random program text and runs it four ways: statement by statement, record by
+// record through the variables, by the literal reduction passes of the tests' reference, and
+// over columns. The compiled runs must leave the variables and constants as the reference
+// does, and the column run must leave the columns as the record-by-record run leaves the
+// variables.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "data/math_exp.h"
 #include "data/math_program.h"
+#include "tests/data/math_reference.h"
 
 namespace {
 
@@ -18,6 +21,24 @@ constexpr double kStart[][3] = {{1.5, -2, 0}, {3, 0.25, -7}, {2, 1e300, -0.5}, {
 constexpr int64_t kRecords = 3;
 
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+// Statements the compiled form gives up on (too deep or too long to reduce) yield 0 there,
+// and would exhaust the stack or the time of the literal passes.
+bool AnyTooComplex(const tavlin::CMathProgram& program) {
+  for (const auto& statement : program.code().statements()) {
+    if (statement.too_complex) return true;
+  }
+  return false;
+}
+
+void ExpectAsReference(const tavlin::CMathProgram& program, const tavlin::test::ReferenceProgram& reference) {
+  for (const char* name : kNames) {
+    if (!Same(program.FindVariable(name)->value, reference.FindVariable(name)->value)) std::abort();
+  }
+  for (const auto& constant : program.constants()) {
+    if (!Same(constant->value, reference.FindConstant(constant->text)->value)) std::abort();
+  }
+}
 
 }  // namespace
 
@@ -33,10 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Record by record through the variables, as the document's runner does.
   tavlin::CMathProgram by_record;
   by_record.Compile(text);
+  tavlin::test::ReferenceProgram reference;
+  reference.Compile(text);
+  const bool compare_with_reference = !AnyTooComplex(by_record);
   std::vector<std::vector<double>> expected(std::size(kNames));
   for (int64_t record = 0; record < kRecords; ++record) {
-    for (size_t i = 0; i < std::size(kNames); ++i) by_record.SetVariable(kNames[i], kStart[i][record]);
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      by_record.SetVariable(kNames[i], kStart[i][record]);
+      reference.SetVariable(kNames[i], kStart[i][record]);
+    }
     by_record.Execute();
+    if (compare_with_reference) {
+      reference.Execute();
+      ExpectAsReference(by_record, reference);
+    }
     for (size_t i = 0; i < std::size(kNames); ++i) expected[i].push_back(by_record.FindVariable(kNames[i])->value);
   }
 

@@ -1,8 +1,11 @@
 // Drives both metafile writers with a script of drawing calls taken from the input: any
 // order of calls and any argument (far-off coordinates, odd styles, unbalanced saves,
-// malformed text) must give a finished file without a crash or undefined behaviour.
+// malformed text) must give a finished file without a crash or undefined behaviour, and
+// one that the tests' own reader finds sound (record sizes, header totals, object table).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "platform/metafile/emf_dc.h"
 #include "platform/metafile/wmf_dc.h"
+#include "tests/platform/metafile/metafile_reader.h"
 
 namespace {
 
@@ -36,7 +40,7 @@ class Script {
   size_t at_ = 0;
 };
 
-void Play(tavlin::MetafileDC& dc, std::span<const std::uint8_t> bytes) {
+std::vector<std::uint8_t> Play(tavlin::MetafileDC& dc, std::span<const std::uint8_t> bytes) {
   using namespace tavlin;
   Script script(bytes);
   while (!script.done()) {
@@ -89,7 +93,13 @@ void Play(tavlin::MetafileDC& dc, std::span<const std::uint8_t> bytes) {
       default: (void)dc.GetTextExtent(script.Text()); break;
     }
   }
-  (void)dc.Finish();
+  return dc.Finish();
+}
+
+void ExpectSound(const tavlin::test::ParsedMetafile& parsed, const char* format) {
+  if (parsed.faults.empty()) return;
+  std::fprintf(stderr, "%s: %s\n", format, parsed.faults.front().c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -97,8 +107,8 @@ void Play(tavlin::MetafileDC& dc, std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   tavlin::EmfDC emf{tavlin::DeviceCaps{}};
-  Play(emf, bytes);
+  ExpectSound(tavlin::test::ParseEmf(Play(emf, bytes)), "EMF");
   tavlin::WmfDC wmf{tavlin::DeviceCaps{}};
-  Play(wmf, bytes);
+  ExpectSound(tavlin::test::ParseWmf(Play(wmf, bytes)), "WMF");
   return 0;
 }

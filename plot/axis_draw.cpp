@@ -2,11 +2,11 @@
 // the frame.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "plot/annotation.h"
 #include "plot/axis_range.h"
 #include "plot/panel_draw_internal.h"
+#include "plot/plot_text.h"
 #include "plot/tavlin_options.h"
 #include "plot/text_markup.h"
 #include "plot/time_units.h"
@@ -164,8 +164,8 @@ struct AxisDrawing {
     const int across = upright ? size.cy : size.cx;
     const int along = upright ? size.cx : -size.cy;
     const double k = scale.printer ? 1 : scale.pageUp;
-    const int margin =
-        DeviceUnits(panel.LabelMarginY * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 / scale.pageUp * k * scale.fontViewFactor);
+    const int margin = DeviceUnits(static_cast<double>(panel.LabelMarginY) * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 /
+                                   scale.pageUp * k * scale.fontViewFactor);
     const Rect& f = panel.FrameRect;
     int x = f.right + margin;
     if (panel.YAxis.DefaultSide) x = std::max(f.left - 2 * across - margin, 0);
@@ -210,7 +210,7 @@ struct AxisDrawing {
     }
     const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, v);
     if (a.Tick.Placement & 2) {
-      const int offset = std::abs(f.bottom - f.top) * panel.XAxis.Tick.LenMajor / 100;
+      const int offset = DeviceUnits(std::abs(f.bottom - f.top) * static_cast<double>(panel.XAxis.Tick.LenMajor) / 100);
       return {a.DefaultSide ? p.x - offset - size.cx : p.x + offset, p.y - size.cy / 2};
     }
     const double offset = f.Width() * 0.015;
@@ -259,9 +259,8 @@ struct AxisDrawing {
       if (decade < a.Min * (1 - 1e-12)) continue;
       const double exponent = RoundHalfUp(std::log(decade) / std::log(base));
       if (!(first && !a.AnnotateFirst)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
-        const Size size = MeasureRichText(dc, buffer);
+        const std::string text = FormatText(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
+        const Size size = MeasureRichText(dc, text);
         Point at;
         if (axis == 1) {
           const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, decade);
@@ -270,7 +269,7 @@ struct AxisDrawing {
           const Point p = panel.DataToDevice(decade, a.DefaultSide ? panel.YAxis.Min : panel.YAxis.Max);
           at = {p.x - size.cx / 2, a.DefaultSide ? p.y + t : p.y - size.cy - t};
         }
-        DrawRichText(dc, at.x, at.y, buffer, false);
+        DrawRichText(dc, at.x, at.y, text, false);
       }
       first = false;
     }
@@ -320,8 +319,7 @@ struct AxisDrawing {
     for (const auto& trace : panel.Traces) {
       if (trace->Nudge == 0) continue;
       const int unit = trace->NudgeUnits >= 0 && trace->NudgeUnits <= 4 ? trace->NudgeUnits : 4;
-      char text[128];
-      std::snprintf(text, sizeof text, "%+g %s", trace->Nudge, kUnits[unit]);
+      const std::string text = FormatText("%+g %s", trace->Nudge, kUnits[unit]);
       const int height = MeasureRichText(dc, text).cy;
       const int y = panel.FrameRect.bottom - remaining * height;
       const bool right = panel.YAxis.DefaultSide != 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/tavlin_data.h"
@@ -364,7 +366,38 @@ void FollowTimeWindow(CTavlinPanel& panel, const CTavlinDataset& data) {
 
 }  // namespace
 
-void UpdateAxisRange(int axis, CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
+namespace {
+
+// Messages of a range update wait until the update is over: a message box opened halfway
+// lets the window paint a page whose ranges are half updated. Each text is shown once.
+class HeldMessages : public Prompter {
+ public:
+  PromptAnswer Ask(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
+    const bool seen = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.text == text; });
+    if (!seen) held_.push_back({std::string(text), buttons, icon});
+    return FirstButtonOf(buttons);
+  }
+  void ShowTo(Prompter& prompter) const {
+    for (const Held& h : held_) prompter.Ask(h.text, h.buttons, h.icon);
+  }
+
+ private:
+  struct Held {
+    std::string text;
+    PromptButtons buttons;
+    PromptIcon icon;
+  };
+  std::vector<Held> held_;
+};
+
+template <typename Update>
+void ShowingMessagesAfter(Prompter& prompter, Update update) {
+  HeldMessages held;
+  update(held);
+  held.ShowTo(prompter);
+}
+
+void UpdateAxisRangeHolding(int axis, CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
   if (panel.Traces.empty()) return;
   CTavlinAxis& a = AxisOf(panel, axis);
   CTavlinTick& t = a.Tick;
@@ -383,17 +416,42 @@ void UpdateAxisRange(int axis, CTavlinPanel& panel, const CTavlinDataset& data, 
     a.Annotate = t.IncMajor;
     a.FirstAnnotation = t.FirstTick;
   }
+  // What the view reads back: the annotation in use, one major step per scroll and one
+  // window per large (Ctrl) scroll.
+  a.AnnotationOrigin = a.FirstAnnotation;
+  a.AnnotationStep = a.Annotate;
+  a.InUse = 1;
+  a.ScrollStep = t.IncMajor;
+  a.LargeScrollStep = a.Max - a.Min;
 }
 
-void UpdatePanel(CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
-  UpdateAxisRange(0, panel, data, prompter);
-  UpdateAxisRange(1, panel, data, prompter);
+void UpdatePanelHolding(CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
+  UpdateAxisRangeHolding(0, panel, data, prompter);
+  UpdateAxisRangeHolding(1, panel, data, prompter);
   if (panel.EqualScaling) panel.ApplyEqualScaling(0);
 }
 
+void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter);
+
+}  // namespace
+
+void UpdateAxisRange(int axis, CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
+  ShowingMessagesAfter(prompter, [&](Prompter& held) { UpdateAxisRangeHolding(axis, panel, data, held); });
+}
+
+void UpdatePanel(CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
+  ShowingMessagesAfter(prompter, [&](Prompter& held) { UpdatePanelHolding(panel, data, held); });
+}
+
 void UpdateAllPanels(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter) {
-  for (const auto& panel : page.Panels) UpdatePanel(*panel, data, prompter);
-  if (page.Options.SetSameYRange) EqualizeYScales(page, data, prompter);
+  ShowingMessagesAfter(prompter, [&](Prompter& held) {
+    for (const auto& panel : page.Panels) UpdatePanelHolding(*panel, data, held);
+    if (page.Options.SetSameYRange) EqualizeYScalesHolding(page, data, held);
+  });
+}
+
+void EqualizeYScales(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter) {
+  ShowingMessagesAfter(prompter, [&](Prompter& held) { EqualizeYScalesHolding(page, data, held); });
 }
 
 namespace {
@@ -420,9 +478,7 @@ int CommonMinorDivisions(int minorTickDiv, int mantissa) {
   return std::max(w, 2);
 }
 
-}  // namespace
-
-void EqualizeYScales(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter) {
+void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter) {
   struct Included {
     CTavlinPanel* panel;
     double lo, hi;
@@ -465,5 +521,7 @@ void EqualizeYScales(CTavlinPage& page, const CTavlinDataset& data, Prompter& pr
     a.Max = (entry.start + steps) * o;
   }
 }
+
+}  // namespace
 
 }  // namespace tavlin

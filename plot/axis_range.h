@@ -21,6 +21,8 @@ inline double RoundHalfUp(double value) {
 double NiceStep(double s);
 
 // The ranges of every panel of the page, then the common Y step when the page asks for it.
+// The updates show their messages ("Data error: ...") once each after they are done,
+// never halfway.
 void UpdateAllPanels(CTavlinPage& page, const CTavlinDataset& data, Prompter& prompter);
 void UpdatePanel(CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter);
 // axis: 0 X, 1 Y.

@@ -1,6 +1,7 @@
 #pragma once
 // What every drawing step of a panel shares: the scale of points and fonts on the device,
 // scoped selection of pens, brushes and fonts, and the tests of plottable values.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ inline bool IsUnplottable(double v, int scale) {
 }
 // Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
+// Device coordinates stay within this bound, so that a difference or a sum of two of them,
+// or a product of two in 64 bits, never overflows whatever a document holds.
+constexpr int kDeviceCoordinateLimit = 1 << 28;
+// A rectangle read from a file, each coordinate brought within the bound.
+inline Rect BoundedDeviceRect(const Rect& r) {
+  const auto bounded = [](int v) { return std::clamp(v, -kDeviceCoordinateLimit, kDeviceCoordinateLimit); };
+  return {bounded(r.left), bounded(r.top), bounded(r.right), bounded(r.bottom)};
+}
 // A size or distance in device units from a value that may come from a file: truncated,
 // NaN as 0, and bounded so that no conversion or product of two overflows.
 inline int DeviceUnits(double v) {

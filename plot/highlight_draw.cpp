@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
 #include "plot/page_draw.h"
 #include "plot/panel_draw_internal.h"
+#include "plot/plot_text.h"
 #include "plot/tavlin_options.h"
 #include "plot/tavlin_page.h"
 #include "plot/text_markup.h"
@@ -161,6 +163,16 @@ struct Highlight {
   }
 };
 
+// The settings an answer to the limit question was given for: the fields, the marks and
+// the thresholds.
+std::string LimitKey(const CTavlinTrace& t) {
+  std::string key = t.DataNameX + '\n' + t.DataNameY + '\n' +
+                    FormatText("%d %d %d %d %.17g %.17g", t.SetBackground, t.MarkLine, t.MarkSymbol, t.MarkWhenY,
+                               t.MarkValue, t.MarkEvery);
+  for (const auto& threshold : t.Thresholds) key += FormatText(" %d %.17g", threshold->Relat, threshold->Value);
+  return key;
+}
+
 }  // namespace
 
 void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
@@ -170,6 +182,11 @@ void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& 
   font.height = -DeviceUnits(std::ceil(scale.pointFactor * options.MarkerFontHeight * scale.viewFactor));
   ScopedFont selected(dc, font);
   ScopedBkMode mode(dc, TRANSPARENT);
+  std::string key = LimitKey(trace);
+  if (key != trace.HighlightLimitKey) {
+    trace.HighlightLimitAnswer = 0;
+    trace.HighlightLimitKey = std::move(key);
+  }
   const CTavlinField* xs = data.FindField(trace.DataNameX);
   const CTavlinField* ys = data.FindField(trace.DataNameY);
   if (!xs || !ys || !xs->Values() || !ys->Values()) return;

@@ -6,18 +6,16 @@
 
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
+#include "plot/draw_support.h"
 #include "plot/tavlin_panel.h"
 
 namespace tavlin {
 namespace {
 
-// Device coordinates stay within this bound so that the clipping products of two
-// coordinates fit in 64 bits whatever the data.
-constexpr double kDeviceLimit = 1 << 28;
-
 int ToDevice(double v) {
   if (std::isnan(v)) return 0;
-  return static_cast<int>(RoundHalfUp(std::clamp(v, -kDeviceLimit, kDeviceLimit)));
+  constexpr double kLimit = kDeviceCoordinateLimit;
+  return static_cast<int>(RoundHalfUp(std::clamp(v, -kLimit, kLimit)));
 }
 
 // The fraction 0..1 of the way from Min to Max; NaN when the value cannot be placed.
@@ -109,7 +107,7 @@ int CTavlinPanel::ClipSegment(Point& a, Point& b) const {
 int64_t CTavlinPanel::StepIndex(const CTavlinField* times, int64_t index, double amount, int unit) {
   if (times == nullptr || times->Values() == nullptr || index < 0) return index;
   const int64_t n = times->ValueCount();
-  if (index >= n || amount == 0) return index;
+  if (index >= n || amount == 0 || !std::isfinite(amount)) return index;
   const double s = IntervalToSeconds(times, index, amount, unit);
   if (unit < 0 || unit > 3) return index - static_cast<int64_t>(std::clamp(std::trunc(amount), -9e15, 9e15));
   const double* t = times->Values();
@@ -157,7 +155,9 @@ int CTavlinPanel::HitTestAxis(Point p) const {
 bool CTavlinPanel::PtInFrame(Point p) const { return FrameRect.Contains(p); }
 bool CTavlinPanel::PtInColorBar(Point p) const { return ColorBarRect.Contains(p); }
 bool CTavlinPanel::PtInStripBelowFrame(Point p) const {
-  return Rect{FrameRect.left, FrameRect.bottom, FrameRect.right, FrameRect.bottom + Delta}.Contains(p);
+  // Delta comes from the document: the strip's lower edge is bounded like a coordinate.
+  const int64_t below = std::min<int64_t>(static_cast<int64_t>(FrameRect.bottom) + Delta, kDeviceCoordinateLimit);
+  return Rect{FrameRect.left, FrameRect.bottom, FrameRect.right, static_cast<int>(below)}.Contains(p);
 }
 
 bool CTavlinPanel::PtInClipRegion(Point p) const {
@@ -181,11 +181,12 @@ void CTavlinPanel::EraseXBand(DeviceContext& dc, int x1, int x2) const {
 }
 
 int CTavlinPanel::LeftMarginWidth(double sx, double sy, int size) const {
-  int d = static_cast<int>(LabelMarginY * sx * sy);
+  // The margin comes from the document: the products are bounded like device sizes.
+  int d = DeviceUnits(LabelMarginY * sx * sy);
   if (YAxis.DefaultSide == 0) d *= 2;
-  int w = std::max(static_cast<int>(d * size * 0.5), 0);
+  int w = std::max(DeviceUnits(static_cast<double>(d) * size * 0.5), 0);
   if (!Traces.empty() && Traces.front()->DataTypeX == 0 && XAxis.ShowDate) {
-    w = std::max(w, static_cast<int>(sx * 60 * sy));
+    w = std::max(w, DeviceUnits(sx * 60 * sy));
   }
   return w;
 }

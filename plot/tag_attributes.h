@@ -17,7 +17,7 @@ namespace tavlin {
 // How a text member is written and read back.
 enum class TextKind {
   Plain,   // line breaks escaped; read unescaped
-  Markup,  // text with backslash markup codes, read unescaped (the codes survive)
+  Markup,  // text with backslash markup codes; the codes and literal backslashes survive
   Raw,     // line breaks escaped; read as written (escapes stay two characters)
 };
 
@@ -68,7 +68,10 @@ bool ReadTagAttribute(T& object, const TagAttribute<T>& a, std::string_view line
       CMarkup::GetRectValue(line, object.*m);
       return true;
     }
-    bool operator()(std::string T::*m) const { return CMarkup::GetValue(line, object.*m, a.text != TextKind::Raw); }
+    bool operator()(std::string T::*m) const {
+      if (a.text == TextKind::Markup) return CMarkup::GetMarkupValue(line, object.*m);
+      return CMarkup::GetValue(line, object.*m, a.text != TextKind::Raw);
+    }
   };
   return std::visit(Visitor{object, a, line}, a.member);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "data/tavlin_data.h"
+#include "plot/draw_support.h"
 #include "plot/legacy_reader.h"
 #include "plot/plot_text.h"
 #include "plot/tag_attributes.h"
@@ -184,6 +186,7 @@ bool CTavlinPanel::IsMarkerInXRange(const CTavlinMarker* marker) const {
 }
 
 double CTavlinPanel::IntervalToSeconds(const CTavlinField* timeField, int64_t reference, double amount, int unit) {
+  if (!std::isfinite(amount)) return 0.0;  // a nudge that is not a number moves nothing
   if (unit != 4) return ConvertTimeUnits(amount, unit, 0);
   if (!timeField || !timeField->Values()) return 0.0;
   const int64_t last = std::min(timeField->DataPoints, timeField->ValueCount()) - 1;
@@ -356,6 +359,15 @@ void CTavlinPanel::ReadBlock(CArchive& ar, double version, bool theme) {
     return true;
   };
   CMarkup("Panel").ReadBlock(ar, PanelTags(), theme ? themeKeys : keys, onAttribute, onNested);
+  BoundRectangles();
+}
+
+// Rectangles of a document far outside any device would overflow the drawing's integer
+// arithmetic; the view lays the panels out again before it draws.
+void CTavlinPanel::BoundRectangles() {
+  FrameRect = BoundedDeviceRect(FrameRect);
+  BoundsRect = BoundedDeviceRect(BoundsRect);
+  ColorBarRect = BoundedDeviceRect(ColorBarRect);
 }
 
 // ------------------------------------------------------------------ older binary form
@@ -363,6 +375,7 @@ void CTavlinPanel::ReadBlock(CArchive& ar, double version, bool theme) {
 bool CTavlinPanel::SerializePanel(CArchive& ar, double v) {
   LegacyReader in(ar);
   in.RectValue(FrameRect).RectValue(BoundsRect);
+  BoundRectangles();
   Clip = 3;
   if (v >= 2.88) in.Int(Clip);
   in.Int(ShowFrameTop).Int(ShowFrameBottom).Int(ShowFrameLeft).Int(ShowFrameRight).Int(GraphType);

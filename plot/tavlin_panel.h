@@ -144,6 +144,7 @@ class CTavlinPanel : public PanelAttributes {
   // Axis 0 X, 1 Y, 2 Z.
   void SerializeAxis(CArchive& ar, int axis, double version, bool theme);
   void ReadBlock(CArchive& ar, double version, bool theme);
+  void BoundRectangles();
 };
 
 }  // namespace tavlin

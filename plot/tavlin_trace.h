@@ -99,9 +99,11 @@ class CTavlinTrace : public TraceAttributes {
   int ColorByField = 0;
   // The highlight drawing's limit of 100 areas or marks: whether more were found than
   // drawn, and the user's answer (0 not asked, 1 draw them all, 2 keep the limit). Not
-  // persisted; whoever changes the trace resets the answer.
+  // persisted. The answer holds while the settings it was given for stay the same (the
+  // drawing keeps them in HighlightLimitKey and forgets the answer when they change).
   int HighlightLimitHit = 0;
   int HighlightLimitAnswer = 0;
+  std::string HighlightLimitKey;
 
   void SetDefaults();
   // Style index mod 12 with its colours and symbol.

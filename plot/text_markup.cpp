@@ -13,11 +13,18 @@
 namespace tavlin {
 namespace {
 
-// The letters of the Greek and symbol faces, in the order of the Latin letters they sit on.
-constexpr char32_t kGreekUpper[26] = {U'Α', U'Β', U'Χ', U'Δ', U'Ε', U'Φ', U'Γ', U'Η', U'Ι', U'ϑ', U'Κ', U'Λ', U'Μ',
-                                      U'Ν', U'Ο', U'Π', U'Θ', U'Ρ', U'Σ', U'Τ', U'Υ', U'ς', U'Ω', U'Ξ', U'Ψ', U'Ζ'};
-constexpr char32_t kGreekLower[26] = {U'α', U'β', U'χ', U'δ', U'ε', U'φ', U'γ', U'η', U'ι', U'φ', U'κ', U'λ', U'μ',
-                                      U'ν', U'ο', U'π', U'θ', U'ρ', U'σ', U'τ', U'υ', U'ϖ', U'ω', U'ξ', U'ψ', U'ζ'};
+// The Symbol face: the Greek letter each Latin letter's byte shows.
+constexpr char32_t kSymbolUpper[26] = {U'Α', U'Β', U'Χ', U'Δ', U'Ε', U'Φ', U'Γ', U'Η', U'Ι', U'ϑ', U'Κ', U'Λ', U'Μ',
+                                       U'Ν', U'Ο', U'Π', U'Θ', U'Ρ', U'Σ', U'Τ', U'Υ', U'ς', U'Ω', U'Ξ', U'Ψ', U'Ζ'};
+constexpr char32_t kSymbolLower[26] = {U'α', U'β', U'χ', U'δ', U'ε', U'φ', U'γ', U'η', U'ι', U'ϕ', U'κ', U'λ', U'μ',
+                                       U'ν', U'ο', U'π', U'θ', U'ρ', U'σ', U'τ', U'υ', U'ϖ', U'ω', U'ξ', U'ψ', U'ζ'};
+// The Greek face: \G sends the n-th Latin letter to the n-th pair of the face's Greek
+// alphabet (capital, small), skipping the second beta pair and, from U on, the upsilon
+// pair; these are the letters at those places.
+constexpr char32_t kGreekFaceUpper[26] = {U'Α', U'Β', U'Γ', U'Δ', U'Ε', U'Ζ', U'Η', U'Θ', U'Ι', U'Κ', U'Λ', U'Μ', U'Ν',
+                                          U'Ξ', U'Ο', U'Π', U'Ρ', U'Σ', U'Σ', U'Τ', U'Φ', U'Χ', U'Ψ', U'Ω', U'Ά', U'Έ'};
+constexpr char32_t kGreekFaceLower[26] = {U'α', U'β', U'γ', U'δ', U'ε', U'ζ', U'η', U'θ', U'ι', U'κ', U'λ', U'μ', U'ν',
+                                          U'ξ', U'ο', U'π', U'ρ', U'σ', U'ς', U'τ', U'φ', U'χ', U'ψ', U'ω', U'ά', U'έ'};
 
 char32_t ArrowOf(char32_t c) {
   switch (c) {
@@ -188,9 +195,10 @@ bool IsRotated(const Font& font) { return font.escapement == 900; }
 char32_t TranslateMarkupCharacter(MarkupFace face, char32_t c) {
   if (face == MarkupFace::kArrows) return ArrowOf(c);
   if (face == MarkupFace::kStart) return c;
-  if (c >= U'A' && c <= U'Z') return kGreekUpper[c - U'A'];
-  if (c >= U'a' && c <= U'z') return kGreekLower[c - U'a'];
-  return face == MarkupFace::kSymbol ? SymbolOf(c) : c;
+  const bool greek = face == MarkupFace::kGreek;
+  if (c >= U'A' && c <= U'Z') return (greek ? kGreekFaceUpper : kSymbolUpper)[c - U'A'];
+  if (c >= U'a' && c <= U'z') return (greek ? kGreekFaceLower : kSymbolLower)[c - U'a'];
+  return greek ? c : SymbolOf(c);
 }
 
 void DrawRichText(DeviceContext& dc, int x, int y, std::string_view text, bool noColor) {

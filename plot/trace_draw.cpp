@@ -1,11 +1,13 @@
 // Line and symbol traces: the record window, the reduced polyline with its dashes and
 // clipping, symbols, colour by field, end marks and error bars.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
+#include "plot/cglobal.h"
 #include "plot/color_tables.h"
 #include "plot/line_reduction.h"
 #include "plot/panel_draw_internal.h"
@@ -15,7 +17,7 @@
 namespace tavlin {
 namespace {
 
-constexpr double kDeviceLimit = 1 << 28;
+constexpr double kDeviceLimit = kDeviceCoordinateLimit;
 
 // DataToDevice of one axis, with its constants taken once for the hot loop.
 class AxisMapper {
@@ -148,7 +150,8 @@ void PolylineSink::Flush() {
   }
   dc_.MoveTo(points_[0]);
   lastPen_ = points_[0];
-  constexpr int kSegmentsPerPath = 1000;
+  // A metafile may ask for the whole polyline as one group.
+  const int segmentsPerPath = ApplicationGlobal().GroupAllPoints ? INT_MAX : 1000;
   int segments = 0;
   for (size_t i = 1; i < points_.size(); ++i) {
     if (segments == 0) {
@@ -156,7 +159,7 @@ void PolylineSink::Flush() {
       dc_.MoveTo(dc_.State().position);
     }
     phase_ += PatternLineTo(points_[i]);
-    if (++segments == kSegmentsPerPath) {
+    if (++segments == segmentsPerPath) {
       dc_.EndPath();
       dc_.StrokePath();
       segments = 0;
@@ -366,7 +369,15 @@ class LineFeeder {
   // One past the last record of [a, last] that maps to the column.
   int64_t ColumnEnd(int64_t a, int64_t last, int column) const {
     const double boundary = mapX_.Inverse(column + 0.5) - nudge_;
-    int64_t b = std::lower_bound(x_ + a, x_ + last + 1, boundary) - x_;
+    // Galloping from a: the column's end is near, so the search stays within the records
+    // the column's scan reads next instead of jumping about the whole field.
+    int64_t low = a, high = a + 1, step = 1;
+    while (high <= last && x_[high] < boundary) {
+      low = high;
+      step *= 2;
+      high = a + step;
+    }
+    int64_t b = std::lower_bound(x_ + low, x_ + std::min(high, last + 1), boundary) - x_;
     // The search works in data units; the mapping decides.
     while (b <= last && mapX_.Map(x_[b] + nudge_) <= column) ++b;
     while (b > a + 1 && mapX_.Map(x_[b - 1] + nudge_) > column) --b;
@@ -375,23 +386,17 @@ class LineFeeder {
 
   // False when a value of the column cannot be shown.
   bool FeedColumn(int64_t a, int64_t b) {
-    double low = INFINITY, high = -INFINITY;
-    bool bad = false;
-    for (int64_t i = a; i < b; ++i) {
-      const double v = y_[i];
-      low = v < low ? v : low;
-      high = v > high ? v : high;
-      bad |= !(std::fabs(v) < 1e30) | !(std::fabs(x_[i]) < 1e30);
-    }
+    const ColumnExtremes column = FindColumnExtremes(x_, y_, a, b);
     const auto holdsZero = [](int scale, double lowest, double highest) {
       return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
     };
     // Zero has no logarithm: such columns go record by record (ascending X has its
     // extremes at the ends).
-    if (bad || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, low, high)) return false;
-    const int64_t lowAt = std::find(y_ + a, y_ + b, low) - y_;
-    const int64_t highAt = std::find(y_ + a, y_ + b, high) - y_;
-    for (const int64_t i : {a, std::min(lowAt, highAt), std::max(lowAt, highAt), b - 1}) {
+    if (!column.drawable || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, column.low, column.high)) {
+      return false;
+    }
+    const int64_t first = std::min(column.lowAt, column.highAt), second = std::max(column.lowAt, column.highAt);
+    for (const int64_t i : {a, first, second, b - 1}) {
       reducer_.Add({mapX_.Map(x_[i] + nudge_), mapY_.Map(sign_ * y_[i])});
     }
     return true;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task needs and that are missing.
-#   scripts/install-deps.sh run|test|bench|fuzz|cdf-oracle
+#   scripts/install-deps.sh run|test|bench|fuzz|oracles
+# (oracles: the independent tools that computed the committed test expectations)
 set -euo pipefail
 task="${1:-run}"
 packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev libcurl4-openssl-dev zlib1g-dev
@@ -10,8 +11,8 @@ case "$task" in
   test) packages+=(libgtest-dev libgmock-dev clang-format) ;;
   bench) packages+=(libbenchmark-dev python3-numpy python3-pandas) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev) ;;
-  cdf-oracle) packages+=(libjcdf-java default-jre-headless) ;;
-  *) echo "usage: $0 run|test|bench|fuzz|cdf-oracle" >&2; exit 2 ;;
+  oracles) packages+=(libxml2-utils python3 libjcdf-java default-jre-headless) ;;
+  *) echo "usage: $0 run|test|bench|fuzz|oracles" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -26,6 +26,8 @@ constexpr std::string_view kFfhExt = ".ffh", kFfdExt = ".ffd", kLblExt = ".LBL";
 
 // Longest text column; a larger size (never met in a real header) is cut to it.
 constexpr int kMaxTextSize = 1 << 20;
+// Largest column size a .DES line can hold.
+constexpr int kMaxColumnTableSize = 999;
 constexpr int kJ2000Year = 2000;
 constexpr int kJ2000Offset = 43200;
 constexpr int kJulianEpochOffset = 43168;
@@ -421,7 +423,11 @@ bool WriteColumnCards(FlatFile& file) {
 
 bool WriteColumnTableLines(FlatFile& file) {
   std::string lines;
-  for (const FlatFileColumn& column : file.columns) lines += FormatColumnTableLine(DescriptionOf(column));
+  for (const FlatFileColumn& column : file.columns) {
+    // The size has three places in the line: a larger one would read back as another size.
+    if (column.size > kMaxColumnTableSize) return false;
+    lines += FormatColumnTableLine(DescriptionOf(column));
+  }
   return WriteText(file.header_file.get(), lines);
 }
 
@@ -433,6 +439,21 @@ WriterStamp CurrentWriterStamp() {
   localtime_r(&now, &stamp.local_time);
   const char* user = std::getenv("USER");
   stamp.user = user && *user ? user : "Unknown";
+  return stamp;
+}
+
+WriterStamp FixedWriterStamp(int year, int month, int day, int hour, int minute, int second, std::string user) {
+  WriterStamp stamp;
+  stamp.local_time.tm_year = year - 1900;
+  stamp.local_time.tm_mon = month - 1;
+  stamp.local_time.tm_mday = day;
+  stamp.local_time.tm_hour = hour;
+  stamp.local_time.tm_min = minute;
+  stamp.local_time.tm_sec = second;
+  // The calendar as such, without a time zone.
+  const std::time_t seconds = timegm(&stamp.local_time);
+  gmtime_r(&seconds, &stamp.local_time);
+  stamp.user = std::move(user);
   return stamp;
 }
 

@@ -46,6 +46,9 @@ struct WriterStamp {
   std::string user;
 };
 WriterStamp CurrentWriterStamp();  // now, and $USER or "Unknown"
+// A fixed stamp (month 1 to 12), its day of the week and of the year filled in: for
+// files that must come out the same on every run.
+WriterStamp FixedWriterStamp(int year, int month, int day, int hour, int minute, int second, std::string user);
 
 // One data file of the run of records a flatfile reads.
 struct FlatFileMember {

@@ -75,6 +75,12 @@ std::string ZeroPadded(int64_t value, size_t width) {
   return value < 0 ? "-" + digits : digits;
 }
 
+// A column card field's length, one more when widened unless the character behind it is
+// the '|' that separates the fields of the cards we write.
+size_t WidenedLength(std::string_view card, size_t start, size_t length, bool widen) {
+  return widen && card[start + length] != '|' ? length + 1 : length;
+}
+
 bool IsCardHeaderType(char type) { return type == 'D' || type == 'I' || type == 'R' || type == 'T'; }
 
 struct KeyCards {
@@ -152,15 +158,16 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   header.epoch_letter = keys.epoch_letter;
   header.epoch_year = keys.epoch_year;
   header.opsys = keys.opsys;
-  // With an EPOCH card the units and source fields reach one character further.
-  const size_t widen = keys.epoch_year != 0 ? 1 : 0;
+  // With an EPOCH card the units and source fields reach one character further, over
+  // the place where our own cards have a separator.
+  const bool widen = keys.epoch_year != 0;
   std::string card;
   for (int i = 0; i < *keys.ncols; ++i) {
     if (!ReadCard(in, card) || card.size() < kCardWidth) return std::nullopt;
     ColumnDescription column;
     column.name = Field(card, 4, 8);
-    column.units = Field(card, 14, 9 + widen);
-    column.source = Field(card, 24, 25 + widen);
+    column.units = Field(card, 14, WidenedLength(card, 14, 9, widen));
+    column.source = Field(card, 24, WidenedLength(card, 24, 25, widen));
     column.type = card[50];
     if (!IsCardHeaderType(column.type)) return std::nullopt;
     if (i == 0 && column.type == 'D') column.type = 'T';

@@ -1,23 +1,39 @@
 // PDS4 labels: the few elements of a character table's XML label that the library needs,
 // translated into PDS3 statements and taken through the PDS3 statement reader.
 #include <string>
+#include <string_view>
 
 #include "core/pds/pds_internal.h"
 #include "core/pds/pds_label.h"
+#include "core/strutil/strutil.h"
 #include "core/xml/xml_reader.h"
 
 namespace tavlin {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// The PDS3 data type of a PDS4 one. Dates with times read as TIME and strings as
-// CHARACTER; other types go through as they are and the PDS3 reader matches them by
-// prefix (ASCII_Real is ASCII REAL) or rejects them.
-std::string DataTypeStatement(const std::string& type) {
-  if (type.starts_with("ASCII_Date_Time")) return "DATA_TYPE = TIME";
-  if (type.starts_with("ASCII_") && type.find("String") != std::string::npos) return "DATA_TYPE = CHARACTER";
-  return "DATA_TYPE = " + type;
+// The content of an element without the white space around it: labels are often
+// pretty-printed (a file name or a type on a line of its own), and the schema collapses
+// that white space.
+std::string_view Text(const XmlElement& element) { return trimmed_view(element.text); }
+
+// Character-table types that hold numbers; the PDS3 reader matches them by prefix
+// (ASCII_Real is ASCII REAL) or reads them as integers.
+bool IsNumberType(std::string_view type) {
+  return type == "ASCII_Real" || type == "ASCII_Integer" || type == "ASCII_NonNegative_Integer" ||
+         type == "ASCII_Boolean";
+}
+
+// The PDS3 data type of a PDS4 one. Dates, with or without a time, read as TIME. Every
+// other character type that is not a number (strings, texts, names, identifiers, numbers
+// in other bases) reads as CHARACTER: read as an integer, a date would become its year
+// and a name nothing at all.
+std::string DataTypeStatement(std::string_view type) {
+  if (type.starts_with("ASCII_Date")) return "DATA_TYPE = TIME";
+  const bool character_type = type.starts_with("ASCII_") || type.starts_with("UTF8_");
+  if (character_type && !IsNumberType(type)) return "DATA_TYPE = CHARACTER";
+  return "DATA_TYPE = " + std::string(type);
 }
 
 class Translator {
@@ -28,11 +44,11 @@ class Translator {
 
   // "<prefix><text of the child>" when the child exists.
   void SayChild(const XmlElement* parent, std::string_view child, const std::string& prefix) {
-    if (const XmlElement* element = xml_child(parent, child)) Say(prefix + element->text);
+    if (const XmlElement* element = xml_child(parent, child)) Say(prefix + std::string(Text(*element)));
   }
 
   void SayQuotedChild(const XmlElement* parent, std::string_view child, const std::string& prefix) {
-    if (const XmlElement* element = xml_child(parent, child)) Say(prefix + Quoted(element->text));
+    if (const XmlElement* element = xml_child(parent, child)) Say(prefix + Quoted(Text(*element)));
   }
 
   void ObservationArea(const XmlElement* area) {
@@ -68,8 +84,8 @@ class Translator {
       Say("OBJECT = COLUMN");
       SayQuotedChild(field, "name", "NAME = ");
       const XmlElement* unit = xml_child(field, "unit");
-      Say("UNIT = " + Quoted(unit ? unit->text : "N/A"));
-      if (const XmlElement* type = xml_child(field, "data_type")) Say(DataTypeStatement(type->text));
+      Say("UNIT = " + Quoted(unit ? Text(*unit) : "N/A"));
+      if (const XmlElement* type = xml_child(field, "data_type")) Say(DataTypeStatement(Text(*type)));
       SayChild(field, "field_location", "START_BYTE = ");
       SayChild(field, "field_length", "BYTES = ");
       Say("END_OBJECT = COLUMN");
@@ -86,19 +102,26 @@ class Translator {
 
 }  // namespace
 
-int pds4_label_to_pds3(PdsLabel* label) {
-  if (!label) return 0;
-  const auto root = xml_parse_file(pds_detail::FindFileIgnoringCase(label->product_name + ".xml"));
-  Translator translator(*label);
+namespace pds_detail {
+
+int TranslatePds4Label(PdsLabel& label, const XmlElement* root) {
+  Translator translator(label);
   translator.Say("PDS_VERSION_ID = PDS4");
-  if (!root) return translator.result();
-  for (const XmlElement* area = xml_child(root.get(), "Observation_Area"); area; area = area->next) {
+  for (const XmlElement* area = xml_child(root, "Observation_Area"); area; area = area->next) {
     translator.ObservationArea(area);
   }
-  for (const XmlElement* area = xml_child(root.get(), "File_Area_Observational"); area; area = area->next) {
+  for (const XmlElement* area = xml_child(root, "File_Area_Observational"); area; area = area->next) {
     translator.FileArea(area);
   }
   return translator.result();
+}
+
+}  // namespace pds_detail
+
+int pds4_label_to_pds3(PdsLabel* label) {
+  if (!label) return 0;
+  const auto root = xml_parse_file(pds_detail::FindFileIgnoringCase(label->product_name + ".xml"));
+  return pds_detail::TranslatePds4Label(*label, root.get());
 }
 
 }  // namespace tavlin

@@ -8,7 +8,8 @@
 
 namespace tavlin {
 struct PdsLabel;
-}
+struct XmlElement;
+}  // namespace tavlin
 
 namespace tavlin::pds_detail {
 
@@ -20,6 +21,10 @@ int64_t RegularFileSize(const PdsLabel& label, const std::string& path);
 // Looks for the data file the label names once the label is read; a file that does not
 // exist is reported on standard error and no record will be read.
 void CheckDataFile(PdsLabel& label);
+
+// Takes into the label the statements that a PDS4 label's tree stands for (root none when
+// the file did not open: only the version). The last statement's result.
+int TranslatePds4Label(PdsLabel& label, const XmlElement* root);
 
 // A path with '\' turned into '/', found on disk with each part that does not exist as
 // written matched ignoring case; unchanged when nothing matches.

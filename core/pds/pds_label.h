@@ -238,8 +238,8 @@ void pds_fill_invalid_values(PdsLabel* label, double fill);
 
 // COLUMNS; 0 for no label.
 int64_t pds_column_count(const PdsLabel* label);
-// ROWS, but never more records than the data file holds (0 when it does not exist); 0
-// for no label.
+// ROWS, but never more records than the data file holds; 0 when the file does not exist,
+// the label gives no record length, or for no label.
 int64_t pds_row_count(const PdsLabel* label);
 // Data type of column n; -1 for a bad column.
 int pds_column_type(const PdsLabel* label, int column);

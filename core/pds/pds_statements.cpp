@@ -152,9 +152,10 @@ int64_t AsInt(const PdsAttributeValue& value) {
 std::string AsText(const PdsAttributeValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   if (const auto* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value));
-  return ec == std::errc() ? std::string(buffer, end) : std::string();
+  std::string text(32, '\0');  // the shortest form of any double fits
+  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), std::get<double>(value));
+  text.resize(ec == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
+  return text;
 }
 
 int CurrentObject(const PdsLabel& label) {

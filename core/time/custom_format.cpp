@@ -14,6 +14,9 @@ enum TokenId { kYear, kMonth, kDay, kDayOfYear, kHour, kMinute, kSecond, kMillis
 constexpr std::array<std::string_view, kTokenCount> kTokens = {"%year%", "%month%", "%day%",  "%doy%",     "%hour%",
                                                                "%min%",  "%sec%",   "%msec%", "%microsec%"};
 
+// Only the tokens' integers are read from a custom format.
+constexpr ScanOptions kCustomScan{.integers_only = true};
+
 }  // namespace
 
 int time_compile_custom_format(std::string_view format, CustomTimeFormat& out) {
@@ -39,12 +42,15 @@ int time_compile_custom_format(std::string_view format, CustomTimeFormat& out) {
   out.token_count = static_cast<int>(std::min<size_t>(placed.size(), CustomTimeFormat::kMaxTokens));
   out.token_ids.fill(0);
   for (int i = 0; i < out.token_count; ++i) out.token_ids[static_cast<size_t>(i)] = placed[static_cast<size_t>(i)].id;
+  out.steps = std::make_shared<const std::vector<ScanStep>>(CompileScanPattern(out.pattern, kCustomScan));
   return 1;
 }
 
 double text_to_time_custom(std::string_view text, const CustomTimeFormat& format) {
+  std::vector<ScanStep> compiled;  // for a format whose pattern was set by hand
+  if (!format.steps) compiled = CompileScanPattern(format.pattern, kCustomScan);
   ScanResult scanned;
-  ScanText(text, CompileScanPattern(format.pattern, ScanOptions{.integers_only = true}), scanned);
+  ScanText(text, format.steps ? *format.steps : compiled, scanned);
   std::array<int, kTokenCount> values{};
   values[kYear] = 1966;
   const int assigned = std::min(scanned.count, format.token_count);

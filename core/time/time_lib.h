@@ -9,6 +9,7 @@
 // value of 1e10 or more, or a NaN, is not a time.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,11 +138,14 @@ int time_month_from_name(std::string_view word);
 // A time format typed by a user from the tokens "%year%", "%month%", "%day%", "%doy%",
 // "%hour%", "%min%", "%sec%", "%msec%" and "%microsec%" (case-sensitive; a token inside
 // double quotes is literal text).
+struct ScanStep;  // one step of a compiled scan pattern (internal to the time library)
 struct CustomTimeFormat {
   static constexpr int kMaxTokens = 16;
   std::string pattern;                      // the format with each token replaced by "%d"
   std::array<int, kMaxTokens> token_ids{};  // token ids in the order they stand
   int token_count = 0;
+  // The pattern compiled once for every text read by it (shared by copies).
+  std::shared_ptr<const std::vector<ScanStep>> steps;
 };
 
 // Compiles a custom format. Returns 1.

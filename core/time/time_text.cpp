@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "core/strutil/strutil.h"
 #include "core/time/text_scanner.h"
@@ -326,86 +327,68 @@ double FieldsToTime(int code, ReadFields& f) {
 
 constexpr std::string_view kFieldLetters = "YMDhmsf";
 
-// A shape cut into runs of one letter (a field's digits, a word's letters or one literal).
-struct ShapeRun {
-  char letter = 0;
-  int field = -1;  // index in kFieldLetters; -1 for words and literals
-  uint8_t start = 0;
-  uint8_t length = 0;
-};
-
-struct CanonicalShape {
-  int code = -1;
-  size_t length = 0;
-  std::array<ShapeRun, 24> runs{};
-  size_t run_count = 0;
-};
-
-constexpr CanonicalShape CutShape(int code, std::string_view shape) {
-  CanonicalShape cut{code, shape.size()};
-  for (size_t i = 0; i < shape.size(); ++i) {
-    const size_t field = kFieldLetters.find(shape[i]);
-    const bool repeatable = field != std::string_view::npos || shape[i] == 'W';
-    if (cut.run_count > 0 && repeatable && cut.runs[cut.run_count - 1].letter == shape[i]) {
-      ++cut.runs[cut.run_count - 1].length;
-      continue;
-    }
-    const int field_index = field == std::string_view::npos ? -1 : static_cast<int>(field);
-    cut.runs[cut.run_count++] = {shape[i], field_index, static_cast<uint8_t>(i), 1};
-  }
-  return cut;
-}
-
 // Texts of the most read formats exactly as time_to_text prints them are read by their
 // shape, without interpreting the pattern; anything else goes to the pattern reader. In a
 // shape, Y M D h m s f are the digits of year, month, day, hour, minute, whole and
 // fractional seconds, W the letters of a month word, and any other character itself.
-constexpr std::array<CanonicalShape, 3> kCanonicalShapes = {
-    CutShape(RVN_STYLE, "YYYY-WWW-DD hh:mm:ss.fff"),
-    CutShape(PDS_STYLE, "YYYY-MM-DDThh:mm:ss.fffZ"),
-    CutShape(HRYMD, "YYYY-MM-DDThh:mm:ss.ffffff"),
-};
+constexpr std::string_view kRvnShape = "YYYY-WWW-DD hh:mm:ss.fff";
+constexpr std::string_view kPdsShape = "YYYY-MM-DDThh:mm:ss.fffZ";
+constexpr std::string_view kHighResolutionShape = "YYYY-MM-DDThh:mm:ss.ffffff";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool ReadDigits(std::string_view digits, int& value) {
-  value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+// One character of a text against the shape's letter at its place: a digit joins its field,
+// a word letter or literal must be what the shape says. 1 when the character fits, else 0;
+// branch-free, so that the reader of a whole shape unrolls into straight code.
+template <char Letter>
+unsigned ReadShapeCharacter(char c, std::array<int, kFieldLetters.size()>& numbers) {
+  bool fits = false;
+  constexpr size_t kField = kFieldLetters.find(Letter);
+  if constexpr (kField != std::string_view::npos) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    numbers[kField] = numbers[kField] * 10 + static_cast<int>(digit);
+    fits = digit < 10;
+  } else if constexpr (Letter == 'W') {
+    fits = IsAsciiLetter(c);
+  } else {
+    fits = c == Letter;
   }
-  return true;
+  return fits ? 1 : 0;
 }
 
-bool ReadCanonicalText(std::string_view text, int code, ReadFields& f) {
-  const auto shape = std::find_if(kCanonicalShapes.begin(), kCanonicalShapes.end(),
-                                  [code](const CanonicalShape& s) { return s.code == code; });
-  if (shape == kCanonicalShapes.end() || text.size() != shape->length) return false;
+template <const std::string_view& Shape>
+bool ReadShape(std::string_view text, ReadFields& f) {
+  if (text.size() != Shape.size()) return false;
   std::array<int, kFieldLetters.size()> numbers{};
-  int decimals = 0;
-  for (size_t r = 0; r < shape->run_count; ++r) {
-    const ShapeRun& run = shape->runs[r];
-    const std::string_view part = text.substr(run.start, run.length);
-    if (run.field >= 0) {
-      if (!ReadDigits(part, numbers[static_cast<size_t>(run.field)])) return false;
-      if (run.letter == 'f') decimals = run.length;
-    } else if (run.letter == 'W') {
-      if (!std::all_of(part.begin(), part.end(), IsAsciiLetter)) return false;
-      f.word = part;
-    } else if (part[0] != run.letter) {
-      return false;
-    }
+  const unsigned valid = [&]<size_t... I>(std::index_sequence<I...>) {
+    return (ReadShapeCharacter<Shape[I]>(text[I], numbers) & ...);
   }
+  (std::make_index_sequence<Shape.size()>());
+  if (valid == 0) return false;
+  constexpr size_t kWordStart = Shape.find('W');
+  if constexpr (kWordStart != std::string_view::npos)
+    f.word = text.substr(kWordStart, Shape.find_last_of('W') + 1 - kWordStart);
   f.year = numbers[0];
   f.month = numbers[1];
   f.day = numbers[2];
   f.hour = numbers[3];
   f.minute = numbers[4];
   // digits / 10^decimals, as the pattern reader reads a plain decimal
-  constexpr double kPowersOfTenUpToSix[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-  const int64_t mantissa = int64_t{numbers[5]} * static_cast<int64_t>(kPowersOfTenUpToSix[decimals]) + numbers[6];
-  f.seconds = static_cast<double>(mantissa) / kPowersOfTenUpToSix[decimals];
+  constexpr size_t kDecimals = Shape.find_last_of('f') - Shape.find('f') + 1;
+  constexpr double kScale = kDecimals == 3 ? 1e3 : 1e6;
+  static_assert(kDecimals == 3 || kDecimals == 6);
+  const auto mantissa = static_cast<int64_t>(numbers[5]) * static_cast<int64_t>(kScale) + numbers[6];
+  f.seconds = static_cast<double>(mantissa) / kScale;
   return true;
+}
+
+bool ReadCanonicalText(std::string_view text, int code, ReadFields& f) {
+  switch (code) {
+    case RVN_STYLE: return ReadShape<kRvnShape>(text, f);
+    case PDS_STYLE: return ReadShape<kPdsShape>(text, f);
+    case HRYMD: return ReadShape<kHighResolutionShape>(text, f);
+    default: return false;
+  }
 }
 
 }  // namespace

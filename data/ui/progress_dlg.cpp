@@ -111,14 +111,16 @@ int CProgressDlg::SetPos(int position) {
 int CProgressDlg::StepIt() { return SetPos(position_ + step_); }
 
 bool CProgressDlg::CheckCancel() {
-  Refresh();
+  // A press of Cancel reaches the flag through the event queue: pump it every time.
+  if (!Refresh()) PumpEvents();
   return std::exchange(cancel_flag_, false);
 }
 
-void CProgressDlg::Refresh() {
-  if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintIntervalMs) return;
+bool CProgressDlg::Refresh() {
+  if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintIntervalMs) return false;
   Repaint();
   PumpEvents();
+  return true;
 }
 
 void CProgressDlg::Repaint() {

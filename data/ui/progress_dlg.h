@@ -2,8 +2,8 @@
 // The progress window of long operations: a status line, a bar with a percent text and a
 // Cancel button. It is modeless; while it is up its owner window (the main window when
 // no parent is given) is disabled, and the operation keeps the program alive through it:
-// every progress call pumps pending events and the cancel check reports a pressed Cancel.
-// However often the operation reports, the window is repainted at most 20 times a second.
+// the cancel check pumps pending events every time and reports a pressed Cancel; the other
+// progress calls repaint and pump at most 20 times a second, however often they come.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -56,8 +56,8 @@ class CProgressDlg : public QDialog, public Progress {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Repaints and pumps events when the last repaint is old enough.
-  void Refresh();
+  // Repaints and pumps events when the last repaint is old enough; false when not due.
+  bool Refresh();
   void PumpEvents();
 
   QLabel* status_;

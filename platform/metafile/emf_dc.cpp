@@ -1,6 +1,8 @@
 #include "platform/metafile/emf_dc.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tavlin {
 
@@ -45,6 +47,7 @@ EmfDC::EmfDC(const DeviceCaps& reference)
 }
 
 size_t EmfDC::Begin(std::uint32_t type) {
+  if (!lineTos_.empty()) FlushLineTos();
   const size_t start = out_.size();
   out_.U32(type);
   out_.U32(0);  // size, known at End
@@ -177,14 +180,32 @@ void EmfDC::WriteMoveTo(Point to) {
 }
 
 void EmfDC::WriteLineTo(Point to) {
+  if (inPath_) return lineTos_.push_back(to);
   Simple(EMR_LINETO, {static_cast<std::uint32_t>(to.x), static_cast<std::uint32_t>(to.y)});
 }
 
+void EmfDC::FlushLineTos() {
+  const std::vector<Point> points = std::exchange(lineTos_, {});
+  if (points.size() == 1)
+    return Simple(EMR_LINETO, {static_cast<std::uint32_t>(points[0].x), static_cast<std::uint32_t>(points[0].y)});
+  Rect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (Point p : points) {
+    bounds = Rect{std::min(bounds.left, p.x), std::min(bounds.top, p.y), std::max(bounds.right, p.x),
+                  std::max(bounds.bottom, p.y)};
+  }
+  WritePoints(EMR_POLYLINETO, EMR_POLYLINETO16, points, bounds);
+}
+
 void EmfDC::WritePoly(Poly kind, std::span<const Point> points, const Rect& bounds) {
+  if (kind == Poly::Line) return WritePoints(EMR_POLYLINE, EMR_POLYLINE16, points, bounds);
+  WritePoints(EMR_POLYGON, EMR_POLYGON16, points, bounds);
+}
+
+// Points of 16 bits when every one fits.
+void EmfDC::WritePoints(std::uint32_t type, std::uint32_t narrowType, std::span<const Point> points,
+                        const Rect& bounds) {
   const bool narrow = FitsIn16Bits(points);
-  const std::uint32_t type =
-      kind == Poly::Line ? (narrow ? EMR_POLYLINE16 : EMR_POLYLINE) : (narrow ? EMR_POLYGON16 : EMR_POLYGON);
-  const size_t start = Begin(type);
+  const size_t start = Begin(narrow ? narrowType : type);
   RectL(bounds);
   out_.U32(static_cast<std::uint32_t>(points.size()));
   for (Point p : points) {
@@ -243,11 +264,16 @@ void EmfDC::WriteClip(Clip kind, const Rect& rect) {
 }
 
 void EmfDC::WritePathStep(PathStep step, const Rect& bounds) {
-  if (step == PathStep::Begin) return Simple(EMR_BEGINPATH, {});
-  if (step == PathStep::End) return Simple(EMR_ENDPATH, {});
-  const size_t start = Begin(EMR_STROKEPATH);
-  RectL(bounds);
-  End(start);
+  if (step == PathStep::Begin) {
+    Simple(EMR_BEGINPATH, {});
+  } else if (step == PathStep::End) {
+    Simple(EMR_ENDPATH, {});  // after the line-tos still waiting
+  } else {
+    const size_t start = Begin(EMR_STROKEPATH);
+    RectL(bounds);
+    End(start);
+  }
+  inPath_ = step == PathStep::Begin;
 }
 
 }  // namespace tavlin

@@ -11,6 +11,7 @@ enum EmfRecordType : std::uint32_t {
   EMR_HEADER = 1,
   EMR_POLYGON = 3,
   EMR_POLYLINE = 4,
+  EMR_POLYLINETO = 6,
   EMR_EOF = 14,
   EMR_SETBKMODE = 18,
   EMR_SETROP2 = 20,
@@ -37,6 +38,7 @@ enum EmfRecordType : std::uint32_t {
   EMR_EXTTEXTOUTW = 84,
   EMR_POLYGON16 = 86,
   EMR_POLYLINE16 = 87,
+  EMR_POLYLINETO16 = 89,
   EMR_EXTCREATEPEN = 95,
 };
 
@@ -67,6 +69,8 @@ class EmfDC final : public MetafileDC {
  private:
   size_t Begin(std::uint32_t type);
   void End(size_t start);
+  void WritePoints(std::uint32_t type, std::uint32_t narrowType, std::span<const Point> points, const Rect& bounds);
+  void FlushLineTos();
   void Simple(std::uint32_t type, std::initializer_list<std::uint32_t> values);
   void RectL(const Rect& rect);
   void WriteHeader();
@@ -75,6 +79,10 @@ class EmfDC final : public MetafileDC {
 
   ByteWriter out_;
   std::uint32_t records_ = 0;
+  // Inside a path, consecutive line-tos go out as one poly-line-to, which draws the same
+  // figure in a quarter of the bytes; they wait here until another record comes.
+  bool inPath_ = false;
+  std::vector<Point> lineTos_;
 };
 
 }  // namespace tavlin

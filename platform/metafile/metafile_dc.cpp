@@ -166,8 +166,22 @@ void MetafileDC::UseMode(Changed what, std::uint32_t value) {
   WriteMode(what, value);
 }
 
+namespace {
+
+// Under R2_NOT the colour of a pen or brush does not matter to GDI, but some readers
+// take R2_NOT for R2_XORPEN; in white the two draw the same.
+template <typename Object>
+Object ForInverting(Object object, int rop2, StockObject whiteStock) {
+  if (rop2 != R2_NOT || object.IsNull()) return object;
+  if (object.stock >= 0) return Object::Stock(whiteStock);
+  object.color = 0xFFFFFF;
+  return object;
+}
+
+}  // namespace
+
 void MetafileDC::SyncForLines() {
-  UsePen(state_.pen);
+  UsePen(ForInverting(state_.pen, state_.rop2, WHITE_PEN));
   UseMode(Changed::Rop2, static_cast<std::uint32_t>(state_.rop2));
   // Gaps of dashed lines and hatches are painted with the background.
   UseMode(Changed::BkMode, static_cast<std::uint32_t>(state_.bkMode));
@@ -176,7 +190,7 @@ void MetafileDC::SyncForLines() {
 
 void MetafileDC::SyncForFills() {
   SyncForLines();
-  UseBrush(state_.brush);
+  UseBrush(ForInverting(state_.brush, state_.rop2, WHITE_BRUSH));
 }
 
 void MetafileDC::SyncForText() {
@@ -297,7 +311,8 @@ void MetafileDC::InvertRect(const Rect& rect) {
   const Rect box = rect.Normalized();
   if (box.IsEmpty()) return;
   UsePen(Pen::Stock(NULL_PEN));
-  if (played_.brush.IsNull()) UseBrush(Brush::Stock(BLACK_BRUSH));  // a null brush would paint nothing
+  // Any brush but the null one inverts; white also for the readers that XOR (ForInverting).
+  UseBrush(Brush::Stock(WHITE_BRUSH));
   UseMode(Changed::Rop2, R2_NOT);
   AddBounds(Painted(box));
   WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});

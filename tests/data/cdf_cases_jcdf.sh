@@ -6,7 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build-test}"
-"$here/scripts/install-deps.sh" cdf-oracle
+"$here/scripts/install-deps.sh" oracles
 cases="$(mktemp -d)"
 trap 'rm -rf "$cases"' EXIT
 TAVLIN_CDF_CASES="$cases" "$build/tests/test_data" --gtest_filter='CdfReader*' >/dev/null

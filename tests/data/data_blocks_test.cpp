@@ -108,6 +108,9 @@ std::unique_ptr<CTavlinData> ComputedDataSet() {
   data->CreateField("2:Bx", "nT", 1, 'R');  // read from the file again: not stored
   CTavlinField* field = data->AddFieldWithValues("2:Bmag", "nT\\n", 3, Buffer({1.25, 0.577, 1e99}), 1);
   field->DataFormula = "sqrt(2:Bx^2)";
+  // Two elements per record, written record by record (texts from Python's repr).
+  data->AddElementFieldWithValues("2:V", "", 3, 2,
+                                  Buffer({0.1, -2.5e-07, 1e16, 123456789.125, 5e-324, 1.7976931348623157e308}), 1);
   return data;
 }
 
@@ -139,6 +142,29 @@ const char* const kComputedBlock = R"(<Data>
 1e+99
 </Datalist>
 </Field>
+<Field>
+   Name = 2:V
+   Offset = 0
+   Skip = 0
+   Span = 1
+   Type = 1
+   Units = 
+   Width = 0
+   DataFormula = 
+   DataPoints = 3
+   DataElements = 2
+   TimeFormat = 16
+   TimeFormatStyle = 0
+   TimeMask = 
+<Datalist>
+0.1
+-2.5e-07
+1e+16
+123456789.125
+5e-324
+1.7976931348623157e+308
+</Datalist>
+</Field>
 </Dataset>
 </Data>
 )";
@@ -147,12 +173,36 @@ TEST(DataBlock, WritesTheGoldenBytesOfATextAndAComputedDataSet) {
   Fixture f;
   EXPECT_EQ(f.Write(*AsciiDataSet(), "/work/plots/a.tvl"), Crlf(kAsciiBlock));
   EXPECT_EQ(f.Write(*ComputedDataSet(), "/work/plots/a.tvl"), Crlf(kComputedBlock));
+  const std::vector<std::string> statuses = f.progress.statuses();
+  ASSERT_EQ(statuses.size(), 2u + 3u + 6u);
   EXPECT_EQ(
-      f.progress.statuses(),
+      std::vector<std::string>(statuses.begin(), statuses.begin() + 4),
       (std::vector<std::string>{"Writing field 2:Bmag...", "Writing field 2:Bmag; record 0 of 3...",
                                 "Writing field 2:Bmag; record 1 of 3...", "Writing field 2:Bmag; record 2 of 3..."}));
-  EXPECT_EQ(f.progress.upper(), 2);  // one step per field of the data set
+  EXPECT_EQ(statuses[4], "Writing field 2:V...");
+  EXPECT_EQ(statuses.back(), "Writing field 2:V; record 5 of 6...");
+  EXPECT_EQ(f.progress.upper(), 3);     // one step per field of the data set
+  EXPECT_EQ(f.progress.position(), 2);  // one step per computed field
   EXPECT_TRUE(f.prompts.texts().empty());
+}
+
+TEST(DataBlock, WritesTextOptionsAndColumnsOnlyForTextFilesWithoutComputedFields) {
+  Fixture f;
+  auto flatfile = std::make_unique<CTavlinData>();
+  flatfile->SetDataPath("/work/data/b.ffh");
+  flatfile->CreateField("Bx", "nT", 1, 'R');
+  EXPECT_EQ(f.Write(*flatfile, "/work/plots/a.tvl"),
+            Crlf("<Data>\n   DataRelative = ../data/b.ffh\n   DataPath = /work/data/b.ffh\n   DataIdentifier = \n"
+                 "   StartDate = \n   StopDate = \n</Data>\n"));
+  // A text data set with a computed field: its columns come back from the data file, so
+  // only the computed field is stored.
+  auto text = AsciiDataSet();
+  text->AddFieldWithValues("Bmag", "", 1, Buffer({2}), 1);
+  const std::string written = f.Write(*text, "/work/plots/a.tvl");
+  EXPECT_EQ(written.find("Ascii"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Name = Time"), std::string::npos) << written;
+  EXPECT_NE(written.find("   Internal = 1\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("<Dataset>\r\n<Field>\r\n   Name = Bmag\r\n"), std::string::npos) << written;
 }
 
 TEST(DataBlock, ReadsBackWhatItWroteAndWritesItAgainUnchanged) {
@@ -162,11 +212,16 @@ TEST(DataBlock, ReadsBackWhatItWroteAndWritesItAgainUnchanged) {
     auto data = f.Read(std::string_view(first).substr(8), "/work/plots/a.tvl");  // after "<Data>\r\n"
     EXPECT_TRUE(f.prompts.texts().empty()) << f.prompts.texts()[0];
     if (data->HasInternalFields()) {
-      // Only the computed field comes back; the file's own fields are read from the file.
-      ASSERT_EQ(data->Fields.size(), 1u);
+      // Only the computed fields come back; the file's own fields are read from the file.
+      ASSERT_EQ(data->Fields.size(), 2u);
       EXPECT_EQ(data->RecordCount, 3);
       EXPECT_EQ(data->Fields[0]->Units, "nT\\N");
       EXPECT_EQ(data->GetValue(2, "2:Bmag"), 1e99);
+      const CTavlinField& vector = *data->Fields[1];
+      EXPECT_EQ(vector.DataElements, 2);
+      EXPECT_EQ(vector.ValueCount(), 6);
+      EXPECT_EQ(data->GetValue(4, "2:V"), 5e-324);
+      EXPECT_EQ(data->GetValue(6, "2:V"), kNotFoundValue);
     }
     EXPECT_EQ(f.Write(*data, "/work/plots/a.tvl"), first);
   }
@@ -204,11 +259,26 @@ TEST(DataBlock, ReportsMalformedBlocksWithTheirLineAndKeepsWhatWasRead) {
       {"DataPath = /a.txt\n<Data>\nStopDate = x\n</Data>", {Frame(4, "Extra <Data> tag.")}, 0},
       {"<Page>\n</Data>", {Frame(3, "Misplaced tag <Page>.")}, 0},
       {"<Field>\nName = A\n<Datalist>\n</Data>", {Frame(5, "Misplaced tag <Datalist>.")}, 1},
+      // An extra start tag ends the block; the enclosing block then meets the rest.
+      {"<Field>\nName = A\n<field>\nName = B\n</Field>\n</Data>",
+       {Frame(5, "Extra <Field> tag."), Frame(6, "Nonsupported attribute: Name = B."),
+        Frame(7, "Misplaced tag </Field>.")},
+       1},
+      {"<Dataset>\n<Dataset>\n</Data>", {Frame(4, "Extra <Dataset> tag.")}, 0},
+      {"<Dataset>\n<Field>\nName = A\n<Field>\n</Dataset>\n</Data>", {Frame(6, "Extra <Field> tag.")}, 1},
       {"<Dataset>\nX = 1\n<Field>\nName = A", {Frame(4, "Nonsupported attribute: X = 1.")}, 1},  // the file ends
-      // A count the rest of the file cannot hold: no allocation, the value lines are then
-      // seen by the Dataset block.
-      {"<Dataset>\n<Field>\nDataPoints = 4000000000\nDataElements = 4000000000\n<Datalist>\n5\n</Dataset>",
-       {Frame(7, "Unable to allocate memory for data list."), Frame(8, "Nonsupported attribute: 5.")},
+      // A count the rest of the file cannot hold: no allocation, and its value lines are
+      // passed over (one message, not one per value); the next tag is read by the Field block.
+      {"<Dataset>\n<Field>\nDataPoints = 4000000000\nDataElements = 4000000000\n<Datalist>\n5\n6\n</Dataset>",
+       {Frame(7, "Unable to allocate memory for data list."), Frame(10, "Misplaced tag </Dataset>.")},
+       1},
+      // A list longer than its count: the first surplus line is reported, the rest passed over.
+      {"<Dataset>\n<Field>\nDataPoints = 1\n<Datalist>\n1\n2\n3\n</Datalist>\n</Field>\n</Dataset>\nOops\n</Data>",
+       {Frame(8, "Nonsupported attribute: 2."), Frame(13, "Nonsupported attribute: Oops.")},
+       1},
+      // A list shorter than its count ends at the next tag, which keeps the block intact.
+      {"<Dataset>\n<Field>\nDataPoints = 3\n<Datalist>\n1\n  </Datalist>\n</Field>\n</Dataset>\nOops\n</Data>",
+       {Frame(11, "Nonsupported attribute: Oops.")},
        1},
       {"<Dataset>\n<Field>\nDataPoints = -3\n<Datalist>\n</Datalist>\n</Field>\n</Dataset>\n</Data>", {}, 1},
   };
@@ -227,6 +297,17 @@ TEST(DataBlock, ValueListsReadUnparsableAndMissingLinesAsZeroAndCountTheirLines)
   EXPECT_EQ(data->Fields[0]->ValueCount(), 4);
   const double expected[] = {1.5, -2e3, 0, 0};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(data->GetValue(i, "V"), expected[i]) << i;
+
+  // A list cut short by its end tag: the missing values are 0 and the block reads on.
+  Fixture s;
+  data = s.Read(
+      "<Dataset>\n<Field>\nName = S\nDataPoints = 3\n<Datalist>\n7\n</Datalist>\n</Field>\n</Dataset>\n"
+      "StopDate = z\n</Data>");
+  EXPECT_TRUE(s.prompts.texts().empty());
+  ASSERT_EQ(data->Fields.size(), 1u);
+  EXPECT_EQ(std::vector<double>(data->Fields[0]->Values(), data->Fields[0]->Values() + 3),
+            (std::vector<double>{7, 0, 0}));
+  EXPECT_EQ(data->StopDate, "z");
 
   // The status follows every hundredth of the list (every second value of 250).
   Fixture h;
@@ -248,6 +329,7 @@ TEST(DataBlock, ResolvesTheRelativePathBesideTheDocumentThenFallsBackToTheStored
   std::filesystem::create_directories(dir / "data");
   std::filesystem::create_directories(dir / "plots");
   test::WriteFileBytes(dir / "data" / "x.ffh", "");
+  std::filesystem::create_directories(dir / "data" / "folder.ffh");
   const std::string document = (dir / "plots" / "a.tvl").string();
   struct Case {
     std::string relative, absolute, expected;
@@ -256,6 +338,7 @@ TEST(DataBlock, ResolvesTheRelativePathBesideTheDocumentThenFallsBackToTheStored
       {"..\\data\\x.ffh", "C:\\old\\x.ffh", (dir / "data" / "x.ffh").string()},
       {"../data/x.ffh", "", (dir / "data" / "x.ffh").string()},
       {"../data/gone.FFH", "/elsewhere/gone.FFH", "/elsewhere/gone.FFH"},
+      {"../data/folder.ffh", "/elsewhere/folder.ffh", "/elsewhere/folder.ffh"},  // a folder is no data file
       {"C:\\new\\y.lbl", "", "C:/new/y.lbl"},  // a backslash before n is not a line break in a path
   };
   for (const Case& c : cases) {

@@ -28,6 +28,32 @@ TEST(LegacyRecords, ReadsPathsInEachStringLengthForm) {
   EXPECT_EQ(ar.BytesLeft(), 0);
 }
 
+TEST(LegacyRecords, ReadsEveryStringLengthFormAndRejectsEveryTruncatedOne) {
+  const std::string wide("a\0b\0\xB5\0", 6);  // UTF-16LE
+  const Bytes forms[] = {
+      Bytes().Byte(3).Append("ab\xB5"),
+      Bytes().Byte(0xFF).Word(3).Append("ab\xB5"),
+      Bytes().Byte(0xFF).Word(0xFFFF).Int(3).Append("ab\xB5"),
+      Bytes().Byte(0xFF).Word(0xFFFF).Int(0xFFFFFFFF).Int(3).Int(0).Append("ab\xB5"),
+      Bytes().Byte(0xFF).Word(0xFFFE).Byte(3).Append(wide),
+      Bytes().Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(3).Append(wide),
+      Bytes().Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(0xFFFF).Int(3).Append(wide),
+  };
+  for (const Bytes& form : forms) {
+    const std::string_view whole = form.str();
+    DataServices services;
+    CArchive ar = CArchive::ForLoading(whole, services);
+    std::string text;
+    ASSERT_TRUE(ar.ReadLegacyString(text)) << whole.size();
+    EXPECT_EQ(text, "ab\xC2\xB5") << whole.size();
+    EXPECT_EQ(ar.BytesLeft(), 0);
+    for (size_t length = 0; length < whole.size(); ++length) {
+      CArchive cut = CArchive::ForLoading(whole.substr(0, length), services);
+      EXPECT_FALSE(cut.ReadLegacyString(text)) << whole.size() << " cut to " << length;
+    }
+  }
+}
+
 Bytes FieldRecords(double version) {
   Bytes bytes;
   bytes.Int(2).Int(2);  // two fields, two records

@@ -77,13 +77,32 @@ TEST(CMarkup, ReadsKeysAndValuesOfAttributeLines) {
 }
 
 TEST(CMarkup, MarkupCodesSurviveASaveAsTheSameCodes) {
+  struct Case {
+    const char* label;
+    const char* written;
+    const char* read;
+  };
+  const Case cases[] = {
+      // \n and \r codes, then a real line break.
+      {"B\\nfield\\r\\n(nT)\nsecond", "B\\Nfield\\R\\N(nT)\\nsecond", "B\\Nfield\\R\\N(nT)\nsecond"},
+      // A literal backslash (a backslash pair) followed by the letters n and r stays so.
+      {"C:\\\\new\\\\r", "C:\\\\new\\\\r", "C:\\\\new\\\\r"},
+      // A literal backslash, then the new-line code.
+      {"a\\\\\\nb", "a\\\\\\Nb", "a\\\\\\Nb"},
+      {"end\\", "end\\", "end\\"},
+  };
   const CMarkup markup("Panel");
-  const std::string label = "B\\nfield\\r\\n(nT)\nsecond";  // \n and \r codes, then a real break
-  const std::string line = markup.FormatMarkupAttribute("Label", label);
-  EXPECT_EQ(line, "   Label = B\\Nfield\\R\\N(nT)\\nsecond\r\n");
-  std::string back;
-  ASSERT_TRUE(CMarkup::GetValue(std::string_view(line).substr(0, line.size() - 2), back, true));
-  EXPECT_EQ(back, "B\\Nfield\\R\\N(nT)\nsecond");
+  for (const Case& c : cases) {
+    const std::string line = markup.FormatMarkupAttribute("Label", c.label);
+    EXPECT_EQ(line, std::string("   Label = ") + c.written + "\r\n") << c.label;
+    std::string back;
+    ASSERT_TRUE(CMarkup::GetMarkupValue(std::string_view(line).substr(0, line.size() - 2), back));
+    EXPECT_EQ(back, c.read) << c.label;
+  }
+  // Plain text keeps the older reading: every backslash-n is a line break.
+  std::string plain;
+  ASSERT_TRUE(CMarkup::GetValue("Text = a\\\\nb", plain, true));
+  EXPECT_EQ(plain, "a\\\nb");
 }
 
 TEST(CMarkup, ReadsIntegersAndDoublesAsAtoiAndAtofDo) {
@@ -228,6 +247,23 @@ TEST(CMarkup, BlockReaderReportsEachErrorWithTheLineCounterAndGoesOnAsTheFormatS
     EXPECT_EQ(sample.name, c.name) << c.text;
     EXPECT_EQ(sample.size, c.size) << c.text;
     EXPECT_EQ(sample.items, c.items) << c.text;
+  }
+}
+
+TEST(CMarkup, BlocksThatAskForItReportTheEndOfTheFileInsideThem) {
+  for (bool report : {false, true}) {
+    ScriptedPrompter prompts;
+    COptions options;
+    DataServices services(prompts, options);
+    CArchive ar = CArchive::ForLoading("Name = A\n\nName = B\n", services);
+    ar.DocumentLineCounter = 4;
+    CMarkup markup("Program");
+    if (report) markup.ReportEndOfFile();
+    markup.ReadBlock(ar, MakeTokenList({"Program", "/Program"}), MakeTokenList({"Name"}),
+                     [](int, std::string_view) { return true; });
+    const std::vector<std::string> expected{
+        "Error in document file at line 7.\nEnd of file reached, before end tag encountered.\nIncomplete read!"};
+    EXPECT_EQ(prompts.texts(), report ? expected : std::vector<std::string>{});
   }
 }
 

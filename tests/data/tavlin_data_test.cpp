@@ -122,6 +122,24 @@ TEST(CTavlinData, FieldsAreCreatedNumberedAndLookedUpExactly) {
   EXPECT_TRUE(data.Fields.empty());
 }
 
+TEST(CTavlinData, AllocateAllGivesEveryFieldItsElementsAndStopsAtTheFirstFailure) {
+  CTavlinData data;
+  data.CreateField("T", "", 0, 'D');
+  data.CreateField("V", "", 1, 'D')->DataElements = 3;
+  ScriptedPrompter prompts;
+  ASSERT_TRUE(data.AllocateAll(5, prompts));
+  EXPECT_EQ(data.Fields[0]->ValueCount(), 5);
+  EXPECT_EQ(data.Fields[1]->ValueCount(), 15);
+  EXPECT_EQ(data.Fields[1]->DataPoints, 5);
+  EXPECT_TRUE(prompts.texts().empty());
+
+  data.Fields[1]->DataElements = int64_t{1} << 60;  // no memory holds this many records of it
+  EXPECT_FALSE(data.AllocateAll(1000, prompts));
+  EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Unable to allocate space for data"});
+  EXPECT_EQ(data.Fields[0]->ValueCount(), 1000);  // allocated before the failure: kept
+  EXPECT_EQ(data.Fields[1]->Values(), nullptr);
+}
+
 TEST(CTavlinData, SetUndefinedAtBlanksEveryElementOfTheRecord) {
   CTavlinData data;
   data.AddFieldWithValues("T", "", 3, Buffer({1, 2, 3}), 0);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/tavlin_data.h"
@@ -158,6 +160,58 @@ TEST(AxisRange, MissingFieldIsReported) {
   EXPECT_EQ(prompts.asked()[0].text, "Data error: Field (nothing) does not exist.");
   // What was found is finished like any result: the axis range widened by its margin.
   EXPECT_EQ(lo, panel.YAxis.Min - 5);
+}
+
+// A prompter that notes, at each question, the Y range of the last panel of a page.
+class RangeWitness : public Prompter {
+ public:
+  explicit RangeWitness(const CTavlinPage& page) : page_(page) {}
+  PromptAnswer Ask(std::string_view text, PromptButtons buttons, PromptIcon) override {
+    texts.emplace_back(text);
+    lastPanelMax.push_back(page_.Panels.back()->YAxis.Max);
+    return FirstButtonOf(buttons);
+  }
+  std::vector<std::string> texts;
+  std::vector<double> lastPanelMax;
+
+ private:
+  const CTavlinPage& page_;
+};
+
+// The message of a missing field waits until every panel is updated, and comes once
+// however many searches meet it.
+TEST(AxisRange, UpdatesShowTheirMessagesOnceAfterwards) {
+  Data data;
+  data.Add("x", {1, 2, 3});
+  data.Add("y", {5, 50, 7});
+  CTavlinPage page;
+  for (const char* y : {"nothing", "nothing", "y"}) LineTrace(*page.AddPanel(), "x", y, 2);
+  page.Panels.back()->YAxis.RangeMargin = 0;
+  RangeWitness prompts(page);
+  UpdateAllPanels(page, data.set, prompts);
+  EXPECT_EQ(prompts.texts, std::vector<std::string>{"Data error: Field (nothing) does not exist."});
+  EXPECT_EQ(prompts.lastPanelMax, std::vector<double>{60});
+  EXPECT_EQ(page.Panels.back()->YAxis.Max, 60);
+}
+
+// The navigation's steps come from the update: a major step per scroll, a window per large scroll.
+TEST(AxisRange, UpdateLeavesTheScrollSteps) {
+  Data data;
+  data.Add("t", {0, 1800, 3600}, 0);
+  data.Add("y", {1, 2, 3});
+  CTavlinPanel panel;
+  CTavlinTrace* trace = LineTrace(panel, "t", "y", 2);
+  trace->DataTypeX = 0;
+  panel.XAxis.SetDefaults(kTimeAxis);
+  panel.XAxis.Min = 0;
+  panel.XAxis.Max = 3600;
+  SilentPrompter prompts;
+  UpdatePanel(panel, data.set, prompts);
+  EXPECT_EQ(panel.XAxis.Tick.IncMajor, 600);
+  EXPECT_EQ(panel.XAxis.ScrollStep, 600);
+  EXPECT_EQ(panel.XAxis.LargeScrollStep, 3600);
+  EXPECT_EQ(panel.XAxis.InUse, 1);
+  EXPECT_EQ(panel.XAxis.AnnotationStep, panel.XAxis.Annotate);
 }
 
 TEST(AxisRange, FixedWidthCentredOnMean) {

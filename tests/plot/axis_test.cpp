@@ -152,7 +152,7 @@ LegacyBytes AxisRecord(double v, bool withShowDate) {
 
 TEST(Axis, OlderBinaryRecords) {
   PlotArchives archives;
-  for (double v : {2.0, 2.10, 2.5, 2.9, 3.08}) {
+  for (double v : {2.0, 2.01, 2.10, 2.11, 2.5, 2.61, 2.62, 2.87, 2.88, 2.9, 3.07, 3.08}) {
     for (bool showDate : {true, false}) {
       const std::string bytes = AxisRecord(v, showDate).str();
       CArchive ar = archives.Loading(bytes);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <random>
 #include <vector>
@@ -76,6 +78,40 @@ TEST(LineReduction, KeepsEveryColumnsExtremesAndNeverBridgesAGap) {
         EXPECT_LE(std::count_if(out.begin(), out.end(), [&](Point p) { return p.x == column; }), 4);
       }
     }
+  }
+}
+
+// The block scan of a column against a plain loop, over random stretches holding equal
+// extremes, undefined values, NaN and infinities.
+TEST(LineReduction, ColumnExtremesMatchAPlainScan) {
+  std::mt19937 random(777);
+  const double specials[] = {1e99, -1e31, NAN, INFINITY, -INFINITY};
+  for (int round = 0; round < 500; ++round) {
+    const int64_t n = 1 + static_cast<int64_t>(random() % 400);
+    std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+      x[static_cast<size_t>(i)] = static_cast<double>(i);
+      y[static_cast<size_t>(i)] = static_cast<double>(random() % 20);  // repeats: the first index counts
+    }
+    if (round % 3 == 0) {
+      double& victim = (round % 2 ? x : y)[random() % static_cast<size_t>(n)];
+      victim = specials[random() % std::size(specials)];
+    }
+    const int64_t a = static_cast<int64_t>(random() % static_cast<uint64_t>(n));
+    const int64_t b = a + 1 + static_cast<int64_t>(random() % static_cast<uint64_t>(n - a));
+    const ColumnExtremes got = FindColumnExtremes(x.data(), y.data(), a, b);
+    bool drawable = true;
+    for (int64_t i = a; i < b; ++i) {
+      drawable = drawable && std::fabs(x[static_cast<size_t>(i)]) < 1e30 && std::fabs(y[static_cast<size_t>(i)]) < 1e30;
+    }
+    EXPECT_EQ(got.drawable, drawable) << round;
+    if (!drawable) continue;
+    const auto low = std::min_element(y.begin() + a, y.begin() + b);
+    const auto high = std::max_element(y.begin() + a, y.begin() + b);
+    EXPECT_EQ(got.low, *low);
+    EXPECT_EQ(got.high, *high);
+    EXPECT_EQ(got.lowAt, low - y.begin()) << round;
+    EXPECT_EQ(got.highAt, high - y.begin()) << round;
   }
 }
 

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/recording_dc.h"
+#include "plot/cglobal.h"
 #include "plot/tavlin_page.h"
 #include "tests/tools/page_file.h"
 
@@ -35,19 +40,14 @@ std::string LinePage(const std::vector<double>& x, const std::vector<double>& y,
 }
 
 std::vector<std::string> TraceCalls(const std::string& pageText, int technology = DT_RASDISPLAY) {
-  SilentPrompter prompts;
-  COptions settings;
-  const DataServices services(prompts, settings);
-  CTavlinDataset data;
-  CTavlinPage page(settings);
-  EXPECT_TRUE(pagefile::Read(pageText, data, page, services));
-  pagefile::Prepare(page, data, {200, 200}, prompts);
+  pagefile::LoadedPage loaded(pageText, {200, 200});
+  EXPECT_TRUE(loaded.read);
   DeviceCaps caps;
   caps.horzRes = caps.vertRes = 200;
   caps.logPixelsY = 72;  // one device unit per point
   caps.technology = technology;
   RecordingDC dc(caps);
-  page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
+  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
   std::vector<std::string> calls;
   for (const std::string& line : dc.lines()) {
     if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
@@ -144,6 +144,88 @@ TEST(LineTrace, PointCapOfTheDevice) {
   }
 }
 
+// The whole path of a line trace on random time series with random undefined values:
+// each device column of what is drawn reaches exactly the lowest and highest raw point
+// of that column, and no segment joins two points of different runs (across a gap).
+TEST(LineTrace, DrawnColumnsCoverTheRawExtremesAndNoGapIsBridged) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 30; ++round) {
+    const int count = 100 + static_cast<int>(random() % 20000);
+    std::vector<double> x, y;
+    double t = 0;
+    for (int i = 0; i < count; ++i) {
+      t += std::uniform_real_distribution<double>(0.001, 1.0)(random);
+      x.push_back(t);
+      const int kind = static_cast<int>(random() % 100);
+      y.push_back(kind == 0 ? 1e99 : std::uniform_real_distribution<double>(0, 10)(random));
+    }
+    pagefile::LoadedPage loaded(LinePage(x, y, t, "", kLinear, 0), {200, 200});
+    ASSERT_TRUE(loaded.read);
+    const CTavlinPanel& panel = *loaded.page.Panels[0];
+    // The raw points by run (a run ends at an undefined value), and each column's extent.
+    std::map<std::pair<int, int>, std::set<int>> runsOf;
+    std::map<int, std::pair<int, int>> expected, drawn;
+    const auto widen = [](std::map<int, std::pair<int, int>>& columns, Point p) {
+      auto [it, added] = columns.try_emplace(p.x, p.y, p.y);
+      it->second = {std::min(it->second.first, p.y), std::max(it->second.second, p.y)};
+    };
+    int run = 0;
+    const CTavlinField* xs = loaded.data.FindField("x");
+    const CTavlinField* ys = loaded.data.FindField("y");
+    for (int64_t i = 0; i < xs->DataPoints; ++i) {
+      if (ys->Values()[i] >= 1e30) {
+        ++run;
+        continue;
+      }
+      const Point p = panel.DataToDevice(xs->Values()[i], ys->Values()[i]);
+      runsOf[{p.x, p.y}].insert(run);
+      widen(expected, p);
+    }
+    RecordingDC dc;
+    loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
+    Point at;
+    for (const std::string& line : dc.lines()) {
+      int a = 0, b = 0, c = 0, d = 0;
+      if (std::sscanf(line.c_str(), "MoveTo %d,%d", &a, &b) == 2) {
+        at = {a, b};
+      } else if (std::sscanf(line.c_str(), "LineTo %d,%d", &a, &b) == 2) {
+        const Point to{a, b};
+        const std::set<int>& from = runsOf[{at.x, at.y}];
+        const std::set<int>& into = runsOf[{to.x, to.y}];
+        EXPECT_TRUE(std::any_of(from.begin(), from.end(), [&](int r) { return into.count(r) > 0; }))
+            << "round " << round << ": " << at.x << "," << at.y << " to " << a << "," << b;
+        widen(drawn, at);
+        widen(drawn, to);
+        at = to;
+      } else if (std::sscanf(line.c_str(), "Ellipse %d,%d %d,%d", &a, &b, &c, &d) == 4) {
+        widen(drawn, {(a + c) / 2, (b + d) / 2});
+      }
+    }
+    EXPECT_EQ(drawn, expected) << "round " << round;
+  }
+}
+
+// A polyline is stroked as a path every 1000 segments, or as one path when the metafile
+// option asks for a single group.
+TEST(LineTrace, GroupAllPointsStrokesOnePath) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 1500; ++i) {
+    x.push_back(i);
+    y.push_back(i % 2 ? 9 : 1);
+  }
+  // A frame 2000 units wide gives every record a column of its own.
+  std::string page = LinePage(x, y, 2000, "");
+  page.replace(page.find("[0, 0, 100, 100]"), 16, "[0, 0, 100, 2000]");
+  for (const int group : {0, 1}) {
+    ApplicationGlobal().GroupAllPoints = group;
+    const std::vector<std::string> calls = TraceCalls(page);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BeginPath"), group ? 1 : 2);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("LineTo", 0) == 0; }),
+              1499);
+  }
+  ApplicationGlobal().GroupAllPoints = 0;
+}
+
 // Colour by field: undefined colour values and records beyond the colour field get no
 // symbol, a field without spread takes the first palette colour, and nothing divides by 0.
 TEST(LineTrace, ColourByFieldGuards) {
@@ -153,13 +235,10 @@ TEST(LineTrace, ColourByFieldGuards) {
     size_t symbols;
   } cases[] = {{{0, 0, 0, 0}, 4}, {{0, 1e99, 0}, 2}, {{}, 0}};
   for (const auto& c : cases) {
-    SilentPrompter prompts;
-    COptions settings;
-    const DataServices services(prompts, settings);
-    CTavlinDataset data;
-    CTavlinPage page(settings);
-    ASSERT_TRUE(pagefile::Read(text, data, page, services));
-    pagefile::Prepare(page, data, {200, 200}, prompts);
+    pagefile::LoadedPage loaded(text, {200, 200});
+    ASSERT_TRUE(loaded.read);
+    CTavlinDataset& data = loaded.data;
+    CTavlinPage& page = loaded.page;
     auto values = std::make_unique<double[]>(std::max<size_t>(c.colours.size(), 1));
     std::copy(c.colours.begin(), c.colours.end(), values.get());
     const CTavlinField* colours =

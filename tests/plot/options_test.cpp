@@ -142,7 +142,8 @@ LegacyBytes OptionsRecord(double v) {
 
 TEST(Options, OlderBinaryRecords) {
   PlotArchives archives;
-  for (double v : {1.5, 2.05, 2.6, 2.8, 2.85, 2.9, 3.0, 3.05}) {
+  // Each version at which the record grows, and some between.
+  for (double v : {1.5, 2.0, 2.05, 2.1, 2.6, 2.61, 2.8, 2.82, 2.83, 2.85, 2.87, 2.88, 2.9, 2.91, 3.0, 3.01, 3.05}) {
     const std::string bytes = OptionsRecord(v).str();
     CArchive ar = archives.Loading(bytes);
     CTavlinOptions options;
@@ -162,9 +163,14 @@ TEST(Options, OlderBinaryRecords) {
     EXPECT_EQ(options.MajorTickDiv, v >= 2.61 ? 6 : 4) << v;
     EXPECT_EQ(options.PageUp, v >= 2.91 ? 2 : 1) << v;
     EXPECT_EQ(options.VarMargin, v >= 3.05 ? 33 : 30) << v;
+    EXPECT_EQ(options.DisplayGutter, v >= 2.83 ? 1 : 0) << v;
+    EXPECT_EQ(options.AltGutter, v >= 2.87 ? 1 : 0) << v;
+    EXPECT_EQ(options.EvenPage, v >= 2.88 ? 1 : 0) << v;
+    EXPECT_EQ(options.MaintainReadability, v >= 2.91 ? 0 : 1) << v;
+    EXPECT_EQ(options.PageMarginTop, v >= 3.01 ? 1 : 0) << v;
   }
   EXPECT_EQ(archives.prompts.texts(),
-            std::vector<std::string>(4,
+            std::vector<std::string>(7,
                                      "This file is an old version and stored font sizes in percents.\nFonts sizes "
                                      "are now given in points. Font sizes will be adjusted"));
 }

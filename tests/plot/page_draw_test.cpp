@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/recording_dc.h"
+#include "plot/draw_support.h"
 #include "plot/tavlin_page.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/page_file.h"
@@ -29,17 +30,8 @@ DeviceCaps Caps() {
   return caps;
 }
 
-struct LoadedPage {
-  SilentPrompter prompts;
-  COptions settings;
-  DataServices services{prompts, settings};
-  CTavlinDataset data;
-  CTavlinPage page{settings};
-
-  explicit LoadedPage(std::string_view text) {
-    EXPECT_TRUE(pagefile::Read(text, data, page, services));
-    pagefile::Prepare(page, data, kDevice, prompts);
-  }
+struct LoadedPage : pagefile::LoadedPage {
+  explicit LoadedPage(std::string_view text) : pagefile::LoadedPage(text, kDevice) { EXPECT_TRUE(read); }
   std::string Draw() {
     RecordingDC dc(Caps());
     page.DrawPage(dc, data, kDevice);
@@ -54,7 +46,7 @@ size_t IndexOf(const std::string& log, std::string_view what, size_t from = 0) {
 }
 
 TEST(PageDraw, GoldenLogs) {
-  for (const char* name : {"lines", "time_axes", "highlight", "spectra", "markup"}) {
+  for (const char* name : {"lines", "time_axes", "highlight", "spectra", "markup", "scales"}) {
     const std::string text = test::ReadFileBytes(test::SourcePath(std::string("tests/plot/pages/") + name + ".txt"));
     LoadedPage loaded(text);
     const std::string log = loaded.Draw();
@@ -92,6 +84,25 @@ TEST(PageDraw, EveryBackgroundBeforeAnyMarkerBeforeAnyTrace) {
   EXPECT_LT(secondBackground, firstMarker);
   EXPECT_LT(log.rfind("SelectBrush style=0 color=0x00FF00", firstTrace), firstTrace);
   EXPECT_LT(firstMarker, firstTrace);
+}
+
+// 0x000100 is "no colour": such a panel background is not painted; any other colour
+// paints the frame with its right and bottom edge lines.
+TEST(PageDraw, TransparentBackgroundIsNotPainted) {
+  const struct {
+    COLORREF background;
+    bool painted;
+  } cases[] = {{kTransparentColor, false}, {0x000101, true}, {0xFFFFFF, true}};
+  for (const auto& c : cases) {
+    LoadedPage loaded(OverlappingPanels());
+    loaded.page.Panels.resize(1);
+    CTavlinPanel& panel = *loaded.page.Panels[0];
+    panel.Background = c.background;
+    RecordingDC dc(Caps());
+    panel.DrawBackground(dc);
+    EXPECT_EQ(dc.Text().find("Rectangle 100,100 501,401") != std::string::npos, c.painted) << c.background;
+    EXPECT_EQ(dc.Text().empty(), !c.painted);
+  }
 }
 
 TEST(PageDraw, PanelsOutsideTheClipGetTheirRectanglesButNoDrawing) {
@@ -155,6 +166,33 @@ TEST(PageDraw, HugeValuesAreClippedNotOverflowed) {
   EXPECT_NE(dc.Text().find("LineTo 300,-268435456"), std::string::npos);
 }
 
+// Rectangles, margins, tick lengths and strips of a document at the ends of the int range
+// are read bounded and drawn without overflowing (the sanitizers of the test build would
+// stop at an overflow).
+TEST(PageDraw, ExtremeGeometryFromADocument) {
+  std::string text = OverlappingPanels();
+  const std::string extreme = "[-2147483648, -2147483648, 2147483647, 2147483647]";
+  for (const char* rect : {"[100, 100, 400, 500]", "[50, 50, 450, 550]"}) {
+    for (size_t at = text.find(rect); at != std::string::npos; at = text.find(rect, at + 1)) {
+      text.replace(at, std::string_view(rect).size(), extreme);
+    }
+  }
+  const std::string extras =
+      "   LabelMarginY = 2147483647\n   LabelMarginX = -2147483648\n   Delta = 2147483647\n"
+      "   LabelTextY = y\n   LabelTextX = x\n   Title = t\n"
+      "<AxisY>\n   Min = 0\n   Max = 5\n   Autorange = 2\n<Tick>\n   Placement = 2\n</Tick>\n</AxisY>\n";
+  text.insert(text.find("<AxisX>"), extras);
+  text.insert(text.find("   AnnotateStyle = 25\n"), "<Tick>\n   LenMajor = 2147483647\n</Tick>\n");
+  LoadedPage loaded(text);
+  const CTavlinPanel& panel = *loaded.page.Panels[0];
+  const Rect bounded{-kDeviceCoordinateLimit, -kDeviceCoordinateLimit, kDeviceCoordinateLimit, kDeviceCoordinateLimit};
+  EXPECT_EQ(panel.FrameRect, bounded);
+  EXPECT_EQ(panel.BoundsRect, bounded);
+  EXPECT_FALSE(loaded.Draw().empty());
+  EXPECT_TRUE(panel.PtInStripBelowFrame({0, kDeviceCoordinateLimit + 1}) == false);
+  EXPECT_GE(panel.LeftMarginWidth(1.5, 1, 2147483647), 0);
+}
+
 std::string HighlightPage(int crossings) {
   std::string values;
   for (int i = 0; i < 2 * crossings + 1; ++i) values += std::to_string(i) + "\n";
@@ -197,6 +235,13 @@ TEST(PageDraw, HighlightLimitIsAskedAfterThePaint) {
     ScriptedPrompter again;
     EXPECT_FALSE(AskHighlightLimits(loaded.page, again));
     EXPECT_TRUE(again.asked().empty());
+    // A changed threshold is a new question.
+    loaded.page.Panels[0]->Traces[0]->Thresholds[0]->Value = 4;
+    EXPECT_EQ(AreasIn(loaded.Draw()), 100u);
+    ScriptedPrompter changed;
+    changed.QueueAnswer(PromptAnswer::No);
+    EXPECT_FALSE(AskHighlightLimits(loaded.page, changed));
+    EXPECT_EQ(changed.asked().size(), 1u);
   }
   LoadedPage few(HighlightPage(20));
   EXPECT_EQ(AreasIn(few.Draw()), 20u);

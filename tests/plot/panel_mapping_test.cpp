@@ -111,6 +111,13 @@ TEST(PanelMapping, StepIndexAndIntervals) {
   EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&times, 5, 2, 4), 0);     // records past the end
   EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&times, 1, -3, 4), -10);  // clamped at the first record
   EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&times, 0, 2, 1), 120);
+  // A nudge from a document that is not a number moves nothing, in any unit.
+  for (const int unit : {0, 3, 4}) {
+    EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&times, 3, NAN, unit), 0) << unit;
+    EXPECT_EQ(CTavlinPanel::IntervalToSeconds(&times, 3, INFINITY, unit), 0) << unit;
+    EXPECT_EQ(CTavlinPanel::StepIndex(&times, 3, NAN, unit), 3) << unit;
+    EXPECT_EQ(CTavlinPanel::StepIndex(&times, 3, -INFINITY, unit), 3) << unit;
+  }
   const struct {
     int64_t index;
     double amount;

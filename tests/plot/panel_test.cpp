@@ -296,7 +296,11 @@ LegacyBytes PanelRecord(double v, int count, int traceRecords, int named) {
   if (v >= 2.88) b.Int(2);
   b.Int(1).Int(0).Int(1).Int(1).Int(0).Int(static_cast<uint32_t>(count));
   for (int i = 0; i < traceRecords; ++i) {
-    b.Int(1).Int(1).Text(i < named ? "t" : "").Text(i < named ? "y" + std::to_string(i) : "").Text("").Int(0).Int(0);
+    b.Int(1).Int(1);
+    if (v >= 3.02) b.Int(1);
+    b.Text(i < named ? "t" : "").Text(i < named ? "y" + std::to_string(i) : "");
+    if (v >= 3.02) b.Text("");
+    b.Text("").Int(0).Int(0);
     if (v >= 2.92) {
       b.Double(1);
     } else {
@@ -313,9 +317,9 @@ LegacyBytes PanelRecord(double v, int count, int traceRecords, int named) {
   } else if (v >= 2.88) {
     b.Int(3);
   }
-  for (int axis = 0; axis < 2; ++axis) {
+  for (int axis = 0; axis < (v >= 3.02 ? 3 : 2); ++axis) {
     b.Int(1).Int(1);
-    if (axis == 0 || v > 2.9) b.Int(1);
+    if (axis != 1 || v > 2.9) b.Int(1);
     b.Double(0).Double(10).Double(2);
     if (v >= 2.88) b.Int(1);
     b.Double(0);
@@ -353,11 +357,11 @@ TEST(Panel, OlderBinaryRecords) {
     size_t kept;
     int firstPoint;
   };
-  const Case cases[] = {{1.0, 2, 16, 3, 2, 5},
-                        {2.5, 2, 16, 3, 2, 5},
-                        {2.5, 5, 16, 3, 3, 5},
-                        {2.95, 2, 16, 2, 2, 0},
-                        {3.0, 2, 2, 1, 2, 0}};
+  // Each version at which the record changes, and the one before where it matters.
+  const Case cases[] = {{1.0, 2, 16, 3, 2, 5},  {2.0, 2, 16, 3, 2, 5}, {2.1, 2, 16, 3, 2, 5},  {2.13, 2, 16, 3, 2, 5},
+                        {2.5, 2, 16, 3, 2, 5},  {2.5, 5, 16, 3, 3, 5}, {2.61, 2, 16, 3, 2, 0}, {2.62, 2, 16, 3, 2, 0},
+                        {2.88, 2, 16, 2, 2, 0}, {2.9, 2, 16, 2, 2, 0}, {2.92, 2, 16, 2, 2, 0}, {2.95, 2, 16, 2, 2, 0},
+                        {3.0, 2, 2, 1, 2, 0},   {3.02, 2, 2, 1, 2, 0}};
   for (const Case& c : cases) {
     const std::string bytes = PanelRecord(c.version, c.count, c.records, c.named).str();
     CArchive ar = archives.Loading(bytes);
@@ -380,6 +384,13 @@ TEST(Panel, OlderBinaryRecords) {
     EXPECT_EQ(panel.XAxis.AnnotateStyle, c.version == 1.0 ? 25 : 4) << c.version;
     EXPECT_EQ(panel.YAxis.AnnotateStyle, c.version == 1.0 ? 25 : 4) << c.version;
     EXPECT_EQ(panel.EqualScaling, c.version < 2.1 ? 0 : 1) << c.version;
+    EXPECT_EQ(panel.RelativeScale, c.version > 2.0 ? 0.5 : 1.0) << c.version;
+    EXPECT_EQ(panel.LockedYRange, c.version > 2.1 ? 1 : 0) << c.version;
+    EXPECT_EQ(panel.FixedWidth, c.version >= 2.13 ? 99 : 150) << c.version;
+    EXPECT_EQ(panel.PanelShift, c.version >= 2.61 ? 2 : 0) << c.version;
+    // The Z axis record comes from 3.02 on; before it the axis keeps its defaults.
+    EXPECT_EQ(panel.ZAxis.Max, c.version >= 3.02 ? 10 : 100) << c.version;
+    EXPECT_EQ(panel.ZAxis.AnnotateStyle, c.version >= 3.02 ? 4 : 17) << c.version;
   }
   // Of 16 slots with 3 names and a count of 2, the last two named traces are kept.
   const std::string bytes = PanelRecord(2.5, 2, 16, 3).str();

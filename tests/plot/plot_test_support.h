@@ -1,15 +1,21 @@
 #pragma once
-// Archives over strings with scripted prompts, for the plot model's block tests.
+// Archives over strings with scripted prompts for the block tests, and the trace drawing
+// of page files for the drawing tests.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/archive.h"
 #include "data/markup.h"
 #include "data/options.h"
 #include "data/services.h"
 #include "platform/prompts.h"
+#include "platform/recording_dc.h"
 #include "plot/cglobal.h"
+#include "tests/tools/page_file.h"
 
 namespace tavlin::test {
 
@@ -41,6 +47,20 @@ struct PlotArchives {
 inline std::string_view AfterStartTag(std::string_view text) {
   const size_t end = text.find('\n');
   return end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+}
+
+// The traces of the first panel of a page file drawn into the recording context on a
+// 200 by 200 device: the logged calls that start with the prefix.
+inline std::vector<std::string> TraceCallsOf(const std::string& pageText, std::string_view prefix) {
+  pagefile::LoadedPage loaded(pageText, {200, 200});
+  EXPECT_TRUE(loaded.read);
+  RecordingDC dc;
+  if (loaded.read) loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
+  std::vector<std::string> calls;
+  for (const std::string& line : dc.lines()) {
+    if (line.rfind(prefix, 0) == 0) calls.push_back(line);
+  }
+  return calls;
 }
 
 }  // namespace tavlin::test

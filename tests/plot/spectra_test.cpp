@@ -1,14 +1,13 @@
 // Spectra cells drawn into the recording context.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/recording_dc.h"
 #include "plot/color_tables.h"
+#include "plot/plot_text.h"
 #include "plot/tavlin_page.h"
-#include "tests/tools/page_file.h"
+#include "tests/plot/plot_test_support.h"
 
 namespace tavlin {
 namespace {
@@ -21,28 +20,11 @@ std::string FieldBlock(const std::string& name, const std::vector<double>& value
   return text + "</Datalist>\n</Field>\n";
 }
 
-std::vector<std::string> FillRects(const std::string& pageText) {
-  SilentPrompter prompts;
-  COptions settings;
-  const DataServices services(prompts, settings);
-  CTavlinDataset data;
-  CTavlinPage page(settings);
-  EXPECT_TRUE(pagefile::Read(pageText, data, page, services));
-  pagefile::Prepare(page, data, {200, 200}, prompts);
-  RecordingDC dc;
-  page.Panels[0]->DrawTraces(dc, data, page.Options, {200, 200});
-  std::vector<std::string> fills;
-  for (const std::string& line : dc.lines()) {
-    if (line.rfind("FillRect", 0) == 0) fills.push_back(line);
-  }
-  return fills;
-}
+std::vector<std::string> FillRects(const std::string& pageText) { return test::TraceCallsOf(pageText, "FillRect"); }
 
 std::string Fill(int left, int top, int right, int bottom, int index) {
-  char text[96];
-  std::snprintf(text, sizeof text, "FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
-                BuildColorTable(0)[static_cast<size_t>(index)]);
-  return text;
+  return FormatText("FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
+                    BuildColorTable(0)[static_cast<size_t>(index)]);
 }
 
 // A record outside the X range at -50, then records at 10, 20 and 40; two bins with upper edges

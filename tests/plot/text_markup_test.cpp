@@ -38,7 +38,7 @@ TEST(TextMarkup, DrawsCharactersAtTheirPlaces) {
   } cases[] = {
       {"B\\U2\\Rx", {"TextOut 0,0 \"B\"", "TextOut 12,-10 \"2\"", "TextOut 24,0 \"x\""}},
       {"a\\Db", {"TextOut 0,0 \"a\"", "TextOut 12,10 \"b\""}},
-      {"\\Gabg", {"TextOut 0,0 \"α\"", "TextOut 12,0 \"β\"", "TextOut 24,0 \"γ\""}},
+      {"\\Gabg", {"TextOut 0,0 \"α\"", "TextOut 12,0 \"β\"", "TextOut 24,0 \"η\""}},
       {"\\GA1", {"TextOut 0,0 \"Α\"", "TextOut 12,0 \"1\""}},
       {"\\SW\\Oq", {"TextOut 0,0 \"Ω\"", "TextOut 12,0 \"q\""}},
       {"\\Ag\\wi", {"TextOut 0,0 \"→\"", "TextOut 12,0 \"↓\""}},
@@ -54,6 +54,29 @@ TEST(TextMarkup, DrawsCharactersAtTheirPlaces) {
     DrawRichText(dc, 0, 0, c.text, false);
     EXPECT_EQ(Lines(dc, "TextOut"), c.drawn) << c.text;
   }
+}
+
+// The Greek face takes each letter to a byte code by its rule and shows the letter of the
+// face's Greek alphabet (capital and small in pairs from code 33, the WordPerfect order)
+// at that code; everything but letters passes through.
+TEST(TextMarkup, GreekFaceFollowsTheByteCodeOfEachLetter) {
+  const std::u32string layout = U"ΑαΒβΒϐΓγΔδΕεΖζΗηΘθΙιΚκΛλΜμΝνΞξΟοΠπΡρΣσΣςΤτΥυΦφΧχΨψΩωΆάΈέ";
+  for (char32_t c = U'A'; c <= U'z'; ++c) {
+    if (c > U'Z' && c < U'a') continue;
+    const int upper = static_cast<int>(c >= U'a' ? c - 32 : c);
+    int code = ((upper < 'C' ? 159 : 161) + 2 * upper) % 256;
+    if (upper >= 'U') code += 2;
+    if (c >= U'a') code += 1;
+    EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kGreek, c), layout.at(static_cast<size_t>(code - 33)))
+        << static_cast<char>(c);
+  }
+  for (const char32_t c : {U'1', U' ', U'.', U'-', U'é'}) EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kGreek, c), c);
+  // The symbol face keeps its own layout: g is gamma there, j the open phi.
+  EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kSymbol, U'g'), U'γ');
+  EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kSymbol, U'j'), U'ϕ');
+  EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kSymbol, U'$'), U'∃');
+  EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kArrows, U'h'), U'↑');
+  EXPECT_EQ(TranslateMarkupCharacter(MarkupFace::kStart, U'g'), U'g');
 }
 
 TEST(TextMarkup, RotatedTextRunsUpwards) {

@@ -33,7 +33,7 @@ TEST(Trace, StyleIndexCyclesThroughTwelveStyles) {
 
 TEST(Trace, NewTracesTakeTheApplicationGapDefaults) {
   PlotArchives archives;
-  ApplicationGlobal() = CGlobal{1, 2.5, "minutes"};
+  ApplicationGlobal() = CGlobal{1, 2.5, "minutes", 0};
   const CTavlinTrace trace;
   EXPECT_EQ(trace.GapSpan, 1);
   EXPECT_EQ(trace.GapTolerance, 2.5);
@@ -264,8 +264,25 @@ TEST(Trace, OlderBinaryRecords) {
     double expectedThickness, expectedSymbolSize;
   };
   const Case cases[] = {
-      {2.85, 16, 0.5, "Bz", 2.0, 50}, {2.85, 4, 1.5, "Bz", 1.0, 1.5}, {2.5, 8, 0, "Bz", 1.0, 2.0},
-      {2.8, 8, 0.5, "", 1.0, 50},     {2.95, 3, 0.5, "Bz", 3.0, 50},  {3.1, 3, 2.5, "Bz", 3.0, 2.5},
+      {2.85, 16, 0.5, "Bz", 2.0, 50},
+      {2.85, 4, 1.5, "Bz", 1.0, 1.5},
+      {2.5, 8, 0, "Bz", 1.0, 2.0},
+      {2.8, 8, 0.5, "", 1.0, 50},
+      {2.95, 3, 0.5, "Bz", 3.0, 50},
+      {3.1, 3, 2.5, "Bz", 3.0, 2.5},
+      // Every version at which the record grows.
+      {2.6, 3, 0.5, "Bz", 1.0, 2.0},
+      {2.76, 3, 0.5, "Bz", 1.0, 50},
+      {2.88, 3, 0.5, "Bz", 1.0, 50},
+      {2.9, 3, 0.5, "Bz", 3.0, 50},
+      {2.92, 3, 0.5, "Bz", 3.0, 50},
+      {3.0, 3, 0.5, "Bz", 3.0, 50},
+      {3.02, 3, 0.5, "Bz", 3.0, 50},
+      {3.03, 3, 0.5, "Bz", 3.0, 50},
+      {3.04, 3, 0.5, "Bz", 3.0, 50},
+      {3.07, 3, 0.5, "Bz", 3.0, 50},
+      {3.08, 3, 0.5, "Bz", 3.0, 50},
+      {3.09, 3, 0.5, "Bz", 3.0, 50},
   };
   for (const Case& c : cases) {
     const std::string bytes = TraceRecord(c.version, c.nameY, c.lineThickness, c.symbolSize).str();
@@ -277,6 +294,14 @@ TEST(Trace, OlderBinaryRecords) {
     EXPECT_EQ(trace.SymbolSize, c.expectedSymbolSize) << c.version;
     EXPECT_EQ(trace.TraceColor, 0x0000FFu);
     EXPECT_EQ(trace.FirstPoint, c.version >= 2.6 ? 10 : 0);
+    EXPECT_EQ(trace.Mirrored, c.version >= 2.88 ? 1 : 0) << c.version;
+    EXPECT_EQ(trace.PlotStyle, c.version >= 3.0 ? 1 : 0) << c.version;
+    EXPECT_EQ(trace.DataNameZ, c.version >= 3.02 ? "Z" : "") << c.version;
+    EXPECT_EQ(trace.NudgeUnits, c.version >= 3.03 ? 1 : 2) << c.version;
+    EXPECT_EQ(trace.JoinStyle, c.version >= 3.04 ? 0 : 2) << c.version;
+    EXPECT_EQ(trace.TraceStyle, c.version >= 3.07 ? 4 : 0) << c.version;
+    EXPECT_EQ(trace.BarPositiveName, c.version >= 3.08 ? "up" : "") << c.version;
+    EXPECT_EQ(trace.PlotEvery, c.version >= 3.09 ? 3 : 1) << c.version;
   }
   const std::string full = TraceRecord(3.1, "Bz", 3, 2).str();
   CArchive ar = archives.Loading(full);

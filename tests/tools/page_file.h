@@ -65,4 +65,18 @@ inline void Prepare(CTavlinPage& page, const CTavlinDataset& data, Size device, 
   UpdateAllPanels(page, data, prompter);
 }
 
+// A page file read and made ready to draw, with what it reads through kept alive.
+struct LoadedPage {
+  SilentPrompter prompts;
+  COptions settings;
+  DataServices services{prompts, settings};
+  CTavlinDataset data;
+  CTavlinPage page{settings};
+  bool read = false;  // the text held a Page block
+
+  LoadedPage(std::string_view text, Size device) : read(Read(text, data, page, services)) {
+    if (read) Prepare(page, data, device, prompts);
+  }
+};
+
 }  // namespace tavlin::pagefile

@@ -61,7 +61,8 @@ TEST(CardHeaderReader, ReadsKeysInAnyOrderAndWidensFieldsWithAnEpoch) {
   EXPECT_EQ(header->columns[0].units, "secondsXYZ");
   EXPECT_EQ(header->columns[0].source, std::string(25, 's') + "!");
   EXPECT_EQ(header->columns[1].type, 'D');
-  EXPECT_EQ(header->columns[1].units, "nT       |");
+  EXPECT_EQ(header->columns[1].units, "nT") << "a separator in the widened place is no part of the field";
+  EXPECT_EQ(header->columns[1].source, "field");
 }
 
 TEST(ColumnTableReader, TakesFieldsByPositionFromLinesOfAnyEnding) {

@@ -59,6 +59,22 @@ TEST(FlatFileOpen, RejectsBadModesAndWritingAList) {
   EXPECT_FALSE(flatfile_open_any("", "r"));
 }
 
+TEST(FlatFileOpen, FailsWithoutItsDataFile) {
+  test::TempDir dir;
+  const std::string table = WriteColumnTable(dir, "table", "");
+  std::filesystem::remove(table + ".DAT");
+  const std::string card = (dir / "card").string();
+  WriteFileBytes(card + ".ffh", CardHeaderText({"NCOLS = 1"}, {ColumnCard(1, "X", "", "", 'D')}));
+  for (const std::string& base : {table, card}) {
+    EXPECT_FALSE(flatfile_open_any(base, "r")) << base;
+    EXPECT_FALSE(flatfile_open_any(base, "u")) << base;
+    EXPECT_FALSE(flatfile_exists(base)) << base;
+  }
+  EXPECT_FALSE(flatfile_open(table, "r", 1));
+  EXPECT_FALSE(flatfile_open(card, "r", 2));
+  EXPECT_FALSE(flatfile_open(card, "r", 1)) << "another form's header is not read";
+}
+
 TEST(FlatFileOpen, ColumnTableWithoutHedOrAbsOpensOnlyThroughOpenAny) {
   test::TempDir dir;
   const std::string no_hed = WriteColumnTable(dir, "nohed", Doubles({1, 2}), false, true);
@@ -200,13 +216,13 @@ TEST(FlatFileRead, TextColumnValueStopsAtTheColumnEnd) {
 }
 
 // Two members listed with Windows line ends, one in another case, a blank line and a
-// member that does not exist.
+// member that does not exist; the first ends in a partial record.
 std::string WriteVirtual(const test::TempDir& dir) {
   const std::string base = (dir / "virt").string();
   WriteFileBytes(base + ".DES", DesLine("", "T", "s", 'T', 8) + DesLine("", "V", "", 'D', 8));
   WriteFileBytes(base + ".HED", "TYPE=WTSU/KSRL-VIRTUAL-FF-1.0\r\n");
   WriteFileBytes(base + ".ABS", "");
-  WriteFileBytes((dir / "one.DAT").string(), Doubles({1, 10, 2, 20}));
+  WriteFileBytes((dir / "one.DAT").string(), Doubles({1, 10, 2, 20}) + "partial");
   WriteFileBytes((dir / "two.dat").string(), Doubles({3, 30, 4, 40, 5, 50}));
   WriteFileBytes(base + ".DAT", (dir / "one").string() + "\r\n\r\n" + (dir / "missing").string() + "\r\n" +
                                     (dir / "TWO").string() + "\r\n");
@@ -230,6 +246,12 @@ TEST(FlatFileVirtual, CountsAndReadsEveryMemberInListOrder) {
   EXPECT_EQ(flatfile_get_value(file.get(), 1), 10);
   EXPECT_FALSE(flatfile_seek(file.get(), 6));
   EXPECT_FALSE(flatfile_write_record(file.get()));
+
+  ASSERT_TRUE(flatfile_seek(file.get(), 1));
+  std::vector<double> times(5, -1);
+  const std::vector<double*> columns = {times.data()};
+  EXPECT_EQ(flatfile_read_values(file.get(), 5, columns, 1e99), 4);
+  EXPECT_EQ(times, (std::vector<double>{2, 3, 4, 5, -1})) << "the partial record is no part of the run";
 }
 
 TEST(FlatFileVirtual, MembersListedWithoutFolderAreFoundBesideTheList) {
@@ -271,6 +293,39 @@ TEST(FlatFileMerged, SkipsMembersOfAnotherLayoutAndReadsOnAcrossTheRest) {
   EXPECT_EQ(flatfile_row_count(file.get()), 3);
   EXPECT_EQ(test::ReadAllValues(file.get()), (std::vector<std::vector<double>>{{1, 10}, {2, 20}, {3, 30}}));
   EXPECT_FALSE(flatfile_read_record(file.get()));
+}
+
+TEST(FlatFileMerged, SameLayoutComparesNamesSizesTypesAndOnlyWhenAskedSortFlags) {
+  struct Column {
+    const char* name;
+    char type;
+    int size;
+    int sort;
+  };
+  auto layout = [](std::initializer_list<Column> columns) {
+    auto file = std::make_unique<FlatFile>();
+    for (const Column& c : columns)
+      flatfile_add_column(file.get(), "any source", c.name, "any", c.type, c.size, c.sort);
+    return file;
+  };
+  const auto base = layout({{"T", 'T', 0, 1}, {"L", 'A', 5, 0}});
+  struct Case {
+    FlatFilePtr other;
+    bool same, same_with_sort;
+    const char* why;
+  };
+  Case cases[] = {
+      {layout({{"T", 'T', 0, 1}, {"L", 'A', 8, 0}}), true, true, "text sizes round to the same 8"},
+      {layout({{"T", 'T', 0, 0}, {"L", 'A', 5, 0}}), true, false, "another sort flag"},
+      {layout({{"T", 'T', 0, 1}, {"M", 'A', 5, 0}}), false, false, "another name"},
+      {layout({{"T", 'T', 0, 1}, {"L", 'A', 12, 0}}), false, false, "another size"},
+      {layout({{"T", 'D', 0, 1}, {"L", 'A', 5, 0}}), false, false, "another type of the same size"},
+      {layout({{"T", 'T', 0, 1}}), false, false, "fewer columns"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(flatfile_same_layout(*base, *c.other, false), c.same) << c.why;
+    EXPECT_EQ(flatfile_same_layout(*base, *c.other, true), c.same_with_sort) << c.why;
+  }
 }
 
 TEST(FlatFileMerged, AVirtualFirstNameContributesAllItsMembers) {

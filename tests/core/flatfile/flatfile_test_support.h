@@ -14,19 +14,7 @@
 namespace tavlin::test {
 
 // 2024-03-05 07:08:09, a Tuesday, by "tester": the stamp of the golden files.
-inline WriterStamp FixedStamp() {
-  WriterStamp stamp;
-  stamp.local_time.tm_year = 2024 - 1900;
-  stamp.local_time.tm_mon = 2;
-  stamp.local_time.tm_mday = 5;
-  stamp.local_time.tm_hour = 7;
-  stamp.local_time.tm_min = 8;
-  stamp.local_time.tm_sec = 9;
-  stamp.local_time.tm_wday = 2;
-  stamp.local_time.tm_yday = 64;
-  stamp.user = "tester";
-  return stamp;
-}
+inline WriterStamp FixedStamp() { return FixedWriterStamp(2024, 3, 5, 7, 8, 9, "tester"); }
 
 // Big-endian doubles, one after the other.
 inline std::string Doubles(std::initializer_list<double> values) {

@@ -243,13 +243,51 @@ TEST(FlatFileWriter, SettersConvertByColumnTypeAndRejectBadColumns) {
   EXPECT_FALSE(flatfile_set_value(nullptr, 0, 1));
 }
 
-TEST(FlatFileWriter, CardHeaderRefusesColumnsItsReaderRejects) {
+TEST(FlatFileWriter, CardHeaderWithAnEpochReadsBackItsFullFieldsAndShiftedTimes) {
   test::TempDir dir;
-  FlatFilePtr file = flatfile_open((dir / "x").string(), "w", 2);
+  const std::string base = (dir / "epoch").string();
+  const std::string units = "nanoTesla", source = std::string(25, 's');
+  {
+    FlatFilePtr file = flatfile_open(base, "w", 2);
+    ASSERT_TRUE(file);
+    file->stamp = test::FixedStamp;
+    file->epoch_year = 1990;
+    flatfile_add_column(file.get(), "Time", "TIME", "sec", 'T', 0, 0);
+    flatfile_add_column(file.get(), source, "BX", units, 'D', 0, 0);
+    ASSERT_TRUE(flatfile_write_header(file.get()));
+    ASSERT_TRUE(flatfile_write_columns(file.get()));
+    ASSERT_TRUE(flatfile_write_abstract(file.get(), {}));
+    flatfile_set_value(file.get(), 0, 60.0);
+    ASSERT_TRUE(flatfile_write_record(file.get()));
+    ASSERT_TRUE(flatfile_close(file, kFlatFileAll));
+  }
+  EXPECT_EQ(ReadFileBytes(base + ".ffh").substr(6 * 72, 72), test::Card("EPOCH = Y1990"));
+  FlatFilePtr file = flatfile_open_any(base, "r");
   ASSERT_TRUE(file);
-  flatfile_add_column(file.get(), "", "T", "", 'T', 0, 0);
-  flatfile_add_column(file.get(), "", "J", "", 'J', 0, 0);
-  EXPECT_FALSE(flatfile_write_columns(file.get()));
+  EXPECT_EQ(flatfile_column_units(file.get(), 0), "sec");
+  EXPECT_EQ(flatfile_column_units(file.get(), 1), units);
+  EXPECT_EQ(file->columns[1].source, source);
+  ASSERT_TRUE(flatfile_read_record(file.get()));
+  // 1990-01-01 00:01:00 in seconds from 1966 (Python's datetime).
+  EXPECT_EQ(flatfile_get_value(file.get(), 0), 757382460.0);
+  EXPECT_EQ(flatfile_get_text(file.get(), 0), "60.000000");
+}
+
+TEST(FlatFileWriter, HeadersRefuseColumnsThatWouldNotReadBack) {
+  test::TempDir dir;
+  FlatFilePtr card = flatfile_open((dir / "card").string(), "w", 2);
+  ASSERT_TRUE(card);
+  flatfile_add_column(card.get(), "", "T", "", 'T', 0, 0);
+  flatfile_add_column(card.get(), "", "J", "", 'J', 0, 0);
+  EXPECT_FALSE(flatfile_write_columns(card.get())) << "the card reader takes D, I, R and T only";
+
+  // A .DES line has three places for the size; 997 rounds up to 1000.
+  for (int size : {996, 997}) {
+    FlatFilePtr table = flatfile_open((dir / "table").string(), "w", 1);
+    ASSERT_TRUE(table);
+    flatfile_add_column(table.get(), "", "TEXT", "", 'A', size, 0);
+    EXPECT_EQ(flatfile_write_columns(table.get()), size == 996) << size;
+  }
 }
 
 TEST(FlatFileWriter, AddColumnStopsAt256AndSkipsEmptyNames) {

@@ -44,16 +44,24 @@ TEST_F(Pds4Label, MapsDataTypesAndDefaultsUnits) {
       {"ASCII_Integer", PDS_ASCII_INTEGER},
       {"ASCII_NonNegative_Integer", PDS_INTEGER},  // no data type of that name: INTEGER stays
       {"ASCII_Boolean", PDS_INTEGER},
+      {"ASCII_Date_YMD", PDS_TIME},
+      {"ASCII_Date_DOY", PDS_TIME},
+      {"UTF8_Short_String_Collapsed", PDS_CHARACTER},
+      {"ASCII_Text_Preserved", PDS_CHARACTER},
+      {"ASCII_LIDVID", PDS_CHARACTER},
+      {"ASCII_Numeric_Base16", PDS_CHARACTER},
   };
   std::string fields;
   for (const Case& c : cases) fields += Field(c.pds4_type, c.pds4_type, c.data_type == PDS_ASCII_REAL ? "nT" : nullptr);
   const auto label = Read(
       "<?xml version='1.0'?><Product_Observational><File_Area_Observational><File><file_name>P.TAB</file_name>"
       "</File><Table_Character><offset unit='byte'>0</offset><records>1</records><Record_Character>"
-      "<fields>9</fields><record_length unit='byte'>6</record_length>" +
-      fields + "</Record_Character></Table_Character></File_Area_Observational></Product_Observational>");
-  ASSERT_EQ(pds_column_count(label.get()), 9);
-  for (int i = 0; i < 9; ++i) {
+      "<fields>" +
+      std::to_string(std::size(cases)) + "</fields><record_length unit='byte'>6</record_length>" + fields +
+      "</Record_Character></Table_Character></File_Area_Observational></Product_Observational>");
+  const int count = static_cast<int>(std::size(cases));
+  ASSERT_EQ(pds_column_count(label.get()), count);
+  for (int i = 0; i < count; ++i) {
     EXPECT_EQ(*pds_column_name(label.get(), i + 1), cases[i].pds4_type);
     EXPECT_EQ(pds_column_type(label.get(), i + 1), cases[i].data_type) << cases[i].pds4_type;
     EXPECT_EQ(*pds_column_units(label.get(), i + 1), cases[i].data_type == PDS_ASCII_REAL ? "nT" : "N/A");
@@ -74,6 +82,33 @@ TEST_F(Pds4Label, ObservingSystemNamesAndFileRecords) {
   EXPECT_EQ(label->instrument_name, "");
   EXPECT_EQ(label->file_records, 7);
   EXPECT_EQ(pds_column_count(label.get()), 0);
+}
+
+// Each element's content on lines of its own: the white space around it is not part of
+// the file name, the type or the column's name.
+TEST_F(Pds4Label, PrettyPrintedLabelReadsLikeACompactOne) {
+  const auto label = Read(
+      "<Product_Observational>\n <File_Area_Observational>\n  <File>\n   <file_name>\n    P.TAB\n   </file_name>\n"
+      "  </File>\n  <Table_Character>\n   <offset unit=\"byte\"> 0 </offset>\n   <records>\n 1\n </records>\n"
+      "   <Record_Character>\n    <fields> 2 </fields>\n    <record_length unit=\"byte\">\r\n 6\r\n </record_length>\n"
+      "    <Field_Character>\n     <name>\n      TIME\n     </name>\n     <field_location> 1 </field_location>\n"
+      "     <data_type>\n      ASCII_Date_Time_YMD\n     </data_type>\n     <field_length> 2 </field_length>\n"
+      "    </Field_Character>\n    <Field_Character>\n     <name> V </name>\n     <field_location> 3 "
+      "</field_location>\n"
+      "     <data_type>\tASCII_Real\t</data_type>\n     <field_length> 2 </field_length>\n     <unit> nT </unit>\n"
+      "    </Field_Character>\n   </Record_Character>\n  </Table_Character>\n </File_Area_Observational>\n"
+      "</Product_Observational>\n");
+  EXPECT_EQ(label->data_file_name, "P.TAB");
+  ASSERT_EQ(pds_column_count(label.get()), 2);
+  EXPECT_EQ(*pds_column_name(label.get(), 1), "TIME");
+  EXPECT_EQ(pds_column_type(label.get(), 1), PDS_TIME);
+  EXPECT_EQ(*pds_column_name(label.get(), 2), "V");
+  EXPECT_EQ(*pds_column_units(label.get(), 2), "nT");
+  EXPECT_EQ(pds_column_type(label.get(), 2), PDS_ASCII_REAL);
+  EXPECT_EQ(label->record_bytes, 6);
+  ASSERT_EQ(pds_row_count(label.get()), 1);
+  ASSERT_EQ(pds_read_record(label.get()), 1);
+  EXPECT_EQ(pds_get_value(label.get(), 2), 34.0);
 }
 
 TEST_F(Pds4Label, MissingXmlLeavesNoColumns) {

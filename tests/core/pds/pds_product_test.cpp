@@ -171,6 +171,33 @@ TEST_F(PdsProduct, FindsLabelAndTableIgnoringCase) {
   EXPECT_EQ(test::ReadFileBytes(dir_ / "v1.0" / "ele.lbl"), kOneColumnLabel);
 }
 
+// Runs the enclosing scope in another working folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(PdsProduct, ProductWithoutFolderIsFoundInTheWorkingFolder) {
+  std::filesystem::create_directories(dir_ / "data");
+  WriteFileBytes(dir_ / "Ele.Lbl", kOneColumnLabel);
+  WriteFileBytes(dir_ / "data" / "T.tab", Hex("00000009"));
+  const InFolder in_folder(dir_.path());
+  const auto label = test::OpenAndReadProduct("ELE");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->label_path, "Ele.Lbl");
+  EXPECT_EQ(label->label_dir, "./");
+  ASSERT_EQ(pds_read_record(label.get()), 1);
+  EXPECT_EQ(pds_get_value(label.get(), 1), 9.0);
+}
+
 TEST_F(PdsProduct, MissingTableIsReportedOnceAndReadsNothing) {
   const auto label = Open(kOneColumnLabel);
   ASSERT_NE(label, nullptr);
@@ -202,6 +229,19 @@ TEST_F(PdsProduct, LabelWithoutTableReadsNoRecords) {
   const auto label = Open("OBJECT = TABLE\n ROWS = 1000000000000\nEND_OBJECT = TABLE\nEND\n");
   EXPECT_EQ(pds_row_count(label.get()), 0);
   EXPECT_EQ(pds_read_record(label.get()), 0);
+}
+
+// Callers size their arrays by the row count: a huge ROWS over a table that no record can
+// be read from (no RECORD_BYTES, no ROW_BYTES) must not ask for them.
+TEST_F(PdsProduct, LabelWithoutRecordLengthReadsNoRecords) {
+  const auto label = Open(
+      "^TABLE = \"T.TAB\"\nOBJECT = TABLE\n ROWS = 1000000000000\n COLUMNS = 1\n"
+      " OBJECT = COLUMN\n  DATA_TYPE = INTEGER\n  START_BYTE = 1\n  BYTES = 4\n END_OBJECT\nEND_OBJECT = TABLE\nEND\n",
+      "T.TAB", Hex("00000005 00000006"));
+  EXPECT_EQ(label->record_bytes, 0);
+  EXPECT_EQ(pds_row_count(label.get()), 0);
+  EXPECT_EQ(pds_read_record(label.get()), 0);
+  EXPECT_EQ(pds_get_value(label.get(), 1), kUndefined);
 }
 
 TEST_F(PdsProduct, ColumnsOutsideTheRecordReadAsUndefined) {

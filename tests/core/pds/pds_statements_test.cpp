@@ -96,6 +96,7 @@ TEST(PdsStatements, KeywordsOnlyTakeEffectInTheirObject) {
   };
   for (const Case& c : cases) {
     auto label = BareLabel();
+    label->quiet = true;  // an unknown keyword would be reported
     for (const char* statement : c.context) ASSERT_EQ(pds3_label_statement(label.get(), statement), 1) << statement;
     EXPECT_EQ(pds3_label_statement(label.get(), c.statement), c.result) << c.statement;
   }
@@ -171,6 +172,23 @@ TEST(PdsStatements, SetAttributesStopsAtTheFirstRejectedPair) {
   EXPECT_EQ(pds_set_attributes(label.get(), {{0, int64_t{1}}}), 0);
   EXPECT_EQ(pds_set_attributes(label.get(), {{PDS_ROWS + 100, int64_t{1}}}), 0);
   EXPECT_EQ(pds_set_attributes(nullptr, {{PDS_ROWS, int64_t{1}}}), 0);
+}
+
+TEST(PdsStatements, SetAttributesConvertsValuesOfAnotherKind) {
+  auto label = BareLabel();
+  EXPECT_EQ(pds_set_attributes(label.get(), {{PDS_RECORD_BYTES, std::string(" 64 bytes")},
+                                             {PDS_FILE_RECORDS, 12.7},
+                                             {PDS_DATA_OFFSET, 1e300},
+                                             {PDS_START_TIME, 0.1},
+                                             {PDS_STOP_TIME, -2.5e-300},
+                                             {PDS_TARGET_NAME, int64_t{-7}}}),
+            1);
+  EXPECT_EQ(label->record_bytes, 64);
+  EXPECT_EQ(label->file_records, 12);
+  EXPECT_GT(label->data_offset, int64_t{9'000'000'000'000'000'000});  // clamped, not overflowed
+  EXPECT_EQ(label->start_time, "0.1");
+  EXPECT_EQ(label->stop_time, "-2.5e-300");
+  EXPECT_EQ(label->target_name, "-7");
 }
 
 TEST(PdsStatements, EchoesWholeStatementsOnStandardError) {

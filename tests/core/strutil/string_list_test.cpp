@@ -130,6 +130,8 @@ TEST(WildcardMatch, MatchesStarsQuestionMarksAndClasses) {
       {"a*", "a", 1},
       {"a*b", "a", 0},
       {"*", "", 1},
+      {"a**", "a", 1},  // a run of stars matches as one star does, at the end of the text too
+      {"**", "", 1},
       {"a*b*c", "aXbYbZc", 1},
       {"a*b*c", "aXbYbZ", 0},
       {"*.DAT", "x.dat", 0},

@@ -279,6 +279,13 @@ TEST(CustomTimeFormat, ReadsTexts) {
     time_compile_custom_format(c.format, format);
     EXPECT_EQ(text_to_time_custom(c.text, format), c.expected) << c.format << " / " << c.text;
   }
+  // A format whose pattern was set without compiling reads alike.
+  CustomTimeFormat by_hand;
+  by_hand.pattern = "%d-%d";
+  by_hand.token_ids[0] = 0;
+  by_hand.token_ids[1] = 3;
+  by_hand.token_count = 2;
+  EXPECT_EQ(text_to_time_custom("2001-5", by_hand), time_from_fields(2001, 1, 5, 0, 0, 0));
   // More than 16 tokens: the first 16 count.
   std::string many;
   for (int i = 0; i < 20; ++i) many += "%year%%month%%day%%doy%%hour%%min%%sec%%msec%%microsec%,";

@@ -125,9 +125,11 @@ TEST_P(XmlAgreesWithXmllint, SameTreeAsXmllint) {
 // entities: general, nested and predefined entities, character references (also above
 // U+FFFF), double escaping; markup: CR LF input, CDATA, comments, mixed content, a
 // processing instruction; attlist: declared defaults and the white-space rule of
-// non-CDATA attributes; utf16le/be: the structure case in UTF-16 with a byte-order mark.
+// non-CDATA attributes; utf16le/be: the structure case in UTF-16 with a byte-order mark;
+// mixed: a generated document that mixes them all (entities in attributes of a declared
+// NMTOKENS type, raw CR in CDATA and text, adjacent CDATA sections).
 INSTANTIATE_TEST_SUITE_P(Cases, XmlAgreesWithXmllint,
-                         testing::Values("entities", "markup", "attlist", "structure", "utf16le", "utf16be"));
+                         testing::Values("entities", "markup", "attlist", "structure", "utf16le", "utf16be", "mixed"));
 
 TEST(XmlReader, RealPds4LabelAgreesWithXmllint) {
   const auto root = xml_parse_file(SharedFixture("pds4/cassini_mag_fgm_rtn_00038/00038_FGM_RTN.xml").string());

@@ -113,13 +113,16 @@ TEST_F(ProgressDlgTest, CancelRaisesTheFlagOnceAndNeitherCancelNorEnterCloseTheD
   EXPECT_TRUE(dialog.CheckCancel());
 }
 
-TEST_F(ProgressDlgTest, TheCancelCheckPumpsPendingEvents) {
+TEST_F(ProgressDlgTest, EveryCancelCheckPumpsPendingEventsEvenBetweenRepaints) {
   CProgressDlg dialog;
   dialog.Create(&main_);
-  QTest::qWait(CProgressDlg::kRepaintIntervalMs + 10);  // the next check is due to pump
-  // The click is only delivered when the cancel check processes the queue.
-  QMetaObject::invokeMethod(dialog.CancelButton(), "click", Qt::QueuedConnection);
-  EXPECT_TRUE(dialog.CheckCancel());
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    dialog.Repaint();  // the next repaint is not due for a while
+    // The click is only delivered when the cancel check processes the queue.
+    QMetaObject::invokeMethod(dialog.CancelButton(), "click", Qt::QueuedConnection);
+    EXPECT_TRUE(dialog.CheckCancel()) << attempt;
+    EXPECT_FALSE(dialog.CheckCancel()) << attempt;
+  }
 }
 
 TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {

@@ -51,7 +51,10 @@ std::vector<std::string> Trace(const test::ParsedMetafile& parsed) {
                                                              {EMR_BEGINPATH, "beginpath"},
                                                              {EMR_ENDPATH, "endpath"},
                                                              {EMR_STROKEPATH, "strokepath"},
-                                                             {EMR_SETBKCOLOR, "bkcolor"}};
+                                                             {EMR_SETBKCOLOR, "bkcolor"},
+                                                             {EMR_POLYLINETO16, "polylineto16"},
+                                                             {EMR_POLYLINETO, "polylineto"},
+                                                             {EMR_POLYGON16, "polygon16"}};
   std::vector<std::string> lines;
   for (size_t i = 1; i + 1 < parsed.records.size(); ++i) {
     const test::MetaRecord& r = parsed.records[i];
@@ -317,24 +320,91 @@ TEST(EmfDC, WritesClipsModesPathsAndFillsAsTheirRecords) {
   dc.StrokePath();
   dc.FillRect({5, 5, 8, 9}, Brush::Solid(0x123456));
   EXPECT_EQ(Trace(Finished(dc)),
-            (std::vector<std::string>{"intersect 10,10", "exclude 20,20", "selectclip 0,5", "beginpath", "rop2 6",
-                                      "bkmode 1", "move 0,0", "line 10,0", "line 10,10", "endpath", "strokepath 0,0",
-                                      "select -2147483640", "brush 1", "select 1", "rop2 13", "rectangle 5,5",
-                                      "select -2147483641", "select -2147483648", "delete 1"}));
+            (std::vector<std::string>{
+                "intersect 10,10", "exclude 20,20", "selectclip 0,5", "beginpath", "select -2147483642", "rop2 6",
+                "bkmode 1", "move 0,0", "polylineto16 10", "endpath", "strokepath 0,0", "select -2147483640", "brush 1",
+                "select 1", "rop2 13", "rectangle 5,5", "select -2147483641", "select -2147483648", "delete 1"}));
   const test::ParsedMetafile parsed = test::ParseEmf(dc.Finish());
   EXPECT_EQ(parsed.OfType(EMR_STROKEPATH).at(0).Bytes(), Fields({EMR_STROKEPATH, 24, 0, 0, 10, 10}));
   // A rectangle drawn with the null pen paints one pixel less to the right and bottom.
   EXPECT_EQ(parsed.OfType(EMR_RECTANGLE).at(0).Bytes(), Fields({EMR_RECTANGLE, 24, 5, 5, 9, 10}));
 }
 
-TEST(EmfDC, InvertsWithTheNotRasterOperationAndAPaintingBrush) {
+// GDI ignores the colour under R2_NOT; white makes the readers that XOR draw the same.
+TEST(EmfDC, DrawsWithTheNotRasterOperationInWhite) {
   EmfDC dc(DeviceCaps{});
   dc.SelectStockBrush(NULL_BRUSH);
   dc.Rectangle({0, 0, 2, 2});
   dc.InvertRect({0, 0, 4, 4});  // the played brush is null, which would paint nothing
-  EXPECT_EQ(Trace(Finished(dc)),
-            (std::vector<std::string>{"select -2147483643", "rectangle 0,0", "select -2147483640", "select -2147483644",
-                                      "rop2 6", "rectangle 0,0", "select -2147483641", "select -2147483648"}));
+  dc.SelectPen(Pen::Solid(0x0000FF, 2));
+  dc.SelectBrush(Brush::Solid(0xFF0000));
+  dc.SetROP2(R2_NOT);
+  dc.Polygon(std::vector<Point>{{0, 0}, {4, 0}, {0, 4}});
+  dc.SetROP2(R2_COPYPEN);
+  dc.LineTo({9, 9});
+  const test::ParsedMetafile parsed = Finished(dc);
+  const std::vector<std::string> expected{"select -2147483643",
+                                          "rectangle 0,0",
+                                          "select -2147483640",
+                                          "select -2147483648",
+                                          "rop2 6",
+                                          "rectangle 0,0",
+                                          "extpen 1",
+                                          "select 1",
+                                          "brush 2",
+                                          "select 2",
+                                          "polygon16 0",
+                                          "extpen 3",
+                                          "select 3",
+                                          "delete 1",
+                                          "rop2 13",
+                                          "line 9,9",
+                                          "select -2147483641",
+                                          "delete 3",
+                                          "select -2147483648",
+                                          "delete 2"};
+  EXPECT_EQ(Trace(parsed), expected);
+  const auto pens = parsed.OfType(EMR_EXTCREATEPEN);
+  ASSERT_EQ(pens.size(), 2u);
+  EXPECT_EQ(pens[0].U32(40), 0xFFFFFFu);  // the pen's colour under R2_NOT
+  EXPECT_EQ(pens[1].U32(40), 0x0000FFu);  // and its own colour after
+  EXPECT_EQ(parsed.OfType(EMR_CREATEBRUSHINDIRECT).at(0).U32(16), 0xFFFFFFu);
+}
+
+TEST(EmfDC, GathersTheLineTosOfAPathIntoOnePolyLineTo) {
+  struct Case {
+    const char* name;
+    std::vector<Point> lineTos;
+    std::vector<std::string> trace;
+    size_t recordSize;  // of the gathered record
+  };
+  const Case cases[] = {
+      {"16-bit points", {{10, 0}, {10, 10}, {0, 10}}, {"polylineto16 0"}, 28 + 3 * 4},
+      {"wider points", {{10, 0}, {70000, 10}}, {"polylineto 10,0"}, 28 + 2 * 8},
+      {"a single line-to stays one", {{10, 0}}, {"line 10,0"}, 16},
+  };
+  for (const Case& c : cases) {
+    EmfDC dc(DeviceCaps{});
+    dc.BeginPath();
+    dc.MoveTo({0, 0});
+    for (Point p : c.lineTos) dc.LineTo(p);
+    dc.MoveTo({5, 5});
+    dc.LineTo({6, 6});
+    dc.EndPath();
+    dc.StrokePath();
+    dc.LineTo({7, 7});  // outside a path: a line-to of its own
+    const test::ParsedMetafile parsed = Finished(dc);
+    std::vector<std::string> expected{"beginpath", "move 0,0"};
+    expected.insert(expected.end(), c.trace.begin(), c.trace.end());
+    expected.insert(expected.end(), {"move 5,5", "line 6,6", "endpath", "strokepath 0,0", "line 7,7"});
+    EXPECT_EQ(Trace(parsed), expected) << c.name;
+    const test::MetaRecord& gathered = parsed.records[3];
+    EXPECT_EQ(gathered.bytes.size(), c.recordSize) << c.name;
+    if (c.lineTos.size() > 1) {
+      EXPECT_EQ(gathered.U32(24), c.lineTos.size()) << c.name;
+      EXPECT_EQ(gathered.I32(20), 10) << c.name;  // the bottom of the points' bounds
+    }
+  }
 }
 
 TEST(EmfDC, WritesTheSameBytesToAFileAndReportsAFileItCannotWrite) {

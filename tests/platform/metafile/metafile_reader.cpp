@@ -81,6 +81,52 @@ std::uint16_t U16At(std::span<const std::uint8_t> bytes, size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+// The size a record of our kinds must have, from its type and its count fields (MS-EMF,
+// MS-WMF; in bytes for EMF, in 16-bit words for WMF); 0 for a kind not checked here.
+size_t ExpectedEmfSize(const MetaRecord& r) {
+  static const std::map<std::uint32_t, size_t> kFixed = {
+      {14, 20}, {18, 12}, {20, 12}, {22, 12}, {24, 12}, {25, 12}, {27, 16}, {54, 16}, {29, 24}, {30, 24}, {33, 8},
+      {34, 12}, {37, 12}, {40, 12}, {38, 28}, {39, 24}, {42, 24}, {43, 24}, {59, 8},  {60, 8},  {64, 24}, {82, 104}};
+  const size_t size = r.bytes.size();
+  auto counted = [&](size_t at, size_t fixed, size_t each) { return size >= at + 4 ? fixed + each * r.U32(at) : 0; };
+  if (const auto fixed = kFixed.find(r.type); fixed != kFixed.end()) return fixed->second;
+  switch (r.type) {
+    case 3:
+    case 4:
+    case 6: return counted(24, 28, 8);  // polygon, polyline, polyline-to
+    case 86:
+    case 87:
+    case 89: return counted(24, 28, 4);  // the same with 16-bit points
+    case 75: return counted(8, 16, 1);   // clip region: its data
+    case 95: return counted(48, 52, 4);  // extended pen: its dashes
+    case 84: {                           // text: the string and the spacing at their offsets, the record padded to 4
+      if (size < 76) return 76;
+      const size_t chars = r.U32(44), string = r.U32(48), spacing = r.U32(72);
+      return (std::max(string + 2 * chars, spacing + 4 * chars) + 3) / 4 * 4;
+    }
+    default: return 0;
+  }
+}
+
+size_t ExpectedWmfWords(const MetaRecord& r) {
+  static const std::map<std::uint32_t, size_t> kFixed = {
+      {0x0000, 3},  {0x001E, 3}, {0x0102, 4}, {0x0104, 4}, {0x0127, 4}, {0x012C, 4}, {0x012D, 4}, {0x012E, 4},
+      {0x01F0, 4},  {0x0201, 5}, {0x0209, 5}, {0x020B, 5}, {0x020C, 5}, {0x0213, 5}, {0x0214, 5}, {0x02FA, 8},
+      {0x02FB, 28}, {0x02FC, 7}, {0x0415, 7}, {0x0416, 7}, {0x0418, 7}, {0x041B, 7}};
+  if (const auto fixed = kFixed.find(r.type); fixed != kFixed.end()) return fixed->second;
+  if (r.bytes.size() < 8) return 0;
+  switch (r.type) {
+    case 0x0324:
+    case 0x0325: return 4 + 2 * static_cast<size_t>(r.U16(6));  // polygon, polyline
+    case 0x0A32: {                                              // text without a rectangle
+      const size_t chars = r.U16(10);
+      return r.U16(12) == 0 ? 7 + (chars + 1) / 2 + chars : 0;
+    }
+    case 0x06FF: return r.bytes.size() >= 16 ? 3 + static_cast<size_t>(r.U16(14)) / 2 : 0;  // region: its bytes
+    default: return 0;
+  }
+}
+
 void PlayEmfRecord(const MetaRecord& r, ObjectTable& table) {
   const std::string where = "EMF record " + std::to_string(r.type) + " at " + std::to_string(r.offset);
   switch (r.type) {
@@ -146,6 +192,10 @@ ParsedMetafile ParseEmf(std::span<const std::uint8_t> bytes) {
       break;
     }
     parsed.records.push_back(MetaRecord{type, at, file.subspan(at, size)});
+    if (const size_t expected = ExpectedEmfSize(parsed.records.back()); expected && expected != size) {
+      parsed.faults.push_back("EMF record " + std::to_string(type) + " at " + std::to_string(at) + " has " +
+                              std::to_string(size) + " bytes, not " + std::to_string(expected));
+    }
     PlayEmfRecord(parsed.records.back(), table);
     at += size;
     if (type == 14) break;
@@ -189,6 +239,10 @@ ParsedMetafile ParseWmf(std::span<const std::uint8_t> bytes) {
       break;
     }
     parsed.records.push_back(MetaRecord{U16At(file, at + 4), at, file.subspan(at, size)});
+    if (const size_t expected = ExpectedWmfWords(parsed.records.back()); expected && expected * 2 != size) {
+      parsed.faults.push_back("WMF record " + std::to_string(parsed.records.back().type) + " at " + std::to_string(at) +
+                              " has " + std::to_string(size / 2) + " words, not " + std::to_string(expected));
+    }
     PlayWmfRecord(parsed.records.back(), table);
     largest = std::max(largest, size / 2);
     at += size;

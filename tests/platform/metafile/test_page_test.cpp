@@ -102,6 +102,32 @@ TEST(MetafileTestPage, IsSoundInBothFormatsAndUsesEveryRecordKind) {
   }
 }
 
+// The reader that the tests trust must catch a record whose size does not match its
+// contents: here a count field one too high in each format.
+TEST(MetafileReader, FindsARecordWhoseSizeDisagreesWithItsCount) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    test::ParsedMetafile (*parse)(std::span<const std::uint8_t>);
+    std::uint32_t type;
+    size_t countAt;  // in the record
+  };
+  const Case cases[] = {
+      {"EMF polyline", DrawTestPage<EmfDC>(), test::ParseEmf, EMR_POLYLINE16, 24},
+      {"EMF text", DrawTestPage<EmfDC>(), test::ParseEmf, EMR_EXTTEXTOUTW, 44},
+      {"WMF polyline", DrawTestPage<WmfDC>(), test::ParseWmf, META_POLYLINE, 6},
+      {"WMF text", DrawTestPage<WmfDC>(), test::ParseWmf, META_EXTTEXTOUT, 10},
+  };
+  for (Case c : cases) {
+    const std::vector<test::MetaRecord> records = c.parse(c.bytes).OfType(c.type);
+    ASSERT_FALSE(records.empty()) << c.name;
+    ++c.bytes[records[0].offset + c.countAt];
+    const std::vector<std::string> faults = c.parse(c.bytes).faults;
+    ASSERT_EQ(faults.size(), 1u) << c.name;
+    EXPECT_NE(faults[0].find("at " + std::to_string(records[0].offset) + " has"), std::string::npos) << faults[0];
+  }
+}
+
 // Far-off coordinates come from data far outside a plot's range; fonts from documents.
 template <typename Writer>
 std::vector<std::uint8_t> DrawExtremes() {

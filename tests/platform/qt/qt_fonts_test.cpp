@@ -20,9 +20,11 @@ TEST(QtFonts, FaceNamesResolveToInstalledMetricCompatibleFamilies) {
     const char* face;
     const char* family;
   };
+  // The last: a name that no alias takes goes to fontconfig as it is (a family that the
+  // setup installs, so that fontconfig finds it on every machine).
   for (const Case& c : {Case{"Times New Roman", "Liberation Serif"}, Case{"Arial", "Liberation Sans"},
                         Case{"Courier New", "Liberation Mono"}, Case{"Symbol", "Standard Symbols PS"},
-                        Case{"ARIAL", "Liberation Sans"}, Case{"DejaVu Sans", "DejaVu Sans"}}) {
+                        Case{"ARIAL", "Liberation Sans"}, Case{"Nimbus Roman", "Nimbus Roman"}}) {
     const Font font{.height = -20, .faceName = c.face};
     EXPECT_EQ(FontFamilyFor(c.face), c.family);
     // Qt adds the foundry, " [URW ]", to a family that several foundries offer.

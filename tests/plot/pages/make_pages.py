@@ -133,3 +133,41 @@ write("markup.txt", data(field("x", [0, 1]), field("y", [0, 1])) + page(
           [axis("X", {"Min": 0, "Max": 1, "Autorange": 2, "AnnotateStyle": 26}),
            axis("Y", {"Min": 0, "Max": 1, "Autorange": 2, "AnnotateStyle": 26})],
           [trace({"DataNameX": "x", "DataNameY": "y"})])))
+
+# Scales: log10 X with symbols at its major ticks and ln Y autoscaled; a linear Y
+# autoscaled from 0.3..97 (step 20: 0 to 100) with a GapSpan trace broken by a time gap,
+# dotted, dot-dash and dot-dot-dash lines and every symbol shape; axes on their other
+# sides with outside and crossing ticks, a horizontal Y label and a zero line.
+lx = [10 ** (3 * i / 39) for i in range(40)]
+ly = [math.exp(i / 8) for i in range(40)]
+t5 = [T0 + 30 * i for i in range(20)] + [T0 + 30 * i + 300 for i in range(20, 40)]
+ramp = [0.3 + (97 - 0.3) * i / 39 for i in range(40)]
+wiggle = [50 + 30 * math.sin(i / 3) for i in range(40)]
+zero = [5 * math.sin(i / 5) for i in range(40)]
+shapes = [trace({"DataTypeX": 0, "DataNameX": "t", "DataNameY": "wiggle", "PlotLine": 0, "PlotSymbol": 1,
+                 "TraceSymbol": k, "SymbolSize": 6, "PlotPoints": 5, "PlotEvery": 6, "SymbolFilled": k % 2,
+                 "Nudge": 20 * k, "NudgeUnits": 0, "SymbolColor": color})
+          for k, color in enumerate(["000000", "0000FF", "00E100", "FF0000", "808080", "FF00FF"])]
+write("scales.txt", data(field("lx", lx), field("ly", ly), field("t", t5, 0), field("ramp", ramp),
+                         field("wiggle", wiggle), field("zero", zero)) + page(
+    panel({"ID": 1, "LabelTextY": "ln axis", "LabelTextX": "log10 axis"},
+          [axis("X", {"Min": 1, "Max": 1000, "Autorange": 2, "Scaling": 1},
+                grid={"ShowX": 1, "ShowY": 1, "ColorY": "E0E0E0", "StyleX": 1}),
+           axis("Y", {"Autorange": 0, "Scaling": 2}, grid={"ShowX": 1, "ColorX": "C0C0FF"})],
+          [trace({"DataNameX": "lx", "DataNameY": "ly", "LineStyle": 2, "PlotSymbol": 1, "TraceSymbol": 1,
+                  "SymbolSize": 6, "PlotPoints": 4, "TraceColor": "0000FF"})]),
+    panel({"ID": 2, "LabelTextY": "autoscaled"},
+          [axis("X", {"Min": T0, "Max": T0 + 1500, "Autorange": 2, "AnnotateStyle": 36}),
+           axis("Y", {"Autorange": 0, "RangeMargin": 0})],
+          [trace({"DataTypeX": 0, "DataNameX": "t", "DataNameY": "ramp", "LineStyle": 3, "GapSpan": 1,
+                  "GapTolerance": 1, "GapUnits": "minutes", "PlotSymbol": 1, "TraceSymbol": 3, "SymbolSize": 8,
+                  "PlotPoints": 1, "TraceColor": "00E100"}),
+           trace({"DataTypeX": 0, "DataNameX": "t", "DataNameY": "wiggle", "LineStyle": 4, "TraceColor": "808080"})]
+          + shapes),
+    panel({"ID": 3, "LabelTextY": "\\Wh\\O up", "LabelOrientationY": 0, "LabelTextX": "other sides",
+           "ShowFrameTop": 0, "ShowFrameRight": 0},
+          [axis("X", {"Min": T0, "Max": T0 + 1500, "Autorange": 2, "AnnotateStyle": 4, "DefaultSide": 0,
+                      "ShowDate": 0}, tick={"Placement": 2}),
+           axis("Y", {"Min": -6, "Max": 6, "Autorange": 2, "DefaultSide": 0, "DrawZero": 1},
+                tick={"Placement": 3})],
+          [trace({"DataTypeX": 0, "DataNameX": "t", "DataNameY": "zero", "TraceColor": "FF0000"})])))

@@ -19,17 +19,12 @@ constexpr int kWidth = 800, kHeight = 600;
 
 QImage DrawPageFile(const std::string& name) {
   const std::string text = test::ReadFileBytes(test::SourcePath("tests/plot/pages/" + name + ".txt"));
-  SilentPrompter prompts;
-  COptions settings;
-  const DataServices services(prompts, settings);
-  CTavlinDataset data;
-  CTavlinPage page(settings);
-  EXPECT_TRUE(pagefile::Read(text, data, page, services));
-  pagefile::Prepare(page, data, {kWidth, kHeight}, prompts);
+  pagefile::LoadedPage loaded(text, {kWidth, kHeight});
+  EXPECT_TRUE(loaded.read);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainterDC dc(image);
-  page.DrawPage(dc, data, {kWidth, kHeight});
+  loaded.page.DrawPage(dc, loaded.data, {kWidth, kHeight});
   return image;
 }
 

@@ -3,9 +3,11 @@
 # 1.0, entities expanded, declared attribute defaults added) of every case, with comment
 # nodes removed, because the reader keeps no comments. In canonical text every '<' of
 # character data is escaped, so "<!--" there can only start a comment.
-# Needs libxml2-utils; the test suite itself only reads the committed .c14n files.
+# Needs libxml2-utils (installed by the line below); the test suite itself only reads the
+# committed .c14n files.
 set -euo pipefail
 cd "$(dirname "$0")"
+../../../../scripts/install-deps.sh oracles
 strip_comments='import re, sys
 text = sys.stdin.read()
 root = re.search(r"<[A-Za-z_:\x80-\uffff]", text).start()
