@@ -4,12 +4,10 @@
 // progress bar and ask about Cancel) and runs the next. Binary readers decode their
 // records this way; the page faults of fresh value buffers, which cost more than the
 // decoding, are then taken on all cores at once.
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
@@ -20,11 +18,8 @@ class ParallelRounds {
   static constexpr size_t kMaxWorkers = 8;
 
   ParallelRounds(size_t workers, Job job);
-  ~ParallelRounds();
-  ParallelRounds(const ParallelRounds&) = delete;
-  ParallelRounds& operator=(const ParallelRounds&) = delete;
 
-  size_t Workers() const { return threads_.size() + 1; }
+  size_t Workers() const { return rounds_.Workers(); }
   // Runs the job over [begin, end) split into one slice per worker; returns when all are done.
   void Run(int64_t begin, int64_t end);
 
@@ -32,17 +27,11 @@ class ParallelRounds {
   static size_t WorkersFor(int64_t records);
 
  private:
-  void Work(size_t worker);
   void RunSlice(size_t worker);
 
   Job job_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  uint64_t generation_ = 0;
-  size_t pending_ = 0;
-  bool stopping_ = false;
   int64_t begin_ = 0, end_ = 0;
+  WorkerRounds rounds_;
 };
 
 }  // namespace tavlin
