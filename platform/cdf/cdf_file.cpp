@@ -57,9 +57,9 @@ ByteOrder OrderOfEncoding(int32_t encoding) {
 
 template <typename T>
 void Append(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+  const size_t at = bytes.size();
+  bytes.resize(at + sizeof(T));
+  std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
 // The pad value the format gives a variable that names none, in host byte order.
