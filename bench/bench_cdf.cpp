@@ -1,17 +1,21 @@
-// Reading a day of 128 Hz data (TT2000 epoch + a 3-vector of floats) from a CDF into
-// doubles, plain and GZIP-compressed, against reading the same file whole and against
-// zlib inflating the same compressed blocks alone.
+// Loading a day of 128 Hz data (TT2000 epoch + a 3-vector of floats, with their fill
+// values) from a CDF into the fields of a data set, as the document does (column
+// discovery, then the records through the CDF reader): plain against reading the same file
+// whole, GZIP-compressed against zlib inflating the same compressed blocks alone.
 #include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/cdf/cdf_file.h"
+#include "data/services.h"
+#include "data/tavlin_data.h"
 #include "platform/cdf/cdf_time.h"
+#include "platform/cdf/cdf_types.h"
 #include "tests/platform/cdf/cdf_test_writer.h"
 
 namespace tavlin::bench {
@@ -47,11 +51,15 @@ cdf::test::WriterFile DayFile(int32_t compression) {
     variable->block_records = compression ? kBlockRecords : 0;
   }
   file.variables = {std::move(epoch), std::move(field)};
+  file.attributes = {{"FILLVAL",
+                      false,
+                      {{0, cdf::kTimeTt2000, 1, cdf::test::Pack<int64_t>({std::numeric_limits<int64_t>::min()})},
+                       {1, cdf::kReal4, 1, cdf::test::Pack<float>({-1e31f})}}}};
   return file;
 }
 
 std::filesystem::path DayFilePath(int32_t compression) {
-  const std::filesystem::path path = DataDir() / (compression ? "cdf_day_gzip.cdf" : "cdf_day.cdf");
+  const std::filesystem::path path = DataDir() / (compression ? "cdf_day_fill_gzip.cdf" : "cdf_day_fill.cdf");
   if (!std::filesystem::exists(path)) {
     const std::vector<uint8_t> bytes = cdf::test::WriteCdf(DayFile(compression));
     std::ofstream(path, std::ios::binary)
@@ -60,32 +68,31 @@ std::filesystem::path DayFilePath(int32_t compression) {
   return path;
 }
 
-void ReadDay(benchmark::State& state, int32_t compression, double target) {
+// Loads the day file into a data set: four fields of 11,059,200 doubles.
+void LoadDay(benchmark::State& state, int32_t compression, double target) {
   const std::filesystem::path path = DayFilePath(compression);
-  // The caller's buffers, allocated once: the library fills them, it does not own them.
-  std::vector<double> times(static_cast<size_t>(kDayRecords));
-  std::vector<double> components(static_cast<size_t>(kDayRecords * 3));
   for (auto _ : state) {
-    cdf::CdfFile file;
-    if (!file.Open(path)) throw std::runtime_error("cannot open " + path.string());
-    if (!file.ReadDoubles(*file.FindVariable("epoch"), 0, kDayRecords, times) ||
-        !file.ReadDoubles(*file.FindVariable("b_gse"), 0, kDayRecords, components)) {
-      throw std::runtime_error("read failed");
+    DataServices services;
+    CTavlinData data(services.Options());
+    data.DataNumber = 1;
+    data.SetDataPath(path.string());
+    if (data.ReadColumnNames(services, false) != 1 || data.LoadData(services, "", -1, -1) != 1 ||
+        data.RecordCount != kDayRecords || data.Fields.size() != 4) {
+      throw std::runtime_error("cannot load " + path.string());
     }
-    benchmark::DoNotOptimize(times.data());
-    benchmark::DoNotOptimize(components.data());
+    benchmark::DoNotOptimize(data.Fields.back()->Values());
   }
   state.counters["target"] = target;
 }
 
-void BM_CdfPlainOurs(benchmark::State& state) { ReadDay(state, 0, 2.0); }
+void BM_CdfPlainOurs(benchmark::State& state) { LoadDay(state, 0, 2.0); }
 
 void BM_CdfPlainRef(benchmark::State& state) {
   const std::filesystem::path path = DayFilePath(0);
   for (auto _ : state) ReadWholeFile(path);
 }
 
-void BM_CdfGzipOurs(benchmark::State& state) { ReadDay(state, 5, 1.3); }
+void BM_CdfGzipOurs(benchmark::State& state) { LoadDay(state, 5, 1.3); }
 
 // The compressed blocks of the GZIP file, in file order (CVVR: header, rfuA, cSize, data).
 std::vector<std::vector<uint8_t>> CompressedBlocks(const std::filesystem::path& path) {
@@ -127,10 +134,12 @@ void BM_CdfGzipRef(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CdfPlainOurs)->Name("cdf_day_plain/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CdfPlainRef)->Name("cdf_day_plain/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CdfGzipOurs)->Name("cdf_day_gzip/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CdfGzipRef)->Name("cdf_day_gzip/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Two seconds each, so that the first load, whose fresh pages the machine may still have to
+// find, is only the estimate Google Benchmark discards.
+BENCHMARK(BM_CdfPlainOurs)->Name("cdf_load_day_plain/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CdfPlainRef)->Name("cdf_load_day_plain/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CdfGzipOurs)->Name("cdf_load_day_gzip/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CdfGzipRef)->Name("cdf_load_day_gzip/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 }  // namespace tavlin::bench

@@ -5,6 +5,7 @@
 
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
+#include "data/cdf_columns.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
 #include "data/text_discovery.h"
@@ -16,8 +17,7 @@ namespace {
 
 using RecordReader = int (CTavlinData::*)(const DataServices&, Progress&, std::string_view, int64_t, int64_t);
 
-// The record reader of each file type code. The CDF entry stays empty until the CDF
-// reader joins; a type without a reader is reported like an unknown one.
+// The record reader of each file type code; a type without one is reported as unknown.
 RecordReader ReaderFor(int fileType) {
   switch (fileType) {
     case kFileTypeDescription:
@@ -26,6 +26,7 @@ RecordReader ReaderFor(int fileType) {
     case kFileTypePds4: return &CTavlinData::ReadFlatfileData;
     case kFileTypeAscii: return &CTavlinData::ReadAsciiData;
     case kFileTypeZtb: return &CTavlinData::ReadZtbData;
+    case kFileTypeCdf: return &CTavlinData::ReadCdfData;
     default: return nullptr;
   }
 }
@@ -148,6 +149,7 @@ int CTavlinData::ReadColumnNames(const DataServices& services, bool reuse) {
       break;
     }
     case kFileTypeZtb: return DiscoverZtb(*this, prefix);
+    case kFileTypeCdf: return DiscoverCdfColumns(*this, services, prefix);
     default: services.Prompts().Warn("Unknown file type. Unable to load data."); return 0;
   }
   if (result == 0) return 0;

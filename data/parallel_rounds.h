@@ -5,12 +5,10 @@
 // records this way; the page faults of fresh value buffers, which cost more than the
 // decoding, are then taken on all cores at once.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
@@ -22,11 +20,8 @@ class ParallelRounds {
   static constexpr size_t kMaxWorkers = 8;
 
   ParallelRounds(size_t workers, Job job);
-  ~ParallelRounds();
-  ParallelRounds(const ParallelRounds&) = delete;
-  ParallelRounds& operator=(const ParallelRounds&) = delete;
 
-  size_t Workers() const { return threads_.size() + 1; }
+  size_t Workers() const { return rounds_.Workers(); }
   // Runs the job over [begin, end), split into pieces that the workers take as they come
   // free; returns when all are done.
   void Run(int64_t begin, int64_t end);
@@ -39,18 +34,12 @@ class ParallelRounds {
   // held up, few enough that each piece is long.
   static constexpr size_t kPiecesPerWorker = 8;
 
-  void Work(size_t worker);
-  void RunSlice(size_t worker);
+  void RunPieces(size_t worker);
 
   Job job_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  uint64_t generation_ = 0;
-  size_t pending_ = 0;
-  bool stopping_ = false;
   int64_t begin_ = 0, end_ = 0;
   std::atomic<int64_t> next_{0};  // the next piece of the round to hand out
+  WorkerRounds rounds_;
 };
 
 }  // namespace tavlin

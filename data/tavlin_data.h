@@ -189,6 +189,8 @@ class CTavlinData {
                     int64_t last);
   int ReadZtbData(const DataServices& services, Progress& progress, std::string_view caption, int64_t first,
                   int64_t last);
+  int ReadCdfData(const DataServices& services, Progress& progress, std::string_view caption, int64_t first,
+                  int64_t last);
   // Cuts a line into items at runs of delimiter characters (backslash-s, backslash-t and
   // backslash-n name blank, tab and line feed); each surplus delimiter of a run becomes a
   // leading blank of the next item. Returns the number of items.

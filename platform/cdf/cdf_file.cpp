@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/cdf/cdf_codec.h"
 #include "platform/cdf/cdf_index.h"
 #include "platform/cdf/cdf_records.h"
 #include "platform/cdf/cdf_source.h"
 #include "platform/cdf/cdf_values.h"
+#include "platform/worker_rounds.h"
 
 namespace tavlin::cdf {
 namespace {
@@ -26,6 +29,7 @@ constexpr int64_t kMaxRecordBytes = int64_t{1} << 31;
 constexpr int64_t kMinRecordLimit = int64_t{16} << 20;
 constexpr size_t kChunkBytes = size_t{256} << 10;  // plain records are read in pieces of this size
 constexpr size_t kPiecesPerThread = 8;             // a thread is worth starting for this many pieces
+constexpr size_t kPiecesPerBatch = 64;             // pieces read between two progress reports
 
 uint32_t BigEndian32(const uint8_t* bytes) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
@@ -51,22 +55,11 @@ ByteOrder OrderOfEncoding(int32_t encoding) {
   }
 }
 
-Compression MethodOf(int32_t code) {
-  switch (code) {
-    case kNoCompression:
-    case kRle:
-    case kHuffman:
-    case kAdaptiveHuffman:
-    case kGzip: return static_cast<Compression>(code);
-    default: throw CdfError("unsupported compression (method " + std::to_string(code) + ")");
-  }
-}
-
 template <typename T>
 void Append(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+  const size_t at = bytes.size();
+  bytes.resize(at + sizeof(T));
+  std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
 // The pad value the format gives a variable that names none, in host byte order.
@@ -134,53 +127,136 @@ struct StoredVariable {
   std::vector<Segment> segments;
   bool identity_order = true;   // stored values already in row-major order, one per value
   std::vector<uint32_t> order;  // else: the stored value of each row-major value
+
+  size_t StoredPosition(size_t value) const { return identity_order ? value : order[value]; }
 };
 
 // Records [record, record + count) of one segment, or missing from the file (nullptr).
 struct RecordRun {
   int64_t record = 0, count = 0;
   const Segment* segment = nullptr;
+
+  int64_t End() const { return record + count; }
 };
 
 int64_t RecordsPerChunk(const StoredVariable& stored_variable) {
   return std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes) / stored_variable.record_bytes);
 }
 
-// Buffers of one thread: the stored bytes of a piece, and a compressed block.
+// Buffers of one thread: the stored bytes of a piece, or the inflated block whose data
+// starts at `block` (-1: none), and a compressed block as read from the file.
 struct Scratch {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> compressed;
+  int64_t block = -1;
 };
+
+// Where the values of a read go: value v of record r to columns[v][(r - first) * stride];
+// a null column takes nothing. Stored values equal to fill read as kUndefined.
+struct Output {
+  std::vector<double*> columns;
+  size_t stride = 1;
+  int64_t first = 0;
+  std::optional<double> fill;
+  bool interleaved = false;  // records one after the other, all their values in row-major order
+
+  double* At(size_t value, int64_t record) const {
+    return columns[value] + static_cast<size_t>(record - first) * stride;
+  }
+};
+
+// Records from first on, one after the other with all their values, at out.
+Output Interleaved(double* out, size_t values, int64_t first, std::optional<double> fill) {
+  Output output;
+  for (size_t v = 0; v < values; ++v) output.columns.push_back(out + v);
+  output.stride = values;
+  output.first = first;
+  output.fill = fill;
+  output.interleaved = true;
+  return output;
+}
 
 // Threads worth starting for count pieces of work: none below kPiecesPerThread each.
 size_t ThreadCount(size_t count) {
   return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / kPiecesPerThread);
 }
 
-// Calls work(index, scratch, tt2000) for every index below count on threads threads (the
-// caller's among them), each with its own scratch and converter. The first error stops
-// the others and is thrown here.
-template <typename Work>
-void RunInParallel(size_t count, size_t threads, Work work) {
-  std::atomic<size_t> next{0};
-  std::exception_ptr error;
-  std::mutex error_mutex;
-  auto worker = [&] {
-    Scratch scratch;
-    Tt2000Converter tt2000;
+// Runs the pieces of a read in batches on a fixed set of threads, the caller's among them,
+// each with its own buffers (the caller's keep their inflated block between reads) and
+// TT2000 converter. Between batches only the caller runs.
+class BatchRunner {
+ public:
+  using Work = std::function<void(size_t index, Scratch&, Tt2000Converter&)>;
+
+  BatchRunner(size_t threads, Work work, Scratch& caller_scratch)
+      : work_(std::move(work)),
+        caller_scratch_(caller_scratch),
+        scratch_(std::max<size_t>(threads, 1)),
+        tt2000_(std::max<size_t>(threads, 1)),
+        rounds_(threads, [this](size_t worker) { Drain(worker); }) {}
+
+  // Runs work for the indices [begin, end) and returns when all are done; the first error
+  // stops the others and is thrown here.
+  void Run(size_t begin, size_t end) {
+    next_ = begin;
+    end_ = end;
+    rounds_.Run();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  void Drain(size_t worker) {
+    Scratch& scratch = worker == 0 ? caller_scratch_ : scratch_[worker];
     try {
-      for (size_t index; (index = next.fetch_add(1)) < count;) work(index, scratch, tt2000);
+      for (size_t index; !failed_ && (index = next_.fetch_add(1)) < end_;) work_(index, scratch, tt2000_[worker]);
     } catch (...) {
-      const std::lock_guard lock(error_mutex);
-      if (!error) error = std::current_exception();
-      next = count;
+      const std::lock_guard lock(error_mutex_);
+      if (!error_) error_ = std::current_exception();
+      failed_ = true;
+    }
+  }
+
+  Work work_;
+  Scratch& caller_scratch_;
+  std::vector<Scratch> scratch_;  // of the other workers
+  std::vector<Tt2000Converter> tt2000_;
+  std::atomic<size_t> next_{0};
+  size_t end_ = 0;
+  std::atomic<bool> failed_{false};
+  std::mutex error_mutex_;
+  std::exception_ptr error_;
+  WorkerRounds rounds_;  // last: its threads stop before the rest goes
+};
+
+// Converts count stored records at bytes, the first of them `record`, into output.
+void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_variable, ByteOrder order,
+                    const uint8_t* bytes, int64_t record, int64_t count, const Output& output,
+                    Tt2000Converter& tt2000) {
+  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
+  const auto records = static_cast<size_t>(count);
+  auto apply_fill = [&](double* destination, size_t n, size_t stride) {
+    if (!output.fill) return;
+    const double fill = *output.fill;
+    auto undefined_if_fill = [fill](double& value) { value = value == fill ? kUndefined : value; };
+    if (stride == 1) {
+      std::for_each(destination, destination + n, undefined_if_fill);  // a loop the compiler vectorises
+    } else {
+      for (size_t i = 0; i < n * stride; i += stride) undefined_if_fill(destination[i]);
     }
   };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& thread : pool) thread.join();
-  if (error) std::rethrow_exception(error);
+  if (output.interleaved && stored_variable.identity_order) {
+    ConvertToDoubles(variable.data_type, order, bytes, records * values, output.At(0, record), tt2000);
+    apply_fill(output.At(0, record), records * values, 1);
+    return;
+  }
+  const auto value_bytes = static_cast<size_t>(stored_variable.value_bytes);
+  for (size_t v = 0; v < values; ++v) {
+    if (!output.columns[v]) continue;
+    double* destination = output.At(v, record);
+    ConvertToDoubles(variable.data_type, order, bytes + stored_variable.StoredPosition(v) * value_bytes, records,
+                     static_cast<size_t>(stored_variable.record_bytes), destination, output.stride, tt2000);
+    apply_fill(destination, records, output.stride);
+  }
 }
 
 struct CdfFile::Impl {
@@ -190,9 +266,8 @@ struct CdfFile::Impl {
   std::vector<CdfVariable> variables[2];
   std::vector<StoredVariable> stored[2];
   std::vector<CdfAttribute> attributes;
-  // The last block inflated (its data offset, -1 for none), so that reading a compressed
-  // variable in pieces inflates each block once.
-  int64_t cached_block = -1;
+  // The calling thread's buffers; they keep the last block inflated, so that a variable
+  // read in pieces inflates each block once.
   Scratch cache;
 
   void Load(std::unique_ptr<ByteSource> bytes);
@@ -204,17 +279,17 @@ struct CdfFile::Impl {
   void CheckShape(const CdfVariable& variable, int64_t value_bytes) const;
   StoredVariable& Stored(const CdfVariable& variable);
   void Index(const CdfVariable& variable, StoredVariable& stored) const;
-  void ReadPlain(const StoredVariable& stored, const Segment& segment, int64_t record, int64_t count,
-                 std::vector<uint8_t>& bytes) const;
+  void ReadPlain(const StoredVariable& stored, const RecordRun& piece, Scratch& scratch) const;
   void Inflate(const StoredVariable& stored, const Segment& segment, Scratch& scratch) const;
-  const uint8_t* SegmentBytes(const StoredVariable& stored, const Segment& segment, int64_t record, int64_t count);
+  const uint8_t* PieceBytes(const StoredVariable& stored, const RecordRun& piece, Scratch& scratch) const;
 
   std::vector<RecordRun> PlanRecords(const CdfVariable& variable, int64_t first, int64_t count);
-  template <typename OnData, typename OnGap>
-  void VisitRecords(const CdfVariable& variable, int64_t first, int64_t count, OnData on_data, OnGap on_gap);
-  void ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out);
-  void ReadStoredDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out);
-  void FillGap(const CdfVariable& variable, int64_t first, int64_t record, int64_t count, double* out);
+  std::vector<RecordRun> Pieces(const CdfVariable& variable, int64_t first, int64_t count);
+  int64_t Read(const CdfVariable& variable, int64_t first, int64_t count, const Output& output,
+               const ReadProgress* progress);
+  int64_t ReadStored(const CdfVariable& variable, int64_t first, int64_t count, const Output& output,
+                     const ReadProgress* progress);
+  void FillGap(const CdfVariable& variable, const RecordRun& gap, const Output& output);
 };
 
 void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
@@ -256,7 +331,7 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
 
 void CdfFile::Impl::LoadWholeFileCompressed() {
   const Ccr ccr = ReadCcr(*source, layout, 8);
-  info.file_compression = MethodOf(ReadCpr(*source, layout, ccr.cpr_offset).method);
+  info.file_compression = static_cast<Compression>(ReadCpr(*source, layout, ccr.cpr_offset).method);
   const std::vector<uint8_t> compressed = source->ReadVector(ccr.data_offset, static_cast<size_t>(ccr.data_size));
   std::vector<uint8_t> inflated;
   Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), inflated);
@@ -296,7 +371,10 @@ StoredVariable CdfFile::Impl::Describe(CdfVariable& variable, const Vdr& vdr) {
   variable.record_varies = vdr.RecordVaries();
   variable.max_record = std::max(vdr.max_rec, -1);
   variable.sparse_records = vdr.sparse_records;
-  variable.compression = vdr.Compressed() ? MethodOf(ReadCpr(*source, layout, vdr.cpr_offset).method) : kNoCompression;
+  // A method we cannot decode is reported when the variable is read; the rest of the
+  // file stays readable.
+  variable.compression =
+      vdr.Compressed() ? static_cast<Compression>(ReadCpr(*source, layout, vdr.cpr_offset).method) : kNoCompression;
   for (int32_t vary : vdr.dim_varys) variable.dim_varys.push_back(vary != 0);
   StoredVariable result;
   result.vxr_head = vdr.vxr_head;
@@ -401,37 +479,36 @@ void CdfFile::Impl::Index(const CdfVariable& variable, StoredVariable& stored_va
   stored_variable.indexed = true;
 }
 
-// Reads count plain records from record on into bytes.
-void CdfFile::Impl::ReadPlain(const StoredVariable& stored_variable, const Segment& segment, int64_t record,
-                              int64_t count, std::vector<uint8_t>& bytes) const {
-  bytes.resize(static_cast<size_t>(count * stored_variable.record_bytes));
-  source->Read(segment.data_offset + (record - segment.first) * stored_variable.record_bytes, bytes.size(),
-               bytes.data());
+// Reads the plain records of piece into scratch.bytes.
+void CdfFile::Impl::ReadPlain(const StoredVariable& stored_variable, const RecordRun& piece, Scratch& scratch) const {
+  scratch.block = -1;
+  scratch.bytes.resize(static_cast<size_t>(piece.count * stored_variable.record_bytes));
+  const Segment& segment = *piece.segment;
+  source->Read(segment.data_offset + (piece.record - segment.first) * stored_variable.record_bytes,
+               scratch.bytes.size(), scratch.bytes.data());
 }
 
 // Inflates the whole compressed block of segment into scratch.bytes.
 void CdfFile::Impl::Inflate(const StoredVariable& stored_variable, const Segment& segment, Scratch& scratch) const {
   if (stored_variable.compression == kNoCompression) throw CdfError("compressed records in an uncompressed variable");
+  scratch.block = -1;
   scratch.compressed.resize(static_cast<size_t>(segment.data_size));
   source->Read(segment.data_offset, scratch.compressed.size(), scratch.compressed.data());
   const int64_t expected = (segment.last - segment.first + 1) * stored_variable.record_bytes;
   Decompress(stored_variable.compression, scratch.compressed, static_cast<size_t>(expected), scratch.bytes);
+  scratch.block = segment.data_offset;
 }
 
-// The stored bytes of count records from record on, read through the one-block cache.
-const uint8_t* CdfFile::Impl::SegmentBytes(const StoredVariable& stored_variable, const Segment& segment,
-                                           int64_t record, int64_t count) {
+// The stored bytes of the records of piece, read into scratch or found in the block it holds.
+const uint8_t* CdfFile::Impl::PieceBytes(const StoredVariable& stored_variable, const RecordRun& piece,
+                                         Scratch& scratch) const {
+  const Segment& segment = *piece.segment;
   if (!segment.compressed) {
-    ReadPlain(stored_variable, segment, record, count, cache.bytes);
-    cached_block = -1;
-    return cache.bytes.data();
+    ReadPlain(stored_variable, piece, scratch);
+    return scratch.bytes.data();
   }
-  if (cached_block != segment.data_offset) {
-    cached_block = -1;
-    Inflate(stored_variable, segment, cache);
-    cached_block = segment.data_offset;
-  }
-  return cache.bytes.data() + (record - segment.first) * stored_variable.record_bytes;
+  if (scratch.block != segment.data_offset) Inflate(stored_variable, segment, scratch);
+  return scratch.bytes.data() + (piece.record - segment.first) * stored_variable.record_bytes;
 }
 
 // Splits records [first, first + count) into runs that lie in one segment each and runs
@@ -459,120 +536,101 @@ std::vector<RecordRun> CdfFile::Impl::PlanRecords(const CdfVariable& variable, i
   return runs;
 }
 
-// Calls on_data(record, count, bytes) for each piece of stored records of [first, first +
-// count) and on_gap(record, count) for each run the file does not hold, in record order.
-template <typename OnData, typename OnGap>
-void CdfFile::Impl::VisitRecords(const CdfVariable& variable, int64_t first, int64_t count, OnData on_data,
-                                 OnGap on_gap) {
-  const StoredVariable& stored_variable = Stored(variable);
+// The runs of PlanRecords with plain runs cut into pieces of about kChunkBytes; a
+// compressed run stays whole (its block is inflated once).
+std::vector<RecordRun> CdfFile::Impl::Pieces(const CdfVariable& variable, int64_t first, int64_t count) {
+  const int64_t per_piece = RecordsPerChunk(Stored(variable));
+  std::vector<RecordRun> pieces;
   for (const RecordRun& run : PlanRecords(variable, first, count)) {
-    if (!run.segment) {
-      on_gap(run.record, run.count);
-      continue;
-    }
-    const int64_t piece = run.segment->compressed ? run.count : RecordsPerChunk(stored_variable);
-    for (int64_t record = run.record; record < run.record + run.count; record += piece) {
-      const int64_t records = std::min(piece, run.record + run.count - record);
-      on_data(record, records, SegmentBytes(stored_variable, *run.segment, record, records));
+    const int64_t step = run.segment && !run.segment->compressed ? per_piece : run.count;
+    for (int64_t record = run.record; record < run.End(); record += step) {
+      pieces.push_back({record, std::min(step, run.End() - record), run.segment});
     }
   }
+  return pieces;
 }
 
-void CdfFile::Impl::ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out) {
-  if (variable.record_varies) return ReadStoredDoubles(variable, first, count, out);
-  if (count == 0) return;
+// Reads records [first, first + count) into output; returns the records done (fewer than
+// count when progress stopped the read).
+int64_t CdfFile::Impl::Read(const CdfVariable& variable, int64_t first, int64_t count, const Output& output,
+                            const ReadProgress* progress) {
+  if (variable.record_varies) return ReadStored(variable, first, count, output, progress);
+  if (count == 0) return 0;
   // One stored record stands for every record.
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  ReadStoredDoubles(variable, 0, 1, out);
-  for (int64_t r = 1; r < count; ++r) std::copy(out, out + values, out + static_cast<size_t>(r) * values);
+  std::vector<double> record(values);
+  ReadStored(variable, 0, 1, Interleaved(record.data(), values, 0, output.fill), nullptr);
+  for (size_t v = 0; v < values; ++v) {
+    if (!output.columns[v]) continue;
+    for (int64_t r = first; r < first + count; ++r) *output.At(v, r) = record[v];
+  }
+  if (progress) (*progress)(count);
+  return count;
 }
 
-namespace {
-
-// Converts count stored records at bytes into row-major doubles at destination.
-void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_variable, ByteOrder order,
-                    const uint8_t* bytes, int64_t count, double* destination, Tt2000Converter& tt2000) {
-  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  if (stored_variable.identity_order) {
-    ConvertToDoubles(variable.data_type, order, bytes, static_cast<size_t>(count) * values, destination, tt2000);
-    return;
-  }
-  std::vector<double> stored_values(static_cast<size_t>(stored_variable.stored_values));
-  for (int64_t r = 0; r < count; ++r, destination += values) {
-    ConvertToDoubles(variable.data_type, order, bytes + r * stored_variable.record_bytes, stored_values.size(),
-                     stored_values.data(), tt2000);
-    for (size_t v = 0; v < values; ++v) destination[v] = stored_values[stored_variable.order[v]];
-  }
-}
-
-}  // namespace
-
-// A large read is spread over several threads: plain runs in pieces of about kChunkBytes,
-// compressed runs a block each. Gaps follow in record order, so that a "previous" gap finds
-// the record before it already converted. A small read stays on this thread and keeps the
-// last inflated block for the next read.
-void CdfFile::Impl::ReadStoredDoubles(const CdfVariable& variable, int64_t first, int64_t count, double* out) {
+// Pieces are read and converted in batches, spread over several threads when the read is
+// large: plain records in pieces of about kChunkBytes, compressed records a block each.
+// The gaps of a batch follow it in record order, so that a "previous" gap finds the record
+// before it already converted; then progress hears of the records done.
+int64_t CdfFile::Impl::ReadStored(const CdfVariable& variable, int64_t first, int64_t count, const Output& output,
+                                  const ReadProgress* progress) {
   const StoredVariable& stored_variable = Stored(variable);
-  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  auto destination = [&](int64_t record) { return out + static_cast<size_t>(record - first) * values; };
-  const std::vector<RecordRun> runs = PlanRecords(variable, first, count);
-  std::vector<RecordRun> pieces;
-  const int64_t per_piece = RecordsPerChunk(stored_variable);
-  for (const RecordRun& run : runs) {
-    if (!run.segment) continue;
-    const int64_t step = run.segment->compressed ? run.count : per_piece;
-    for (int64_t record = run.record; record < run.record + run.count; record += step) {
-      pieces.push_back({record, std::min(step, run.record + run.count - record), run.segment});
+  const std::vector<RecordRun> pieces = Pieces(variable, first, count);
+  const auto data_pieces =
+      static_cast<size_t>(std::count_if(pieces.begin(), pieces.end(), [](const RecordRun& p) { return p.segment; }));
+  const size_t threads = ThreadCount(std::min(data_pieces, kPiecesPerBatch));
+  BatchRunner runner(
+      threads,
+      [&](size_t index, Scratch& scratch, Tt2000Converter& tt2000) {
+        const RecordRun& piece = pieces[index];
+        if (!piece.segment) return;
+        ConvertRecords(variable, stored_variable, info.byte_order, PieceBytes(stored_variable, piece, scratch),
+                       piece.record, piece.count, output, tt2000);
+      },
+      cache);
+  for (size_t begin = 0; begin < pieces.size();) {
+    size_t end = begin;
+    for (size_t data = 0; end < pieces.size() && data < kPiecesPerBatch; ++end) data += pieces[end].segment != nullptr;
+    runner.Run(begin, end);
+    for (size_t i = begin; i < end; ++i) {
+      if (!pieces[i].segment) FillGap(variable, pieces[i], output);
     }
+    begin = end;
+    const int64_t done = pieces[end - 1].End() - first;
+    if (progress && !(*progress)(done)) return done;
   }
-  const size_t threads = ThreadCount(pieces.size());
-  if (threads <= 1) {
-    Tt2000Converter tt2000;
-    auto on_data = [&](int64_t record, int64_t records, const uint8_t* bytes) {
-      ConvertRecords(variable, stored_variable, info.byte_order, bytes, records, destination(record), tt2000);
-    };
-    auto on_gap = [&](int64_t record, int64_t records) { FillGap(variable, first, record, records, out); };
-    return VisitRecords(variable, first, count, on_data, on_gap);
-  }
-  RunInParallel(pieces.size(), threads, [&](size_t index, Scratch& scratch, Tt2000Converter& tt2000) {
-    const RecordRun& piece = pieces[index];
-    int64_t skip = 0;
-    if (piece.segment->compressed) {
-      Inflate(stored_variable, *piece.segment, scratch);
-      skip = (piece.record - piece.segment->first) * stored_variable.record_bytes;
-    } else {
-      ReadPlain(stored_variable, *piece.segment, piece.record, piece.count, scratch.bytes);
-    }
-    ConvertRecords(variable, stored_variable, info.byte_order, scratch.bytes.data() + skip, piece.count,
-                   destination(piece.record), tt2000);
-  });
-  for (const RecordRun& run : runs) {
-    if (!run.segment) FillGap(variable, first, run.record, run.count, out);
-  }
+  return count;
 }
 
-void CdfFile::Impl::FillGap(const CdfVariable& variable, int64_t first, int64_t record, int64_t count, double* out) {
+void CdfFile::Impl::FillGap(const CdfVariable& variable, const RecordRun& gap, const Output& output) {
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  double* destination = out + static_cast<size_t>(record - first) * values;
-  std::fill(destination, destination + static_cast<size_t>(count) * values, kUndefined);
+  for (size_t v = 0; v < values; ++v) {
+    if (!output.columns[v]) continue;
+    for (int64_t r = gap.record; r < gap.End(); ++r) *output.At(v, r) = kUndefined;
+  }
   if (variable.sparse_records != kPreviousSparse) return;
   // Repeat the last stored record before the gap, within the records written.
-  std::vector<double> previous;
-  if (record > first) {
-    previous.assign(destination - values, destination);
+  std::vector<double> previous(values);
+  if (gap.record > output.first) {
+    for (size_t v = 0; v < values; ++v) {
+      if (output.columns[v]) previous[v] = *output.At(v, gap.record - 1);
+    }
   } else {
     // The last stored record before the gap and within the records written: reading it
     // meets no gap, so this never recurses further.
-    const int64_t limit = std::min(record - 1, variable.max_record);
+    const int64_t limit = std::min(gap.record - 1, variable.max_record);
     const std::vector<Segment>& segments = Stored(variable).segments;
     auto after = std::upper_bound(segments.begin(), segments.end(), limit,
                                   [](int64_t r, const Segment& s) { return r < s.first; });
     if (after == segments.begin()) return;
-    previous.resize(values);
-    ReadStoredDoubles(variable, std::min(std::prev(after)->last, limit), 1, previous.data());
+    const int64_t record = std::min(std::prev(after)->last, limit);
+    ReadStored(variable, record, 1, Interleaved(previous.data(), values, record, output.fill), nullptr);
   }
-  const int64_t repeated = std::min(count, variable.max_record + 1 - record);
-  for (int64_t r = 0; r < repeated; ++r) std::copy(previous.begin(), previous.end(), destination + r * values);
+  const int64_t repeated = std::min(gap.count, variable.max_record + 1 - gap.record);
+  for (size_t v = 0; v < values; ++v) {
+    if (!output.columns[v]) continue;
+    for (int64_t r = gap.record; r < gap.record + repeated; ++r) *output.At(v, r) = previous[v];
+  }
 }
 
 CdfFile::CdfFile() = default;
@@ -601,7 +659,7 @@ CdfStatus Guarded(const std::string& context, Body body) {
 
 CdfStatus CdfFile::Open(const std::filesystem::path& path) {
   auto impl = std::make_unique<Impl>();
-  CdfStatus status = Guarded(path.filename().string() + ": ", [&] { impl->Load(OpenFileSource(path)); });
+  CdfStatus status = Guarded("", [&] { impl->Load(OpenFileSource(path)); });
   impl_ = status ? std::move(impl) : nullptr;
   return status;
 }
@@ -620,10 +678,13 @@ const std::vector<CdfVariable>& CdfFile::Variables(VariableKind kind) const {
 }
 
 const CdfVariable* CdfFile::FindVariable(std::string_view name) const {
-  for (int index : {1, 0}) {
-    for (const CdfVariable& variable : impl_->variables[index]) {
-      if (variable.name == name) return &variable;
-    }
+  const CdfVariable* z = FindVariable(name, VariableKind::kZ);
+  return z ? z : FindVariable(name, VariableKind::kR);
+}
+
+const CdfVariable* CdfFile::FindVariable(std::string_view name, VariableKind kind) const {
+  for (const CdfVariable& variable : Variables(kind)) {
+    if (variable.name == name) return &variable;
   }
   return nullptr;
 }
@@ -645,16 +706,80 @@ const CdfEntry* CdfFile::VariableEntry(std::string_view attribute_name, const Cd
   return found == entries.end() ? nullptr : &found->second;
 }
 
+std::optional<double> CdfFile::FillValue(const CdfVariable& variable) const {
+  const CdfEntry* entry = VariableEntry("FILLVAL", variable);
+  if (!entry || IsCharType(variable.data_type)) return std::nullopt;
+  const std::vector<double> values = entry->Doubles();
+  if (values.empty()) return std::nullopt;
+  if (entry->data_type == variable.data_type) return values.front();
+  // A fill stored as another type: a plain number, taken at the variable's precision.
+  if (IsTimeType(variable.data_type) || IsTimeType(entry->data_type)) return std::nullopt;
+  if (variable.data_type == kReal4 || variable.data_type == kFloat) {
+    if (!(std::fabs(values.front()) <= std::numeric_limits<float>::max())) return std::nullopt;
+    return static_cast<double>(static_cast<float>(values.front()));
+  }
+  return values.front();
+}
+
+int64_t CdfFile::LastStoredRecord(const CdfVariable& variable) {
+  int64_t last = -1;
+  Guarded("", [&] {
+    if (!impl_) return;
+    StoredVariable& stored_variable = impl_->Stored(variable);
+    impl_->Index(variable, stored_variable);
+    if (!stored_variable.segments.empty()) last = stored_variable.segments.back().last;
+  });
+  return last;
+}
+
+namespace {
+
+// The checks every read of numbers makes before it touches the file.
+void CheckNumericRead(bool open, const CdfVariable& variable, int64_t first, int64_t count) {
+  if (!open) throw CdfError("no file open");
+  if (IsCharType(variable.data_type)) throw CdfError("holds text, not numbers");
+  if (first < 0 || count < 0 || count > std::numeric_limits<int64_t>::max() - first) {
+    throw CdfError("bad records " + std::to_string(first) + " + " + std::to_string(count));
+  }
+}
+
+std::string DoNotFit(int64_t count, size_t size) {
+  return std::to_string(count) + " records do not fit a buffer of " + std::to_string(size) + " values";
+}
+
+}  // namespace
+
 CdfStatus CdfFile::ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, std::span<double> out) {
   return Guarded("variable " + Quoted(variable) + ": ", [&] {
-    if (!impl_) throw CdfError("no file open");
-    if (IsCharType(variable.data_type)) throw CdfError("holds text, not numbers");
+    CheckNumericRead(impl_ != nullptr, variable, first, count);
     const int64_t values = variable.ValuesPerRecord();
-    if (first < 0 || count < 0 || (count > 0 && static_cast<uint64_t>(count) > out.size() / values)) {
-      throw CdfError("records " + std::to_string(first) + " + " + std::to_string(count) + " do not fit a buffer of " +
-                     std::to_string(out.size()) + " values");
+    if (count > 0 && static_cast<uint64_t>(count) > out.size() / values) throw CdfError(DoNotFit(count, out.size()));
+    impl_->Read(variable, first, count, Interleaved(out.data(), static_cast<size_t>(values), first, std::nullopt),
+                nullptr);
+  });
+}
+
+CdfStatus CdfFile::ReadColumns(const CdfVariable& variable, int64_t first, int64_t count,
+                               std::span<const std::span<double>> columns, const ReadOptions& options,
+                               int64_t* records_read) {
+  if (records_read) *records_read = 0;
+  return Guarded("variable " + Quoted(variable) + ": ", [&] {
+    CheckNumericRead(impl_ != nullptr, variable, first, count);
+    if (static_cast<int64_t>(columns.size()) != variable.ValuesPerRecord()) {
+      throw CdfError(std::to_string(columns.size()) + " columns for " + std::to_string(variable.ValuesPerRecord()) +
+                     " values a record");
     }
-    impl_->ReadDoubles(variable, first, count, out.data());
+    Output output;
+    output.first = first;
+    output.fill = options.fill;
+    for (const std::span<double> column : columns) {
+      if (!column.empty() && static_cast<uint64_t>(count) > column.size()) {
+        throw CdfError(DoNotFit(count, column.size()));
+      }
+      output.columns.push_back(column.empty() ? nullptr : column.data());
+    }
+    const int64_t done = impl_->Read(variable, first, count, output, options.progress ? &options.progress : nullptr);
+    if (records_read) *records_read = done;
   });
 }
 
@@ -663,18 +788,18 @@ CdfStatus CdfFile::ReadStrings(const CdfVariable& variable, int64_t record, std:
     if (!impl_) throw CdfError("no file open");
     if (!IsCharType(variable.data_type)) throw CdfError("holds numbers, not text");
     if (record < 0) throw CdfError("bad record number " + std::to_string(record));
+    const std::vector<RecordRun> runs = impl_->PlanRecords(variable, variable.record_varies ? record : 0, 1);
     const StoredVariable& stored_variable = impl_->Stored(variable);
     out.assign(static_cast<size_t>(variable.ValuesPerRecord()), std::string());
-    auto on_data = [&](int64_t, int64_t, const uint8_t* bytes) {
-      for (size_t v = 0; v < out.size(); ++v) {
-        const size_t position = stored_variable.identity_order ? v : stored_variable.order[v];
-        const auto* text = reinterpret_cast<const char*>(bytes) + position * stored_variable.value_bytes;
-        size_t length = static_cast<size_t>(stored_variable.value_bytes);
-        while (length > 0 && text[length - 1] == '\0') --length;
-        out[v].assign(text, length);
-      }
-    };
-    impl_->VisitRecords(variable, variable.record_varies ? record : 0, 1, on_data, [](int64_t, int64_t) {});
+    if (runs.empty() || !runs.front().segment) return;
+    const auto* bytes = reinterpret_cast<const char*>(impl_->PieceBytes(stored_variable, runs.front(), impl_->cache));
+    const auto value_bytes = static_cast<size_t>(stored_variable.value_bytes);
+    for (size_t v = 0; v < out.size(); ++v) {
+      const char* text = bytes + stored_variable.StoredPosition(v) * value_bytes;
+      size_t length = value_bytes;
+      while (length > 0 && text[length - 1] == '\0') --length;
+      out[v].assign(text, length);
+    }
   });
 }
 

@@ -10,8 +10,10 @@
 // CdfFile serves one thread at a time (a large read may use several threads inside).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +88,17 @@ struct CdfAttribute {
   std::map<int32_t, CdfEntry> z_entries;  // zVariable entries by variable number
 };
 
+// Told during a long read, on the reading thread while no other thread writes into the
+// caller's buffers, how many records from the first are complete; false stops the read
+// there (the records after them are left as they were).
+using ReadProgress = std::function<bool(int64_t records_done)>;
+
+struct ReadOptions {
+  // Stored values equal to this one (see CdfFile::FillValue) read as kUndefined.
+  std::optional<double> fill;
+  ReadProgress progress;
+};
+
 class CdfFile {
  public:
   CdfFile();
@@ -102,16 +115,33 @@ class CdfFile {
   const std::vector<CdfVariable>& Variables(VariableKind kind) const;
   // The zVariable of that name, else the rVariable, else nullptr.
   const CdfVariable* FindVariable(std::string_view name) const;
+  // The variable of that name and kind, or nullptr.
+  const CdfVariable* FindVariable(std::string_view name, VariableKind kind) const;
   const std::vector<CdfAttribute>& Attributes() const;
   const CdfAttribute* FindAttribute(std::string_view name) const;
   // The entry of a variable-scope attribute for variable, or nullptr.
   const CdfEntry* VariableEntry(std::string_view attribute, const CdfVariable& variable) const;
+  // The first value of the variable's FILLVAL entry as a read of the variable gives it
+  // (a time converted, a float rounded to float); nothing when there is none or it is text.
+  std::optional<double> FillValue(const CdfVariable& variable) const;
+
+  // The last record the file stores for the variable (-1: none, or its index is damaged,
+  // which a read then reports). A variable's max_record may claim more.
+  int64_t LastStoredRecord(const CdfVariable& variable);
 
   // Reads records [first, first + count) of a numeric or time variable as doubles into out,
   // record after record, ValuesPerRecord() values each. out must hold them all. Records
   // past max_record or missing from the file give kUndefined (with kPreviousSparse, the
   // values of the record before).
   CdfStatus ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, std::span<double> out);
+  // Reads records [first, first + count) value by value into columns: value v of each
+  // record (row-major order within the record) goes to columns[v], one double per record.
+  // columns has ValuesPerRecord() entries; an empty one skips its value, any other must
+  // hold count doubles. Missing records read as in ReadDoubles. records_read (when given)
+  // becomes count, or the records done when options.progress stopped the read.
+  CdfStatus ReadColumns(const CdfVariable& variable, int64_t first, int64_t count,
+                        std::span<const std::span<double>> columns, const ReadOptions& options = {},
+                        int64_t* records_read = nullptr);
   // Reads the ValuesPerRecord() strings of one record of a character variable (trailing
   // NULs removed; empty strings for a missing record).
   CdfStatus ReadStrings(const CdfVariable& variable, int64_t record, std::vector<std::string>& out);

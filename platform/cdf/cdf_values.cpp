@@ -29,47 +29,59 @@ T Load(const uint8_t* bytes) {
   return std::bit_cast<T>(raw);
 }
 
-template <typename T, bool kSwap>
-void Plain(const uint8_t* source, size_t count, double* destination) {
-  for (size_t i = 0; i < count; ++i) destination[i] = static_cast<double>(Load<T, kSwap>(source + i * sizeof(T)));
-}
+// Where the values of one conversion are: strides in bytes and in doubles.
+struct Strides {
+  size_t source, destination;
+};
 
-template <bool kSwap>
-void Epochs(const uint8_t* source, size_t count, double* destination) {
-  for (size_t i = 0; i < count; ++i) destination[i] = EpochToSeconds1966(Load<double, kSwap>(source + i * 8));
-}
-
-template <bool kSwap>
-void Epoch16s(const uint8_t* source, size_t count, double* destination) {
+// destination[i] = convert(stored value i) for count values of T; the common case of
+// values side by side into consecutive doubles gets a loop the compiler can vectorise.
+template <typename T, bool kSwap, typename Convert>
+void Each(const uint8_t* source, size_t count, Strides strides, double* destination, Convert convert) {
+  if (strides.source == sizeof(T) && strides.destination == 1) {
+    for (size_t i = 0; i < count; ++i) destination[i] = convert(Load<T, kSwap>(source + i * sizeof(T)));
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* value = source + i * 16;
-    destination[i] = Epoch16ToSeconds1966(Load<double, kSwap>(value), Load<double, kSwap>(value + 8));
+    destination[i * strides.destination] = convert(Load<T, kSwap>(source + i * strides.source));
+  }
+}
+
+template <typename T, bool kSwap>
+void Plain(const uint8_t* source, size_t count, Strides strides, double* destination) {
+  Each<T, kSwap>(source, count, strides, destination, [](T value) { return static_cast<double>(value); });
+}
+
+template <bool kSwap>
+void Epoch16s(const uint8_t* source, size_t count, Strides strides, double* destination) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* value = source + i * strides.source;
+    destination[i * strides.destination] =
+        Epoch16ToSeconds1966(Load<double, kSwap>(value), Load<double, kSwap>(value + 8));
   }
 }
 
 template <bool kSwap>
-void Tt2000s(const uint8_t* source, size_t count, double* destination, Tt2000Converter& tt2000) {
-  for (size_t i = 0; i < count; ++i) destination[i] = tt2000.ToSeconds1966(Load<int64_t, kSwap>(source + i * 8));
-}
-
-template <bool kSwap>
-void Convert(int32_t type, const uint8_t* source, size_t count, double* destination, Tt2000Converter& tt2000) {
+void Convert(int32_t type, const uint8_t* source, size_t count, Strides strides, double* destination,
+             Tt2000Converter& tt2000) {
   switch (type) {
     case kInt1:
-    case kByte: return Plain<int8_t, kSwap>(source, count, destination);
-    case kInt2: return Plain<int16_t, kSwap>(source, count, destination);
-    case kInt4: return Plain<int32_t, kSwap>(source, count, destination);
-    case kInt8: return Plain<int64_t, kSwap>(source, count, destination);
-    case kUint1: return Plain<uint8_t, kSwap>(source, count, destination);
-    case kUint2: return Plain<uint16_t, kSwap>(source, count, destination);
-    case kUint4: return Plain<uint32_t, kSwap>(source, count, destination);
+    case kByte: return Plain<int8_t, kSwap>(source, count, strides, destination);
+    case kInt2: return Plain<int16_t, kSwap>(source, count, strides, destination);
+    case kInt4: return Plain<int32_t, kSwap>(source, count, strides, destination);
+    case kInt8: return Plain<int64_t, kSwap>(source, count, strides, destination);
+    case kUint1: return Plain<uint8_t, kSwap>(source, count, strides, destination);
+    case kUint2: return Plain<uint16_t, kSwap>(source, count, strides, destination);
+    case kUint4: return Plain<uint32_t, kSwap>(source, count, strides, destination);
     case kReal4:
-    case kFloat: return Plain<float, kSwap>(source, count, destination);
+    case kFloat: return Plain<float, kSwap>(source, count, strides, destination);
     case kReal8:
-    case kDouble: return Plain<double, kSwap>(source, count, destination);
-    case kEpoch: return Epochs<kSwap>(source, count, destination);
-    case kEpoch16: return Epoch16s<kSwap>(source, count, destination);
-    case kTimeTt2000: return Tt2000s<kSwap>(source, count, destination, tt2000);
+    case kDouble: return Plain<double, kSwap>(source, count, strides, destination);
+    case kEpoch: return Each<double, kSwap>(source, count, strides, destination, EpochToSeconds1966);
+    case kEpoch16: return Epoch16s<kSwap>(source, count, strides, destination);
+    case kTimeTt2000:
+      return Each<int64_t, kSwap>(source, count, strides, destination,
+                                  [&](int64_t value) { return tt2000.ToSeconds1966(value); });
     default: throw CdfError("cannot convert " + TypeName(type) + " to numbers");
   }
 }
@@ -88,13 +100,19 @@ void SwapAll(uint8_t* values, size_t count) {
 
 }  // namespace
 
+void ConvertToDoubles(int32_t type, ByteOrder order, const uint8_t* source, size_t count, size_t source_stride,
+                      double* destination, size_t destination_stride, Tt2000Converter& tt2000) {
+  const Strides strides{source_stride, destination_stride};
+  if (NeedsSwap(order)) {
+    Convert<true>(type, source, count, strides, destination, tt2000);
+  } else {
+    Convert<false>(type, source, count, strides, destination, tt2000);
+  }
+}
+
 void ConvertToDoubles(int32_t type, ByteOrder order, const uint8_t* source, size_t count, double* destination,
                       Tt2000Converter& tt2000) {
-  if (NeedsSwap(order)) {
-    Convert<true>(type, source, count, destination, tt2000);
-  } else {
-    Convert<false>(type, source, count, destination, tt2000);
-  }
+  ConvertToDoubles(type, order, source, count, static_cast<size_t>(TypeSize(type)), destination, 1, tt2000);
 }
 
 void ToHostOrder(int32_t type, ByteOrder order, uint8_t* values, size_t count) {

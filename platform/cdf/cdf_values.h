@@ -8,8 +8,13 @@
 
 namespace tavlin::cdf {
 
-// Converts count values of type stored in order at source to doubles. Time types become
-// seconds since 1966 (see cdf_time.h). The caller checks that type is numeric.
+// Converts count values of type to doubles: value i is taken at source + i *
+// source_stride (bytes) and written to destination[i * destination_stride]. Time types
+// become seconds since 1966 (see cdf_time.h). The caller checks that type is numeric.
+void ConvertToDoubles(int32_t type, ByteOrder order, const uint8_t* source, size_t count, size_t source_stride,
+                      double* destination, size_t destination_stride, Tt2000Converter& tt2000);
+
+// The same for count values stored one after the other, into consecutive doubles.
 void ConvertToDoubles(int32_t type, ByteOrder order, const uint8_t* source, size_t count, double* destination,
                       Tt2000Converter& tt2000);
 

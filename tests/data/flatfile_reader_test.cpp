@@ -282,14 +282,12 @@ TEST(ReadFlatfileData, PdsCancelAtTheFirstCheckKeepsAStepOfRecords) {
   EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
 }
 
-TEST(LoadData, UnknownTypesAndTypesWithoutAReaderAreRefused) {
+TEST(LoadData, UnknownTypesAreRefused) {
   LoadingHarness h;
-  for (const int type : {7, static_cast<int>(kFileTypeCdf)}) {
-    CTavlinData data(h.options);
-    data.FileType = type;
-    EXPECT_EQ(data.LoadData(h.services, "", -1, -1), 0);
-  }
-  EXPECT_EQ(h.prompter.texts(), (std::vector<std::string>(2, "Unknown file type. Unable to load data.")));
+  CTavlinData data(h.options);
+  data.FileType = 7;
+  EXPECT_EQ(data.LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Unknown file type. Unable to load data."});
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(CdfMalformed, GivesAnErrorNamingTheFault) {
          PutBig(b, RecordOf(b, kZvdrType) + 348, 0x7FFFFFFF, 4);
        },
        nullptr, "absurd size"},
-      {"unknown compression code", gzipped, [](Bytes& b) { PutBig(b, RecordOf(b, kCprType) + 12, 9, 4); }, nullptr,
+      {"unknown compression code", gzipped, [](Bytes& b) { PutBig(b, RecordOf(b, kCprType) + 12, 9, 4); }, "int1",
        "unsupported compression (method 9)"},
       {"whole file Huffman", whole, [](Bytes& b) { PutBig(b, RecordOf(b, kCprType) + 12, 3, 4); }, nullptr,
        "unsupported compression (method 3)"},

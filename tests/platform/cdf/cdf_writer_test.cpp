@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/cdf/cdf_file.h"
@@ -223,6 +225,75 @@ TEST(CdfWriterFiles, RefusesBadRequests) {
   const CdfStatus foreign = file.ReadDoubles(*other.FindVariable("sparse"), 0, 1, nine);
   EXPECT_FALSE(foreign.ok);
   EXPECT_NE(foreign.message.find("does not belong"), std::string::npos) << foreign.message;
+}
+
+TEST(CdfWriterFiles, ColumnReadsTakeTheValuesAskedFor) {
+  constexpr double U = kUndefined;
+  // Column-major [2][3]: the columns of values 0 and 4 ([0][0] and [1][1]) only.
+  CdfFile arrays = OpenWritten(test::ArrayFile(false));
+  std::vector<double> first(2), fifth(2);
+  std::vector<std::span<double>> columns(6);
+  columns[0] = first;
+  columns[4] = fifth;
+  ASSERT_TRUE(arrays.ReadColumns(*arrays.FindVariable("full"), 0, 2, columns).ok);
+  EXPECT_EQ(first, (std::vector<double>{0, 100}));
+  EXPECT_EQ(fifth, (std::vector<double>{3, 103}));
+
+  // "previous" sparse records repeat per column; a fill value reads as undefined.
+  CdfFile sparse = OpenWritten(test::SparseFile(kPreviousSparse));
+  std::vector<double> second(9);
+  const std::vector<std::span<double>> second_only = {{}, second};
+  ReadOptions fill;
+  fill.fill = 51.0;
+  ASSERT_TRUE(sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 9, second_only, fill).ok);
+  EXPECT_EQ(second, (std::vector<double>{21, 21, 21, U, 61, 61, 61, 91, U}));
+
+  // A column one record short, or a column missing, is refused.
+  std::vector<double> short_column(8);
+  EXPECT_FALSE(
+      sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 9, std::vector<std::span<double>>{{}, short_column}).ok);
+  EXPECT_FALSE(
+      sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 8, std::vector<std::span<double>>{short_column}).ok);
+}
+
+TEST(CdfWriterFiles, ProgressHearsOfEachBatchAndCanStopTheRead) {
+  // 100 blocks of 10 records: a batch of 64 blocks, then the rest.
+  test::WriterFile description;
+  test::WriterVariable variable;
+  variable.name = "blocks";
+  variable.type = kReal8;
+  variable.compression = kRle;
+  variable.block_records = 10;
+  variable.records = test::RecordRange(0, 1000);
+  std::vector<double> stored(1000);
+  for (size_t r = 0; r < stored.size(); ++r) stored[r] = double(r);
+  variable.values = test::Pack(stored);
+  description.variables.push_back(variable);
+  CdfFile file = OpenWritten(description);
+  for (bool stop : {false, true}) {
+    std::vector<int64_t> reports;
+    ReadOptions options;
+    options.progress = [&](int64_t done) {
+      reports.push_back(done);
+      return !stop;
+    };
+    std::vector<double> values(1000, -1);
+    int64_t read = 0;
+    ASSERT_TRUE(
+        file.ReadColumns(*file.FindVariable("blocks"), 0, 1000, std::vector<std::span<double>>{values}, options, &read)
+            .ok);
+    EXPECT_EQ(reports, (stop ? std::vector<int64_t>{640} : std::vector<int64_t>{640, 1000}));
+    EXPECT_EQ(read, stop ? 640 : 1000);
+    EXPECT_EQ(values[639], 639);
+    EXPECT_EQ(values[640], stop ? -1 : 640);  // nothing written after the stop
+  }
+}
+
+TEST(CdfWriterFiles, FillValueAsTheVariableReadsIt) {
+  CdfFile file = OpenWritten(test::EveryTypeFile(3, false, 0, 0));
+  EXPECT_EQ(file.FillValue(*file.FindVariable("real4")), double(-1e31f));
+  EXPECT_EQ(file.FillValue(*file.FindVariable("real8")), std::nullopt);
+  EXPECT_EQ(file.FillValue(*file.FindVariable("text")), std::nullopt);
 }
 
 TEST(CdfTime, Tt2000OfUtcSecondsMatchesTheSampleFile) {

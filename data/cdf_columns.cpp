@@ -1,0 +1,186 @@
+// Field names of CDF variables. Outside the THEMIS rules a variable of n elements gives
+// the fields name, name1, ... name<n-1>; THEMIS files (and STEREO's sta files) name the
+// elements of a vector after the labels of a companion "_labl" variable.
+#include "data/cdf_columns.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace tavlin {
+
+namespace {
+
+using cdf::CdfFile;
+using cdf::CdfVariable;
+
+enum class ValueClass { kFloat, kDouble, kTime, kOther };
+
+ValueClass ClassOf(int32_t type) {
+  switch (type) {
+    case cdf::kFloat:
+    case cdf::kReal4: return ValueClass::kFloat;
+    case cdf::kDouble:
+    case cdf::kReal8: return ValueClass::kDouble;
+    case cdf::kEpoch:
+    case cdf::kEpoch16:
+    case cdf::kTimeTt2000: return ValueClass::kTime;
+    default: return ValueClass::kOther;
+  }
+}
+
+bool IsThemis(const CdfFile& file) {
+  const cdf::CdfAttribute* attribute = file.FindAttribute("Mission_group");
+  if (!attribute || !attribute->global) return false;
+  const auto entry = attribute->entries.find(0);
+  return entry != attribute->entries.end() && entry->second.data_type == cdf::kChar && entry->second.Text() == "THEMIS";
+}
+
+// A label as a part of a field name: up to its first character that is not a letter,
+// digit, blank, comma or '_', and at most limit characters.
+std::string LabelPart(std::string_view label, size_t limit) {
+  const auto end = std::find_if(label.begin(), label.end(), [](char c) {
+    return !(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '_');
+  });
+  return std::string(label.substr(0, std::min<size_t>(static_cast<size_t>(end - label.begin()), limit)));
+}
+
+// name for the first element; name followed by j + base for element j of the others.
+std::string Numbered(std::string_view name, size_t j, size_t base) {
+  return j == 0 ? std::string(name) : std::string(name) + std::to_string(j + base);
+}
+
+class Namer {
+ public:
+  Namer(CdfFile& file, cdf::VariableKind kind, std::string_view instrument, bool themis)
+      : file_(file), kind_(kind), instrument_(instrument), themis_(themis) {}
+
+  // Name of element j of a float variable (units "Number", a number field).
+  std::string FloatName(const CdfVariable& variable, size_t j) {
+    const std::string& name = variable.name;
+    if (themis_ && instrument_ == "fgm") {
+      const size_t cut = name.find('_', 5);
+      if (cut != std::string::npos) {
+        const std::string suffix = "_" + name.substr(cut + 1, 3);
+        if (suffix == "_bto") return Numbered(name, j, 0);
+        if (const auto label = Label(name.substr(0, cut) + "_labl", j)) return LabelPart(*label, 6) + suffix;
+      }
+    } else if (instrument_ == "sta" || (themis_ && instrument_ == "mag")) {
+      if (const auto label = Label(name + "_labl", j)) {
+        std::string part = LabelPart(*label, 34);
+        std::erase(part, ',');
+        return name + "_" + part;
+      }
+    }
+    return Numbered(name, j, 0);
+  }
+
+  // Name of element j of a double variable; time set when it holds THEMIS times.
+  std::string DoubleName(const CdfVariable& variable, size_t j, bool& time) {
+    const std::string& name = variable.name;
+    if (instrument_ == "esa" || instrument_ == "sst" || instrument_ == "mom") {
+      const size_t last = name.rfind('_');
+      time = last != std::string::npos && name.substr(last + 1, 4) == "time";
+      if (const auto label = Label(name + "_labl", j)) {
+        return LabelPart(*label, 49) + "_" + (name.size() > 4 ? name.substr(4, 4) : std::string());
+      }
+      return Numbered(name, j, 1);
+    }
+    // Elsewhere a double is a time only in a THEMIS file; in any other file it is a number.
+    time = themis_;
+    return Numbered(name, j, 0);
+  }
+
+ private:
+  // Text j of record 0 of the character variable of that name, when there is one.
+  std::optional<std::string> Label(const std::string& labelName, size_t j) {
+    const CdfVariable* labels = file_.FindVariable(labelName, kind_);
+    if (!labels || !cdf::IsCharType(labels->data_type)) return std::nullopt;
+    std::vector<std::string> texts;
+    if (!file_.ReadStrings(*labels, 0, texts)) return std::nullopt;
+    return j < texts.size() ? texts[j] : std::string();
+  }
+
+  CdfFile& file_;
+  cdf::VariableKind kind_;
+  std::string instrument_;
+  bool themis_;
+};
+
+// The fields of one variable: one per element of its first dimension (taking the first
+// value of each row), or one for a time.
+void AddColumns(const CdfVariable& variable, Namer& namer, bool themis, std::string_view prefix,
+                std::vector<CdfColumn>& columns) {
+  const ValueClass valueClass = ClassOf(variable.data_type);
+  if (variable.max_record < 0 || valueClass == ValueClass::kOther || (valueClass == ValueClass::kTime && themis)) {
+    return;
+  }
+  const size_t elements =
+      valueClass == ValueClass::kTime || variable.dims.empty() ? 1 : static_cast<size_t>(variable.dims.front());
+  const size_t row = static_cast<size_t>(variable.ValuesPerRecord()) / std::max<size_t>(elements, 1);
+  for (size_t j = 0; j < elements; ++j) {
+    CdfColumn column;
+    column.variable = &variable;
+    column.value = j * row;
+    bool time = valueClass == ValueClass::kTime;
+    std::string name = valueClass == ValueClass::kFloat    ? namer.FloatName(variable, j)
+                       : valueClass == ValueClass::kDouble ? namer.DoubleName(variable, j, time)
+                                                           : variable.name;
+    column.name = std::string(prefix) + name;
+    std::replace(column.name.begin(), column.name.end(), ' ', '_');
+    column.type = time ? 0 : 1;
+    column.units = time ? "Seconds" : "Number";
+    column.unixSeconds = time && valueClass == ValueClass::kDouble;
+    if (valueClass == ValueClass::kTime) column.timeFormat = 12;
+    columns.push_back(std::move(column));
+  }
+}
+
+// The fields of a variable of 4 or more elements share a group number; the counter moves
+// on by one after such a variable and after each field of a smaller one.
+void NumberGroups(std::vector<CdfColumn>& columns) {
+  int counter = 1;
+  for (size_t begin = 0; begin < columns.size();) {
+    size_t end = begin;
+    while (end < columns.size() && columns[end].variable == columns[begin].variable) ++end;
+    if (end - begin >= 4) {
+      for (size_t k = begin; k < end; ++k) columns[k].group = counter;
+      ++counter;
+    } else {
+      counter += static_cast<int>(end - begin);
+    }
+    begin = end;
+  }
+}
+
+}  // namespace
+
+bool CdfPlan::HasDataColumns() const {
+  return std::any_of(columns.begin(), columns.end(),
+                     [](const CdfColumn& column) { return ClassOf(column.variable->data_type) != ValueClass::kTime; });
+}
+
+std::string CdfInstrumentCode(std::string_view basePath) {
+  const size_t slash = basePath.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? basePath : basePath.substr(slash + 1);
+  const size_t first = name.find('_');
+  const size_t second = first == std::string_view::npos ? first : name.find('_', first + 1);
+  return second == std::string_view::npos ? std::string() : std::string(name.substr(second + 1, 3));
+}
+
+CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_view prefix) {
+  CdfPlan plan;
+  plan.kind = file.Variables(cdf::VariableKind::kZ).empty() ? cdf::VariableKind::kR : cdf::VariableKind::kZ;
+  plan.themis = IsThemis(file);
+  Namer namer(file, plan.kind, instrument, plan.themis);
+  for (const CdfVariable& variable : file.Variables(plan.kind)) {
+    // The largest record number of the variables, as far as the file stores records: a
+    // damaged file may claim billions it does not hold.
+    plan.recordCount = std::max(plan.recordCount, std::min(variable.max_record, file.LastStoredRecord(variable)) + 1);
+    AddColumns(variable, namer, plan.themis, prefix, plan.columns);
+  }
+  NumberGroups(plan.columns);
+  return plan;
+}
+
+}  // namespace tavlin

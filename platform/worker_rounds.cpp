@@ -1,0 +1,57 @@
+#include "platform/worker_rounds.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tavlin {
+
+WorkerRounds::WorkerRounds(size_t workers, Body body) : body_(std::move(body)) {
+  try {
+    for (size_t worker = 1; worker < std::max<size_t>(workers, 1); ++worker) {
+      threads_.emplace_back([this, worker] { Serve(worker); });
+    }
+  } catch (const std::system_error&) {
+    // A process limit: the rounds still complete on the threads there are.
+  }
+}
+
+WorkerRounds::~WorkerRounds() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  start_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkerRounds::Run() {
+  {
+    const std::lock_guard lock(mutex_);
+    pending_ = threads_.size();
+    ++generation_;
+  }
+  start_.notify_all();
+  body_(0);
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return pending_ == 0; });
+}
+
+void WorkerRounds::Serve(size_t worker) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+    }
+    body_(worker);
+    {
+      const std::lock_guard lock(mutex_);
+      --pending_;
+    }
+    done_.notify_one();
+  }
+}
+
+}  // namespace tavlin

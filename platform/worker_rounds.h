@@ -1,0 +1,44 @@
+#pragma once
+// Threads kept for a series of rounds. A round runs one function on every worker (the
+// calling thread is worker 0) and returns when all of them are done, so that between two
+// rounds the caller alone touches what the workers wrote (to move a progress bar, ask
+// about Cancel, or look at the results). The threads are made once, not once per round.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavlin {
+
+class WorkerRounds {
+ public:
+  // The work of one worker in a round; it must not throw.
+  using Body = std::function<void(size_t worker)>;
+
+  // Up to `workers` workers (at least the caller); threads the system refuses to start are
+  // done without.
+  WorkerRounds(size_t workers, Body body);
+  ~WorkerRounds();
+  WorkerRounds(const WorkerRounds&) = delete;
+  WorkerRounds& operator=(const WorkerRounds&) = delete;
+
+  size_t Workers() const { return threads_.size() + 1; }
+  // Runs the body on every worker; what the caller set before is seen by them all.
+  void Run();
+
+ private:
+  void Serve(size_t worker);
+
+  Body body_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  uint64_t generation_ = 0;
+  size_t pending_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace tavlin
