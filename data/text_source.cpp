@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -32,10 +33,21 @@ std::FILE* OpenRegularFile(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
+// Moves past the UTF-8 byte-order mark that some programs (spreadsheets among them) write
+// at the start of a text file: it is not part of the first column's name.
+void SkipByteOrderMark(std::FILE* file) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  std::array<char, 3> head{};
+  const size_t got = std::fread(head.data(), 1, head.size(), file);
+  if (std::string_view(head.data(), got) != kMark) std::rewind(file);
+}
+
 }  // namespace
 
 LineBlocks::LineBlocks(const std::filesystem::path& path, size_t blockBytes)
-    : file_(OpenRegularFile(path)), block_(file_ ? BlockBytesFor(path, blockBytes) : 0) {}
+    : file_(OpenRegularFile(path)), block_(file_ ? BlockBytesFor(path, blockBytes) : 0) {
+  if (file_) SkipByteOrderMark(file_.get());
+}
 
 bool LineBlocks::Next(std::string_view& lines) {
   if (!file_) return false;
@@ -72,6 +84,7 @@ bool LineBlocks::Next(std::string_view& lines) {
 void LineBlocks::Rewind() {
   if (!file_) return;
   std::rewind(file_.get());
+  SkipByteOrderMark(file_.get());
   filled_ = nextStart_ = 0;
   atEnd_ = false;
 }

@@ -49,6 +49,18 @@ TEST(TextFileBuffer, HandsOutLinesAcrossBlocksWithoutLineEnds) {
   while (file.NextLine(line)) lines.emplace_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"first line", "second", "", "last without end"}));
   EXPECT_EQ(CountTextLines(dir / "lines.txt"), 4);
+
+  // A UTF-8 byte-order mark is not part of the first line, also after a rewind.
+  test::WriteFileBytes(dir / "marked.csv", "\xEF\xBB\xBFTime,Bx\n");
+  TextFileBuffer marked(dir / "marked.csv", 2);
+  for (int pass = 0; pass < 2; ++pass, marked.Rewind()) {
+    ASSERT_TRUE(marked.NextLine(line));
+    EXPECT_EQ(line, "Time,Bx");
+  }
+  test::WriteFileBytes(dir / "short.txt", "\xEF\xBB");
+  TextFileBuffer partMark(dir / "short.txt");  // not a whole mark: kept as text
+  ASSERT_TRUE(partMark.NextLine(line));
+  EXPECT_EQ(line, "\xEF\xBB");
   EXPECT_EQ(CountTextLines(dir / "missing.txt"), -1);
   EXPECT_EQ(CountTextLines(dir.path()), -1);
   EXPECT_EQ(CountTextLines("/dev/zero"), -1);  // would never end
