@@ -184,15 +184,11 @@ std::string CMarkup::FormatDouble(std::string_view key, double value) const {
 }
 
 std::string CMarkup::FormatVersion(std::string_view key, double version) const {
-  char text[32];
-  std::snprintf(text, sizeof text, "%5.2f", version);
-  return AttributeLine(key, text);
+  return AttributeLine(key, format_text("%5.2f", version));
 }
 
 std::string CMarkup::FormatColor(std::string_view key, COLORREF color) const {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));
-  return AttributeLine(key, text);
+  return AttributeLine(key, format_text("%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color)));
 }
 
 std::string CMarkup::FormatRect(std::string_view key, const Rect& rect) const {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "core/strutil/strutil.h"
 #include "data/services.h"
 
 namespace tavlin {
@@ -14,9 +14,7 @@ namespace tavlin {
 namespace {
 
 std::string Formatted(const char* format, int64_t a, int64_t b) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, static_cast<long long>(a), static_cast<long long>(b));
-  return text;
+  return format_text(format, static_cast<long long>(a), static_cast<long long>(b));
 }
 
 // What atof gives for a number beyond the range of a double: a signed zero for a tiny

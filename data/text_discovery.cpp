@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/strutil/strutil.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
 #include "data/text_source.h"
@@ -96,9 +97,7 @@ TextDiscovery DiscoverPlainText(CTavlinData& data, const DataServices& services,
   }
   if (generate) {
     for (size_t i = 0; i < names.size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "Field%02zu", i + 1);
-      names[i] = name;
+      names[i] = format_text("Field%02zu", i + 1);
     }
   }
   const std::vector<std::string> samples =

@@ -1,7 +1,7 @@
 // Delimited text and Tecplot text: the records (ReadAsciiData) and the line splitter.
 #include <algorithm>
-#include <cstdio>
 
+#include "core/strutil/strutil.h"
 #include "data/parallel_rounds.h"
 #include "data/record_load.h"
 #include "data/services.h"
@@ -12,11 +12,7 @@ namespace tavlin {
 
 namespace {
 
-std::string LineMessage(const char* format, int64_t line) {
-  char text[80];
-  std::snprintf(text, sizeof text, format, static_cast<long long>(line));
-  return text;
-}
+std::string LineMessage(const char* format, int64_t line) { return format_text(format, static_cast<long long>(line)); }
 
 // Counts bad records and says what the user is told about them.
 class BadRecordReport {

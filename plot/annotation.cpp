@@ -86,20 +86,20 @@ std::string FieldLabel(int style, double t) {
   const int doy = time_day_of_year(f.year, f.month, f.day);
   const int whole = static_cast<int>(f.seconds);
   switch (style) {
-    case 8: return FormatText("%03d-%02d:%02d:%.3f", doy, f.hour, f.minute, f.seconds);
-    case 9: return FormatText("%03d-%02d:%02d", doy, f.hour, f.minute);
-    case 10: return FormatText("%d", doy);
-    case 11: return FormatText("%03d-%02d", f.year, doy);
-    case 12: return FormatText("%d-%03d-%02d:%02d:%.3f", f.year, doy, f.hour, f.minute, f.seconds);
-    case 13: return FormatText("%d-%03d-%02d:%02d", f.year, doy, f.hour, f.minute);
-    case 37: return FormatText("%03d-%02d:%02d:%02d", doy, f.hour, f.minute, whole);
-    case 38: return FormatText("%d-%03d-%02d:%02d:%02d", f.year, doy, f.hour, f.minute, whole);
-    case 40: return FormatText("%02d:%.6f", f.minute, f.seconds);
-    case 42: return FormatText("%.6f", f.seconds);
-    case 43: return FormatText("%03d-%02d", doy, f.hour);
-    case 45: return FormatText("%02d:%02d:%.6f", f.hour, f.minute, f.seconds);
-    case 47: return FormatText("%03d-%02d:%02d:%.6f", doy, f.hour, f.minute, f.seconds);
-    default: return FormatText("%d-%03d-%02d:%02d:%.6f", f.year, doy, f.hour, f.minute, f.seconds);  // 48
+    case 8: return format_text("%03d-%02d:%02d:%.3f", doy, f.hour, f.minute, f.seconds);
+    case 9: return format_text("%03d-%02d:%02d", doy, f.hour, f.minute);
+    case 10: return format_text("%d", doy);
+    case 11: return format_text("%03d-%02d", f.year, doy);
+    case 12: return format_text("%d-%03d-%02d:%02d:%.3f", f.year, doy, f.hour, f.minute, f.seconds);
+    case 13: return format_text("%d-%03d-%02d:%02d", f.year, doy, f.hour, f.minute);
+    case 37: return format_text("%03d-%02d:%02d:%02d", doy, f.hour, f.minute, whole);
+    case 38: return format_text("%d-%03d-%02d:%02d:%02d", f.year, doy, f.hour, f.minute, whole);
+    case 40: return format_text("%02d:%.6f", f.minute, f.seconds);
+    case 42: return format_text("%.6f", f.seconds);
+    case 43: return format_text("%03d-%02d", doy, f.hour);
+    case 45: return format_text("%02d:%02d:%.6f", f.hour, f.minute, f.seconds);
+    case 47: return format_text("%03d-%02d:%02d:%.6f", doy, f.hour, f.minute, f.seconds);
+    default: return format_text("%d-%03d-%02d:%02d:%.6f", f.year, doy, f.hour, f.minute, f.seconds);  // 48
   }
 }
 
@@ -130,9 +130,9 @@ std::string TimeLabel(int style, double t) {
 std::string IntegerLabel(double value, const char* flags) {
   const double truncated = std::trunc(value);
   if (std::isfinite(truncated) && std::fabs(truncated) < 9.2e18) {
-    return FormatText((std::string("%") + flags + "lld").c_str(), static_cast<long long>(truncated));
+    return format_text((std::string("%") + flags + "lld").c_str(), static_cast<long long>(truncated));
   }
-  return FormatText((std::string("%") + flags + ".0f").c_str(), truncated);
+  return format_text((std::string("%") + flags + ".0f").c_str(), truncated);
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ std::string FormatAnnotation(double value, int style, bool signSpace) {
     return "N/A";
   }
   const std::string format = std::string("%") + flags + "." + std::to_string(precision) + conversion;
-  return FormatText(format.c_str(), value);
+  return format_text(format.c_str(), value);
 }
 
 double MarkerTitlePlacement(std::string_view word) {

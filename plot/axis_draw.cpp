@@ -259,7 +259,7 @@ struct AxisDrawing {
       if (decade < a.Min * (1 - 1e-12)) continue;
       const double exponent = RoundHalfUp(std::log(decade) / std::log(base));
       if (!(first && !a.AnnotateFirst)) {
-        const std::string text = FormatText(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
+        const std::string text = format_text(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
         const Size size = MeasureRichText(dc, text);
         Point at;
         if (axis == 1) {
@@ -319,7 +319,7 @@ struct AxisDrawing {
     for (const auto& trace : panel.Traces) {
       if (trace->Nudge == 0) continue;
       const int unit = trace->NudgeUnits >= 0 && trace->NudgeUnits <= 4 ? trace->NudgeUnits : 4;
-      const std::string text = FormatText("%+g %s", trace->Nudge, kUnits[unit]);
+      const std::string text = format_text("%+g %s", trace->Nudge, kUnits[unit]);
       const int height = MeasureRichText(dc, text).cy;
       const int y = panel.FrameRect.bottom - remaining * height;
       const bool right = panel.YAxis.DefaultSide != 0;

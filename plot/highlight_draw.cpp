@@ -167,9 +167,9 @@ struct Highlight {
 // the thresholds.
 std::string LimitKey(const CTavlinTrace& t) {
   std::string key = t.DataNameX + '\n' + t.DataNameY + '\n' +
-                    FormatText("%d %d %d %d %.17g %.17g", t.SetBackground, t.MarkLine, t.MarkSymbol, t.MarkWhenY,
-                               t.MarkValue, t.MarkEvery);
-  for (const auto& threshold : t.Thresholds) key += FormatText(" %d %.17g", threshold->Relat, threshold->Value);
+                    format_text("%d %d %d %d %.17g %.17g", t.SetBackground, t.MarkLine, t.MarkSymbol, t.MarkWhenY,
+                                t.MarkValue, t.MarkEvery);
+  for (const auto& threshold : t.Thresholds) key += format_text(" %d %.17g", threshold->Relat, threshold->Value);
   return key;
 }
 

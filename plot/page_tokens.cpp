@@ -60,14 +60,14 @@ std::string Expand(std::string_view text, std::string_view documentPath, std::st
   std::string out(text);
   ReplaceFirst(out, "%time", [&] {
     const std::tm t = clock();
-    return FormatText("%02d:%02d", t.tm_hour, t.tm_min);
+    return format_text("%02d:%02d", t.tm_hour, t.tm_min);
   });
   ReplaceFirst(out, "%date", [&] {
     const std::tm t = clock();
-    return FormatText("%s %02d, %d", FullMonthName(t.tm_mon).c_str(), t.tm_mday, t.tm_year + 1900);
+    return format_text("%s %02d, %d", FullMonthName(t.tm_mon).c_str(), t.tm_mday, t.tm_year + 1900);
   });
   ReplaceFirst(out, "%year", [&] { return std::to_string(clock().tm_year + 1900); });
-  ReplaceFirst(out, "%doy", [&] { return FormatText("%03d", clock().tm_yday + 1); });
+  ReplaceFirst(out, "%doy", [&] { return format_text("%03d", clock().tm_yday + 1); });
   ReplaceFirst(out, "%page", [&] { return std::to_string(page); });
   ReplaceFirst(out, "%total", [&] { return std::to_string(total); });
   const bool hasFile = out.find("%file") != std::string::npos;

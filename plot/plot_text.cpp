@@ -1,8 +1,5 @@
 #include "plot/plot_text.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace tavlin {
 
 namespace {
@@ -20,23 +17,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 std::string LowerCaseAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-std::string FormatText(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (length > 0) {
-    out.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<size_t>(length));
-  }
-  va_end(args);
   return out;
 }
 

@@ -62,7 +62,7 @@ void CTavlinMarker::CopyStyle(const CTavlinMarker* from) {
 
 std::string CTavlinMarker::RangeText() const {
   if (IsTime) return time_to_text(Start, RVN_STYLE) + " to " + time_to_text(End, RVN_STYLE);
-  return FormatText("%g to %g", Start, End);
+  return format_text("%g to %g", Start, End);
 }
 
 int CTavlinMarker::IsNearEdge(double /*x*/, double /*axisSpan*/, int /*edge*/) const { return 0; }

@@ -251,8 +251,8 @@ void CTavlinPanel::CopyStyle(const CTavlinPanel* from) {
 }
 
 std::string CTavlinPanel::DescribePanel() const {
-  if (OverlayOnPanel != -1) return FormatText("Panel %d (Overlay on Panel %d)", ID, OverlayOnPanel);
-  return FormatText("Panel %d (%d, %d)", ID, Row, Column);
+  if (OverlayOnPanel != -1) return format_text("Panel %d (Overlay on Panel %d)", ID, OverlayOnPanel);
+  return format_text("Panel %d (%d, %d)", ID, Row, Column);
 }
 
 std::string CTavlinPanel::XDataNames() const { return NamesExceptFirst(Traces, &TraceAttributes::DataNameX); }

@@ -21,7 +21,7 @@ constexpr std::array<A, 3> kAttributes = {{
 }  // namespace
 
 std::string CTavlinThreshold::DescribeThreshold(Prompter& prompter) const {
-  return FormatText("When %s %g; color: %s", RelationName(Relat).c_str(), Value, ColorName(Color, prompter).c_str());
+  return format_text("When %s %g; color: %s", RelationName(Relat).c_str(), Value, ColorName(Color, prompter).c_str());
 }
 
 void CTavlinThreshold::CopyThreshold(const CTavlinThreshold* from) {

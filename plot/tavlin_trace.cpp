@@ -251,29 +251,29 @@ std::string CTavlinTrace::DescribeTrace(bool headOnly, Prompter& prompter) const
   if (headOnly) return text;
   if (PlotStyle == 0) {
     if (PlotLine) {
-      text += FormatText("; drawn as a %g point %s %s line", LineThickness, ColorName(TraceColor, prompter).c_str(),
-                         LineStyleName(LineStyle).c_str());
+      text += format_text("; drawn as a %g point %s %s line", LineThickness, ColorName(TraceColor, prompter).c_str(),
+                          LineStyleName(LineStyle).c_str());
     }
     if (PlotSymbol) {
-      text += FormatText("; with %g point %s %s symbols", SymbolSize, ColorName(SymbolColor, prompter).c_str(),
-                         SymbolName(TraceSymbol).c_str());
+      text += format_text("; with %g point %s %s symbols", SymbolSize, ColorName(SymbolColor, prompter).c_str(),
+                          SymbolName(TraceSymbol).c_str());
     }
     if (Mirrored) text += "; line is mMirrored";
   } else if (PlotStyle == 1) {
     text += "; drawn as spectra with " + ColorTableName(ColorTableID) + " color table";
-    text += FormatText("; Range of color table is %g to %g", MinVal, MaxVal);
+    text += format_text("; Range of color table is %g to %g", MinVal, MaxVal);
     text += DataScale == 1   ? "; Data scaling in Log10"
             : DataScale == 2 ? "; Data scaling in natural Log"
                              : "; Data scaling is linear";
   } else if (PlotStyle == 2) {
     if (MarkLine) {
-      text += FormatText("; marked with a %g point %s %s line when %s is equal to %g", LineThickness,
-                         ColorName(TraceColor, prompter).c_str(), LineStyleName(LineStyle).c_str(), DataNameY.c_str(),
-                         MarkValue);
+      text += format_text("; marked with a %g point %s %s line when %s is equal to %g", LineThickness,
+                          ColorName(TraceColor, prompter).c_str(), LineStyleName(LineStyle).c_str(), DataNameY.c_str(),
+                          MarkValue);
     }
     if (SetBackground) {
       const size_t count = Thresholds.size();
-      text += FormatText("; background is set at %zu threshold%s", count, count == 1 ? "" : "s");
+      text += format_text("; background is set at %zu threshold%s", count, count == 1 ? "" : "s");
     }
   }
   return text + ".";

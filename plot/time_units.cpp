@@ -105,7 +105,7 @@ std::string FormatTimeText(std::string_view format, double t) {
   ReplaceFirst(text, "%year", std::to_string(f.year));
   ReplaceFirst(text, "%hour", std::to_string(f.hour));
   ReplaceFirst(text, "%min", std::to_string(f.minute));
-  ReplaceFirst(text, "%sec", FormatText("%.3f", f.seconds));
+  ReplaceFirst(text, "%sec", format_text("%.3f", f.seconds));
   ReplaceFirst(text, "%doy", std::to_string(time_day_of_year(f.year, f.month, f.day)));
   ReplaceFirst(text, "%dow", named ? WeekdayName(f) : "dow:???");
   ReplaceFirst(text, "%day", std::to_string(f.day));

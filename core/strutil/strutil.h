@@ -27,6 +27,9 @@ inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<ch
 // The text without white space at either end.
 std::string_view trimmed_view(std::string_view text);
 
+// printf-style formatting into a std::string, as long as the text needs.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // ---------------------------------------------------------------------------------------
 // Helpers over single texts
 // ---------------------------------------------------------------------------------------

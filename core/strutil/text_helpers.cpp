@@ -1,6 +1,8 @@
 // Helpers over single texts: quote-aware search and split, trimming, unique-prefix lookup,
 // wildcard splitting, replace-all and KEY=VALUE line reading.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <istream>
 #include <streambuf>
 
@@ -198,4 +200,21 @@ std::optional<std::string> find_key_value(std::istream& in, std::string_view key
     return value;
   }
   return std::nullopt;
+}
+
+std::string format_text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (length > 0) {
+    out.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(length));
+  }
+  va_end(args);
+  return out;
 }

@@ -23,8 +23,8 @@ std::string FieldBlock(const std::string& name, const std::vector<double>& value
 std::vector<std::string> FillRects(const std::string& pageText) { return test::TraceCallsOf(pageText, "FillRect"); }
 
 std::string Fill(int left, int top, int right, int bottom, int index) {
-  return FormatText("FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
-                    BuildColorTable(0)[static_cast<size_t>(index)]);
+  return format_text("FillRect %d,%d %d,%d style=0 color=0x%06X", left, top, right, bottom,
+                     BuildColorTable(0)[static_cast<size_t>(index)]);
 }
 
 // A record outside the X range at -50, then records at 10, 20 and 40; two bins with upper edges
