@@ -142,12 +142,30 @@ QString CProgressDlg::PercentText() const { return percent_->text(); }
 QString CProgressDlg::StatusText() const { return status_->text(); }
 int CProgressDlg::BarValue() const { return bar_->value(); }
 
+ProgressWindow::ProgressWindow() : dialog_(new CProgressDlg) { dialog_->Create(nullptr); }
+
+ProgressWindow::~ProgressWindow() { delete dialog_.data(); }
+
+void ProgressWindow::SetStatus(std::string_view text) {
+  if (dialog_) dialog_->SetStatus(text);
+}
+
+void ProgressWindow::SetRange(int lower, int upper) {
+  if (dialog_) dialog_->SetRange(lower, upper);
+}
+
+void ProgressWindow::SetStep(int step) {
+  if (dialog_) dialog_->SetStep(step);
+}
+
+int ProgressWindow::SetPos(int position) { return dialog_ ? dialog_->SetPos(position) : position; }
+
+int ProgressWindow::StepIt() { return dialog_ ? dialog_->StepIt() : 0; }
+
+bool ProgressWindow::CheckCancel() { return !dialog_ || dialog_->CheckCancel(); }
+
 std::function<std::unique_ptr<Progress>()> QtProgressFactory() {
-  return [] {
-    auto dialog = std::make_unique<CProgressDlg>();
-    dialog->Create(nullptr);
-    return std::unique_ptr<Progress>(std::move(dialog));
-  };
+  return [] { return std::make_unique<ProgressWindow>(); };
 }
 
 }  // namespace tavlin

@@ -74,6 +74,26 @@ class CProgressDlg : public QDialog, public Progress {
   int repaints_ = 0;
 };
 
+// The progress window as the engine holds it. The dialog is a child of the window it
+// disables, so Qt deletes it with that window: the engine's handle then deletes nothing
+// twice, and tells the operation to stop (its cancel check reports Cancel).
+class ProgressWindow : public Progress {
+ public:
+  ProgressWindow();
+  ~ProgressWindow() override;
+  CProgressDlg* Dialog() const { return dialog_.data(); }
+
+  void SetStatus(std::string_view text) override;
+  void SetRange(int lower, int upper) override;
+  void SetStep(int step) override;
+  int SetPos(int position) override;
+  int StepIt() override;
+  bool CheckCancel() override;
+
+ private:
+  QPointer<CProgressDlg> dialog_;
+};
+
 // Makes progress windows for the engine (DataServices::SetProgressFactory): each is
 // created without a parent, so it disables the main window while it is up.
 std::function<std::unique_ptr<Progress>()> QtProgressFactory();

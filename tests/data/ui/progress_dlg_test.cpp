@@ -130,8 +130,9 @@ TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {
   services.SetProgressFactory(QtProgressFactory());
   {
     const std::unique_ptr<Progress> progress = services.MakeProgress();
-    auto* outer = dynamic_cast<CProgressDlg*>(progress.get());
-    ASSERT_NE(outer, nullptr);
+    auto* window = dynamic_cast<ProgressWindow*>(progress.get());
+    ASSERT_NE(window, nullptr);
+    CProgressDlg* outer = window->Dialog();
     QApplication::setActiveWindow(outer);
     EXPECT_FALSE(main_.isEnabled());
     // A nested operation's window leaves the outer one usable.
@@ -139,6 +140,21 @@ TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {
     EXPECT_TRUE(outer->isEnabled());
   }
   EXPECT_TRUE(main_.isEnabled());
+}
+
+// The main window may go (the program is quitting) while an operation still holds its
+// progress window: the operation is told to stop, and nothing is deleted twice.
+TEST(ProgressWindow, OutlivesTheWindowItDisabled) {
+  auto main = std::make_unique<QMainWindow>();
+  main->show();
+  ProgressWindow progress;
+  ASSERT_NE(progress.Dialog(), nullptr);
+  EXPECT_FALSE(progress.CheckCancel());
+  main.reset();
+  EXPECT_EQ(progress.Dialog(), nullptr);
+  progress.SetStatus("still reading");
+  EXPECT_EQ(progress.SetPos(7), 7);
+  EXPECT_TRUE(progress.CheckCancel());
 }
 
 }  // namespace
