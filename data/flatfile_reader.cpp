@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kPdsIntegerFill = 2147483000.0;
 constexpr double kPdsSkipFill = 1e30;
-constexpr size_t kMaxBasePath = 260;
 constexpr int kPdsStyleFormat = 14;
 constexpr int kDawnFormat = 22;
 
@@ -60,8 +59,6 @@ double PdsValue(PdsLabel* label, int column) {
   if (MissingConstant(label, column, missing) && value == missing) return kUndefinedValue;
   return value;
 }
-
-std::string LimitedBasePath(const std::string& base) { return base.substr(0, std::min(base.size(), kMaxBasePath)); }
 
 // PDS records one by one, through the label's column types; the records before `r` are
 // read and passed over.
@@ -111,7 +108,7 @@ int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& fl
     FlatFilePtr& file = worker == 0 ? flatfile : files[worker];
     if (!file) {
       const std::lock_guard lock(opening);
-      file = flatfile_open_any(LimitedBasePath(data.BasePath), "r");
+      file = flatfile_open_any(data.BasePath, "r");
     }
     std::vector<double*> at(columns);
     for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
@@ -135,7 +132,7 @@ int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& fl
 // The flatfile or PDS table of a data set, open for reading; closed with the object.
 struct OpenTable {
   OpenTable(CTavlinData& data, bool isPds) {
-    const std::string base = LimitedBasePath(data.BasePath);
+    const std::string& base = data.BasePath;
     if (isPds) {
       label = pds_product_open(base, PDS_ACCESS_READ);
       if (!label) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -118,6 +119,20 @@ TEST(ReadFlatfileData, ManyRecordsReadOnSeveralThreads) {
     wrong += data->Fields[2]->Values()[i] != (i % 7 == 0 ? kUndefinedValue : i);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Linux paths run far past the 260 characters of older systems.
+TEST(ReadFlatfileData, FlatfileDeepInFolders) {
+  test::TempDir dir;
+  std::filesystem::path folder = dir.path();
+  while (folder.string().size() < 300) folder /= "a_rather_long_folder_name_of_a_mission_archive";
+  std::filesystem::create_directories(folder);
+  const std::string base = WriteFlatfile(folder, {{1, 10, 1, "a"}, {2, 20, 2, "b"}});
+  LoadingHarness h;
+  auto data = h.Open(base + ".DES");
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{10, 20}));
 }
 
 TEST(ReadFlatfileData, FirstSkipsRecordsAndReloadKeepsTheBuffers) {
