@@ -16,5 +16,5 @@ sys.stdout.write(prolog + re.sub(r"<!--.*?-->", "", text[root:], flags=re.S))'
 for input in *.xml; do
   xmllint --c14n "$input" | /usr/bin/python3 -c "$strip_comments" > "${input%.xml}.c14n"
 done
-label=../../../../../shared/fixtures/pds4/cassini_mag_fgm_rtn_00038/00038_FGM_RTN.xml
+label=../../../fixtures/public/pds4/cassini_mag_fgm_rtn_00038/00038_FGM_RTN.xml
 xmllint --c14n "$label" | /usr/bin/python3 -c "$strip_comments" > cassini_label.c14n
