@@ -5,6 +5,7 @@
 
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
+#include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
 #include "data/parallel_rounds.h"
 #include "data/record_load.h"
@@ -32,14 +33,14 @@ double CharacterValue(std::string_view text) {
   text = TrimmedRight(text);
   if (text.find('T') != std::string_view::npos && text.back() == 'Z') return text_to_time(text, kPdsStyleFormat);
   if (FirstTAtEight(text)) return text_to_time(text, kDawnFormat);
-  return ParseNumberOrUndefined(text);
+  return parse_leading_double(text, kUndefinedValue);
 }
 
 // The missing constant of a column as a value, when it has one.
 bool MissingConstant(const PdsLabel* label, int column, double& value) {
   const PdsColumn* found = pds_find_column(label, column);
   if (!found || found->missing_constant.text == "UNK" || found->missing_constant.text == "'UNK'") return false;
-  value = ParseNumberOrUndefined(found->missing_constant.text);
+  value = parse_leading_double(found->missing_constant.text, kUndefinedValue);
   return value != kUndefinedValue;
 }
 
@@ -88,7 +89,8 @@ void ReadTextColumns(FlatFile* file, const std::vector<size_t>& textColumns, con
   for (int64_t i = 0; i < count && flatfile_read_record(file); ++i) {
     for (const size_t k : textColumns) {
       const std::optional<std::string> text = flatfile_get_text(file, k);
-      at[k][i] = flatfile_is_missing(file, k) == 1 || !text ? kUndefinedValue : ParseNumberOrUndefined(*text);
+      at[k][i] =
+          flatfile_is_missing(file, k) == 1 || !text ? kUndefinedValue : parse_leading_double(*text, kUndefinedValue);
     }
   }
 }

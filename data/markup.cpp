@@ -1,9 +1,6 @@
 #include "data/markup.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <limits>
 
 #include "core/strutil/strutil.h"
 #include "core/strutil/utf8.h"
@@ -131,10 +128,6 @@ int ParseHexByte(std::string_view text, size_t& pos) {
   return value;
 }
 
-int ClampToInt(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
 int CTokenList::SetAt(int index, std::string_view name) {
@@ -232,14 +225,11 @@ bool CMarkup::GetMarkupValue(std::string_view line, std::string& value) {
   return ReadTextValue(line, value, Escapes::Markup);
 }
 
-bool CMarkup::GetIntValue(std::string_view line, int64_t& value) { return ParseValue(line, value, ParseIntPrefix); }
-
-bool CMarkup::GetIntValue(std::string_view line, int& value) {
-  int64_t wide = 0;
-  if (!GetIntValue(line, wide)) return false;
-  value = ClampToInt(wide);
-  return true;
+bool CMarkup::GetIntValue(std::string_view line, int64_t& value) {
+  return ParseValue(line, value, parse_leading_int64);
 }
+
+bool CMarkup::GetIntValue(std::string_view line, int& value) { return ParseValue(line, value, parse_leading_int); }
 
 bool CMarkup::GetDoubleValue(std::string_view line, double& value) {
   return ParseValue(line, value, ParseDoublePrefix);
@@ -270,7 +260,7 @@ bool CMarkup::GetRectValue(std::string_view line, Rect& rect) {
       if (comma == std::string_view::npos) return false;
       start = comma + 1;
     }
-    numbers[i] = ClampToInt(ParseIntPrefix(inside.substr(start)));
+    numbers[i] = parse_leading_int(inside.substr(start));
   }
   rect.top = numbers[0];
   rect.left = numbers[1];
@@ -326,57 +316,7 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
   }
 }
 
-int64_t ParseIntPrefix(std::string_view text) {
-  text = SkipLeadingSpace(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (error == std::errc::result_out_of_range || magnitude > uint64_t{1} << 63) {
-    return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  }
-  if (error != std::errc()) return 0;
-  if (negative) return static_cast<int64_t>(0 - magnitude);
-  return magnitude == uint64_t{1} << 63 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(magnitude);
-}
-
-double ParseDoublePrefix(std::string_view text) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  // The common case first: a number right at the start.
-  double value = 0;
-  const auto quick = std::from_chars(first, last, value);
-  const bool hexPrefix = quick.ptr != last && (*quick.ptr == 'x' || *quick.ptr == 'X');
-  if (quick.ec == std::errc() && !hexPrefix) return value;
-  text = SkipLeadingSpace(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() == '+' || text.front() == '-') return 0;
-  auto format = std::chars_format::general;
-  if (text.size() > 2 && text[0] == '0' && ascii_upper(text[1]) == 'X') {
-    format = std::chars_format::hex;
-    text.remove_prefix(2);
-  }
-  first = text.data();
-  last = first + text.size();
-  const auto [end, error] = std::from_chars(first, last, value, format);
-  if (error == std::errc::result_out_of_range) {
-    // Too large or too small: the sign of the exponent tells which.
-    const std::string_view number(first, static_cast<size_t>(end - first));
-    const size_t exponent = number.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
-    const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (error != std::errc()) {
-    return 0.0;
-  }
-  return negative ? -value : value;
-}
+double ParseDoublePrefix(std::string_view text) { return parse_leading_double(text, 0.0, NumberForms::kDecimalOrHex); }
 
 void AppendShortestDouble(std::string& out, double value) {
   char text[32];

@@ -116,10 +116,7 @@ class CMarkup {
   bool reportEndOfFile_ = false;
 };
 
-// Numbers as the C library's atoi and atof read them, without the locale: leading white
-// space, an optional sign, as many characters as form a number; 0 when none do. Integers
-// beyond the type saturate; doubles beyond range give infinity (or 0 when tiny).
-int64_t ParseIntPrefix(std::string_view text);
+// A number of the tag text as strtod reads it, hexadecimal included; 0 when there is none.
 double ParseDoublePrefix(std::string_view text);
 // The shortest decimal text of a double that reads back to the same value.
 std::string FormatShortestDouble(double value);

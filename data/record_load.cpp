@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "core/strutil/strutil.h"
 #include "data/services.h"
@@ -17,16 +15,6 @@ std::string Formatted(const char* format, int64_t a, int64_t b) {
   return format_text(format, static_cast<long long>(a), static_cast<long long>(b));
 }
 
-// What atof gives for a number beyond the range of a double: a signed zero for a tiny
-// one, a signed infinity for a huge one.
-double OutOfRangeValue(std::string_view number) {
-  const bool negative = !number.empty() && number[0] == '-';
-  const size_t exponent = number.find_first_of("eE");
-  const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-  if (tiny) return negative ? -0.0 : 0.0;
-  return negative ? -HUGE_VAL : HUGE_VAL;
-}
-
 // Makes the pages of the values [begin, end) of a fresh buffer present and writable in one
 // call, so that the kernel clears them without taking a fault per page; false when it
 // cannot (a kernel older than 5.14), and the pages then fault on first touch.
@@ -36,8 +24,6 @@ bool PopulateValues(double* buffer, int64_t begin, int64_t end) {
   const auto last = reinterpret_cast<uintptr_t>(buffer + end) & ~(kPage - 1);
   return last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -153,23 +139,11 @@ std::vector<double> ParseFlagValues(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     // A token without a number (an empty one between two blanks) is no flag: taking it
     // as 0 would make every zero in the data undefined.
-    const double value = ParseNumberOrUndefined(text.substr(start, end - start));
+    const double value = parse_leading_double(text.substr(start, end - start), kUndefinedValue);
     if (value != kUndefinedValue) flags.push_back(value);
     start = end + 1;
   }
   return flags;
-}
-
-double ParseNumberOrUndefined(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  if (at < text.size() && text[at] == '+' && (at + 1 == text.size() || text[at + 1] != '-')) ++at;
-  double value = 0;
-  const char* first = text.data() + at;
-  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) return OutOfRangeValue(std::string_view(first, end - first));
-  if (error != std::errc()) return kUndefinedValue;
-  return value;
 }
 
 }  // namespace tavlin

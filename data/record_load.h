@@ -63,8 +63,4 @@ class RecordLoad {
 // The flag values of the settings ("-999 9999"): numbers separated by single blanks.
 std::vector<double> ParseFlagValues(std::string_view text);
 
-// Reads a number as the C library's atof does (leading blanks and a sign, then the
-// longest number; the rest ignored), except that text with no number in it is undefined.
-double ParseNumberOrUndefined(std::string_view text);
-
 }  // namespace tavlin

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "data/markup.h"
+#include "core/strutil/strutil.h"
 #include "data/tavlin_data.h"
 
 namespace tavlin {
@@ -16,8 +16,7 @@ bool IsQualified(std::string_view name) {
 
 int CTavlinDataset::GetDataIndex(std::string_view name) {
   if (!IsQualified(name)) return 1;
-  const int64_t number = ParseIntPrefix(name.substr(0, name.find(':')));
-  return static_cast<int>(std::min<int64_t>(number, std::numeric_limits<int>::max()));
+  return parse_leading_int(name.substr(0, name.find(':')));
 }
 
 std::string CTavlinDataset::StripDataIndex(std::string_view name) {

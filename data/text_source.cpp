@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "core/strutil/strutil.h"
 #include "data/parallel_rounds.h"
 #include "data/record_load.h"
 #include "data/tavlin_data.h"
@@ -246,7 +247,7 @@ double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, 
 double TextRecordLayout::NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags) {
   // Only the first item can hold the number: a joined text is read up to its first blank.
   if (column.span == 1 && Trimmed(items[0].token) == "Infinity") return kUndefinedValue;
-  const double value = ParseNumberOrUndefined(items[0].token);
+  const double value = parse_leading_double(items[0].token, kUndefinedValue);
   for (const double flag : flags) {
     if (value == flag) return kUndefinedValue;
   }

@@ -1,9 +1,6 @@
 #include "core/flatfile/flatfile_formats.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
-#include <cmath>
 
 #include "core/strutil/strutil.h"
 
@@ -101,12 +98,12 @@ bool ReadKeyCards(std::istream& in, KeyCards& keys) {
     const std::string key = Trimmed(std::string_view(text).substr(0, equals));
     const std::string value = Trimmed(std::string_view(text).substr(equals + 1));
     if (key == "NCOLS") {
-      keys.ncols = LeadingInt(value);
+      keys.ncols = parse_leading_int(value);
     } else if (key == "OPSYS") {
       keys.opsys = value.substr(0, 80);
     } else if (key == "EPOCH" && !value.empty()) {
       keys.epoch_letter = value[0];
-      keys.epoch_year = LeadingInt(std::string_view(value).substr(1));
+      keys.epoch_year = parse_leading_int(std::string_view(value).substr(1));
     }
   }
   return false;
@@ -114,38 +111,10 @@ bool ReadKeyCards(std::istream& in, KeyCards& keys) {
 
 }  // namespace
 
-int LeadingInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT_MAX} + 1);
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 double LeadingDouble(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
-  double value = 0;
-  const char* first = text.data() + i;
-  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    // Too large or too small for a double: as strtod, infinity or zero.
-    const std::string_view number(first, static_cast<size_t>(end - first));
-    const size_t exponent = number.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-    value = tiny ? 0.0 : HUGE_VAL;
-  } else if (error != std::errc()) {
-    value = 0;
-  }
-  return negative ? -value : value;
+  const std::string_view rest = trimmed_view(text);
+  const bool loneMinus = rest.starts_with('-') && !(rest.size() > 1 && (rest[1] == '+' || rest[1] == '-'));
+  return parse_leading_double(text, loneMinus ? -0.0 : 0.0);
 }
 
 std::optional<CardHeader> ReadCardHeader(std::istream& in) {
@@ -187,8 +156,8 @@ std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) 
     column.name = Field(line, 32, 8);
     column.units = Field(line, 40, 16);
     column.type = line.size() > 56 ? line[56] : ' ';
-    column.size = line.size() > 57 ? LeadingInt(std::string_view(line).substr(57, 3)) : 0;
-    column.sort = line.size() > 60 ? LeadingInt(std::string_view(line).substr(60)) : 0;
+    column.size = line.size() > 57 ? parse_leading_int(std::string_view(line).substr(57, 3)) : 0;
+    column.sort = line.size() > 60 ? parse_leading_int(std::string_view(line).substr(60)) : 0;
     columns.push_back(std::move(column));
   }
   if (columns.empty()) return std::nullopt;

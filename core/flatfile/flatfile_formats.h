@@ -83,9 +83,8 @@ std::string FlatFileDirectoryPart(std::string_view base_name);
 std::string FormatCardDate(const std::tm& time);
 std::string FormatCtimeDate(const std::tm& time);
 
-// atoi and atof of the start of a text: leading white space, a sign, as many characters
-// as form a number; 0 when none do. Integers saturate instead of overflowing.
-int LeadingInt(std::string_view text);
+// atof of the start of a text (see parse_leading_double), except that a minus sign followed
+// by no number gives a negative zero.
 double LeadingDouble(std::string_view text);
 
 }  // namespace tavlin

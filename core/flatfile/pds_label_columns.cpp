@@ -88,8 +88,8 @@ std::optional<ColumnDescription> ReadColumn(std::istream& in) {
   const auto bytes = data_type ? Find(in, "BYTES", 4) : std::nullopt;
   if (!bytes) return std::nullopt;
   column.type = data_type->empty() ? '\0' : (*data_type)[0] == 'F' ? 'R' : (*data_type)[0];
-  column.size = LeadingInt(*bytes);
-  column.sort = LeadingInt(FindOptional(in, "SORT_ORDER", 5).value_or("0"));
+  column.size = parse_leading_int(*bytes);
+  column.sort = parse_leading_int(FindOptional(in, "SORT_ORDER", 5).value_or("0"));
   column.source = Description(in);
   return column;
 }
@@ -109,10 +109,10 @@ std::optional<PdsLabelColumns> ReadPdsLabelColumns(std::istream& in) {
     Rewind(in);
     record_bytes = Find(in, "RECORD_BYTES", 5);
   }
-  label.record_bytes = record_bytes ? std::max(0, LeadingInt(*record_bytes)) : 0;
+  label.record_bytes = record_bytes ? std::max(0, parse_leading_int(*record_bytes)) : 0;
   const auto count = Find(table, "COLUMNS", 10);
   if (!count) return std::nullopt;
-  const int columns = LeadingInt(*count);
+  const int columns = parse_leading_int(*count);
   if (columns <= 0 || columns > kMaxColumns) return std::nullopt;
   // Each column's keys come from its own OBJECT = COLUMN block, so that a key one column
   // lacks is not taken from the next; a label without blocks is scanned straight on.

@@ -11,6 +11,7 @@
 #include "core/pds/pds_internal.h"
 #include "core/pds/pds_label.h"
 #include "core/strutil/file_lookup.h"
+#include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
 
 namespace tavlin {
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pds_detail::ParseLeadingDouble;
-using pds_detail::ParseLeadingInt;
 
 constexpr size_t kTextBufferSize = 1024;
 constexpr size_t kDataBufferSize = 1 << 20;
@@ -109,7 +109,7 @@ double BinaryValue(const PdsColumn& column, std::string_view bytes) {
 double AsciiValue(const PdsLabel& label, const PdsColumn& column, std::string_view text) {
   switch (column.data_type) {
     case PDS_INTEGER: {
-      const int64_t value = ParseLeadingInt(text);
+      const int64_t value = parse_leading_int64(text);
       return static_cast<double>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     }
     case PDS_FLOAT: return static_cast<float>(ParseLeadingDouble(text));

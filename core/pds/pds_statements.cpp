@@ -19,7 +19,6 @@ namespace tavlin {
 namespace {
 
 using pds_detail::ParseLeadingDouble;
-using pds_detail::ParseLeadingInt;
 
 enum class ValueKind { kInt, kText, kValue, kSingle, kNone };
 
@@ -146,7 +145,7 @@ int64_t AsInt(const PdsAttributeValue& value) {
     constexpr double kLimit = 9.2e18;  // inside the int64 range
     return std::isnan(*real) ? 0 : static_cast<int64_t>(std::clamp(*real, -kLimit, kLimit));
   }
-  return ParseLeadingInt(std::get<std::string>(value));
+  return parse_leading_int64(std::get<std::string>(value));
 }
 
 std::string AsText(const PdsAttributeValue& value) {
@@ -390,7 +389,7 @@ void ConvertLimits(PdsColumn& column) {
   for (PdsLimit* limit : {&column.missing_constant, &column.valid_minimum, &column.valid_maximum}) {
     switch (column.data_type) {
       case PDS_INTEGER:
-      case PDS_ASCII_INTEGER: limit->value = static_cast<double>(ParseLeadingInt(limit->text)); break;
+      case PDS_ASCII_INTEGER: limit->value = static_cast<double>(parse_leading_int64(limit->text)); break;
       case PDS_FLOAT: limit->value = static_cast<float>(ParseLeadingDouble(limit->text)); break;
       case PDS_CHARACTER: limit->value = 0.0; break;
       default: limit->value = ParseLeadingDouble(limit->text);
@@ -434,7 +433,7 @@ int pds3_label_statement(PdsLabel* label, std::string_view statement) {
   }
   if (value == "'N/A'" || value == "'UNK'") return 1;
   switch (kKeywords[static_cast<size_t>(tag) - 1].kind) {
-    case ValueKind::kInt: return pds_set_attributes(label, {{tag, ParseLeadingInt(value)}});
+    case ValueKind::kInt: return pds_set_attributes(label, {{tag, parse_leading_int64(value)}});
     case ValueKind::kSingle:
       return pds_set_attributes(label, {{tag, static_cast<double>(static_cast<float>(ParseLeadingDouble(value)))}});
     case ValueKind::kNone: return 1;

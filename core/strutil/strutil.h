@@ -1,9 +1,10 @@
 #pragma once
 // Text and string-list helpers shared by the time, flatfile, PDS and data code.
 //
-// Two families live here:
+// Three families live here:
 //  - helpers over single texts (quote-aware search and split, trimming, unique-prefix
 //    lookup, wildcard splitting, replace-all, KEY=VALUE line reading);
+//  - the numbers at the start of a text, as atoi and strtod read them;
 //  - helpers over string lists (split into a list, trim and clean the items, keyword
 //    lookup, KEY=VALUE item parsing, wildcard matching).
 // The quote character is the double quote unless a function takes it as an argument.
@@ -85,6 +86,24 @@ std::optional<std::string> read_trimmed_line(std::istream& in, size_t max_length
 // line whose trimmed key equals `key` exactly, with every quote character turned into a
 // blank, trimmed and cut to max_length characters. nullopt when no line has the key.
 std::optional<std::string> find_key_value(std::istream& in, std::string_view key, size_t max_length);
+
+// ---------------------------------------------------------------------------------------
+// Numbers at the start of a text
+// ---------------------------------------------------------------------------------------
+// White space, an optional sign, then the longest number that follows; the rest of the
+// text is ignored. The C library's atoi and strtod rules, without the locale.
+
+// The decimal integer; 0 when no digit follows the sign. Saturates at the ends of the range.
+int64_t parse_leading_int64(std::string_view text);
+int parse_leading_int(std::string_view text);
+
+enum class NumberForms {
+  kDecimal,       // digits with a point and an exponent, "inf", "infinity", "nan"
+  kDecimalOrHex,  // those, and "0x" followed by a hexadecimal number with a 'p' exponent
+};
+// The number as a double, or `none` when the text holds no number there. A number beyond
+// the range of a double gives a signed infinity, or a signed zero when it is tiny.
+double parse_leading_double(std::string_view text, double none = 0.0, NumberForms forms = NumberForms::kDecimal);
 
 // ---------------------------------------------------------------------------------------
 // Helpers over string lists

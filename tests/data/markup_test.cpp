@@ -105,17 +105,11 @@ TEST(CMarkup, MarkupCodesSurviveASaveAsTheSameCodes) {
   EXPECT_EQ(plain, "a\\\nb");
 }
 
+// The integers themselves are read by parse_leading_int (tests/core/strutil).
 TEST(CMarkup, ReadsIntegersAndDoublesAsAtoiAndAtofDo) {
-  struct IntCase {
-    const char* value;
-    int64_t expected;
-  };
-  for (const IntCase& c : {IntCase{"12", 12}, IntCase{"  -7", -7}, IntCase{"+5", 5}, IntCase{"42abc", 42},
-                           IntCase{"abc", 0}, IntCase{"", 0}, IntCase{"3.9", 3}, IntCase{"- 4", 0},
-                           IntCase{"99999999999999999999", std::numeric_limits<int64_t>::max()},
-                           IntCase{"-99999999999999999999", std::numeric_limits<int64_t>::min()}}) {
-    EXPECT_EQ(ParseIntPrefix(c.value), c.expected) << c.value;
-  }
+  int64_t wide = 0;
+  ASSERT_TRUE(CMarkup::GetIntValue("Points =  -99999999999999999999", wide));
+  EXPECT_EQ(wide, std::numeric_limits<int64_t>::min());
   int narrow = 0;
   ASSERT_TRUE(CMarkup::GetIntValue("Width = 99999999999", narrow));
   EXPECT_EQ(narrow, std::numeric_limits<int>::max());

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
 #include <sstream>
 
@@ -125,15 +124,8 @@ TEST(HeaderTexts, DatesAreEnglishWhateverTheLocale) {
   EXPECT_EQ(FormatCtimeDate(december), "Tue Dec 31 07:08:09 2024");
 }
 
+// The integers are read by parse_leading_int (tests/core/strutil).
 TEST(HeaderTexts, LeadingNumbersReadLikeAtoiAndAtof) {
-  struct IntCase {
-    const char* text;
-    int value;
-  };
-  for (const IntCase& c : {IntCase{" 12abc", 12}, IntCase{"+5", 5}, IntCase{"-7 ", -7}, IntCase{"x1", 0},
-                           IntCase{"", 0}, IntCase{"99999999999999", INT_MAX}, IntCase{"-99999999999999", INT_MIN}}) {
-    EXPECT_EQ(LeadingInt(c.text), c.value) << c.text;
-  }
   struct DoubleCase {
     const char* text;
     double value;
