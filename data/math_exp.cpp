@@ -1,8 +1,6 @@
 #include "data/math_exp.h"
 
-#include <charconv>
-#include <limits>
-
+#include "core/strutil/strutil.h"
 #include "data/math_machine.h"
 
 namespace tavlin {
@@ -21,44 +19,6 @@ bool IsMantissaAwaitingExponent(std::string_view text) {
   if (i < mantissa.size() && mantissa[i] == '.') ++i;
   while (i < mantissa.size() && IsDigit(mantissa[i])) ++i;
   return i == mantissa.size();
-}
-
-// The value of a decimal number too large or too small for a double: infinity or 0. Which
-// one follows from the decimal position of its first significant digit.
-double OutOfRangeValue(std::string_view number) {
-  int64_t integer_digits = 0;
-  int64_t fraction_zeros = 0;
-  bool significant = false;
-  bool after_point = false;
-  size_t i = 0;
-  for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
-    const char c = number[i];
-    if (c == '.') {
-      after_point = true;
-    } else if (!after_point && (significant || c != '0')) {
-      significant = true;
-      ++integer_digits;
-    } else if (after_point && !significant) {
-      if (c == '0') ++fraction_zeros;
-      significant = c != '0';
-    }
-  }
-  int64_t exponent = 0;
-  bool negative = false;
-  for (++i; i < number.size(); ++i) {
-    if (number[i] == '-') negative = true;
-    if (IsDigit(number[i]) && exponent < 1'000'000'000) exponent = exponent * 10 + (number[i] - '0');
-  }
-  const int64_t position = integer_digits > 0 ? integer_digits : -fraction_zeros;
-  return position + (negative ? -exponent : exponent) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-}
-
-// The leading decimal number of the text (the rest is ignored): "2x" is 2, "1.5e3" is 1500.
-double LeadingNumber(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) return OutOfRangeValue(std::string_view(text.data(), end));
-  return error == std::errc() ? value : 0;
 }
 
 }  // namespace
@@ -154,7 +114,7 @@ void CMathExp::AddToken(std::string_view text, bool quoted) {
     return;
   }
   if (text.find(':') == std::string_view::npos && IsDigit(text.front())) {
-    tokens_.emplace_back(MathTokenKind::kNumber, 0, std::string(), LeadingNumber(text));
+    tokens_.emplace_back(MathTokenKind::kNumber, 0, std::string(), parse_leading_double(text));
     return;
   }
   tokens_.emplace_back(MathTokenKind::kName, 0, std::string(text), 0.0);

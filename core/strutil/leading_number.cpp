@@ -22,12 +22,34 @@ bool TakeSign(std::string_view& text) {
   return negative;
 }
 
-// The value of a number (without its sign) that from_chars found beyond the range of a
-// double: zero when the exponent is negative, else infinity.
-double OutOfRangeMagnitude(std::string_view number, char exponentMark) {
-  const size_t exponent = number.find_first_of(exponentMark == 'p' ? "pP" : "eE");
-  const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-  return tiny ? 0.0 : std::numeric_limits<double>::infinity();
+// Whether a number (without its sign) that from_chars found beyond the range of a double
+// is huge rather than tiny. The place of its first significant digit (n digits before the
+// point count n, n zeros after it -n) plus its exponent tells: positive is huge. The sign
+// of the exponent alone does not: 0.000...1 has none and 1000...0e-5 a negative one. A
+// hexadecimal digit counts four binary places against the powers of two of its 'p' exponent.
+bool IsHuge(std::string_view number, bool hex) {
+  const char mark = hex ? 'P' : 'E';
+  int64_t place = 0;
+  bool significant = false, afterPoint = false;
+  size_t i = 0;
+  for (; i < number.size() && ascii_upper(number[i]) != mark; ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      afterPoint = true;
+    } else if (!significant && c == '0') {
+      if (afterPoint) --place;
+    } else {
+      if (!afterPoint) ++place;
+      significant = true;
+    }
+  }
+  int64_t exponent = 0;
+  bool negative = false;
+  for (++i; i < number.size(); ++i) {
+    if (number[i] == '-') negative = true;
+    if (number[i] >= '0' && number[i] <= '9' && exponent < 1'000'000'000) exponent = exponent * 10 + (number[i] - '0');
+  }
+  return place * (hex ? 4 : 1) + (negative ? -exponent : exponent) > 0;
 }
 
 }  // namespace
@@ -64,7 +86,7 @@ double parse_leading_double(std::string_view text, double none, NumberForms form
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
   if (error == std::errc::result_out_of_range) {
     const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-    value = OutOfRangeMagnitude(number, format == std::chars_format::hex ? 'p' : 'e');
+    value = IsHuge(number, format == std::chars_format::hex) ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (error != std::errc()) {
     return none;
   }

@@ -67,6 +67,10 @@ TEST(ParseLeadingDouble, ReadsLikeStrtodOrGivesTheValueForNone) {
       {"-1e400", -kInf},
       {"1e-400", 0},
       {"1" + std::string(99, '0'), 1e99},
+      // Beyond the range, huge or tiny by where the first digit stands, whatever the exponent.
+      {"0." + std::string(400, '0') + "1", 0},
+      {"1" + std::string(400, '0') + "e-5", kInf},
+      {"0." + std::string(400, '0') + "1e500", 1e99},
       {"0x10", 0},  // decimal only: the 0 before the x
       {"", kNone},
       {"?", kNone},
@@ -79,15 +83,22 @@ TEST(ParseLeadingDouble, ReadsLikeStrtodOrGivesTheValueForNone) {
   for (const Case& c : cases) EXPECT_EQ(parse_leading_double(c.text, kNone), c.value) << c.text;
   EXPECT_EQ(parse_leading_double("abc"), 0.0);  // atof's 0 by default
   EXPECT_TRUE(std::signbit(parse_leading_double("-1e-400")));
+  EXPECT_TRUE(std::signbit(parse_leading_double("-0." + std::string(400, '0') + "1")));
   EXPECT_TRUE(std::isnan(parse_leading_double("nan")));
 }
 
 TEST(ParseLeadingDouble, ReadsHexadecimalOnlyWhenAsked) {
   struct Case {
-    const char* text;
+    std::string text;
     double value;
   };
-  const Case cases[] = {{"0x10", 16}, {"-0X1p-2", -0.25}, {" 0x1.8", 1.5}, {"0x1p99999", kInf}, {"0x1p-99999", 0}};
+  const Case cases[] = {{"0x10", 16},
+                        {"-0X1p-2", -0.25},
+                        {" 0x1.8", 1.5},
+                        {"0x1p99999", kInf},
+                        {"0x1p-99999", 0},
+                        {"0x0." + std::string(300, '0') + "1", 0},
+                        {"0x1" + std::string(300, '0') + "p-10", kInf}};
   for (const Case& c : cases) {
     EXPECT_EQ(parse_leading_double(c.text, kNone, NumberForms::kDecimalOrHex), c.value) << c.text;
   }
