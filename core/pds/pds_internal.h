@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/strutil/strutil.h"
-
 namespace tavlin {
 struct PdsLabel;
 struct XmlElement;
@@ -29,12 +27,5 @@ int TranslatePds4Label(PdsLabel& label, const XmlElement* root);
 // A path with '\' turned into '/', found on disk with each part that does not exist as
 // written matched ignoring case; unchanged when nothing matches.
 std::string FindFileIgnoringCase(std::string_view path);
-
-// A number of a label or a table as atof reads it, except that a '+' is passed over before
-// the sign and the number are read, so "+-5" reads as -5.
-inline double ParseLeadingDouble(std::string_view text) {
-  const std::string_view rest = trimmed_view(text);
-  return parse_leading_double(rest.starts_with("+-") ? rest.substr(1) : text);
-}
 
 }  // namespace tavlin::pds_detail

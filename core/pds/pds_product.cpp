@@ -18,7 +18,6 @@ namespace tavlin {
 namespace {
 
 namespace fs = std::filesystem;
-using pds_detail::ParseLeadingDouble;
 
 constexpr size_t kTextBufferSize = 1024;
 constexpr size_t kDataBufferSize = 1 << 20;
@@ -102,7 +101,7 @@ double BinaryValue(const PdsColumn& column, std::string_view bytes) {
     case PDS_KSRL_TIME: return LoadBigEndian<double>(bytes.data());
     case PDS_FLOAT: return LoadBigEndian<float>(bytes.data());
     case PDS_TIME: return text_to_time(bytes.substr(0, static_cast<size_t>(column.bytes)), PDS_STYLE);
-    default: return ParseLeadingDouble(bytes.substr(0, static_cast<size_t>(column.bytes)));
+    default: return parse_leading_double(bytes.substr(0, static_cast<size_t>(column.bytes)));
   }
 }
 
@@ -112,10 +111,10 @@ double AsciiValue(const PdsLabel& label, const PdsColumn& column, std::string_vi
       const int64_t value = parse_leading_int64(text);
       return static_cast<double>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     }
-    case PDS_FLOAT: return static_cast<float>(ParseLeadingDouble(text));
+    case PDS_FLOAT: return static_cast<float>(parse_leading_double(text));
     case PDS_KSRL_TIME: return text_to_time(text, label.time_format);
     case PDS_TIME: return text_to_time(text, PDS_STYLE);
-    default: return ParseLeadingDouble(text);
+    default: return parse_leading_double(text);
   }
 }
 

@@ -18,8 +18,6 @@
 namespace tavlin {
 namespace {
 
-using pds_detail::ParseLeadingDouble;
-
 enum class ValueKind { kInt, kText, kValue, kSingle, kNone };
 
 struct Keyword {
@@ -390,9 +388,9 @@ void ConvertLimits(PdsColumn& column) {
     switch (column.data_type) {
       case PDS_INTEGER:
       case PDS_ASCII_INTEGER: limit->value = static_cast<double>(parse_leading_int64(limit->text)); break;
-      case PDS_FLOAT: limit->value = static_cast<float>(ParseLeadingDouble(limit->text)); break;
+      case PDS_FLOAT: limit->value = static_cast<float>(parse_leading_double(limit->text)); break;
       case PDS_CHARACTER: limit->value = 0.0; break;
-      default: limit->value = ParseLeadingDouble(limit->text);
+      default: limit->value = parse_leading_double(limit->text);
     }
   }
 }
@@ -435,7 +433,7 @@ int pds3_label_statement(PdsLabel* label, std::string_view statement) {
   switch (kKeywords[static_cast<size_t>(tag) - 1].kind) {
     case ValueKind::kInt: return pds_set_attributes(label, {{tag, parse_leading_int64(value)}});
     case ValueKind::kSingle:
-      return pds_set_attributes(label, {{tag, static_cast<double>(static_cast<float>(ParseLeadingDouble(value)))}});
+      return pds_set_attributes(label, {{tag, static_cast<double>(static_cast<float>(parse_leading_double(value)))}});
     case ValueKind::kNone: return 1;
     default: return pds_set_attributes(label, {{tag, std::move(value)}});
   }

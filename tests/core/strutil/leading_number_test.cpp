@@ -77,6 +77,7 @@ TEST(ParseLeadingDouble, ReadsLikeStrtodOrGivesTheValueForNone) {
       {"abc", kNone},
       {"-", kNone},
       {"+-1", kNone},
+      {"+-5", kNone},  // a second sign is no number, '+' first or not
       {"- 1", kNone},
       {"e5", kNone},
   };
