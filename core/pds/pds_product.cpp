@@ -107,10 +107,7 @@ double BinaryValue(const PdsColumn& column, std::string_view bytes) {
 
 double AsciiValue(const PdsLabel& label, const PdsColumn& column, std::string_view text) {
   switch (column.data_type) {
-    case PDS_INTEGER: {
-      const int64_t value = parse_leading_int64(text);
-      return static_cast<double>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    }
+    case PDS_INTEGER: return parse_leading_int(text);
     case PDS_FLOAT: return static_cast<float>(parse_leading_double(text));
     case PDS_KSRL_TIME: return text_to_time(text, label.time_format);
     case PDS_TIME: return text_to_time(text, PDS_STYLE);
