@@ -8,6 +8,7 @@
 #include "core/flatfile/flatfile_column.h"
 #include "core/flatfile/flatfile_formats.h"
 #include "core/numfmt/numfmt.h"
+#include "core/strutil/strutil.h"
 
 namespace tavlin {
 
@@ -29,7 +30,7 @@ inline double DecodeTyped(const FlatFileColumn& column, const unsigned char* rec
   if constexpr (Type == 'T' || Type == 'J') return ShiftedTime(column, LoadBigEndian<double>(at));
   if constexpr (Type == 'I') return LoadBigEndian<int32_t>(at);
   if constexpr (Type == 'R') return LoadBigEndian<float>(at);
-  if constexpr (Type == 'A') return LeadingDouble(ColumnText(column, record));
+  if constexpr (Type == 'A') return parse_leading_double(ColumnText(column, record));
   return 0;
 }
 

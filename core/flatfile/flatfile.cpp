@@ -554,7 +554,7 @@ bool flatfile_set_value(FlatFile* file, size_t column, double value) {
 bool flatfile_set_text(FlatFile* file, size_t column, std::string_view text) {
   const FlatFileColumn* c = ColumnAt(file, column);
   if (!c) return false;
-  if (c->type != 'A') return flatfile_set_value(file, column, LeadingDouble(text));
+  if (c->type != 'A') return flatfile_set_value(file, column, parse_leading_double(text));
   const size_t size = static_cast<size_t>(c->size);
   const size_t copied = std::min(size, text.size());
   unsigned char* at = file->record.data() + c->loc;

@@ -111,12 +111,6 @@ bool ReadKeyCards(std::istream& in, KeyCards& keys) {
 
 }  // namespace
 
-double LeadingDouble(std::string_view text) {
-  const std::string_view rest = trimmed_view(text);
-  const bool loneMinus = rest.starts_with('-') && !(rest.size() > 1 && (rest[1] == '+' || rest[1] == '-'));
-  return parse_leading_double(text, loneMinus ? -0.0 : 0.0);
-}
-
 std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   KeyCards keys;
   if (!ReadKeyCards(in, keys) || !keys.ncols || *keys.ncols <= 0 || *keys.ncols > static_cast<int>(kMaxColumns) ||

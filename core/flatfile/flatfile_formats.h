@@ -83,8 +83,4 @@ std::string FlatFileDirectoryPart(std::string_view base_name);
 std::string FormatCardDate(const std::tm& time);
 std::string FormatCtimeDate(const std::tm& time);
 
-// atof of the start of a text (see parse_leading_double), except that a minus sign followed
-// by no number gives a negative zero.
-double LeadingDouble(std::string_view text);
-
 }  // namespace tavlin

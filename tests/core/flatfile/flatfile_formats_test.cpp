@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <sstream>
 
 #include "tests/core/flatfile/flatfile_test_support.h"
@@ -122,19 +121,6 @@ TEST(HeaderTexts, DatesAreEnglishWhateverTheLocale) {
   december.tm_mon = 11, december.tm_mday = 31, december.tm_yday = 365, december.tm_wday = 2;
   EXPECT_EQ(FormatCardDate(december), "2024 366 Dec 31 07:08:09");
   EXPECT_EQ(FormatCtimeDate(december), "Tue Dec 31 07:08:09 2024");
-}
-
-// The integers are read by parse_leading_int (tests/core/strutil).
-TEST(HeaderTexts, LeadingNumbersReadLikeAtoiAndAtof) {
-  struct DoubleCase {
-    const char* text;
-    double value;
-  };
-  for (const DoubleCase& c : {DoubleCase{"  -3.5e2x", -350}, DoubleCase{"+.25", 0.25}, DoubleCase{"?", 0},
-                              DoubleCase{"+-1", 0}, DoubleCase{"1e400", HUGE_VAL}, DoubleCase{"-1e400", -HUGE_VAL},
-                              DoubleCase{"1e-400", 0}, DoubleCase{"\t7", 7}, DoubleCase{"inf", HUGE_VAL}}) {
-    EXPECT_EQ(LeadingDouble(c.text), c.value) << c.text;
-  }
 }
 
 }  // namespace

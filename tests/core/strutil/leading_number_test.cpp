@@ -82,7 +82,10 @@ TEST(ParseLeadingDouble, ReadsLikeStrtodOrGivesTheValueForNone) {
       {"e5", kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_leading_double(c.text, kNone), c.value) << c.text;
-  EXPECT_EQ(parse_leading_double("abc"), 0.0);  // atof's 0 by default
+  for (const char* text : {"abc", "?", "+-1", "-x", "-"}) {
+    EXPECT_EQ(parse_leading_double(text), 0.0) << text;              // atof's 0 by default,
+    EXPECT_FALSE(std::signbit(parse_leading_double(text))) << text;  // without a sign
+  }
   EXPECT_TRUE(std::signbit(parse_leading_double("-1e-400")));
   EXPECT_TRUE(std::signbit(parse_leading_double("-0." + std::string(400, '0') + "1")));
   EXPECT_TRUE(std::isnan(parse_leading_double("nan")));
