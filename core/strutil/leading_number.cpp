@@ -22,6 +22,15 @@ bool TakeSign(std::string_view& text) {
   return negative;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (ascii_upper(c) >= 'A' && ascii_upper(c) <= 'F'); }
+
+// Whether the text begins with "0x" and a hexadecimal digit, or a point and one.
+bool StartsWithHexNumber(std::string_view text) {
+  if (text.size() < 3 || text[0] != '0' || ascii_upper(text[1]) != 'X') return false;
+  const size_t digit = text[2] == '.' ? 3 : 2;
+  return digit < text.size() && IsHexDigit(text[digit]);
+}
+
 // Whether a number (without its sign) that from_chars found beyond the range of a double
 // is huge rather than tiny. The place of its first significant digit (n digits before the
 // point count n, n zeros after it -n) plus its exponent tells: positive is huge. The sign
@@ -78,7 +87,8 @@ double parse_leading_double(std::string_view text, double none, NumberForms form
   const bool negative = TakeSign(text);
   if (text.empty() || text.front() == '+' || text.front() == '-') return none;
   auto format = std::chars_format::general;
-  if (forms == NumberForms::kDecimalOrHex && text.size() > 2 && text[0] == '0' && ascii_upper(text[1]) == 'X') {
+  // Without a digit after it, the x ends the number 0 ("0xg" is 0).
+  if (forms == NumberForms::kDecimalOrHex && StartsWithHexNumber(text)) {
     format = std::chars_format::hex;
     text.remove_prefix(2);
   }

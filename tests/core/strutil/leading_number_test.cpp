@@ -102,10 +102,16 @@ TEST(ParseLeadingDouble, ReadsHexadecimalOnlyWhenAsked) {
                         {"0x1p99999", kInf},
                         {"0x1p-99999", 0},
                         {"0x0." + std::string(300, '0') + "1", 0},
-                        {"0x1" + std::string(300, '0') + "p-10", kInf}};
+                        {"0x1" + std::string(300, '0') + "p-10", kInf},
+                        {"0x.8", 0.5},
+                        {"0x", 0},  // the number 0, ended by the x
+                        {"0xg", 0},
+                        {"0x-5", 0},
+                        {"0xinf", 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(parse_leading_double(c.text, kNone, NumberForms::kDecimalOrHex), c.value) << c.text;
   }
+  EXPECT_TRUE(std::signbit(parse_leading_double("-0xg", kNone, NumberForms::kDecimalOrHex)));
 }
 
 }  // namespace
