@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
 #include "data/markup.h"
 #include "data/tavlin_data.h"
@@ -73,10 +74,7 @@ std::string CleanPath(std::string_view path) {
 bool IsWindowsDrivePath(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
 bool SameComponent(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (!ignoreCase) return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return ignoreCase ? EqualIgnoringCase(a, b) : a == b;
 }
 
 const CTokenList& FieldTagsWithValues() {

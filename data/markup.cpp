@@ -2,20 +2,13 @@
 
 #include <charconv>
 
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
 #include "core/strutil/utf8.h"
 
 namespace tavlin {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
 
 // Line breaks become the two-character escapes \n and \r.
 std::string EscapeLineBreaks(std::string_view value) {
@@ -271,7 +264,7 @@ bool CMarkup::GetRectValue(std::string_view line, Rect& rect) {
 
 int CMarkup::FindKeyword(std::string_view text, const CTokenList& list) {
   for (int i = 0; i < list.GetSize(); ++i) {
-    if (EqualsNoCase(text, list.GetAt(i))) return i;
+    if (EqualIgnoringCase(text, list.GetAt(i))) return i;
   }
   return -1;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/strutil/file_lookup.h"
+
 namespace tavlin {
 
 namespace {
@@ -45,16 +47,6 @@ const std::array<CMathFunction, 15>& Table() {
   return table;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const CMathFunction> MathFunctions() { return Table(); }
@@ -62,7 +54,7 @@ std::span<const CMathFunction> MathFunctions() { return Table(); }
 int FindMathFunction(std::string_view name) {
   const auto& table = Table();
   for (size_t i = 0; i < table.size(); ++i) {
-    if (EqualsIgnoringCase(table[i].name, name)) return static_cast<int>(i);
+    if (EqualIgnoringCase(table[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }

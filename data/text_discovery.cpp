@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
@@ -28,14 +29,6 @@ bool StartsWithNumber(std::string_view text) {
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   if (at < text.size() && text[at] == '.') ++at;
   return at < text.size() && IsDigit(text[at]);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> Split(std::string_view line, std::string_view delimiters) {
@@ -128,7 +121,7 @@ std::string VariablesText(TextFileBuffer& file) {
     if (trimmed.empty()) continue;
     if (StartsWithNumber(trimmed)) return {};
     const size_t equals = trimmed.find('=');
-    if (equals == std::string_view::npos || !EqualsIgnoringCase(Trimmed(trimmed.substr(0, equals)), "VARIABLES")) {
+    if (equals == std::string_view::npos || !EqualIgnoringCase(Trimmed(trimmed.substr(0, equals)), "VARIABLES")) {
       continue;
     }
     // The names go on over the lines that follow, up to the next statement; a data line
