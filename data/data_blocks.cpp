@@ -54,17 +54,11 @@ int64_t SkipValueLines(CArchive& ar) {
   return skipped;
 }
 
-std::string WithForwardSlashes(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 // A path as the Data block stores and reads it: one '/' between folders, and no control
 // characters (paths are read back without unescaping, so an escaped line break would not
 // come back, and a NUL would cut the path short when the file is opened).
 std::string CleanPath(std::string_view path) {
-  std::string out = WithForwardSlashes(path);
+  std::string out = PathWithSlashes(path);
   std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == '/' && b == '/'; }), out.end());
   TrimText(out);  // as reading would
@@ -346,9 +340,9 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
 }
 
 std::string CTavlinData::MakeRelativePath(std::string_view dataPath, std::string_view documentPath) {
-  std::string data = WithForwardSlashes(dataPath);
+  std::string data = PathWithSlashes(dataPath);
   std::string_view p = data;
-  const std::string document = WithForwardSlashes(documentPath);
+  const std::string document = PathWithSlashes(documentPath);
   std::string_view d = document;
   const bool ignoreCase = IsWindowsDrivePath(p) || IsWindowsDrivePath(d) || d.starts_with("//");
   if (d.starts_with("//")) {

@@ -190,12 +190,6 @@ size_t SpanOf(const CTavlinField& field) {
   return field.Span < 1 ? 1 : std::min(static_cast<size_t>(field.Span), kMaxSpan);
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
 }  // namespace
 
 TextRecordLayout::TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields) {
@@ -246,7 +240,7 @@ double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, 
 
 double TextRecordLayout::NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags) {
   // Only the first item can hold the number: a joined text is read up to its first blank.
-  if (column.span == 1 && Trimmed(items[0].token) == "Infinity") return kUndefinedValue;
+  if (column.span == 1 && trimmed_view(items[0].token) == "Infinity") return kUndefinedValue;
   const double value = parse_leading_double(items[0].token, kUndefinedValue);
   for (const double flag : flags) {
     if (value == flag) return kUndefinedValue;
