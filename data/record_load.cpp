@@ -121,13 +121,6 @@ void RecordLoad::Finish(int64_t records) {
   for (const auto& field : data_.Fields) field->DataPoints = records;
 }
 
-double RecordLoad::Flagged(double value) const {
-  for (const double flag : flags_) {
-    if (value == flag) return kUndefinedValue;
-  }
-  return value;
-}
-
 Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }
 const COptions& RecordLoad::Options() const { return services_.Options(); }
 

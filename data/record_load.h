@@ -13,6 +13,14 @@
 
 namespace tavlin {
 
+// The value itself, or the undefined value when it equals one of the flag values.
+inline double FlaggedValue(double value, const std::vector<double>& flags) {
+  for (const double flag : flags) {
+    if (value == flag) return kUndefinedValue;
+  }
+  return value;
+}
+
 class RecordLoad {
  public:
   RecordLoad(CTavlinData& data, const DataServices& services, Progress& progress, std::string_view caption);
@@ -42,8 +50,7 @@ class RecordLoad {
   void Finish(int64_t records);
 
   const std::vector<double>& FlagValues() const { return flags_; }
-  // The value itself, or the undefined value when it equals a flag value.
-  double Flagged(double value) const;
+  double Flagged(double value) const { return FlaggedValue(value, flags_); }
   Prompter& Prompts() const;
   const COptions& Options() const;
   int64_t Step() const { return step_; }

@@ -241,11 +241,7 @@ double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, 
 double TextRecordLayout::NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags) {
   // Only the first item can hold the number: a joined text is read up to its first blank.
   if (column.span == 1 && trimmed_view(items[0].token) == "Infinity") return kUndefinedValue;
-  const double value = parse_leading_double(items[0].token, kUndefinedValue);
-  for (const double flag : flags) {
-    if (value == flag) return kUndefinedValue;
-  }
-  return value;
+  return FlaggedValue(parse_leading_double(items[0].token, kUndefinedValue), flags);
 }
 
 }  // namespace tavlin
