@@ -15,9 +15,6 @@ namespace tavlin {
 class CTavlinData;
 class DataServices;
 
-// Seconds from 1966-01-01 to 1970-01-01: THEMIS files count their double times from 1970.
-constexpr double kUnixEpochSeconds1966 = 126230400.0;
-
 struct CdfColumn {
   std::string name;  // with the data-set prefix, every blank made "_"
   std::string units;

@@ -142,6 +142,7 @@ class CdfValueRead {
     return !stopped;
   }
 
+  // THEMIS files count their double times from 1970.
   static void ToSeconds1966(std::span<double> unixSeconds) {
     for (double& value : unixSeconds) {
       if (value != kUndefinedValue) value += kUnixEpochSeconds1966;

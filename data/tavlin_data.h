@@ -21,6 +21,8 @@ class DataServices;
 constexpr double kUndefinedValue = 1e99;
 // What a lookup that finds no field or no value returns.
 constexpr double kNotFoundValue = -2e99;
+// Time values count seconds from 1966-01-01; this is 1970-01-01, where Unix times begin.
+constexpr double kUnixEpochSeconds1966 = 126230400.0;
 
 // File types of a data set.
 enum DataFileType {

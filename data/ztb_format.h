@@ -9,8 +9,6 @@
 namespace tavlin {
 
 inline constexpr int64_t kZtbRecordBytes = 48;
-// Seconds from 1966-01-01 to 1970-01-01.
-inline constexpr double kZtbEpochOffset = 126230400.0;
 
 struct ZtbFieldName {
   std::string_view name;

@@ -86,7 +86,7 @@ void DecodeZtbRecords(const unsigned char* records, int64_t count, double* const
 }  // namespace
 
 double ZtbTimeValue(int32_t seconds, int32_t nanoseconds) {
-  return static_cast<double>(seconds) + kZtbEpochOffset + static_cast<double>(nanoseconds) / 1e9;
+  return static_cast<double>(seconds) + kUnixEpochSeconds1966 + static_cast<double>(nanoseconds) / 1e9;
 }
 
 int CTavlinData::ReadZtbData(const DataServices& services, Progress& progress, std::string_view caption,
