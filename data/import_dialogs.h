@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "data/options.h"
+
 namespace tavlin {
 
 class CTavlinField;
 class Prompter;
-struct COptions;
 
 // What the delimiter dialog edits.
 struct DelimiterSettings {
@@ -37,9 +38,6 @@ class UnchangedImportDialogs : public ImportDialogs {
   bool EditDelimiters(DelimiterSettings&) override { return false; }
   void EditDataTypes(std::vector<std::unique_ptr<CTavlinField>>&, const COptions&) override {}
 };
-
-// The default delimiter text: blank, tab, comma, bar, slash and ! @ # $ % ^ & ( ).
-inline constexpr std::string_view kDefaultFieldDelimiters = "\\s\\t,|/!@#$%^&()";
 
 // The delimiter dialog: a choice among "Any possbile delimiter" and five single
 // delimiters, the delimiter text (editable only for the first choice), the comment

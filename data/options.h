@@ -4,11 +4,15 @@
 // profile store; engine code only ever sees this struct.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavlin {
 
 class CTavlinField;
+
+// The default delimiter text: blank, tab, comma, bar, slash and ! @ # $ % ^ & ( ).
+inline constexpr std::string_view kDefaultFieldDelimiters = "\\s\\t,|/!@#$%^&()";
 
 struct COptions {
   COptions();
@@ -22,7 +26,7 @@ struct COptions {
   int MaxWarnings = 5;
   int MaxErrors = 100;
   int HeaderLines = 0;
-  std::string FieldDelim = "\\s\\t,|/!@#$%^&()";
+  std::string FieldDelim{kDefaultFieldDelimiters};
   std::string CommentStr = "/*";
   int AsciiFormat = 0;  // default layout of new text data sets: 0 delimited, 1 Tecplot
   int OmitBadRecords = 1;
