@@ -1,7 +1,6 @@
 // The "Data", "Dataset" and "Field" blocks of the document's tag text.
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 
 #include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
@@ -183,9 +182,7 @@ void CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
   FreeValues();
   DataPoints = records;
   DataElements = elements;
-  int64_t total = 0;  // -1 when the product overflows
-  if (records > 0 && elements > 0)
-    total = records <= std::numeric_limits<int64_t>::max() / elements ? records * elements : -1;
+  const int64_t total = ValueCountFor(records, elements);
   // Every value takes a line of at least one byte: a count the rest of the file cannot
   // hold is a damaged file, not a reason to claim the memory.
   if (total != 0 && (total < 0 || total > ar.BytesLeft() || AllocateValues(records, elements) == nullptr)) {

@@ -98,6 +98,8 @@ class CTavlinField {
   bool SerializeLegacy(CArchive& ar, double version);
 
  private:
+  // records x elements; 0 when either is not positive, -1 when the product overflows.
+  static int64_t ValueCountFor(int64_t records, int64_t elements);
   // The value lines after a "DataList" tag, up to the next tag.
   void ReadValueList(CArchive& ar, Progress& progress);
 

@@ -19,14 +19,13 @@ std::unique_ptr<double[]> NewValues(int64_t count) {
   }
 }
 
-// records x elements, or -1 when the product overflows.
-int64_t ProductOrFail(int64_t records, int64_t elements) {
+}  // namespace
+
+int64_t CTavlinField::ValueCountFor(int64_t records, int64_t elements) {
   if (records <= 0 || elements <= 0) return 0;
   if (records > std::numeric_limits<int64_t>::max() / elements) return -1;
   return records * elements;
 }
-
-}  // namespace
 
 CTavlinField::CTavlinField(const CTavlinField& other) { *this = other; }
 
@@ -53,7 +52,7 @@ void CTavlinField::AdoptValues(std::unique_ptr<double[]> values, int64_t count) 
 
 double* CTavlinField::AllocateValues(int64_t records, int64_t elements) {
   FreeValues();
-  const int64_t count = ProductOrFail(records, elements);
+  const int64_t count = ValueCountFor(records, elements);
   std::unique_ptr<double[]> values = NewValues(count);
   if (!values) return nullptr;
   AdoptValues(std::move(values), count);
@@ -102,7 +101,7 @@ void CTavlinField::AppendRecords(const CTavlinField& other) {
   const int64_t ourRecords = std::min(DataPoints, valueCount_ / elements);
   const int64_t otherElements = std::max<int64_t>(other.DataElements, 1);
   const int64_t otherRecords = std::min(other.DataPoints, other.valueCount_ / otherElements);
-  const int64_t total = ProductOrFail(ourRecords + otherRecords, elements);
+  const int64_t total = ValueCountFor(ourRecords + otherRecords, elements);
   std::unique_ptr<double[]> merged = NewValues(total);
   if (!merged && total != 0) return;
   std::copy_n(values_.get(), ourRecords * elements, merged.get());
@@ -141,7 +140,7 @@ void CTavlinField::AppendElementColumn(const CTavlinField& other) {
   const int64_t records = std::min(DataPoints, valueCount_ / elements);
   const int64_t otherElements = std::max<int64_t>(other.DataElements, 1);
   const int64_t otherRecords = std::min(other.DataPoints, other.valueCount_ / otherElements);
-  const int64_t total = ProductOrFail(records, elements + 1);
+  const int64_t total = ValueCountFor(records, elements + 1);
   std::unique_ptr<double[]> widened = NewValues(total);
   if (!widened && total != 0) return;
   for (int64_t r = 0; r < records; ++r) {
