@@ -30,6 +30,18 @@ bool RecordValue(const CTavlinField& field, int64_t record, double& value) {
   return true;
 }
 
+// The record of [first, end) whose value is nearest x, the first of equally near ones; the
+// scan stops at the first record the field holds no value for. 0 when none is nearer than 1e12.
+int64_t NearestRecordByScan(const CTavlinField& field, double x, int64_t first, int64_t end) {
+  double best = 1e12, value;
+  int64_t nearest = 0;
+  for (int64_t r = std::max<int64_t>(first, 0); r < end && RecordValue(field, r, value); ++r) {
+    const double distance = std::fabs(value - x);
+    if (distance < best) best = distance, nearest = r;
+  }
+  return nearest;
+}
+
 }  // namespace
 
 CTavlinData::CTavlinData(const COptions& options)
@@ -200,18 +212,12 @@ int64_t CTavlinData::FindRecord(double x, std::string_view name, int64_t first, 
   const CTavlinField* field = FindField(name);
   if (RecordCount <= 0 || field == nullptr) return 0;
   const int64_t end = count < 0 ? RecordCount : std::min(RecordCount, first + count);
-  double best = 1e12;
-  int64_t found = 0;
+  if (mode == 0) return NearestRecordByScan(*field, x, first, end);
   double value;
   for (int64_t r = std::max<int64_t>(first, 0); r < end && RecordValue(*field, r, value); ++r) {
-    if (mode == 0) {
-      const double distance = std::fabs(value - x);
-      if (distance < best) best = distance, found = r;
-    } else if (value > x) {
-      return mode == 1 ? std::max<int64_t>(r - 1, 0) : r;
-    }
+    if (value > x) return mode == 1 ? std::max<int64_t>(r - 1, 0) : r;
   }
-  return mode == 0 ? found : 0;
+  return 0;
 }
 
 int64_t NearestIndex(double x, const double* values, int64_t count) {
@@ -245,14 +251,9 @@ double CTavlinData::GetValueAtNearest(double x, std::string_view xName, std::str
   const CTavlinField* xField = FindField(xName);
   if (RecordCount <= 0 || xField == nullptr) return 0;
   const int64_t n = (count == -1 || count > RecordCount) ? RecordCount : count;
-  const int64_t end = std::min(first + n, RecordCount);
-  double best = 1e12, value;
-  int64_t nearest = 0;
-  for (int64_t r = std::max<int64_t>(first, 0); r < end && RecordValue(*xField, r, value); ++r) {
-    const double distance = std::fabs(value - x);
-    if (distance < best) best = distance, nearest = r;
-  }
+  const int64_t nearest = NearestRecordByScan(*xField, x, first, std::min(first + n, RecordCount));
   const CTavlinField* yField = FindField(yName);
+  double value;
   if (yField == nullptr || !RecordValue(*yField, nearest, value)) return kNotFoundValue;
   return value;
 }
