@@ -143,7 +143,7 @@ void CTavlinField::SerializeTagsWithValues(CArchive& ar, Progress& progress, dou
   }
   // Only the records the array really holds are written, so the counts always match.
   const int64_t elements = std::max<int64_t>(DataElements, 1);
-  const int64_t records = std::clamp<int64_t>(DataPoints, 0, valueCount_ / elements);
+  const int64_t records = RecordsHeld();
   ar.WriteString(markup.FormatStartTag());
   ar.WriteString(markup.FormatAttribute("Name", Name));
   ar.WriteString(markup.FormatInt("Offset", Offset));

@@ -100,6 +100,8 @@ class CTavlinField {
  private:
   // records x elements; 0 when either is not positive, -1 when the product overflows.
   static int64_t ValueCountFor(int64_t records, int64_t elements);
+  // DataPoints as far as the array holds their values; never negative.
+  int64_t RecordsHeld() const;
   // The value lines after a "DataList" tag, up to the next tag.
   void ReadValueList(CArchive& ar, Progress& progress);
 

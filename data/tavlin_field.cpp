@@ -50,6 +50,10 @@ void CTavlinField::AdoptValues(std::unique_ptr<double[]> values, int64_t count) 
   valueCount_ = values_ ? std::max<int64_t>(count, 0) : 0;
 }
 
+int64_t CTavlinField::RecordsHeld() const {
+  return std::clamp<int64_t>(DataPoints, 0, valueCount_ / std::max<int64_t>(DataElements, 1));
+}
+
 double* CTavlinField::AllocateValues(int64_t records, int64_t elements) {
   FreeValues();
   const int64_t count = ValueCountFor(records, elements);
@@ -98,9 +102,9 @@ void CTavlinField::AppendRecords(const CTavlinField& other) {
   // Record-bound values: the other's records follow ours with our elements per record;
   // a record of the other with fewer elements is padded with undefined values.
   const int64_t elements = std::max<int64_t>(DataElements, 1);
-  const int64_t ourRecords = std::min(DataPoints, valueCount_ / elements);
+  const int64_t ourRecords = RecordsHeld();
   const int64_t otherElements = std::max<int64_t>(other.DataElements, 1);
-  const int64_t otherRecords = std::min(other.DataPoints, other.valueCount_ / otherElements);
+  const int64_t otherRecords = other.RecordsHeld();
   const int64_t total = ValueCountFor(ourRecords + otherRecords, elements);
   std::unique_ptr<double[]> merged = NewValues(total);
   if (!merged && total != 0) return;
@@ -137,9 +141,9 @@ void CTavlinField::AppendListValue(const CTavlinField& other) {
 
 void CTavlinField::AppendElementColumn(const CTavlinField& other) {
   const int64_t elements = std::max<int64_t>(DataElements, 1);
-  const int64_t records = std::min(DataPoints, valueCount_ / elements);
+  const int64_t records = RecordsHeld();
   const int64_t otherElements = std::max<int64_t>(other.DataElements, 1);
-  const int64_t otherRecords = std::min(other.DataPoints, other.valueCount_ / otherElements);
+  const int64_t otherRecords = other.RecordsHeld();
   const int64_t total = ValueCountFor(records, elements + 1);
   std::unique_ptr<double[]> widened = NewValues(total);
   if (!widened && total != 0) return;

@@ -197,6 +197,25 @@ TEST(CTavlinField, AppendingKeepsEachLayout) {
   EXPECT_EQ(ValuesOf(copy), ValuesOf(columns));
 }
 
+// A document may claim a negative point count for a field without values; appending to
+// such a field must start at its record 0, not before its buffer.
+TEST(CTavlinField, AppendingToAFieldWithANegativeCountKeepsTheOthersRecords) {
+  CTavlinField more;
+  more.DataPoints = 5;
+  more.AdoptValues(Buffer({1, 2, 3, 4, 5}), 5);
+  CTavlinField records;
+  records.DataPoints = -3;
+  records.AppendRecords(more);
+  EXPECT_EQ(records.DataPoints, 5);
+  EXPECT_EQ(ValuesOf(records), (std::vector<double>{1, 2, 3, 4, 5}));
+
+  CTavlinField columns;
+  columns.DataPoints = -3;
+  columns.AppendElementColumn(more);
+  EXPECT_EQ(columns.DataPoints, 0);
+  EXPECT_EQ(columns.ValueCount(), 0);
+}
+
 TEST(CTavlinData, FindsRecordsByValue) {
   CTavlinData data;
   data.RecordCount = 5;
