@@ -127,7 +127,7 @@ void AssignFieldEditor::Assign(size_t entry, size_t column) {
 
 bool AssignFieldEditor::Accept(Prompter& prompter, std::vector<std::string>& expected) const {
   for (const std::string& entry : entries_) {
-    if (entry.size() >= kArrow.size() && entry.ends_with(kArrow)) {
+    if (entry.ends_with(kArrow)) {
       prompter.Warn("Not all column names assigned");
       return false;
     }

@@ -1,5 +1,6 @@
 #include "data/text_discovery.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/strutil/file_lookup.h"
@@ -75,7 +76,7 @@ TextDiscovery DiscoverPlainText(CTavlinData& data, const DataServices& services,
   if (data.AsciiHeaderLines == 0) data.AsciiHeaderLines = 1;
   std::string_view line;
   std::string first(file.NextLine(line) ? line : std::string_view());
-  first.erase(0, first.find_first_not_of(' ') == std::string::npos ? first.size() : first.find_first_not_of(' '));
+  first.erase(0, std::min(first.find_first_not_of(' '), first.size()));
   bool generate = false;
   if (StartsWithNumber(first) && !reuse) {
     generate = services.Prompts().AskYesNo(
