@@ -11,6 +11,26 @@ namespace tavlin {
 
 class CTavlinField;
 
+// A list of owned objects that copies the objects when it is copied, so that a struct
+// holding one copies with its default copy operations. T must be complete where the
+// list is copied.
+template <typename T>
+class DeepCopiedList : public std::vector<std::unique_ptr<T>> {
+ public:
+  DeepCopiedList() = default;
+  DeepCopiedList(const DeepCopiedList& other) : std::vector<std::unique_ptr<T>>() {
+    this->reserve(other.size());
+    for (const auto& item : other) this->push_back(std::make_unique<T>(*item));
+  }
+  DeepCopiedList& operator=(const DeepCopiedList& other) {
+    DeepCopiedList copy(other);
+    this->swap(copy);
+    return *this;
+  }
+  DeepCopiedList(DeepCopiedList&&) noexcept = default;
+  DeepCopiedList& operator=(DeepCopiedList&&) noexcept = default;
+};
+
 // The default delimiter text: blank, tab, comma, bar, slash and ! @ # $ % ^ & ( ).
 inline constexpr std::string_view kDefaultFieldDelimiters = "\\s\\t,|/!@#$%^&()";
 
@@ -34,7 +54,7 @@ struct COptions {
   std::string TimeFormatStyle = "758979930.234";
 
   // The column list last confirmed in the data-type dialog, reused for similar files.
-  std::vector<std::unique_ptr<CTavlinField>> RememberedColumns;
+  DeepCopiedList<CTavlinField> RememberedColumns;
   int RememberedColumnCounter = 0;
 
   // Virtual-observatory downloads ("SPASE" section).

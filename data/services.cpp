@@ -9,38 +9,9 @@ COptions::~COptions() = default;
 COptions::COptions(COptions&&) noexcept = default;
 COptions& COptions::operator=(COptions&&) noexcept = default;
 
-COptions::COptions(const COptions& other) { *this = other; }
-
-COptions& COptions::operator=(const COptions& other) {
-  if (this == &other) return *this;
-  // Every member but the owned column list copies plainly.
-  std::vector<std::unique_ptr<CTavlinField>> columns;
-  for (const auto& field : other.RememberedColumns) columns.push_back(std::make_unique<CTavlinField>(*field));
-  MaxWarnings = other.MaxWarnings;
-  MaxErrors = other.MaxErrors;
-  HeaderLines = other.HeaderLines;
-  FieldDelim = other.FieldDelim;
-  CommentStr = other.CommentStr;
-  AsciiFormat = other.AsciiFormat;
-  OmitBadRecords = other.OmitBadRecords;
-  FlagValues = other.FlagValues;
-  TimeFormatStyle = other.TimeFormatStyle;
-  RememberedColumns = std::move(columns);
-  RememberedColumnCounter = other.RememberedColumnCounter;
-  mBrowseRootURL = other.mBrowseRootURL;
-  SaveRelPaths = other.SaveRelPaths;
-  DefaultFFType = other.DefaultFFType;
-  DefaultYLabelMargin = other.DefaultYLabelMargin;
-  DefaultXLabelMargin = other.DefaultXLabelMargin;
-  DefaultPanelThickness = other.DefaultPanelThickness;
-  DefaultGutterWidth = other.DefaultGutterWidth;
-  DefaultDisplayGutter = other.DefaultDisplayGutter;
-  DefaultAltGutter = other.DefaultAltGutter;
-  DefaultEvenPage = other.DefaultEvenPage;
-  DefaultProportional = other.DefaultProportional;
-  GapUnits = other.GapUnits;
-  return *this;
-}
+// Out of line, where a field is a complete type.
+COptions::COptions(const COptions&) = default;
+COptions& COptions::operator=(const COptions&) = default;
 
 std::string GetFileTypeExtension(int index) {
   static const char* const kExtensions[] = {"des", "ffh", "lbl", "txt", "asc", "all"};

@@ -321,6 +321,12 @@ TEST(COptions, CopiesTheRememberedColumnsDeeply) {
   COptions copy = options;
   copy.RememberedColumns[0]->Name = "Other";
   EXPECT_EQ(options.RememberedColumns[0]->Name, "Time");
+  options.FlagValues = "-999";
+  copy = options;  // assigned: every setting, and columns of its own
+  EXPECT_EQ(copy.FlagValues, "-999");
+  ASSERT_EQ(copy.RememberedColumns.size(), 1u);
+  EXPECT_EQ(copy.RememberedColumns[0]->Name, "Time");
+  EXPECT_NE(copy.RememberedColumns[0].get(), options.RememberedColumns[0].get());
 }
 
 }  // namespace
