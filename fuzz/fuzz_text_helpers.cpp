@@ -1,5 +1,6 @@
 // The text helpers over untrusted text: KEY=VALUE line reading, quote-aware splitting,
-// wildcard splitting and matching. The input is a pattern, a new line and a text.
+// wildcard splitting and matching, leading numbers. The input is a pattern, a new line and
+// a text.
 #include <cstdint>
 #include <sstream>
 #include <string_view>
@@ -27,5 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CStringList keywords{"NAME", "TYPE", "UNITS"};
   std::string value;
   for (POSITION position = NextListPosition(items); !position.AtEnd();) TakeKeyValue(keywords, position, value);
+
+  parse_leading_int64(input);
+  parse_leading_int(input);
+  parse_leading_double(input);
+  parse_leading_double(input, 0.0, NumberForms::kDecimalOrHex);
   return 0;
 }
