@@ -91,7 +91,8 @@ std::optional<std::string> find_key_value(std::istream& in, std::string_view key
 // Numbers at the start of a text
 // ---------------------------------------------------------------------------------------
 // White space, an optional sign, then the longest number that follows; the rest of the
-// text is ignored. The C library's atoi and strtod rules, without the locale.
+// text is ignored. The C library's atoi and strtod rules, without the locale (see
+// docs/leading-numbers.md).
 
 // The decimal integer; 0 when no digit follows the sign. Saturates at the ends of the range.
 int64_t parse_leading_int64(std::string_view text);
