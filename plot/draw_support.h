@@ -14,11 +14,6 @@ class CTavlinOptions;
 
 // A printer (or plotter) by its printing flag or its technology.
 bool IsPrinterDC(const DeviceContext& dc);
-// Zero on a logarithmic scale, fill values and the undefined value 1e99.
-inline bool IsUnplottable(double v, int scale) {
-  if ((scale == 1 || scale == 2) && v == 0) return true;
-  return std::isfinite(v) && (v <= -1e30 || v >= 1e30);
-}
 // Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
 // Device coordinates stay within this bound, so that a difference or a sum of two of them,
