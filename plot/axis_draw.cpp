@@ -18,8 +18,6 @@ constexpr double kE = 2.7182818285;
 // No axis draws more lines than this, whatever its step (a step from a file may be tiny).
 constexpr int kMaxPositions = 10000;
 
-const CTavlinAxis& AxisOf(const CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
-
 bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
 
 // Calls visit(v) for the multiples of step counted from origin that lie in [min, max].
@@ -37,7 +35,7 @@ constexpr double kMinSpacing = 2;
 
 // The step of a linear axis, or 0 when its marks would lie closer than kMinSpacing.
 double VisibleStep(const CTavlinPanel& panel, int axis, double step) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   const double extent = axis == 0 ? panel.FrameRect.Width() : panel.FrameRect.Height();
   const double spacing = std::fabs(extent * step / (a.Max - a.Min));
   return spacing >= kMinSpacing ? step : 0;
@@ -54,7 +52,7 @@ void LineAcross(const CTavlinPanel& panel, DeviceContext& dc, int axis, double v
 }  // namespace
 
 void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   if (a.Tick.Placement == 0 || a.Min == a.Max) return;
   const CTavlinGrid& g = a.Grid;
   const Pen major{PenStyleOf(g.StyleX), g.WidthX, g.ColorX};
@@ -83,7 +81,7 @@ void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
 }
 
 void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   const CTavlinTick& t = a.Tick;
   if (t.Placement == 0 || a.Min == a.Max || !std::isfinite(a.Min) || !std::isfinite(a.Max)) return;
   const double perPoint = dc.GetDeviceCaps(LOGPIXELSY) / 72.0;
@@ -126,7 +124,7 @@ void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
 }
 
 void DrawZeroLine(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   if (a.Min < 0 && 0 < a.Max) LineAcross(panel, dc, axis, 0.0);
 }
 
@@ -198,7 +196,7 @@ struct AxisDrawing {
 
   // Where the text of an annotation at the axis value goes, by axis side and tick placement.
   Point LinearAnnotationAt(int axis, double v, Size size) const {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     const Rect& f = panel.FrameRect;
     if (axis == 0) {
       if (a.DefaultSide) {
@@ -219,7 +217,7 @@ struct AxisDrawing {
   }
 
   void LinearAnnotation(int axis) {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     const double slack = (a.Max - a.Min) * 0.01;
     double v = a.FirstAnnotation + a.Min;
     if (a.Tick.AutoscaleAnnotate) {
@@ -246,7 +244,7 @@ struct AxisDrawing {
   }
 
   void LogAnnotation(int axis) {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     if (!(a.Min > 0) || !std::isfinite(a.Max)) return;
     const bool natural = a.Scaling == 2;
     const double base = natural ? kE : 10.0;
@@ -276,7 +274,7 @@ struct AxisDrawing {
   }
 
   void Annotation(int axis) {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     if (a.Min == a.Max) return;
     ScopedFont font(dc, LabelFont());
     ScopedBkMode mode(dc, TRANSPARENT);

@@ -21,9 +21,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Undefined, fill or "no value" markers that never count as data.
 bool IsMissingValue(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e30) || v == -2e99; }
 
-CTavlinAxis& AxisOf(CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
-const CTavlinAxis& AxisOf(const CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
-
 // The step of a span: a nice number of data units, or a time step of seconds.
 double StepFor(double span, int annotations, bool numeric) {
   return numeric ? NiceStep(span / std::max(annotations - 1, 2)) : CTavlinAxis::ChooseTimeStep(span);
@@ -237,7 +234,7 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
 
 void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, double windowHigh, double& minimum,
                        double& maximum, const CTavlinDataset& data, Prompter& prompter) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   if (data.Data.empty()) {
     if (std::isinf(minimum)) minimum = a.Min;
     if (std::isinf(maximum)) maximum = a.Max;
@@ -257,7 +254,7 @@ void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, do
 }
 
 void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const CTavlinDataset& data) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   const auto excluded = ExcludedIntervals(panel);
   double sum = 0;
   int64_t count = 0;
@@ -285,7 +282,7 @@ namespace {
 
 void DataExtremes(const CTavlinPanel& panel, int axis, const CTavlinDataset& data, Prompter& prompter, double& lo,
                   double& hi) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   lo = kInfinity;
   hi = -kInfinity;
   GetPanelDataRange(panel, axis, a.AutoMin, a.AutoMax, lo, hi, data, prompter);
@@ -305,7 +302,7 @@ void AutoscaleLogRange(CTavlinAxis& a, double lo, double hi, double base) {
 }
 
 void Autoscale(int axis, CTavlinPanel& panel, bool numeric, const CTavlinDataset& data, Prompter& prompter) {
-  CTavlinAxis& a = AxisOf(panel, axis);
+  CTavlinAxis& a = panel.Axis(axis);
   CTavlinTick& t = a.Tick;
   double lo = 0, hi = 0;
   DataExtremes(panel, axis, data, prompter, lo, hi);
@@ -399,7 +396,7 @@ void ShowingMessagesAfter(Prompter& prompter, Update update) {
 
 void UpdateAxisRangeHolding(int axis, CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
   if (panel.Traces.empty()) return;
-  CTavlinAxis& a = AxisOf(panel, axis);
+  CTavlinAxis& a = panel.Axis(axis);
   CTavlinTick& t = a.Tick;
   const bool numeric = panel.Traces.front()->DataType(axis) != 0;
   if (a.Autorange == 0) {

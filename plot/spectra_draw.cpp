@@ -113,7 +113,7 @@ void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& ba
   CTavlinPanel scratch;
   scratch.FrameRect = scratch.PageRect = r;
   const int axis = horizontal ? 0 : 1;
-  CTavlinAxis& a = axis == 0 ? scratch.XAxis : scratch.YAxis;
+  CTavlinAxis& a = scratch.Axis(axis);
   a.Min = bar.low;
   a.Max = bar.high;
   a.AutoscaleTicks(8, 2, bar.low, bar.high, 0, 0, true);
