@@ -14,7 +14,6 @@
 namespace tavlin {
 namespace {
 
-constexpr double kE = 2.7182818285;
 // No axis draws more lines than this, whatever its step (a step from a file may be tiny).
 constexpr int kMaxPositions = 10000;
 
@@ -247,7 +246,7 @@ struct AxisDrawing {
     const CTavlinAxis& a = panel.Axis(axis);
     if (!(a.Min > 0) || !std::isfinite(a.Max)) return;
     const bool natural = a.Scaling == 2;
-    const double base = natural ? kE : 10.0;
+    const double base = natural ? kNaturalLogBase : 10.0;
     const int t =
         DeviceUnits(((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor);
     bool first = true;

@@ -15,7 +15,6 @@
 namespace tavlin {
 namespace {
 
-constexpr double kE = 2.7182818285;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Undefined, fill or "no value" markers that never count as data.
@@ -291,7 +290,7 @@ void DataExtremes(const CTavlinPanel& panel, int axis, const CTavlinDataset& dat
 // Ends on half powers of the base; four powers below the top when nothing is positive. A
 // maximum without a logarithm becomes 1 (base 10) or e.
 void AutoscaleLogRange(CTavlinAxis& a, double lo, double hi, double base) {
-  const double fallback = base == 10.0 ? 1.0 : kE;
+  const double fallback = base == 10.0 ? 1.0 : kNaturalLogBase;
   const double logBase = std::log(base);
   const auto logOf = [logBase](double v) { return std::log(v) / logBase; };
   const double low = std::max(lo, 0.0);
@@ -309,7 +308,7 @@ void Autoscale(int axis, CTavlinPanel& panel, bool numeric, const CTavlinDataset
   if (a.Scaling == 1) {
     AutoscaleLogRange(a, lo, hi, 10.0);
   } else if (a.Scaling == 2) {
-    AutoscaleLogRange(a, lo, hi, kE);
+    AutoscaleLogRange(a, lo, hi, kNaturalLogBase);
   } else if (numeric) {
     const int margin = (lo != a.Min || hi != a.Max) ? panel.RangeShift : 0;
     a.AutoscaleRange(t.NumMajor, t.NumMinor, lo, hi, panel.PanelShift, margin, numeric);
