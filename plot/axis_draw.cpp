@@ -17,8 +17,6 @@ namespace {
 // No axis draws more lines than this, whatever its step (a step from a file may be tiny).
 constexpr int kMaxPositions = 10000;
 
-bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
-
 // Calls visit(v) for the multiples of step counted from origin that lie in [min, max].
 template <typename Visit>
 void ForEachLinearPosition(double min, double max, double origin, double step, Visit visit) {

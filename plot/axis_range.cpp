@@ -38,8 +38,6 @@ double AutoscaleSpan(double dataMin, double dataMax, int marginPercent) {
   return std::isfinite(span) ? span : 0.0;
 }
 
-bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
-
 }  // namespace
 
 double NiceStep(double s) {

@@ -7,6 +7,7 @@
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
+#include "plot/axis_range.h"
 #include "plot/page_draw.h"
 #include "plot/panel_draw_internal.h"
 #include "plot/plot_text.h"
@@ -133,7 +134,7 @@ struct Highlight {
     }
     if (trace.MarkWhenY != 1) return true;
     const double step = trace.MarkEvery;
-    if (!(step > 0) || !std::isfinite(step)) return true;
+    if (!UsableStep(step)) return true;
     const double lo = std::min(y0, y1), hi = std::max(y0, y1);
     double h = std::ceil(lo / step) * step + 0.0;  // + 0.0: no "-0" label
     for (int i = 0; i < kMarksPerPair && (i == 0 ? h < hi : h <= hi); ++i, h += step) {

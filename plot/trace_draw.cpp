@@ -468,7 +468,7 @@ void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
   int64_t k = w.first;
   if (ax.Scaling == 0) {
     const double step = ax.Tick.IncMajor;
-    if (!(step > 0) || !std::isfinite(step)) return;
+    if (!UsableStep(step)) return;
     double t = ax.Min - std::fmod(ax.Min, step);
     if (x[w.first] > t) t = x[w.first] - std::fmod(x[w.first], step) + step;
     for (int guard = 0; t < ax.Max && guard < 100000; ++guard, t += step) symbolAt(t, k);
