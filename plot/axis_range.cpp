@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/tavlin_data.h"
+#include "plot/draw_support.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 
@@ -16,9 +17,6 @@ namespace tavlin {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Undefined, fill or "no value" markers that never count as data.
-bool IsMissingValue(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e30) || v == -2e99; }
 
 // The step of a span: a nice number of data units, or a time step of seconds.
 double StepFor(double span, int annotations, bool numeric) {
@@ -127,7 +125,7 @@ struct RangeAccumulator {
   double& maximum;
 
   void Count(double v) {
-    if (IsMissingValue(v)) return;
+    if (IsUndefinedValue(v)) return;
     if (windowLow != windowHigh && (v < windowLow || v > windowHigh)) return;
     minimum = std::min(minimum, v);
     maximum = std::max(maximum, v);
@@ -212,7 +210,7 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
   for (int64_t j = start; j < end; ++j) {
     if (!excluded.empty() && j < xs->ValueCount() && IsExcluded(excluded, x[j])) continue;
     const double value = v[j];
-    if (IsMissingValue(value)) continue;
+    if (IsUndefinedValue(value)) continue;
     range.Count(value);
     if (trace.Mirrored) range.Count(-value);
     if (positive && positive->Values() && j < positive->ValueCount()) {
@@ -264,7 +262,7 @@ void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const C
     if (!excluded.empty()) last = std::min(last, xs->ValueCount() - 1);
     for (int64_t j = std::max(trace->FirstPoint, 0); j <= last; ++j) {
       const double v = values->Values()[j];
-      if (IsMissingValue(v)) continue;
+      if (IsUndefinedValue(v)) continue;
       if (!excluded.empty() && IsExcluded(excluded, xs->Values()[j])) continue;
       sum += v;
       ++count;

@@ -14,7 +14,8 @@ class CTavlinOptions;
 
 // A printer (or plotter) by its printing flag or its technology.
 bool IsPrinterDC(const DeviceContext& dc);
-// Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
+// Finite with a magnitude of at least 1e30: fill values, the undefined value 1e99 and the
+// not-found value -2e99, which never count as data.
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
 // Device coordinates stay within this bound, so that a difference or a sum of two of them,
 // or a product of two in 64 bits, never overflows whatever a document holds.
