@@ -36,21 +36,35 @@ double AutoscaleSpan(double dataMin, double dataMax, int marginPercent) {
   return std::isfinite(span) ? span : 0.0;
 }
 
+// A step as a leading digit times a power of ten, the digit rounded up from three tenths
+// below it, 6 and 7 taken as 8 and 9 as the next power of ten.
+struct StepDigits {
+  int mantissa = 1;
+  int power = 0;
+  double Value() const { return mantissa * std::pow(10.0, power); }
+};
+
+StepDigits RoundedStep(double s) {
+  StepDigits step;
+  step.power = s > 0 && std::isfinite(s) ? static_cast<int>(std::log10(s)) : 0;
+  if (s < 1) step.power -= 1;
+  const double scaled = s / std::pow(10.0, step.power) + 0.7;
+  step.mantissa = std::isfinite(scaled) && std::fabs(scaled) < 1e9 ? static_cast<int>(scaled) : 1;
+  if (step.mantissa == 0) step.mantissa = 1;
+  if (step.mantissa == 6 || step.mantissa == 7) step.mantissa = 8;
+  if (step.mantissa == 9) {
+    step.mantissa = 1;
+    step.power += 1;
+  }
+  return step;
+}
+
 }  // namespace
 
 double NiceStep(double s) {
-  int p = s > 0 && std::isfinite(s) ? static_cast<int>(std::log10(s)) : 0;
-  if (s < 1) p -= 1;
-  const double scaled = s / std::pow(10.0, p) + 0.7;
-  int m = std::isfinite(scaled) && std::fabs(scaled) < 1e9 ? static_cast<int>(scaled) : 1;
-  if (m == 0) m = 1;
-  if (m == 3) m = 2;
-  if (m == 6 || m == 7) m = 8;
-  if (m == 9) {
-    m = 1;
-    p += 1;
-  }
-  return m * std::pow(10.0, p);
+  StepDigits step = RoundedStep(s);
+  if (step.mantissa == 3) step.mantissa = 2;
+  return step.Value();
 }
 
 double CTavlinAxis::ChooseTimeStep(double x) {
@@ -448,21 +462,6 @@ void EqualizeYScales(CTavlinPage& page, const CTavlinDataset& data, Prompter& pr
 
 namespace {
 
-// Like NiceStep, but a mantissa of 3 stays; returns the mantissa too.
-double CommonStep(double s, int& mantissa) {
-  int p = static_cast<int>(std::log10(s));
-  if (s < 1) p -= 1;
-  int m = static_cast<int>(s / std::pow(10.0, p) + 0.7);
-  if (m == 0) m = 1;
-  if (m == 6 || m == 7) m = 8;
-  if (m == 9) {
-    m = 1;
-    p += 1;
-  }
-  mantissa = m;
-  return m * std::pow(10.0, p);
-}
-
 // Minor divisions of the common step: at most 10, dividing 10 x mantissa, at least 2.
 int CommonMinorDivisions(int minorTickDiv, int mantissa) {
   int w = std::clamp(minorTickDiv, 1, 10);
@@ -489,8 +488,9 @@ void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Promp
   if (!(widest >= 1e-32)) widest = std::max(std::fabs(included.back().hi) / 10, 1e-5);
   widest /= std::max(page.Options.MajorTickDiv, 2);
   if (!std::isfinite(widest)) return;
-  int mantissa = 1;
-  const double o = CommonStep(widest, mantissa);
+  // The common step keeps a leading 3, which NiceStep would make a 2.
+  const StepDigits common = RoundedStep(widest);
+  const double o = common.Value();
   double steps = 0;
   for (Included& entry : included) {
     entry.start = std::trunc(entry.lo / o) - (entry.lo < 0 ? 1 : 0);
@@ -498,7 +498,7 @@ void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Promp
     steps = std::max(steps, end - entry.start);
   }
   const int shift = page.Panels.back()->PanelShift;
-  const int w = CommonMinorDivisions(page.Options.MinorTickDiv, mantissa);
+  const int w = CommonMinorDivisions(page.Options.MinorTickDiv, common.mantissa);
   for (Included& entry : included) {
     entry.start += shift;
     CTavlinAxis& a = entry.panel->YAxis;
