@@ -10,6 +10,7 @@
 #include "plot/tavlin_options.h"
 #include "plot/text_markup.h"
 #include "plot/time_units.h"
+#include "plot/trace_names.h"
 
 namespace tavlin {
 namespace {
@@ -309,12 +310,11 @@ struct AxisDrawing {
         std::count_if(panel.Traces.begin(), panel.Traces.end(), [](const auto& t) { return t->Nudge != 0; }));
     if (remaining == 0) return;
     const int blank = MeasureRichText(dc, "  ").cx;
-    static const char* const kUnits[] = {"sec.", "min.", "hrs.", "days", "records"};
     const COLORREF color = dc.State().textColor;
     for (const auto& trace : panel.Traces) {
       if (trace->Nudge == 0) continue;
       const int unit = trace->NudgeUnits >= 0 && trace->NudgeUnits <= 4 ? trace->NudgeUnits : 4;
-      const std::string text = format_text("%+g %s", trace->Nudge, kUnits[unit]);
+      const std::string text = format_text("%+g %s", trace->Nudge, NudgeUnitName(unit).c_str());
       const int height = MeasureRichText(dc, text).cy;
       const int y = panel.FrameRect.bottom - remaining * height;
       const bool right = panel.YAxis.DefaultSide != 0;
