@@ -299,12 +299,11 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
-  void NudgeNotes(Size pageSize) {
-    const double s =
-        scale.printer || dc.GetDeviceCaps(VERTRES) <= 0 ? 1.0 : double(pageSize.cy) / dc.GetDeviceCaps(VERTRES);
+  void NudgeNotes() {
     Font base;
     base.faceName = options.LabelFont;
-    base.height = -DeviceUnits(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * s));
+    base.height =
+        -DeviceUnits(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * scale.viewFactor));
     ScopedFont font(dc, base);
     int remaining = static_cast<int>(
         std::count_if(panel.Traces.begin(), panel.Traces.end(), [](const auto& t) { return t->Nudge != 0; }));
@@ -367,7 +366,7 @@ void CTavlinPanel::DrawAxes(DeviceContext& dc, const CTavlinOptions& options, Si
   drawing.Title();
   if (XAxis.DrawZero) DrawZeroLine(*this, dc, 0);
   if (YAxis.DrawZero) DrawZeroLine(*this, dc, 1);
-  drawing.NudgeNotes(pageSize);
+  drawing.NudgeNotes();
   drawing.Frame();
 }
 
