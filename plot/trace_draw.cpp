@@ -454,16 +454,7 @@ void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
   const double* x = c.xs.Values();
   const auto symbolAt = [&](double t, int64_t& k) {
     while (k <= w.last && x[k] < t) ++k;
-    if (k <= w.last && Usable(c.ys.Values()[k], c.panel.YAxis.Scaling)) {
-      const Point p = c.panel.DataToDevice(t + c.nudge, c.sign * c.ys.Values()[k]);
-      if (c.panel.FrameRect.Contains(p)) {
-        const CTavlinTrace& tr = c.trace;
-        DrawSymbol(c.dc, tr.TraceSymbol, p,
-                   std::max(2, DeviceUnits(c.scale.pointFactor * tr.SymbolSize * c.scale.viewFactor)),
-                   std::max(1, DeviceUnits(c.scale.pointFactor * tr.LineThickness)), tr.SymbolColor,
-                   tr.SymbolFilled != 0, c.scale.printer);
-      }
-    }
+    if (k <= w.last && Usable(c.ys.Values()[k], c.panel.YAxis.Scaling)) DrawSymbolAt(c, k, t, c.trace.SymbolColor);
   };
   int64_t k = w.first;
   if (ax.Scaling == 0) {
