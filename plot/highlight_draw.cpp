@@ -144,8 +144,8 @@ struct Highlight {
   }
 
   void Marks() {
-    const int penWidth = std::max(1, DeviceUnits(scale.pointFactor * trace.LineThickness));
-    const int symbolSize = std::max(2, DeviceUnits(scale.pointFactor * trace.SymbolSize * scale.viewFactor));
+    const int penWidth = scale.PenWidth(trace.LineThickness);
+    const int symbolSize = scale.SymbolSize(trace.SymbolSize);
     ScopedPen pen(dc, Pen{PenStyleOf(trace.LineStyle), penWidth, trace.TraceColor});
     int count = 0;
     for (int64_t d = first; d < last; ++d) {

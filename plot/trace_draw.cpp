@@ -416,7 +416,7 @@ class LineFeeder {
 
 void StrokeLine(LineContext& c, RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
-  const int width = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
+  const int width = c.scale.PenWidth(t.LineThickness);
   ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
   const int64_t lastRecord = std::min(c.xs.ValueCount(), c.ys.ValueCount()) - 1;
   if (t.GapSpan) {
@@ -443,9 +443,8 @@ void DrawSymbolAt(LineContext& c, int64_t i, double xValue, COLORREF color) {
   const Point p = c.panel.DataToDevice(xValue + c.nudge, c.sign * c.ys.Values()[i]);
   if (!c.panel.FrameRect.Contains(p)) return;
   const CTavlinTrace& t = c.trace;
-  const int size = std::max(2, DeviceUnits(c.scale.pointFactor * t.SymbolSize * c.scale.viewFactor));
-  const int penWidth = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
-  DrawSymbol(c.dc, t.TraceSymbol, p, size, penWidth, color, t.SymbolFilled != 0, c.scale.printer);
+  DrawSymbol(c.dc, t.TraceSymbol, p, c.scale.SymbolSize(t.SymbolSize), c.scale.PenWidth(t.LineThickness), color,
+             t.SymbolFilled != 0, c.scale.printer);
 }
 
 void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
@@ -500,7 +499,7 @@ void DrawSymbols(LineContext& c, const RecordWindow& w, const FieldColors* color
 
 void DrawEndMarks(LineContext& c, const RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
-  const int penWidth = t.PlotLine || t.PlotSymbol ? std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness)) : 1;
+  const int penWidth = t.PlotLine || t.PlotSymbol ? c.scale.PenWidth(t.LineThickness) : 1;
   const auto mark = [&](int64_t i, int shape, COLORREF color) {
     if (i < 0 || i >= c.xs.ValueCount() || !UsableRecord(c, i)) return;
     DrawSymbol(c.dc, shape, c.panel.DataToDevice(c.xs.Values()[i] + c.nudge, c.sign * c.ys.Values()[i]), 10, penWidth,
@@ -593,9 +592,8 @@ void DrawBars(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace,
   }
   const double nudge = CTavlinPanel::IntervalToSeconds(xs, trace.FirstPoint, trace.Nudge, trace.NudgeUnits);
   trace.NudgeSeconds = nudge;
-  ScopedPen pen(dc,
-                Pen::Solid(trace.BarLineColor, std::max(1, DeviceUnits(scale.pointFactor * trace.BarLineThickness))));
-  const int endSize = std::max(2, DeviceUnits(scale.pointFactor * trace.BarMarkerSize * scale.viewFactor));
+  ScopedPen pen(dc, Pen::Solid(trace.BarLineColor, scale.PenWidth(trace.BarLineThickness)));
+  const int endSize = scale.SymbolSize(trace.BarMarkerSize);
   int64_t last = std::min<int64_t>({trace.LastPoint, xs->ValueCount() - 1, ys->ValueCount() - 1});
   if (up) last = std::min(last, up->ValueCount() - 1);
   if (down) last = std::min(last, down->ValueCount() - 1);
