@@ -45,7 +45,11 @@ struct DrawScale {
 
   static DrawScale For(const DeviceContext& dc, const CTavlinOptions& options, Size pageSize);
   // A font of the given point height by the page's font rule (character height).
-  Font MakeFont(std::string_view face, double points, int escapement = 0) const;
+  Font MakeFont(std::string_view face, double points, int escapement = 0) const {
+    return MakeFontScaled(face, points, fontViewFactor, escapement);
+  }
+  // The same with another view factor in place of fontViewFactor.
+  Font MakeFontScaled(std::string_view face, double points, double factor, int escapement = 0) const;
   // The width of a pen of the given points, at least one device unit.
   int PenWidth(double points) const { return std::max(1, DeviceUnits(pointFactor * points)); }
   // The size of a symbol of the given points as the view shows it, at least two units.

@@ -178,10 +178,7 @@ std::string LimitKey(const CTavlinTrace& t) {
 
 void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
                     const CTavlinOptions& options, const DrawScale& scale) {
-  Font font;
-  font.faceName = options.MarkerFont;
-  font.height = -DeviceUnits(std::ceil(scale.pointFactor * options.MarkerFontHeight * scale.viewFactor));
-  ScopedFont selected(dc, font);
+  ScopedFont font(dc, scale.MakeFontScaled(options.MarkerFont, options.MarkerFontHeight, scale.viewFactor));
   ScopedBkMode mode(dc, TRANSPARENT);
   std::string key = LimitKey(trace);
   if (key != trace.HighlightLimitKey) {

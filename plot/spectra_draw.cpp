@@ -82,9 +82,7 @@ void FillStrips(DeviceContext& dc, const Rect& r, bool horizontal, const ColorTa
 void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const CTavlinOptions& options,
                   const DrawScale& scale) {
   if (bar.table == nullptr) return;
-  DrawScale barScale = scale;
-  barScale.fontViewFactor = bar.fontViewFactor;
-  ScopedFont font(dc, barScale.MakeFont(options.LabelFont, options.LabelFontHeight));
+  ScopedFont font(dc, scale.MakeFontScaled(options.LabelFont, options.LabelFontHeight, bar.fontViewFactor));
   const int g = std::abs(dc.CurrentFont().height);
   const int h = static_cast<int>(g * 0.5);
   const Rect r = BarRect(panel, bar, scale, g, h);
