@@ -79,6 +79,20 @@ void FillStrips(DeviceContext& dc, const Rect& r, bool horizontal, const ColorTa
 
 }  // namespace
 
+const ColorTable& TraceColorTable(const CTavlinPanel& panel, const CTavlinTrace& trace) {
+  return panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
+}
+
+ColorBarSpec TraceColorBar(const CTavlinPanel& panel, const CTavlinTrace& trace) {
+  ColorBarSpec bar;
+  bar.place = trace.ColorBarPlace;
+  bar.widthPoints = trace.ColorBarWidth;
+  bar.lengthPoints = trace.ColorBarHeight;
+  bar.table = &TraceColorTable(panel, trace);
+  bar.annotateStyle = trace.BarAnnotateStyle;
+  return bar;
+}
+
 void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const CTavlinOptions& options,
                   const DrawScale& scale) {
   if (bar.table == nullptr) return;
@@ -134,7 +148,7 @@ void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& tra
   if (zs->DataPoints != xs->DataPoints && (xs->DataPoints == 0 || elements != zs->DataPoints / xs->DataPoints)) {
     return;
   }
-  const ColorTable& table = panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, 5))];
+  const ColorTable& table = TraceColorTable(panel, trace);
   const double* x = xs->Values();
   const double* y = ys->Values();
   const double* z = zs->Values();
@@ -159,14 +173,9 @@ void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& tra
     }
   }
   if (trace.ColorBarPlace == -1) return;
-  ColorBarSpec bar;
-  bar.place = trace.ColorBarPlace;
-  bar.widthPoints = trace.ColorBarWidth;
-  bar.lengthPoints = trace.ColorBarHeight;
-  bar.table = &table;
+  ColorBarSpec bar = TraceColorBar(panel, trace);
   bar.low = trace.MinVal;
   bar.high = trace.MaxVal;
-  bar.annotateStyle = trace.BarAnnotateStyle;
   bar.title = trace.BarLabel;
   bar.scaling = trace.DataScale;
   bar.fontViewFactor = scale.fontViewFactor;

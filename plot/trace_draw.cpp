@@ -562,14 +562,9 @@ void DrawLineTrace(CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, 
   if (trace.PlotSymbol && window.first <= window.last) DrawSymbols(c, window, colors.get());
   if (colors) {
     trace.ColorBarPlace = 3;
-    ColorBarSpec bar;
-    bar.place = 3;
-    bar.widthPoints = trace.ColorBarWidth;
-    bar.lengthPoints = trace.ColorBarHeight;
-    bar.table = &panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
+    ColorBarSpec bar = TraceColorBar(panel, trace);
     bar.low = colors->Low();
     bar.high = colors->High();
-    bar.annotateStyle = trace.BarAnnotateStyle;
     bar.title = trace.ColorField->Name;
     bar.fontViewFactor = scale.viewFactor;
     DrawColorBar(panel, dc, bar, options, scale);
