@@ -160,12 +160,7 @@ bool CTavlinPanel::PtInStripBelowFrame(Point p) const {
   return Rect{FrameRect.left, FrameRect.bottom, FrameRect.right, static_cast<int>(below)}.Contains(p);
 }
 
-bool CTavlinPanel::PtInClipRegion(Point p) const {
-  if (p.x < FrameRect.left || p.x > FrameRect.right) return false;
-  if ((Clip & 1) && p.y < FrameRect.top) return false;
-  if ((Clip & 2) && p.y > FrameRect.bottom) return false;
-  return true;
-}
+bool CTavlinPanel::PtInClipRegion(Point p) const { return OutCode(p) == 0; }
 
 bool CTavlinPanel::PtInPageRect(Point p) const {
   return p.x >= PageRect.left && p.x <= PageRect.right && p.y >= PageRect.top && p.y <= PageRect.bottom;
