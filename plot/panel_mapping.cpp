@@ -167,12 +167,10 @@ bool CTavlinPanel::PtInPageRect(Point p) const {
 }
 
 void CTavlinPanel::EraseXBand(DeviceContext& dc, int x1, int x2) const {
-  const int mode = dc.SetBkMode(TRANSPARENT);
   const Brush white = Brush::Solid(0xFFFFFF);
-  const Brush previous = dc.SelectBrush(white);
+  ScopedBkMode mode(dc, TRANSPARENT);
+  ScopedBrush brush(dc, white);
   dc.FillRect({std::min(x1, x2), FrameRect.top + 1, std::max(x1, x2), FrameRect.bottom}, white);
-  dc.SetBkMode(mode);
-  dc.SelectBrush(previous);
 }
 
 int CTavlinPanel::LeftMarginWidth(double sx, double sy, int size) const {
