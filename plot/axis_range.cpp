@@ -187,21 +187,15 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
   if (trace.PlotStyle == 0) {
     start = std::min<int64_t>(trace.FirstPoint, records);
     end = std::min<int64_t>(trace.LastPoint, records - 1);
+  } else if (trace.DataIndexFlag(axis)) {
+    // The counting field is the spectra matrix: an index axis spans its elements (Y) or
+    // its records (X).
+    range.minimum = 0;
+    range.maximum = static_cast<double>(axis == 1 ? counting->DataElements : counting->DataPoints);
+    return ScanResult::kIndexRange;
   } else if (axis == 1) {
-    if (trace.YIndex) {
-      const CTavlinField* z = data.FindField(trace.DataNameZ);
-      range.minimum = 0;
-      range.maximum = z ? static_cast<double>(z->DataElements) : 0;
-      return ScanResult::kIndexRange;
-    }
     end = counting->DataElements * counting->DataPoints;
   } else {
-    if (trace.XIndex) {
-      const CTavlinField* z = data.FindField(trace.DataNameZ);
-      range.minimum = 0;
-      range.maximum = z ? static_cast<double>(z->DataPoints) : 0;
-      return ScanResult::kIndexRange;
-    }
     start = std::min<int64_t>(trace.FirstPoint, records - 1);
     end = std::min<int64_t>(static_cast<int64_t>(trace.LastPoint) + 1, records);
   }
