@@ -14,24 +14,18 @@
 #include "platform/recording_dc.h"
 #include "plot/cglobal.h"
 #include "plot/tavlin_page.h"
+#include "tests/plot/plot_test_support.h"
 #include "tests/tools/page_file.h"
 
 namespace tavlin {
 namespace {
 
-std::string FieldBlock(const std::string& name, const std::vector<double>& values, int type) {
-  std::string text = "<Field>\n   Name = " + name + "\n   Type = " + std::to_string(type) +
-                     "\n   DataPoints = " + std::to_string(values.size()) + "\n<Datalist>\n";
-  for (const double v : values) text += std::to_string(v) + "\n";
-  return text + "</Datalist>\n</Field>\n";
-}
-
 // One panel, frame 100 wide from x = 0 to 100 and 100 high, showing X 0..xMax and Y 0..10.
 std::string LinePage(const std::vector<double>& x, const std::vector<double>& y, double xMax,
                      const std::string& traceAttributes, const std::string& yAxis = "   Min = 0\n   Max = 10\n",
                      int xType = 1) {
-  return "<Data>\n   Internal = 1\n<Dataset>\n" + FieldBlock("x", x, xType) + FieldBlock("y", y, 1) +
-         "</Dataset>\n</Data>\n<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
+  return test::DataBlock(test::FieldBlock("x", x, xType) + test::FieldBlock("y", y)) +
+         "<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
          "<AxisX>\n   Min = 0\n   Max = " +
          std::to_string(xMax) + "\n   Autorange = 2\n</AxisX>\n<AxisY>\n" + yAxis +
          "   Autorange = 2\n</AxisY>\n<Trace>\n   DataTypeX = " + std::to_string(xType) +
