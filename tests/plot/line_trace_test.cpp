@@ -34,22 +34,15 @@ std::string LinePage(const std::vector<double>& x, const std::vector<double>& y,
 }
 
 std::vector<std::string> TraceCalls(const std::string& pageText, int technology = DT_RASDISPLAY) {
-  pagefile::LoadedPage loaded(pageText, {200, 200});
-  EXPECT_TRUE(loaded.read);
   DeviceCaps caps;
   caps.horzRes = caps.vertRes = 200;
   caps.logPixelsY = 72;  // one device unit per point
   caps.technology = technology;
-  RecordingDC dc(caps);
-  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
-  std::vector<std::string> calls;
-  for (const std::string& line : dc.lines()) {
-    if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
-        line == "BeginPath") {
-      calls.push_back(line);
-    }
-  }
-  return calls;
+  const auto path = [](const std::string& line) {
+    return line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
+           line == "BeginPath";
+  };
+  return test::TraceCallsOf(pageText, path, caps);
 }
 
 constexpr const char* kLinear = "   Min = 0\n   Max = 10\n";

@@ -65,17 +65,24 @@ inline std::string DataBlock(const std::string& fields) {
 }
 
 // The traces of the first panel of a page file drawn into the recording context on a
-// 200 by 200 device: the logged calls that start with the prefix.
-inline std::vector<std::string> TraceCallsOf(const std::string& pageText, std::string_view prefix) {
+// 200 by 200 device: the logged calls that `keep` accepts.
+inline std::vector<std::string> TraceCallsOf(const std::string& pageText,
+                                             const std::function<bool(const std::string&)>& keep,
+                                             const DeviceCaps& caps = {}) {
   pagefile::LoadedPage loaded(pageText, {200, 200});
   EXPECT_TRUE(loaded.read);
-  RecordingDC dc;
+  RecordingDC dc(caps);
   if (loaded.read) loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
   std::vector<std::string> calls;
   for (const std::string& line : dc.lines()) {
-    if (line.rfind(prefix, 0) == 0) calls.push_back(line);
+    if (keep(line)) calls.push_back(line);
   }
   return calls;
+}
+
+// The same for the calls that start with the prefix.
+inline std::vector<std::string> TraceCallsOf(const std::string& pageText, std::string_view prefix) {
+  return TraceCallsOf(pageText, [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
 }  // namespace tavlin::test
