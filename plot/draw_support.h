@@ -56,54 +56,23 @@ struct DrawScale {
   int SymbolSize(double points) const { return std::max(2, DeviceUnits(pointFactor * points * viewFactor)); }
 };
 
-// Selects an object for the life of the scope and puts the previous one back.
-class ScopedPen {
+// Selects an object or sets a mode for the life of the scope and puts the previous one back.
+template <typename T, typename Arg, T (DeviceContext::*Set)(Arg)>
+class ScopedSetting {
  public:
-  ScopedPen(DeviceContext& dc, const Pen& pen) : dc_(dc), previous_(dc.SelectPen(pen)) {}
-  ~ScopedPen() { dc_.SelectPen(previous_); }
-  ScopedPen(const ScopedPen&) = delete;
-  ScopedPen& operator=(const ScopedPen&) = delete;
+  ScopedSetting(DeviceContext& dc, Arg value) : dc_(dc), previous_((dc.*Set)(value)) {}
+  ~ScopedSetting() { (dc_.*Set)(previous_); }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
 
  private:
   DeviceContext& dc_;
-  Pen previous_;
+  T previous_;
 };
 
-class ScopedBrush {
- public:
-  ScopedBrush(DeviceContext& dc, const Brush& brush) : dc_(dc), previous_(dc.SelectBrush(brush)) {}
-  ~ScopedBrush() { dc_.SelectBrush(previous_); }
-  ScopedBrush(const ScopedBrush&) = delete;
-  ScopedBrush& operator=(const ScopedBrush&) = delete;
-
- private:
-  DeviceContext& dc_;
-  Brush previous_;
-};
-
-class ScopedFont {
- public:
-  ScopedFont(DeviceContext& dc, const Font& font) : dc_(dc), previous_(dc.SelectFont(font)) {}
-  ~ScopedFont() { dc_.SelectFont(previous_); }
-  ScopedFont(const ScopedFont&) = delete;
-  ScopedFont& operator=(const ScopedFont&) = delete;
-
- private:
-  DeviceContext& dc_;
-  Font previous_;
-};
-
-// Sets the background mode for the scope.
-class ScopedBkMode {
- public:
-  ScopedBkMode(DeviceContext& dc, int mode) : dc_(dc), previous_(dc.SetBkMode(mode)) {}
-  ~ScopedBkMode() { dc_.SetBkMode(previous_); }
-  ScopedBkMode(const ScopedBkMode&) = delete;
-  ScopedBkMode& operator=(const ScopedBkMode&) = delete;
-
- private:
-  DeviceContext& dc_;
-  int previous_;
-};
+using ScopedPen = ScopedSetting<Pen, const Pen&, &DeviceContext::SelectPen>;
+using ScopedBrush = ScopedSetting<Brush, const Brush&, &DeviceContext::SelectBrush>;
+using ScopedFont = ScopedSetting<Font, const Font&, &DeviceContext::SelectFont>;
+using ScopedBkMode = ScopedSetting<int, int, &DeviceContext::SetBkMode>;
 
 }  // namespace tavlin
