@@ -133,8 +133,8 @@ void CTavlinPanel::DrawMarkerTitles(DeviceContext& dc, const CTavlinOptions& opt
     if (middle < XAxis.Min || middle > XAxis.Max) continue;
     const double f = MarkerTitlePlacement(marker->Offset);
     const Point anchor = DataToDevice(middle, YAxis.Min + f * (YAxis.Max - YAxis.Min));
-    const Size size = MeasureRichText(dc, marker->Label);
     const std::string text = ExpandTextMacros(marker->Label, "", "", 0, 0);
+    const Size size = MeasureRichText(dc, text);
     DrawRichText(dc, anchor.x - size.cx / 2, anchor.y - size.cy, text, false);
   }
 }

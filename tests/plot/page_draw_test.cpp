@@ -84,6 +84,20 @@ TEST(PageDraw, EveryBackgroundBeforeAnyMarkerBeforeAnyTrace) {
   EXPECT_LT(firstMarker, firstTrace);
 }
 
+// A marker title is centred by the text it shows, after its page tokens are expanded.
+TEST(PageDraw, MarkerTitleIsCentredByItsExpandedText) {
+  auto titleLine = [](const std::string& label) {
+    std::string text = OverlappingPanels();
+    const std::string marker = "<Marker>\n";
+    text.insert(text.find(marker) + marker.size(), "   Label = " + label + "\n");
+    const std::string log = LoadedPage(text).Draw();
+    // Rich text goes out a character at a time: the title's "S" shows where it starts.
+    const size_t at = log.rfind("TextOut", IndexOf(log, "\"S\""));
+    return log.substr(at, log.find('\n', at) - at);
+  };
+  EXPECT_EQ(titleLine("%page Shock"), titleLine("0 Shock"));
+}
+
 // 0x000100 is "no colour": such a panel background is not painted; any other colour
 // paints the frame with its right and bottom edge lines.
 TEST(PageDraw, TransparentBackgroundIsNotPainted) {
