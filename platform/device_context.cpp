@@ -1,6 +1,7 @@
 #include "platform/device_context.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavlin {
 
@@ -27,59 +28,50 @@ Brush Brush::Stock(StockObject which) {
   }
 }
 
-namespace {
-template <typename T>
-T Exchange(T& slot, const T& value) {
-  T old = slot;
-  slot = value;
-  return old;
-}
-}  // namespace
-
 Pen DeviceContext::SelectPen(const Pen& pen) {
-  Pen old = Exchange(state_.pen, pen);
+  Pen old = std::exchange(state_.pen, pen);
   OnStateChanged(Changed::Pen);
   return old;
 }
 
 Brush DeviceContext::SelectBrush(const Brush& brush) {
-  Brush old = Exchange(state_.brush, brush);
+  Brush old = std::exchange(state_.brush, brush);
   OnStateChanged(Changed::Brush);
   return old;
 }
 
 Font DeviceContext::SelectFont(const Font& font) {
-  Font old = Exchange(state_.font, font);
+  Font old = std::exchange(state_.font, font);
   OnStateChanged(Changed::Font);
   return old;
 }
 
 COLORREF DeviceContext::SetTextColor(COLORREF color) {
-  COLORREF old = Exchange(state_.textColor, color);
+  COLORREF old = std::exchange(state_.textColor, color);
   OnStateChanged(Changed::TextColor);
   return old;
 }
 
 COLORREF DeviceContext::SetBkColor(COLORREF color) {
-  COLORREF old = Exchange(state_.bkColor, color);
+  COLORREF old = std::exchange(state_.bkColor, color);
   OnStateChanged(Changed::BkColor);
   return old;
 }
 
 int DeviceContext::SetBkMode(int mode) {
-  int old = Exchange(state_.bkMode, mode);
+  int old = std::exchange(state_.bkMode, mode);
   OnStateChanged(Changed::BkMode);
   return old;
 }
 
 int DeviceContext::SetROP2(int mode) {
-  int old = Exchange(state_.rop2, mode);
+  int old = std::exchange(state_.rop2, mode);
   OnStateChanged(Changed::Rop2);
   return old;
 }
 
 unsigned DeviceContext::SetTextAlign(unsigned flags) {
-  unsigned old = Exchange(state_.textAlign, flags);
+  unsigned old = std::exchange(state_.textAlign, flags);
   OnStateChanged(Changed::TextAlign);
   return old;
 }
@@ -101,7 +93,7 @@ bool DeviceContext::RestoreDC(int level) {
 }
 
 Point DeviceContext::MoveTo(Point to) {
-  Point old = Exchange(state_.position, to);
+  Point old = std::exchange(state_.position, to);
   OnMoveTo(to);
   return old;
 }
