@@ -9,6 +9,21 @@ Rect Rect::Normalized() const {
   return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
+int DeviceCaps::Get(int index) const {
+  switch (index) {
+    case TECHNOLOGY: return technology;
+    case HORZSIZE: return horzSize;
+    case VERTSIZE: return vertSize;
+    case HORZRES: return horzRes;
+    case VERTRES: return vertRes;
+    case BITSPIXEL: return bitsPixel;
+    case PLANES: return planes;
+    case LOGPIXELSX: return logPixelsX;
+    case LOGPIXELSY: return logPixelsY;
+    default: return 0;
+  }
+}
+
 Pen Pen::Stock(StockObject which) {
   switch (which) {
     case WHITE_PEN: return Pen{PS_SOLID, 1, 0xFFFFFF, WHITE_PEN};

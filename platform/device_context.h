@@ -215,6 +215,18 @@ struct DcState {
   Point position;
 };
 
+// The capabilities of a device that is described rather than asked (a metafile's reference
+// device, the recording context of the tests), by the GetDeviceCaps index.
+struct DeviceCaps {
+  int technology = DT_RASDISPLAY;
+  int horzRes = 1920, vertRes = 1080;
+  int horzSize = 508, vertSize = 286;  // millimetres
+  int logPixelsX = 96, logPixelsY = 96;
+  int bitsPixel = 32, planes = 1;
+  bool printing = false;
+  int Get(int index) const;
+};
+
 class DeviceContext {
  public:
   virtual ~DeviceContext() = default;

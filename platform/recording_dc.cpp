@@ -24,21 +24,6 @@ int CharacterCount(std::string_view text) {
 
 }  // namespace
 
-int DeviceCaps::Get(int index) const {
-  switch (index) {
-    case TECHNOLOGY: return technology;
-    case HORZSIZE: return horzSize;
-    case VERTSIZE: return vertSize;
-    case HORZRES: return horzRes;
-    case VERTRES: return vertRes;
-    case BITSPIXEL: return bitsPixel;
-    case PLANES: return planes;
-    case LOGPIXELSX: return logPixelsX;
-    case LOGPIXELSY: return logPixelsY;
-    default: return 0;
-  }
-}
-
 RecordingDC::RecordingDC(DeviceCaps caps) : caps_(caps), clip_{0, 0, caps.horzRes, caps.vertRes} {}
 
 std::string RecordingDC::Describe(const Pen& pen) {

@@ -20,7 +20,6 @@
 
 #include "platform/device_context.h"
 #include "platform/metafile/font_metrics.h"
-#include "platform/recording_dc.h"
 
 namespace tavlin {
 
