@@ -9,6 +9,11 @@ Rect Rect::Normalized() const {
   return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
+Rect Rect::Intersected(const Rect& other) const {
+  return Rect{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+              std::min(bottom, other.bottom)};
+}
+
 int DeviceCaps::Get(int index) const {
   switch (index) {
     case TECHNOLOGY: return technology;

@@ -55,6 +55,8 @@ struct Rect {
     return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
   }
   Rect Normalized() const;
+  // The part both rectangles cover; empty when they do not meet.
+  Rect Intersected(const Rect& other) const;
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

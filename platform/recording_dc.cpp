@@ -1,6 +1,5 @@
 #include "platform/recording_dc.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tavlin {
@@ -97,8 +96,7 @@ void RecordingDC::ExcludeClipRect(const Rect& rect) { Log("ExcludeClipRect " + D
 
 void RecordingDC::IntersectClipRect(const Rect& rect) {
   Log("IntersectClipRect " + Describe(rect));
-  clip_ = Rect{std::max(clip_.left, rect.left), std::max(clip_.top, rect.top), std::min(clip_.right, rect.right),
-               std::min(clip_.bottom, rect.bottom)};
+  clip_ = clip_.Intersected(rect);
 }
 
 void RecordingDC::ResetClip() {

@@ -376,9 +376,7 @@ void MetafileDC::StrokePath() {
 void MetafileDC::ExcludeClipRect(const Rect& rect) { WriteClip(Clip::Exclude, rect); }
 
 void MetafileDC::IntersectClipRect(const Rect& rect) {
-  const Rect box = rect.Normalized();
-  clip_ = Rect{std::max(clip_.left, box.left), std::max(clip_.top, box.top), std::min(clip_.right, box.right),
-               std::min(clip_.bottom, box.bottom)};
+  clip_ = clip_.Intersected(rect.Normalized());
   if (clip_.IsEmpty()) clip_ = Rect{};
   WriteClip(Clip::Intersect, rect);
 }
