@@ -297,26 +297,20 @@ void MetafileDC::Ellipse(const Rect& rect) {
 
 // A rectangle drawn with the null pen paints one pixel less to the right and bottom,
 // which is what fills and inversions leave out anyway; so both are widened by one.
-void MetafileDC::FillRect(const Rect& rect, const Brush& brush) {
+void MetafileDC::PaintBox(const Rect& rect, const Brush& brush, int rop2) {
   const Rect box = rect.Normalized();
   if (box.IsEmpty()) return;
   UsePen(Pen::Stock(NULL_PEN));
   UseBrush(brush);
-  UseMode(Changed::Rop2, R2_COPYPEN);
+  UseMode(Changed::Rop2, static_cast<std::uint32_t>(rop2));
   AddBounds(Painted(box));
   WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
 }
 
-void MetafileDC::InvertRect(const Rect& rect) {
-  const Rect box = rect.Normalized();
-  if (box.IsEmpty()) return;
-  UsePen(Pen::Stock(NULL_PEN));
-  // Any brush but the null one inverts; white also for the readers that XOR (ForInverting).
-  UseBrush(Brush::Stock(WHITE_BRUSH));
-  UseMode(Changed::Rop2, R2_NOT);
-  AddBounds(Painted(box));
-  WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
-}
+void MetafileDC::FillRect(const Rect& rect, const Brush& brush) { PaintBox(rect, brush, R2_COPYPEN); }
+
+// Any brush but the null one inverts; white also for the readers that XOR (ForInverting).
+void MetafileDC::InvertRect(const Rect& rect) { PaintBox(rect, Brush::Stock(WHITE_BRUSH), R2_NOT); }
 
 // With TA_UPDATECP the text starts at the current position, which then moves to the far
 // end of left-aligned text, the near end of right-aligned text, and stays for centred text.

@@ -129,6 +129,8 @@ class MetafileDC : public DeviceContext {
   void SyncForLines();
   void SyncForFills();
   void SyncForText();
+  // Fills a rectangle without outline, as FillRect and InvertRect do.
+  void PaintBox(const Rect& rect, const Brush& brush, int rop2);
   void AddBounds(Rect inclusive);
   void AddLineBounds(std::span<const Point> points);
   void AddFigure(std::vector<Point> figure);
