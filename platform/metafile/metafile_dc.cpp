@@ -30,6 +30,14 @@ Rect Union(const Rect& a, const Rect& b) {
               std::max(a.bottom, b.bottom)};
 }
 
+// The inclusive bounds a rectangle-style call paints, its right and bottom edge left out.
+Rect Painted(const Rect& rect) {
+  const Rect box = rect.Normalized();
+  return Rect{box.left, box.top, Shifted(box.right, -1), Shifted(box.bottom, -1)};
+}
+
+}  // namespace
+
 Rect PointBounds(std::span<const Point> points) {
   Rect box{points[0].x, points[0].y, points[0].x, points[0].y};
   for (Point p : points) {
@@ -38,14 +46,6 @@ Rect PointBounds(std::span<const Point> points) {
   }
   return box;
 }
-
-// The inclusive bounds a rectangle-style call paints, its right and bottom edge left out.
-Rect Painted(const Rect& rect) {
-  const Rect box = rect.Normalized();
-  return Rect{box.left, box.top, Shifted(box.right, -1), Shifted(box.bottom, -1)};
-}
-
-}  // namespace
 
 // HORZRES pixels of HORZSIZE / HORZRES millimetres each: the device's width in millimetres.
 Rect HimetricFrame(const DeviceCaps& reference) {

@@ -158,6 +158,9 @@ class MetafileDC : public DeviceContext {
 // The frame of a metafile in 0.01 mm: the reference device's whole surface.
 Rect HimetricFrame(const DeviceCaps& reference);
 
+// The inclusive bounds of one or more points.
+Rect PointBounds(std::span<const Point> points);
+
 // Bounds of a text drawn at `at` with the given alignment and escapement (inclusive).
 Rect TextBounds(Point at, unsigned textAlign, int escapement, const MeasuredText& text);
 
