@@ -1,6 +1,9 @@
 #include "platform/device_context.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
 #include <utility>
 
 namespace tavlin {
@@ -121,6 +124,18 @@ Point DeviceContext::MoveTo(Point to) {
 void DeviceContext::LineTo(Point to) {
   DoLineTo(state_.position, to);
   state_.position = to;
+}
+
+Point DeviceContext::PositionAfterText(Point origin, int width) const {
+  const unsigned horizontal = state_.textAlign & TA_HORIZONTAL_MASK;
+  const double advance = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -width : width;
+  const double angle = state_.font.escapement / 10.0 * std::numbers::pi / 180.0;
+  // Saturated: text placed far off the device must not overflow the position.
+  auto moved = [](int from, double by) {
+    return static_cast<int>(std::clamp(from + std::round(by), double{std::numeric_limits<int>::min()},
+                                       double{std::numeric_limits<int>::max()}));
+  };
+  return Point{moved(origin.x, advance * std::cos(angle)), moved(origin.y, -advance * std::sin(angle))};
 }
 
 }  // namespace tavlin

@@ -293,6 +293,10 @@ class DeviceContext {
   virtual void OnSaveDC() {}
   // Called with the number of levels popped; the state is already restored.
   virtual void OnRestoreDC(int levels) { (void)levels; }
+  // Where text of the given width drawn from origin with TA_UPDATECP leaves the current
+  // position: at the far end of left-aligned text, the near end of right-aligned text and
+  // where it was for centred text, along the font's escapement.
+  Point PositionAfterText(Point origin, int width) const;
 
   DcState state_;
 

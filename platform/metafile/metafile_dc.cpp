@@ -312,8 +312,7 @@ void MetafileDC::FillRect(const Rect& rect, const Brush& brush) { PaintBox(rect,
 // Any brush but the null one inverts; white also for the readers that XOR (ForInverting).
 void MetafileDC::InvertRect(const Rect& rect) { PaintBox(rect, Brush::Stock(WHITE_BRUSH), R2_NOT); }
 
-// With TA_UPDATECP the text starts at the current position, which then moves to the far
-// end of left-aligned text, the near end of right-aligned text, and stays for centred text.
+// With TA_UPDATECP the text starts at the current position, which then moves on.
 void MetafileDC::TextOut(Point at, std::string_view text) {
   if (text.empty()) return;
   SyncForText();
@@ -325,11 +324,7 @@ void MetafileDC::TextOut(Point at, std::string_view text) {
   AddBounds(bounds);
   WriteText(origin, measured, bounds);
   if (!fromPosition) return;
-  const unsigned horizontal = state_.textAlign & TA_HORIZONTAL_MASK;
-  const double advance = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -measured.width : measured.width;
-  const double angle = state_.font.escapement / 10.0 * std::numbers::pi / 180.0;
-  state_.position = Point{Saturate(std::round(origin.x + advance * std::cos(angle))),
-                          Saturate(std::round(origin.y - advance * std::sin(angle)))};
+  state_.position = PositionAfterText(origin, measured.width);
   played_.position = state_.position;
   played_.positionKnown = true;
 }
