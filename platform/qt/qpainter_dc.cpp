@@ -12,6 +12,7 @@
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_text.h"
 
 namespace tavlin {
 
@@ -497,8 +498,6 @@ void QPainterDC::InvertRect(const Rect& rect) {
 // --- text -----------------------------------------------------------------------------
 
 namespace {
-
-QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Offset of the left of the text from its reference point.
 int HorizontalOffset(unsigned align, int width) {
