@@ -31,10 +31,6 @@ constexpr size_t kChunkBytes = size_t{256} << 10;  // plain records are read in 
 constexpr size_t kPiecesPerThread = 8;             // a thread is worth starting for this many pieces
 constexpr size_t kPiecesPerBatch = 64;             // pieces read between two progress reports
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 ByteOrder OrderOfEncoding(int32_t encoding) {
   switch (encoding) {
     case 1:
@@ -297,8 +293,8 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
   uint8_t magic[8];
   if (source->Size() < 8) throw CdfError("not a CDF file (too short)");
   source->Read(0, 8, magic);
-  const uint32_t magic1 = BigEndian32(magic);
-  const uint32_t magic2 = BigEndian32(magic + 4);
+  const auto magic1 = static_cast<uint32_t>(BigEndian(magic, 4));
+  const auto magic2 = static_cast<uint32_t>(BigEndian(magic + 4, 4));
   if (magic1 == kMagicV3) {
     layout = Layout{8, 256};
   } else if (magic1 == kMagicV26) {
