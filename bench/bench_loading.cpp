@@ -16,7 +16,6 @@
 #include "bench/bench_support.h"
 #include "core/flatfile/flatfile.h"
 #include "core/numfmt/numfmt.h"
-#include "data/services.h"
 #include "data/tavlin_data.h"
 #include "data/ztb_format.h"
 
@@ -105,35 +104,22 @@ fs::path MakeZtb() {
   return path;
 }
 
-// Loads a data file the way the document does: column discovery, then the records.
-std::unique_ptr<tavlin::CTavlinData> Load(const fs::path& path, bool timeFirstColumn) {
-  tavlin::DataServices services;
-  auto data = std::make_unique<tavlin::CTavlinData>(services.Options());
-  data->DataNumber = 1;
-  data->SetDataPath(path.string());
-  data->PromptTypes = 0;
-  if (!data->ReadColumnNames(services, false)) throw std::runtime_error("no columns in " + path.string());
-  if (timeFirstColumn) {
-    data->Fields[0]->Type = 0;
-    data->Fields[0]->TimeFormat = kIsoMillisecondsFormat;
-  }
-  if (!data->LoadData(services, "", -1, -1)) throw std::runtime_error("no records in " + path.string());
-  return data;
+// The time column of the CSV file: ISO text with milliseconds.
+void ReadIsoTime(tavlin::CTavlinData& data) {
+  data.Fields[0]->Type = 0;
+  data.Fields[0]->TimeFormat = kIsoMillisecondsFormat;
 }
 
-// Times loads of a file; freeing the values afterwards is not part of a load (nor is it
-// in the references: pandas' timing ends when the frame is read).
-void TimeLoads(benchmark::State& state, const fs::path& path, bool timeFirstColumn) {
-  for (auto _ : state) {
-    std::unique_ptr<tavlin::CTavlinData> data = Load(path, timeFirstColumn);
-    state.PauseTiming();
-    data.reset();
-    state.ResumeTiming();
-  }
+std::unique_ptr<tavlin::CTavlinData> Load(const fs::path& path, bool timeFirstColumn) {
+  return tavlin::bench::LoadDataFile(path, false, timeFirstColumn ? ReadIsoTime : nullptr);
+}
+
+void TimeFileLoads(benchmark::State& state, const fs::path& path, bool timeFirstColumn) {
+  tavlin::bench::TimeLoads(state, [&] { return Load(path, timeFirstColumn); });
 }
 
 void BM_CsvOurs(benchmark::State& state) {
-  TimeLoads(state, MakeCsv(), true);
+  TimeFileLoads(state, MakeCsv(), true);
   state.counters["target"] = 0.33;
 }
 BENCHMARK(BM_CsvOurs)->Name("csv_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,7 +163,7 @@ BENCHMARK(BM_ValuesSize)->Name("csv_load_peak_memory/ref")->UseManualTime()->Uni
 
 void BM_FlatfileOurs(benchmark::State& state) {
   const fs::path base = MakeFlatfile();
-  TimeLoads(state, base.string() + ".ffh", false);
+  TimeFileLoads(state, base.string() + ".ffh", false);
   state.counters["target"] = 2;
 }
 BENCHMARK(BM_FlatfileOurs)->Name("flatfile_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -189,7 +175,7 @@ void BM_FlatfileRef(benchmark::State& state) {
 BENCHMARK(BM_FlatfileRef)->Name("flatfile_load_day/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ZtbOurs(benchmark::State& state) {
-  TimeLoads(state, MakeZtb(), false);
+  TimeFileLoads(state, MakeZtb(), false);
   state.counters["target"] = 2;
 }
 BENCHMARK(BM_ZtbOurs)->Name("ztb_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
