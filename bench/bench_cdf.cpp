@@ -59,13 +59,12 @@ cdf::test::WriterFile DayFile(int32_t compression) {
 }
 
 std::filesystem::path DayFilePath(int32_t compression) {
-  const std::filesystem::path path = DataDir() / (compression ? "cdf_day_fill_gzip.cdf" : "cdf_day_fill.cdf");
-  if (!std::filesystem::exists(path)) {
-    const std::vector<uint8_t> bytes = cdf::test::WriteCdf(DayFile(compression));
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  return path;
+  return GeneratedFile(compression ? "cdf_day_fill_gzip.cdf" : "cdf_day_fill.cdf",
+                       [compression](const std::filesystem::path& partial) {
+                         const std::vector<uint8_t> bytes = cdf::test::WriteCdf(DayFile(compression));
+                         std::ofstream(partial, std::ios::binary)
+                             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                       });
 }
 
 // Loads the day file into a data set: four fields of 11,059,200 doubles.

@@ -37,11 +37,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-fs::path MakeCsv() {
-  const fs::path path = tavlin::bench::DataDir() / "day_128hz.csv";
-  if (fs::exists(path)) return path;
-  const fs::path partial = path.string() + ".part";
-  File out(std::fopen(partial.c_str(), "wb"));
+void WriteCsv(const fs::path& path) {
+  File out(std::fopen(path.c_str(), "wb"));
   std::fputs("Time,Bx,By,Bz\n", out.get());
   std::string line;
   for (int64_t r = 0; r < kDayRecords; ++r) {
@@ -58,10 +55,9 @@ fs::path MakeCsv() {
     line.append(1, '\n');
     std::fwrite(line.data(), 1, line.size(), out.get());
   }
-  out.reset();
-  fs::rename(partial, path);
-  return path;
 }
+
+fs::path MakeCsv() { return tavlin::bench::GeneratedFile("day_128hz.csv", WriteCsv); }
 
 fs::path MakeFlatfile() {
   const fs::path base = tavlin::bench::DataDir() / "day128ff";
@@ -86,11 +82,8 @@ fs::path MakeFlatfile() {
   return base;
 }
 
-fs::path MakeZtb() {
-  const fs::path path = tavlin::bench::DataDir() / "day_128hz.ztb";
-  if (fs::exists(path)) return path;
-  const fs::path partial = path.string() + ".part";
-  File out(std::fopen(partial.c_str(), "wb"));
+void WriteZtb(const fs::path& path) {
+  File out(std::fopen(path.c_str(), "wb"));
   unsigned char record[tavlin::kZtbRecordBytes] = {};
   for (int64_t r = 0; r < kDayRecords; ++r) {
     StoreBigEndian<int32_t>(static_cast<int32_t>(r), record);
@@ -99,10 +92,9 @@ fs::path MakeZtb() {
     for (int k = 0; k < 8; ++k) StoreBigEndian<float>(static_cast<float>(Component(r, k % 3)), record + 16 + 4 * k);
     std::fwrite(record, 1, sizeof record, out.get());
   }
-  out.reset();
-  fs::rename(partial, path);
-  return path;
 }
+
+fs::path MakeZtb() { return tavlin::bench::GeneratedFile("day_128hz.ztb", WriteZtb); }
 
 // The time column of the CSV file: ISO text with milliseconds.
 void ReadIsoTime(tavlin::CTavlinData& data) {

@@ -21,6 +21,16 @@ std::filesystem::path DataDir() {
   return dir;
 }
 
+std::filesystem::path GeneratedFile(const std::string& name,
+                                    const std::function<void(const std::filesystem::path& partial)>& write) {
+  const std::filesystem::path path = DataDir() / name;
+  if (std::filesystem::exists(path)) return path;
+  const std::filesystem::path partial = path.string() + ".part";
+  write(partial);
+  std::filesystem::rename(partial, path);
+  return path;
+}
+
 namespace {
 
 // The figure of the last line "seconds=<x>" of a command's output, if any.

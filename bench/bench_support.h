@@ -22,6 +22,12 @@ constexpr int64_t kDayRecords = 11'059'200;
 // Folder for generated benchmark data (TAVLIN_BENCH_DATA, else ./bench-data), created.
 std::filesystem::path DataDir();
 
+// The file `name` of the data folder, written by write(partial) first when it is not there
+// yet: written to `partial` and renamed into place only when complete, so that a run cut
+// short leaves no truncated file for the next run to take.
+std::filesystem::path GeneratedFile(const std::string& name,
+                                    const std::function<void(const std::filesystem::path& partial)>& write);
+
 // Runs a shell command and returns the seconds it took. When the command prints a line
 // "seconds=<x>" (a reference timing itself, e.g. a Python script), that figure is used.
 double TimedCommand(const std::string& command);
