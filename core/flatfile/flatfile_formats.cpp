@@ -23,22 +23,6 @@ std::string Trimmed(std::string_view text) {
   return result;
 }
 
-// Reads one line, without its line feed and a carriage return before it, keeping at most
-// kMaxKeptLine characters of it. False at the end of the input.
-bool ReadLine(std::istream& in, std::string& line) {
-  line.clear();
-  std::streambuf* buffer = in.rdbuf();
-  if (!buffer) return false;
-  bool any = false;
-  for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < kMaxKeptLine) line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 // Reads up to one card; false when nothing is left.
 bool ReadCard(std::istream& in, std::string& card) {
   card.resize(kCardWidth);
@@ -178,8 +162,8 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
 
 std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) {
   std::vector<ColumnDescription> columns;
-  std::string line;
-  while (ReadLine(in, line)) {
+  while (const std::optional<std::string> read = read_bounded_line(in, kMaxKeptLine)) {
+    const std::string& line = *read;
     if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
     if (columns.size() == kMaxColumns) return std::nullopt;
     ColumnDescription column;
@@ -196,17 +180,16 @@ std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) 
 }
 
 bool ReadVirtualMark(std::istream& in) {
-  std::string line;
-  return ReadLine(in, line) && line == kVirtualTypeLine;
+  const std::optional<std::string> line = read_bounded_line(in, kMaxKeptLine);
+  return line && *line == kVirtualTypeLine;
 }
 
 std::vector<std::string> ReadMemberList(std::istream& in) {
   std::vector<std::string> names;
-  std::string line;
-  while (ReadLine(in, line)) {
-    if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
-    std::replace(line.begin(), line.end(), '\\', '/');
-    names.push_back(line);
+  while (std::optional<std::string> line = read_bounded_line(in, kMaxKeptLine)) {
+    if (std::all_of(line->begin(), line->end(), IsSpace)) continue;
+    std::replace(line->begin(), line->end(), '\\', '/');
+    names.push_back(std::move(*line));
   }
   return names;
 }

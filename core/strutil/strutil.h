@@ -76,6 +76,12 @@ int wildcard_split(std::string_view text, std::string_view pattern, std::vector<
 // rescanning inserted text. Returns the number of replacements.
 int replace_all_outside_quotes(std::string& text, std::string_view search, std::string_view replacement);
 
+// Reads one line without its line feed and a carriage return before it, keeping at most
+// max_length characters (the rest of an over-long line is skipped), so that a file that is
+// not text cannot make the reader hold more. nullopt at the end of the stream or when it
+// is not good; a read error of its buffer ends the line and marks the stream bad.
+std::optional<std::string> read_bounded_line(std::istream& in, size_t max_length);
+
 // Reads one line (at most 2 x max_length characters of it are kept, the rest of an
 // over-long line is skipped), trims it and cuts it to max_length characters. nullopt at
 // the end of the stream.
