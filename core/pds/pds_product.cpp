@@ -11,6 +11,7 @@
 #include "core/pds/pds_internal.h"
 #include "core/pds/pds_label.h"
 #include "core/strutil/file_lookup.h"
+#include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
 
 namespace tavlin {
@@ -225,12 +226,7 @@ const std::string& pds_get_text(PdsLabel* label, int column) {
   switch (found->data_type) {
     case PDS_INTEGER: label->text = std::to_string(static_cast<int64_t>(value)); break;
     case PDS_KSRL_TIME: label->text = time_to_text(value, label->time_format); break;
-    default: {
-      const int length = std::snprintf(nullptr, 0, "%f", value);
-      label->text.resize(static_cast<size_t>(length) + 1);
-      std::snprintf(label->text.data(), label->text.size(), "%f", value);
-      label->text.resize(static_cast<size_t>(length));
-    }
+    default: label->text = format_text("%f", value);
   }
   return label->text;
 }
