@@ -26,22 +26,16 @@ constexpr size_t kDataBufferSize = 1 << 20;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
 // The label of a product: the name cut at the last '.' of its file name plus ".LBL", else
 // the name plus ".lbl", else plus ".xml"; "" when none exists.
 std::string FindLabel(const std::string& name) {
   const size_t base = name.find_last_of('/') + 1;  // 0 when there is no folder
   const size_t dot = name.find_last_of('.');
   const std::string cut = dot != std::string::npos && dot >= base ? name.substr(0, dot) : name;
-  for (const std::string& candidate : {cut + ".LBL", name + ".lbl", name + ".xml"}) {
-    const std::string path = FindPathIgnoringCase(candidate);
-    if (IsRegularFile(path)) return path;
-  }
-  return {};
+  std::optional<fs::path> found = FindFileAnyCase(cut, ".LBL");
+  if (!found) found = FindFileAnyCase(name, ".lbl");
+  if (!found) found = FindFileAnyCase(name, ".xml");
+  return found ? found->string() : std::string();
 }
 
 bool OpenData(PdsLabel& label) {
