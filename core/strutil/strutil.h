@@ -24,6 +24,10 @@ inline constexpr char kDoubleQuote = '"';
 inline bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 // The upper-case letter of an ASCII lower-case letter; any other character unchanged.
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The lower-case letter of an ASCII upper-case letter; any other character unchanged.
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// True when text begins with prefix, ASCII letters compared without regard to case.
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 // The text without white space at either end.
 std::string_view trimmed_view(std::string_view text);
 
