@@ -149,13 +149,7 @@ int FindKeyInList(std::string_view key, const CStringList& keywords) {
 int UpperCaseText(std::string_view key, std::span<const char* const> table) {
   std::string upper(key);
   upper_case_in_place(upper);
-  int result = -1;
-  for (size_t i = 0; i < table.size() && table[i] != nullptr; ++i) {
-    if (!std::string_view(table[i]).starts_with(upper)) continue;
-    if (result != -1) return -2;
-    result = static_cast<int>(i);
-  }
-  return result;
+  return lookup_unique_prefix(upper, table);
 }
 
 int TakeKeyValue(const CStringList& keywords, POSITION& position, CString& value) {

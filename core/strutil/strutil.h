@@ -142,8 +142,7 @@ int StripQuotesAll(CStringList& list, char quote);
 // Index of the one keyword that `key` is a prefix of, ignoring case; -1 none, -2 several.
 int FindKeyInList(std::string_view key, const CStringList& keywords);
 
-// Upper-cases `key` and returns the index of the one entry of the upper-case keyword table
-// (ended by its last element or a null entry) that it is a prefix of; -1 none, -2 several.
+// Upper-cases `key` and looks it up in an upper-case keyword table by lookup_unique_prefix.
 int UpperCaseText(std::string_view key, std::span<const char* const> table);
 
 // Takes the KEY=VALUE item at `position` (which advances), sets `value` to the value
