@@ -5,12 +5,12 @@
 #include <climits>
 #include <cmath>
 
+#include "core/flatfile/flatfile_column.h"
 #include "core/strutil/strutil.h"
 
 namespace tavlin {
 namespace {
 
-constexpr size_t kMaxColumns = 256;
 // Longest line kept of a text header file; what lies beyond is never a column field.
 constexpr size_t kMaxKeptLine = 4096;
 constexpr int kMaxEpochYear = 9999;
@@ -134,8 +134,8 @@ double LeadingDouble(std::string_view text) {
 
 std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   KeyCards keys;
-  if (!ReadKeyCards(in, keys) || !keys.ncols || *keys.ncols <= 0 || *keys.ncols > static_cast<int>(kMaxColumns) ||
-      keys.epoch_year < 0 || keys.epoch_year > kMaxEpochYear) {
+  if (!ReadKeyCards(in, keys) || !keys.ncols || *keys.ncols <= 0 ||
+      *keys.ncols > static_cast<int>(kMaxFlatFileColumns) || keys.epoch_year < 0 || keys.epoch_year > kMaxEpochYear) {
     return std::nullopt;
   }
   CardHeader header;
@@ -165,7 +165,7 @@ std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) 
   while (const std::optional<std::string> read = read_bounded_line(in, kMaxKeptLine)) {
     const std::string& line = *read;
     if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
-    if (columns.size() == kMaxColumns) return std::nullopt;
+    if (columns.size() == kMaxFlatFileColumns) return std::nullopt;
     ColumnDescription column;
     column.source = Field(line, 0, 32);
     column.name = Field(line, 32, 8);

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/flatfile/flatfile_column.h"
 #include "core/strutil/strutil.h"
 
 namespace tavlin {
 namespace {
 
-constexpr int kMaxColumns = 256;
 // A label is a small text; a larger file is not one.
 constexpr std::streamsize kMaxLabelBytes = std::streamsize{16} << 20;
 
@@ -113,7 +113,7 @@ std::optional<PdsLabelColumns> ReadPdsLabelColumns(std::istream& in) {
   const auto count = Find(table, "COLUMNS", 10);
   if (!count) return std::nullopt;
   const int columns = LeadingInt(*count);
-  if (columns <= 0 || columns > kMaxColumns) return std::nullopt;
+  if (columns <= 0 || columns > static_cast<int>(kMaxFlatFileColumns)) return std::nullopt;
   // Each column's keys come from its own OBJECT = COLUMN block, so that a key one column
   // lacks is not taken from the next; a label without blocks is scanned straight on.
   const std::vector<std::string> blocks = ColumnBlocks(*rest);
