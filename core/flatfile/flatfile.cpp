@@ -268,7 +268,7 @@ FlatFilePtr NewFlatFile(std::string_view name, std::string_view mode) {
   split_at_separator(name, pieces, ",", static_cast<int>(kMaxFlatFileMembers));
   for (std::string& piece : pieces) {
     trim_blanks(piece);
-    std::replace(piece.begin(), piece.end(), '\\', '/');
+    piece = PathWithSlashes(piece);
   }
   if (pieces.size() >= 2) {
     if (*access != FlatFileAccess::kRead) return nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/flatfile/flatfile_column.h"
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
 
 namespace tavlin {
@@ -186,10 +187,9 @@ bool ReadVirtualMark(std::istream& in) {
 
 std::vector<std::string> ReadMemberList(std::istream& in) {
   std::vector<std::string> names;
-  while (std::optional<std::string> line = read_bounded_line(in, kMaxKeptLine)) {
+  while (const std::optional<std::string> line = read_bounded_line(in, kMaxKeptLine)) {
     if (std::all_of(line->begin(), line->end(), IsSpace)) continue;
-    std::replace(line->begin(), line->end(), '\\', '/');
-    names.push_back(std::move(*line));
+    names.push_back(PathWithSlashes(*line));
   }
   return names;
 }
