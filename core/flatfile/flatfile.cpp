@@ -408,8 +408,8 @@ ColumnDescription DescriptionOf(const FlatFileColumn& column) {
 bool WriteColumnCards(FlatFile& file) {
   std::vector<ColumnDescription> descriptions;
   for (const FlatFileColumn& column : file.columns) {
-    // The card reader takes only these types: a header with others would not read back.
-    if (column.type != 'D' && column.type != 'I' && column.type != 'R' && column.type != 'T') return false;
+    // A header with a type the card reader does not take would not read back.
+    if (!IsCardHeaderType(column.type)) return false;
     descriptions.push_back(DescriptionOf(column));
   }
   std::vector<PlacedColumn> placed;

@@ -66,8 +66,6 @@ size_t WidenedLength(std::string_view card, size_t start, size_t length, bool wi
   return widen && card[start + length] != '|' ? length + 1 : length;
 }
 
-bool IsCardHeaderType(char type) { return type == 'D' || type == 'I' || type == 'R' || type == 'T'; }
-
 struct KeyCards {
   std::optional<int> ncols;
   char epoch_letter = 'Y';
@@ -160,6 +158,8 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   }
   return header;
 }
+
+bool IsCardHeaderType(char type) { return type == 'D' || type == 'I' || type == 'R' || type == 'T'; }
 
 std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) {
   std::vector<ColumnDescription> columns;
