@@ -27,7 +27,13 @@ inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<ch
 // The lower-case letter of an ASCII upper-case letter; any other character unchanged.
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // True when text begins with prefix, ASCII letters compared without regard to case.
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+inline bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_upper(text[i]) != ascii_upper(prefix[i])) return false;
+  }
+  return true;
+}
 // The text without white space at either end.
 std::string_view trimmed_view(std::string_view text);
 

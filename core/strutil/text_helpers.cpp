@@ -70,11 +70,6 @@ std::string_view trimmed_view(std::string_view text) {
   return text;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return prefix.size() <= text.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                    [](char a, char b) { return ascii_upper(a) == ascii_upper(b); });
-}
-
 int64_t find_outside_quotes(std::string_view needle, std::string_view text, char quote) {
   bool inside = false;
   size_t i = 0;
