@@ -8,6 +8,7 @@
 #include "core/flatfile/flatfile_column.h"
 #include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
+#include "core/time/time_lib.h"
 
 namespace tavlin {
 namespace {
@@ -207,11 +208,11 @@ std::string FlatFileDirectoryPart(std::string_view base_name) {
 }
 
 namespace {
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-const char* MonthName(const std::tm& time) { return kMonthNames[std::clamp(time.tm_mon, 0, 11)]; }
+std::string MonthName(const std::tm& time) {
+  return std::string(kTimeMonthNames[static_cast<size_t>(std::clamp(time.tm_mon, 0, 11))].substr(0, 3));
+}
 
 std::string ClockText(const std::tm& time) {
   return ZeroPadded(time.tm_hour, 2) + ":" + ZeroPadded(time.tm_min, 2) + ":" + ZeroPadded(time.tm_sec, 2);

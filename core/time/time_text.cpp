@@ -16,13 +16,13 @@ const std::array<std::string_view, kTimeFormatCount> kTimeFormatNames = {
     "BINARY",    "PVODATE1",   "PVODATE2", "GLLDATE",  "GLLSCLK",   "CLUSTER",       "DAWN",      "CUSTOM2",
     "CUSTOM3",   "CUSTOM4",    "CUSTOM5",  "CUSTOM6",  "HRYMD",     "HR1PDSYMD",     "HRDOY",     "HR2PDSDOY"};
 
+const std::array<std::string_view, 12> kTimeMonthNames = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
+
 namespace {
 
 constexpr std::string_view kInvalidTimeText = "Invalid time value";
-
-constexpr std::array<std::string_view, 12> kMonthNames = {"January",   "February", "March",    "April",
-                                                          "May",       "June",     "July",     "August",
-                                                          "September", "October",  "November", "December"};
 
 // How a format prints: a printf layout, and one letter per argument:
 //   Y year, y year - 1900, M month, D day, J day of year, h hour, m minute,
@@ -176,8 +176,8 @@ char* WriteArgument(char* p, char argument, int width, bool zero_pad, int decima
     case 'l': return WriteInteger(p, s.micro_of_day / 1000, width, zero_pad);
     case 's': return WriteFixed(p, s.micro_of_minute, decimals, width, zero_pad);
     case 'd': return WriteFixed(p, s.micro_of_day, decimals, width, zero_pad);
-    case 'A': return WriteText(p, kMonthNames[static_cast<size_t>(s.month - 1)].substr(0, 3), width);
-    case 'N': return WriteText(p, kMonthNames[static_cast<size_t>(s.month - 1)], width);
+    case 'A': return WriteText(p, kTimeMonthNames[static_cast<size_t>(s.month - 1)].substr(0, 3), width);
+    case 'N': return WriteText(p, kTimeMonthNames[static_cast<size_t>(s.month - 1)], width);
     case 'Z': *p = 'Z'; return p + 1;
     default: return p;
   }
@@ -417,8 +417,8 @@ int time_month_from_name(std::string_view word) {
   // is the only one: the common case ends there.
   const bool abbreviation = word.size() == 3;
   int month = 0;
-  for (size_t i = 0; i < kMonthNames.size(); ++i) {
-    if (!starts_with_ignoring_case(kMonthNames[i], word)) continue;
+  for (size_t i = 0; i < kTimeMonthNames.size(); ++i) {
+    if (!starts_with_ignoring_case(kTimeMonthNames[i], word)) continue;
     if (month != 0) return 0;
     month = static_cast<int>(i) + 1;
     if (abbreviation) break;
