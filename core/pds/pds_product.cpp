@@ -24,8 +24,6 @@ using pds_detail::ParseLeadingInt;
 constexpr size_t kTextBufferSize = 1024;
 constexpr size_t kDataBufferSize = 1 << 20;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 // The label of a product: the name cut at the last '.' of its file name plus ".LBL", else
 // the name plus ".lbl", else plus ".xml"; "" when none exists.
 std::string FindLabel(const std::string& name) {
@@ -153,9 +151,8 @@ PdsLabel::~PdsLabel() {
 }
 
 std::string pds_resolve_path(const PdsLabel& label, std::string_view name) {
-  const std::string path =
-      !name.empty() && IsSeparator(name.front()) ? PathWithSlashes(name) : label.label_dir + PathWithSlashes(name);
-  return FindPathIgnoringCase(path);
+  const std::string path = PathWithSlashes(name);
+  return FindPathIgnoringCase(path.starts_with('/') ? path : label.label_dir + path);
 }
 
 std::unique_ptr<PdsLabel> pds_product_open(std::string_view product_name, int access) {
