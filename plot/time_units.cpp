@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/strutil/file_lookup.h"
 #include "core/time/time_lib.h"
 #include "data/markup.h"
 #include "plot/plot_text.h"
@@ -51,9 +52,9 @@ double ConvertTimeUnits(double value, int fromUnit, int toUnit) {
 }
 
 int TimeUnitFromName(std::string_view name) {
-  if (EqualsIgnoringCase(name, "minutes")) return 1;
-  if (EqualsIgnoringCase(name, "hours")) return 2;
-  if (EqualsIgnoringCase(name, "days")) return 3;
+  if (EqualIgnoringCase(name, "minutes")) return 1;
+  if (EqualIgnoringCase(name, "hours")) return 2;
+  if (EqualIgnoringCase(name, "days")) return 3;
   return 0;
 }
 
