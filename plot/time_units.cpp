@@ -29,9 +29,8 @@ std::string WeekdayName(const TimeFields& f) {
 }
 
 std::string MonthName(int month) {
-  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  return month >= 1 && month <= 12 ? kMonths[static_cast<size_t>(month - 1)] : std::to_string(month);
+  return month >= 1 && month <= 12 ? std::string(kTimeMonthNames[static_cast<size_t>(month - 1)].substr(0, 3))
+                                   : std::to_string(month);
 }
 
 size_t FindSeparator(std::string_view path, size_t from) {
