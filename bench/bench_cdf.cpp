@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "data/services.h"
 #include "data/tavlin_data.h"
 #include "platform/cdf/cdf_time.h"
 #include "platform/cdf/cdf_types.h"
@@ -60,33 +59,25 @@ cdf::test::WriterFile DayFile(int32_t compression) {
 }
 
 std::filesystem::path DayFilePath(int32_t compression) {
-  const std::filesystem::path path = DataDir() / (compression ? "cdf_day_fill_gzip.cdf" : "cdf_day_fill.cdf");
-  if (!std::filesystem::exists(path)) {
-    const std::vector<uint8_t> bytes = cdf::test::WriteCdf(DayFile(compression));
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  return path;
+  return GeneratedFile(compression ? "cdf_day_fill_gzip.cdf" : "cdf_day_fill.cdf",
+                       [compression](const std::filesystem::path& partial) {
+                         const std::vector<uint8_t> bytes = cdf::test::WriteCdf(DayFile(compression));
+                         std::ofstream(partial, std::ios::binary)
+                             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                       });
 }
 
-// Loads the day file into a data set: four fields of 11,059,200 doubles. Freeing them
-// afterwards is not part of a load.
+// Loads the day file into a data set: four fields of 11,059,200 doubles.
 void LoadDay(benchmark::State& state, int32_t compression, double target) {
   const std::filesystem::path path = DayFilePath(compression);
-  for (auto _ : state) {
-    DataServices services;
-    auto data = std::make_unique<CTavlinData>(services.Options());
-    data->DataNumber = 1;
-    data->SetDataPath(path.string());
-    if (data->ReadColumnNames(services, false) != 1 || data->LoadData(services, "", -1, -1) != 1 ||
-        data->RecordCount != kDayRecords || data->Fields.size() != 4) {
+  TimeLoads(state, [&] {
+    std::unique_ptr<CTavlinData> data = LoadDataFile(path, true);
+    if (data->RecordCount != kDayRecords || data->Fields.size() != 4) {
       throw std::runtime_error("cannot load " + path.string());
     }
     benchmark::DoNotOptimize(data->Fields.back()->Values());
-    state.PauseTiming();
-    data.reset();
-    state.ResumeTiming();
-  }
+    return data;
+  });
   state.counters["target"] = target;
 }
 

@@ -16,7 +16,6 @@
 #include "bench/bench_support.h"
 #include "core/flatfile/flatfile.h"
 #include "core/numfmt/numfmt.h"
-#include "data/services.h"
 #include "data/tavlin_data.h"
 #include "data/ztb_format.h"
 
@@ -38,11 +37,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-fs::path MakeCsv() {
-  const fs::path path = tavlin::bench::DataDir() / "day_128hz.csv";
-  if (fs::exists(path)) return path;
-  const fs::path partial = path.string() + ".part";
-  File out(std::fopen(partial.c_str(), "wb"));
+void WriteCsv(const fs::path& path) {
+  File out(std::fopen(path.c_str(), "wb"));
   std::fputs("Time,Bx,By,Bz\n", out.get());
   std::string line;
   for (int64_t r = 0; r < kDayRecords; ++r) {
@@ -59,10 +55,9 @@ fs::path MakeCsv() {
     line.append(1, '\n');
     std::fwrite(line.data(), 1, line.size(), out.get());
   }
-  out.reset();
-  fs::rename(partial, path);
-  return path;
 }
+
+fs::path MakeCsv() { return tavlin::bench::GeneratedFile("day_128hz.csv", WriteCsv); }
 
 fs::path MakeFlatfile() {
   const fs::path base = tavlin::bench::DataDir() / "day128ff";
@@ -87,11 +82,8 @@ fs::path MakeFlatfile() {
   return base;
 }
 
-fs::path MakeZtb() {
-  const fs::path path = tavlin::bench::DataDir() / "day_128hz.ztb";
-  if (fs::exists(path)) return path;
-  const fs::path partial = path.string() + ".part";
-  File out(std::fopen(partial.c_str(), "wb"));
+void WriteZtb(const fs::path& path) {
+  File out(std::fopen(path.c_str(), "wb"));
   unsigned char record[tavlin::kZtbRecordBytes] = {};
   for (int64_t r = 0; r < kDayRecords; ++r) {
     StoreBigEndian<int32_t>(static_cast<int32_t>(r), record);
@@ -100,40 +92,26 @@ fs::path MakeZtb() {
     for (int k = 0; k < 8; ++k) StoreBigEndian<float>(static_cast<float>(Component(r, k % 3)), record + 16 + 4 * k);
     std::fwrite(record, 1, sizeof record, out.get());
   }
-  out.reset();
-  fs::rename(partial, path);
-  return path;
 }
 
-// Loads a data file the way the document does: column discovery, then the records.
+fs::path MakeZtb() { return tavlin::bench::GeneratedFile("day_128hz.ztb", WriteZtb); }
+
+// The time column of the CSV file: ISO text with milliseconds.
+void ReadIsoTime(tavlin::CTavlinData& data) {
+  data.Fields[0]->Type = 0;
+  data.Fields[0]->TimeFormat = kIsoMillisecondsFormat;
+}
+
 std::unique_ptr<tavlin::CTavlinData> Load(const fs::path& path, bool timeFirstColumn) {
-  tavlin::DataServices services;
-  auto data = std::make_unique<tavlin::CTavlinData>(services.Options());
-  data->DataNumber = 1;
-  data->SetDataPath(path.string());
-  data->PromptTypes = 0;
-  if (!data->ReadColumnNames(services, false)) throw std::runtime_error("no columns in " + path.string());
-  if (timeFirstColumn) {
-    data->Fields[0]->Type = 0;
-    data->Fields[0]->TimeFormat = kIsoMillisecondsFormat;
-  }
-  if (!data->LoadData(services, "", -1, -1)) throw std::runtime_error("no records in " + path.string());
-  return data;
+  return tavlin::bench::LoadDataFile(path, false, timeFirstColumn ? ReadIsoTime : nullptr);
 }
 
-// Times loads of a file; freeing the values afterwards is not part of a load (nor is it
-// in the references: pandas' timing ends when the frame is read).
-void TimeLoads(benchmark::State& state, const fs::path& path, bool timeFirstColumn) {
-  for (auto _ : state) {
-    std::unique_ptr<tavlin::CTavlinData> data = Load(path, timeFirstColumn);
-    state.PauseTiming();
-    data.reset();
-    state.ResumeTiming();
-  }
+void TimeFileLoads(benchmark::State& state, const fs::path& path, bool timeFirstColumn) {
+  tavlin::bench::TimeLoads(state, [&] { return Load(path, timeFirstColumn); });
 }
 
 void BM_CsvOurs(benchmark::State& state) {
-  TimeLoads(state, MakeCsv(), true);
+  TimeFileLoads(state, MakeCsv(), true);
   state.counters["target"] = 0.33;
 }
 BENCHMARK(BM_CsvOurs)->Name("csv_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,7 +155,7 @@ BENCHMARK(BM_ValuesSize)->Name("csv_load_peak_memory/ref")->UseManualTime()->Uni
 
 void BM_FlatfileOurs(benchmark::State& state) {
   const fs::path base = MakeFlatfile();
-  TimeLoads(state, base.string() + ".ffh", false);
+  TimeFileLoads(state, base.string() + ".ffh", false);
   state.counters["target"] = 2;
 }
 BENCHMARK(BM_FlatfileOurs)->Name("flatfile_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -189,7 +167,7 @@ void BM_FlatfileRef(benchmark::State& state) {
 BENCHMARK(BM_FlatfileRef)->Name("flatfile_load_day/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ZtbOurs(benchmark::State& state) {
-  TimeLoads(state, MakeZtb(), false);
+  TimeFileLoads(state, MakeZtb(), false);
   state.counters["target"] = 2;
 }
 BENCHMARK(BM_ZtbOurs)->Name("ztb_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -4,13 +4,10 @@
 // line reduction at the device's resolution keeps the file small; its size is reported
 // as the counter "emf_bytes".
 //   metafile_page: the EMF writer against the QPainter context on a QImage.
-#include <QImage>
-
 #include "bench/bench_support.h"
 #include "bench/day_page.h"
 #include "bench/qt_app.h"
 #include "platform/metafile/emf_dc.h"
-#include "platform/qt/qpainter_dc.h"
 
 namespace {
 
@@ -31,16 +28,7 @@ void MetafilePageOurs(benchmark::State& state) {
   state.counters["target"] = 1.1;
 }
 
-void MetafilePageRef(benchmark::State& state) {
-  tavlin::bench::EnsureQtApplication();
-  DayPage& page = tavlin::bench::TheDayPage();
-  QImage image(DayPage::kWidth, DayPage::kHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
-    image.fill(Qt::white);
-    tavlin::QPainterDC dc(image);
-    page.Draw(dc);
-  }
-}
+void MetafilePageRef(benchmark::State& state) { tavlin::bench::DrawDayPageOnImages(state); }
 
 }  // namespace
 

@@ -2,26 +2,16 @@
 // 1920x1080 image through the QPainter device context, against one plain pass that reads
 // the X and Y values of the same records.
 //   page_draw: the whole page (ranges already set), ours against the reading pass.
-#include <QImage>
-
 #include "bench/bench_support.h"
 #include "bench/day_page.h"
 #include "bench/qt_app.h"
-#include "platform/qt/qpainter_dc.h"
 
 namespace {
 
 using tavlin::bench::DayPage;
 
 void PageDrawOurs(benchmark::State& state) {
-  tavlin::bench::EnsureQtApplication();
-  DayPage& d = tavlin::bench::TheDayPage();
-  QImage image(DayPage::kWidth, DayPage::kHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
-    image.fill(Qt::white);
-    tavlin::QPainterDC dc(image);
-    d.Draw(dc);
-  }
+  tavlin::bench::DrawDayPageOnImages(state);
   state.counters["target"] = 4.0;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/services.h"
+
 namespace tavlin::bench {
 
 std::filesystem::path DataDir() {
@@ -17,6 +19,16 @@ std::filesystem::path DataDir() {
   std::filesystem::path dir = configured && *configured ? configured : "bench-data";
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+std::filesystem::path GeneratedFile(const std::string& name,
+                                    const std::function<void(const std::filesystem::path& partial)>& write) {
+  const std::filesystem::path path = DataDir() / name;
+  if (std::filesystem::exists(path)) return path;
+  const std::filesystem::path partial = path.string() + ".part";
+  write(partial);
+  std::filesystem::rename(partial, path);
+  return path;
 }
 
 namespace {
@@ -59,5 +71,18 @@ void ReadWholeFile(const std::filesystem::path& path) {
 }
 
 std::string SystemPython() { return "/usr/bin/python3"; }
+
+std::unique_ptr<CTavlinData> LoadDataFile(const std::filesystem::path& path, bool promptTypes,
+                                          const std::function<void(CTavlinData&)>& adjust) {
+  DataServices services;
+  auto data = std::make_unique<CTavlinData>(services.Options());
+  data->DataNumber = 1;
+  data->SetDataPath(path.string());
+  data->PromptTypes = promptTypes;
+  if (data->ReadColumnNames(services, false) != 1) throw std::runtime_error("no columns in " + path.string());
+  if (adjust) adjust(*data);
+  if (data->LoadData(services, "", -1, -1) != 1) throw std::runtime_error("no records in " + path.string());
+  return data;
+}
 
 }  // namespace tavlin::bench

@@ -8,7 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "data/tavlin_data.h"
 
 namespace tavlin::bench {
 
@@ -17,6 +21,12 @@ constexpr int64_t kDayRecords = 11'059'200;
 
 // Folder for generated benchmark data (TAVLIN_BENCH_DATA, else ./bench-data), created.
 std::filesystem::path DataDir();
+
+// The file `name` of the data folder, written by write(partial) first when it is not there
+// yet: written to `partial` and renamed into place only when complete, so that a run cut
+// short leaves no truncated file for the next run to take.
+std::filesystem::path GeneratedFile(const std::string& name,
+                                    const std::function<void(const std::filesystem::path& partial)>& write);
 
 // Runs a shell command and returns the seconds it took. When the command prints a line
 // "seconds=<x>" (a reference timing itself, e.g. a Python script), that figure is used.
@@ -28,5 +38,23 @@ void ReadWholeFile(const std::filesystem::path& path);
 
 // The Python interpreter with Debian's numpy and pandas.
 std::string SystemPython();
+
+// Loads a data file into a data set as the document does: column discovery (followed by
+// the data-type step when promptTypes), adjust (when given) on the discovered fields, then
+// every record. Throws when a step fails.
+std::unique_ptr<CTavlinData> LoadDataFile(const std::filesystem::path& path, bool promptTypes,
+                                          const std::function<void(CTavlinData&)>& adjust = {});
+
+// Times load() once per iteration. Freeing what it loaded is not part of a load (nor is it
+// in the references: pandas' timing ends when the frame is read).
+template <typename Load>
+void TimeLoads(benchmark::State& state, Load load) {
+  for (auto _ : state) {
+    auto loaded = load();
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
+  }
+}
 
 }  // namespace tavlin::bench

@@ -11,14 +11,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 
 #include "core/flatfile/flatfile.h"
+#include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr int kSecondsPerDay = 86400;
 constexpr int kGapStart = 9 * 3600 + 30 * 60;  // 09:30:00
 constexpr int kGapEnd = 10 * 3600 + 15 * 60;   // 10:15:00, first record after the gap
@@ -86,9 +88,7 @@ double ToMillinanotesla(double value) { return std::round(value * 1000) / 1000; 
 tavlin::WriterStamp FixedStamp() { return tavlin::FixedWriterStamp(2008, 3, 16, 12, 0, 0, "tavlin"); }
 
 std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, value >= tavlin::kFlatFileFill ? "%.0e" : "%.3f", value);
-  return text;
+  return value >= tavlin::kFlatFileFill ? format_text("%.0e", value) : format_text("%.3f", value);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     const double t = day_start + second;
     const double components[] = {ToMillinanotesla(b.x), ToMillinanotesla(b.y), ToMillinanotesla(b.z)};
     tavlin::flatfile_set_value(file.get(), 0, t);
-    csv << time_to_text(t, 14);
+    csv << time_to_text(t, PDS_STYLE);
     for (size_t k = 0; k < 3; ++k) {
       const double value = IsFill(second, static_cast<int>(k)) ? tavlin::kFlatFileFill : components[k];
       tavlin::flatfile_set_value(file.get(), k + 1, value);

@@ -1,18 +1,16 @@
 // Random bytes as a CDF file through the data model's CDF reader: column discovery (the
 // THEMIS naming rules included), a full load and a reload. The first byte picks the file
 // name, and so the instrument rules, and the data set's number; the rest is the file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "data/cdf_columns.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -20,16 +18,14 @@ namespace {
 // it; a fuzz run has not that much, so such inputs stop after discovery.
 constexpr int64_t kMaxValues = int64_t{1} << 25;
 
+// Where the input goes, in a folder of the process's own emptied of the last input; the
+// file name picks the instrument rules.
 std::filesystem::path InputPath(uint8_t control) {
   static const char* const kNames[] = {"tha_l2_fgm_20080101_v01.cdf", "thc_l2_esa_20080101_v01.cdf",
                                        "thg_l2_mag_20080101_v01.cdf", "st_l2_sta_20080101_v01.cdf", "data.cdf"};
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz_cdf_reader_" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return folder / kNames[control % 5];
+  static const tavlin::fuzz::ScratchFolder folder("tavlin-fuzz-cdf-reader");
+  folder.Clear();
+  return folder.path / kNames[control % 5];
 }
 
 bool SmallEnough(const std::filesystem::path& path, size_t fields) {
@@ -45,12 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t control = data[0];
   const std::filesystem::path path = InputPath(control);
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
-  }
+  tavlin::fuzz::WriteBytes(path, data + 1, size - 1);
   tavlin::DataServices services;
   tavlin::CTavlinData set(services.Options());
   set.DataNumber = 1 + (control >> 7);

@@ -3,7 +3,6 @@
 // the rest is the data file. Opens it, reads every record both ways and seeks about.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int form = data[0] % 3;
   const size_t header_size = std::min<size_t>(size - 3, data[1] | (data[2] << 8));
   static const tavlin::fuzz::ScratchFolder folder("tavlin-fuzz-flatfile");
+  folder.Clear();
   const std::string base = (folder.path / "f").string();
-  for (const char* extension : {".ffh", ".ffd", ".DES", ".DAT", ".HED", ".ABS", ".LBL"}) {
-    std::remove((base + extension).c_str());
-  }
   const char* header = form == 0 ? ".ffh" : form == 1 ? ".DES" : ".LBL";
   tavlin::fuzz::WriteBytes(base + header, data + 3, header_size);
   tavlin::fuzz::WriteBytes(base + (form == 0 ? ".ffd" : ".DAT"), data + 3 + header_size, size - 3 - header_size);

@@ -1,43 +1,28 @@
 // Random file content through text column discovery (delimited and Tecplot) and the
 // record reader. The first byte picks the layout, the delimiters and whether the first
 // field is read as a time (by format code or by a custom mask), the rest is the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "data/services.h"
 #include "data/tavlin_data.h"
-
-namespace {
-
-const std::filesystem::path& InputPath() {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("fuzz_text_reader_" + std::to_string(getpid()) + ".dat");
-  return path;
-}
-
-}  // namespace
+#include "fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t control = data[0];
-  {
-    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
-  }
+  static const tavlin::fuzz::ScratchFolder folder("tavlin-fuzz-text");
+  const std::filesystem::path path = folder.path / "input.dat";
+  tavlin::fuzz::WriteBytes(path, data + 1, size - 1);
   tavlin::DataServices services;
   services.Options().MaxErrors = 1 + (control >> 5);
   services.Options().OmitBadRecords = control & 1;
   services.Options().FlagValues = "0 -1";
   tavlin::CTavlinData set(services.Options());
   set.DataNumber = 1 + (control >> 7);
-  set.SetDataPath(InputPath().string());
+  set.SetDataPath(path.string());
   set.FileType = tavlin::kFileTypeAscii;
   set.AsciiFormat = (control >> 1) & 1;
   set.AsciiFieldDelim = (control & 4) ? "\\s\\t," : "\\s\\t,|/!@#$%^&()";

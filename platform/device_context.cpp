@@ -1,11 +1,35 @@
 #include "platform/device_context.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
 
 namespace tavlin {
 
 Rect Rect::Normalized() const {
   return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+Rect Rect::Intersected(const Rect& other) const {
+  return Rect{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+              std::min(bottom, other.bottom)};
+}
+
+int DeviceCaps::Get(int index) const {
+  switch (index) {
+    case TECHNOLOGY: return technology;
+    case HORZSIZE: return horzSize;
+    case VERTSIZE: return vertSize;
+    case HORZRES: return horzRes;
+    case VERTRES: return vertRes;
+    case BITSPIXEL: return bitsPixel;
+    case PLANES: return planes;
+    case LOGPIXELSX: return logPixelsX;
+    case LOGPIXELSY: return logPixelsY;
+    default: return 0;
+  }
 }
 
 Pen Pen::Stock(StockObject which) {
@@ -27,59 +51,50 @@ Brush Brush::Stock(StockObject which) {
   }
 }
 
-namespace {
-template <typename T>
-T Exchange(T& slot, const T& value) {
-  T old = slot;
-  slot = value;
-  return old;
-}
-}  // namespace
-
 Pen DeviceContext::SelectPen(const Pen& pen) {
-  Pen old = Exchange(state_.pen, pen);
+  Pen old = std::exchange(state_.pen, pen);
   OnStateChanged(Changed::Pen);
   return old;
 }
 
 Brush DeviceContext::SelectBrush(const Brush& brush) {
-  Brush old = Exchange(state_.brush, brush);
+  Brush old = std::exchange(state_.brush, brush);
   OnStateChanged(Changed::Brush);
   return old;
 }
 
 Font DeviceContext::SelectFont(const Font& font) {
-  Font old = Exchange(state_.font, font);
+  Font old = std::exchange(state_.font, font);
   OnStateChanged(Changed::Font);
   return old;
 }
 
 COLORREF DeviceContext::SetTextColor(COLORREF color) {
-  COLORREF old = Exchange(state_.textColor, color);
+  COLORREF old = std::exchange(state_.textColor, color);
   OnStateChanged(Changed::TextColor);
   return old;
 }
 
 COLORREF DeviceContext::SetBkColor(COLORREF color) {
-  COLORREF old = Exchange(state_.bkColor, color);
+  COLORREF old = std::exchange(state_.bkColor, color);
   OnStateChanged(Changed::BkColor);
   return old;
 }
 
 int DeviceContext::SetBkMode(int mode) {
-  int old = Exchange(state_.bkMode, mode);
+  int old = std::exchange(state_.bkMode, mode);
   OnStateChanged(Changed::BkMode);
   return old;
 }
 
 int DeviceContext::SetROP2(int mode) {
-  int old = Exchange(state_.rop2, mode);
+  int old = std::exchange(state_.rop2, mode);
   OnStateChanged(Changed::Rop2);
   return old;
 }
 
 unsigned DeviceContext::SetTextAlign(unsigned flags) {
-  unsigned old = Exchange(state_.textAlign, flags);
+  unsigned old = std::exchange(state_.textAlign, flags);
   OnStateChanged(Changed::TextAlign);
   return old;
 }
@@ -101,7 +116,7 @@ bool DeviceContext::RestoreDC(int level) {
 }
 
 Point DeviceContext::MoveTo(Point to) {
-  Point old = Exchange(state_.position, to);
+  Point old = std::exchange(state_.position, to);
   OnMoveTo(to);
   return old;
 }
@@ -109,6 +124,18 @@ Point DeviceContext::MoveTo(Point to) {
 void DeviceContext::LineTo(Point to) {
   DoLineTo(state_.position, to);
   state_.position = to;
+}
+
+Point DeviceContext::PositionAfterText(Point origin, int width) const {
+  const unsigned horizontal = state_.textAlign & TA_HORIZONTAL_MASK;
+  const double advance = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -width : width;
+  const double angle = state_.font.escapement / 10.0 * std::numbers::pi / 180.0;
+  // Saturated: text placed far off the device must not overflow the position.
+  auto moved = [](int from, double by) {
+    return static_cast<int>(std::clamp(from + std::round(by), double{std::numeric_limits<int>::min()},
+                                       double{std::numeric_limits<int>::max()}));
+  };
+  return Point{moved(origin.x, advance * std::cos(angle)), moved(origin.y, -advance * std::sin(angle))};
 }
 
 }  // namespace tavlin

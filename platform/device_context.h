@@ -55,6 +55,8 @@ struct Rect {
     return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
   }
   Rect Normalized() const;
+  // The part both rectangles cover; empty when they do not meet.
+  Rect Intersected(const Rect& other) const;
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -215,6 +217,18 @@ struct DcState {
   Point position;
 };
 
+// The capabilities of a device that is described rather than asked (a metafile's reference
+// device, the recording context of the tests), by the GetDeviceCaps index.
+struct DeviceCaps {
+  int technology = DT_RASDISPLAY;
+  int horzRes = 1920, vertRes = 1080;
+  int horzSize = 508, vertSize = 286;  // millimetres
+  int logPixelsX = 96, logPixelsY = 96;
+  int bitsPixel = 32, planes = 1;
+  bool printing = false;
+  int Get(int index) const;
+};
+
 class DeviceContext {
  public:
   virtual ~DeviceContext() = default;
@@ -279,6 +293,10 @@ class DeviceContext {
   virtual void OnSaveDC() {}
   // Called with the number of levels popped; the state is already restored.
   virtual void OnRestoreDC(int levels) { (void)levels; }
+  // Where text of the given width drawn from origin with TA_UPDATECP leaves the current
+  // position: at the far end of left-aligned text, the near end of right-aligned text and
+  // where it was for centred text, along the font's escapement.
+  Point PositionAfterText(Point origin, int width) const;
 
   DcState state_;
 

@@ -1,5 +1,7 @@
 #include "platform/progress.h"
 
+#include <utility>
+
 namespace tavlin {
 
 int ProgressPercent(int position, int lower, int upper) {
@@ -8,19 +10,11 @@ int ProgressPercent(int position, int lower, int upper) {
   return static_cast<int>(percent == 100 ? 100 : percent % 100);
 }
 
-int NullProgress::SetPos(int position) {
-  int old = position_;
-  position_ = position;
-  return old;
-}
+int NullProgress::SetPos(int position) { return std::exchange(position_, position); }
 
 int NullProgress::StepIt() { return SetPos(position_ + 1); }
 
-int HeadlessProgress::SetPos(int position) {
-  int old = position_;
-  position_ = position;
-  return old;
-}
+int HeadlessProgress::SetPos(int position) { return std::exchange(position_, position); }
 
 int HeadlessProgress::StepIt() { return SetPos(position_ + step_); }
 

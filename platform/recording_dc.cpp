@@ -1,6 +1,5 @@
 #include "platform/recording_dc.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tavlin {
@@ -23,21 +22,6 @@ int CharacterCount(std::string_view text) {
 }
 
 }  // namespace
-
-int DeviceCaps::Get(int index) const {
-  switch (index) {
-    case TECHNOLOGY: return technology;
-    case HORZSIZE: return horzSize;
-    case VERTSIZE: return vertSize;
-    case HORZRES: return horzRes;
-    case VERTRES: return vertRes;
-    case BITSPIXEL: return bitsPixel;
-    case PLANES: return planes;
-    case LOGPIXELSX: return logPixelsX;
-    case LOGPIXELSY: return logPixelsY;
-    default: return 0;
-  }
-}
 
 RecordingDC::RecordingDC(DeviceCaps caps) : caps_(caps), clip_{0, 0, caps.horzRes, caps.vertRes} {}
 
@@ -112,8 +96,7 @@ void RecordingDC::ExcludeClipRect(const Rect& rect) { Log("ExcludeClipRect " + D
 
 void RecordingDC::IntersectClipRect(const Rect& rect) {
   Log("IntersectClipRect " + Describe(rect));
-  clip_ = Rect{std::max(clip_.left, rect.left), std::max(clip_.top, rect.top), std::min(clip_.right, rect.right),
-               std::min(clip_.bottom, rect.bottom)};
+  clip_ = clip_.Intersected(rect);
 }
 
 void RecordingDC::ResetClip() {

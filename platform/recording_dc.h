@@ -10,16 +10,6 @@
 
 namespace tavlin {
 
-struct DeviceCaps {
-  int technology = DT_RASDISPLAY;
-  int horzRes = 1920, vertRes = 1080;
-  int horzSize = 508, vertSize = 286;  // millimetres
-  int logPixelsX = 96, logPixelsY = 96;
-  int bitsPixel = 32, planes = 1;
-  bool printing = false;
-  int Get(int index) const;
-};
-
 class RecordingDC : public DeviceContext {
  public:
   explicit RecordingDC(DeviceCaps caps = {});

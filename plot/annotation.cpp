@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/strutil/file_lookup.h"
 #include "core/time/time_lib.h"
 #include "plot/plot_text.h"
 
@@ -220,7 +221,7 @@ double MarkerTitlePlacement(std::string_view word) {
                                                                                  {"NEAR BOTTOM", 0.2},
                                                                                  {"BOTTOM", 0.0}}};
   for (const auto& [name, fraction] : kPlacements) {
-    if (EqualsIgnoringCase(word, name)) return fraction;
+    if (EqualIgnoringCase(word, name)) return fraction;
   }
   return 1.0;
 }

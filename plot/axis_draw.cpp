@@ -10,17 +10,13 @@
 #include "plot/tavlin_options.h"
 #include "plot/text_markup.h"
 #include "plot/time_units.h"
+#include "plot/trace_names.h"
 
 namespace tavlin {
 namespace {
 
-constexpr double kE = 2.7182818285;
 // No axis draws more lines than this, whatever its step (a step from a file may be tiny).
 constexpr int kMaxPositions = 10000;
-
-const CTavlinAxis& AxisOf(const CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
-
-bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
 
 // Calls visit(v) for the multiples of step counted from origin that lie in [min, max].
 template <typename Visit>
@@ -37,7 +33,7 @@ constexpr double kMinSpacing = 2;
 
 // The step of a linear axis, or 0 when its marks would lie closer than kMinSpacing.
 double VisibleStep(const CTavlinPanel& panel, int axis, double step) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   const double extent = axis == 0 ? panel.FrameRect.Width() : panel.FrameRect.Height();
   const double spacing = std::fabs(extent * step / (a.Max - a.Min));
   return spacing >= kMinSpacing ? step : 0;
@@ -54,7 +50,7 @@ void LineAcross(const CTavlinPanel& panel, DeviceContext& dc, int axis, double v
 }  // namespace
 
 void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   if (a.Tick.Placement == 0 || a.Min == a.Max) return;
   const CTavlinGrid& g = a.Grid;
   const Pen major{PenStyleOf(g.StyleX), g.WidthX, g.ColorX};
@@ -83,7 +79,7 @@ void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
 }
 
 void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   const CTavlinTick& t = a.Tick;
   if (t.Placement == 0 || a.Min == a.Max || !std::isfinite(a.Min) || !std::isfinite(a.Max)) return;
   const double perPoint = dc.GetDeviceCaps(LOGPIXELSY) / 72.0;
@@ -126,7 +122,7 @@ void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
 }
 
 void DrawZeroLine(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   if (a.Min < 0 && 0 < a.Max) LineAcross(panel, dc, axis, 0.0);
 }
 
@@ -198,7 +194,7 @@ struct AxisDrawing {
 
   // Where the text of an annotation at the axis value goes, by axis side and tick placement.
   Point LinearAnnotationAt(int axis, double v, Size size) const {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     const Rect& f = panel.FrameRect;
     if (axis == 0) {
       if (a.DefaultSide) {
@@ -219,7 +215,7 @@ struct AxisDrawing {
   }
 
   void LinearAnnotation(int axis) {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     const double slack = (a.Max - a.Min) * 0.01;
     double v = a.FirstAnnotation + a.Min;
     if (a.Tick.AutoscaleAnnotate) {
@@ -246,10 +242,10 @@ struct AxisDrawing {
   }
 
   void LogAnnotation(int axis) {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     if (!(a.Min > 0) || !std::isfinite(a.Max)) return;
     const bool natural = a.Scaling == 2;
-    const double base = natural ? kE : 10.0;
+    const double base = natural ? kNaturalLogBase : 10.0;
     const int t =
         DeviceUnits(((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor);
     bool first = true;
@@ -276,7 +272,7 @@ struct AxisDrawing {
   }
 
   void Annotation(int axis) {
-    const CTavlinAxis& a = axis == 0 ? panel.XAxis : panel.YAxis;
+    const CTavlinAxis& a = panel.Axis(axis);
     if (a.Min == a.Max) return;
     ScopedFont font(dc, LabelFont());
     ScopedBkMode mode(dc, TRANSPARENT);
@@ -303,23 +299,21 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
-  void NudgeNotes(Size pageSize) {
-    const double s =
-        scale.printer || dc.GetDeviceCaps(VERTRES) <= 0 ? 1.0 : double(pageSize.cy) / dc.GetDeviceCaps(VERTRES);
+  void NudgeNotes() {
     Font base;
     base.faceName = options.LabelFont;
-    base.height = -DeviceUnits(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * s));
+    base.height =
+        -DeviceUnits(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * scale.viewFactor));
     ScopedFont font(dc, base);
     int remaining = static_cast<int>(
         std::count_if(panel.Traces.begin(), panel.Traces.end(), [](const auto& t) { return t->Nudge != 0; }));
     if (remaining == 0) return;
     const int blank = MeasureRichText(dc, "  ").cx;
-    static const char* const kUnits[] = {"sec.", "min.", "hrs.", "days", "records"};
     const COLORREF color = dc.State().textColor;
     for (const auto& trace : panel.Traces) {
       if (trace->Nudge == 0) continue;
       const int unit = trace->NudgeUnits >= 0 && trace->NudgeUnits <= 4 ? trace->NudgeUnits : 4;
-      const std::string text = format_text("%+g %s", trace->Nudge, kUnits[unit]);
+      const std::string text = format_text("%+g %s", trace->Nudge, NudgeUnitName(unit).c_str());
       const int height = MeasureRichText(dc, text).cy;
       const int y = panel.FrameRect.bottom - remaining * height;
       const bool right = panel.YAxis.DefaultSide != 0;
@@ -372,7 +366,7 @@ void CTavlinPanel::DrawAxes(DeviceContext& dc, const CTavlinOptions& options, Si
   drawing.Title();
   if (XAxis.DrawZero) DrawZeroLine(*this, dc, 0);
   if (YAxis.DrawZero) DrawZeroLine(*this, dc, 1);
-  drawing.NudgeNotes(pageSize);
+  drawing.NudgeNotes();
   drawing.Frame();
 }
 

@@ -9,20 +9,14 @@
 #include <vector>
 
 #include "data/tavlin_data.h"
+#include "plot/draw_support.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 
 namespace tavlin {
 namespace {
 
-constexpr double kE = 2.7182818285;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Undefined, fill or "no value" markers that never count as data.
-bool IsMissingValue(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e30) || v == -2e99; }
-
-CTavlinAxis& AxisOf(CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
-const CTavlinAxis& AxisOf(const CTavlinPanel& panel, int axis) { return axis == 0 ? panel.XAxis : panel.YAxis; }
 
 // The step of a span: a nice number of data units, or a time step of seconds.
 double StepFor(double span, int annotations, bool numeric) {
@@ -42,23 +36,35 @@ double AutoscaleSpan(double dataMin, double dataMax, int marginPercent) {
   return std::isfinite(span) ? span : 0.0;
 }
 
-bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
+// A step as a leading digit times a power of ten, the digit rounded up from three tenths
+// below it, 6 and 7 taken as 8 and 9 as the next power of ten.
+struct StepDigits {
+  int mantissa = 1;
+  int power = 0;
+  double Value() const { return mantissa * std::pow(10.0, power); }
+};
+
+StepDigits RoundedStep(double s) {
+  StepDigits step;
+  step.power = s > 0 && std::isfinite(s) ? static_cast<int>(std::log10(s)) : 0;
+  if (s < 1) step.power -= 1;
+  const double scaled = s / std::pow(10.0, step.power) + 0.7;
+  step.mantissa = std::isfinite(scaled) && std::fabs(scaled) < 1e9 ? static_cast<int>(scaled) : 1;
+  if (step.mantissa == 0) step.mantissa = 1;
+  if (step.mantissa == 6 || step.mantissa == 7) step.mantissa = 8;
+  if (step.mantissa == 9) {
+    step.mantissa = 1;
+    step.power += 1;
+  }
+  return step;
+}
 
 }  // namespace
 
 double NiceStep(double s) {
-  int p = s > 0 && std::isfinite(s) ? static_cast<int>(std::log10(s)) : 0;
-  if (s < 1) p -= 1;
-  const double scaled = s / std::pow(10.0, p) + 0.7;
-  int m = std::isfinite(scaled) && std::fabs(scaled) < 1e9 ? static_cast<int>(scaled) : 1;
-  if (m == 0) m = 1;
-  if (m == 3) m = 2;
-  if (m == 6 || m == 7) m = 8;
-  if (m == 9) {
-    m = 1;
-    p += 1;
-  }
-  return m * std::pow(10.0, p);
+  StepDigits step = RoundedStep(s);
+  if (step.mantissa == 3) step.mantissa = 2;
+  return step.Value();
 }
 
 double CTavlinAxis::ChooseTimeStep(double x) {
@@ -133,7 +139,7 @@ struct RangeAccumulator {
   double& maximum;
 
   void Count(double v) {
-    if (IsMissingValue(v)) return;
+    if (IsUndefinedValue(v)) return;
     if (windowLow != windowHigh && (v < windowLow || v > windowHigh)) return;
     minimum = std::min(minimum, v);
     maximum = std::max(maximum, v);
@@ -181,21 +187,15 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
   if (trace.PlotStyle == 0) {
     start = std::min<int64_t>(trace.FirstPoint, records);
     end = std::min<int64_t>(trace.LastPoint, records - 1);
+  } else if (trace.DataIndexFlag(axis)) {
+    // The counting field is the spectra matrix: an index axis spans its elements (Y) or
+    // its records (X).
+    range.minimum = 0;
+    range.maximum = static_cast<double>(axis == 1 ? counting->DataElements : counting->DataPoints);
+    return ScanResult::kIndexRange;
   } else if (axis == 1) {
-    if (trace.YIndex) {
-      const CTavlinField* z = data.FindField(trace.DataNameZ);
-      range.minimum = 0;
-      range.maximum = z ? static_cast<double>(z->DataElements) : 0;
-      return ScanResult::kIndexRange;
-    }
     end = counting->DataElements * counting->DataPoints;
   } else {
-    if (trace.XIndex) {
-      const CTavlinField* z = data.FindField(trace.DataNameZ);
-      range.minimum = 0;
-      range.maximum = z ? static_cast<double>(z->DataPoints) : 0;
-      return ScanResult::kIndexRange;
-    }
     start = std::min<int64_t>(trace.FirstPoint, records - 1);
     end = std::min<int64_t>(static_cast<int64_t>(trace.LastPoint) + 1, records);
   }
@@ -218,7 +218,7 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
   for (int64_t j = start; j < end; ++j) {
     if (!excluded.empty() && j < xs->ValueCount() && IsExcluded(excluded, x[j])) continue;
     const double value = v[j];
-    if (IsMissingValue(value)) continue;
+    if (IsUndefinedValue(value)) continue;
     range.Count(value);
     if (trace.Mirrored) range.Count(-value);
     if (positive && positive->Values() && j < positive->ValueCount()) {
@@ -237,7 +237,7 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
 
 void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, double windowHigh, double& minimum,
                        double& maximum, const CTavlinDataset& data, Prompter& prompter) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   if (data.Data.empty()) {
     if (std::isinf(minimum)) minimum = a.Min;
     if (std::isinf(maximum)) maximum = a.Max;
@@ -257,7 +257,7 @@ void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, do
 }
 
 void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const CTavlinDataset& data) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   const auto excluded = ExcludedIntervals(panel);
   double sum = 0;
   int64_t count = 0;
@@ -270,7 +270,7 @@ void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const C
     if (!excluded.empty()) last = std::min(last, xs->ValueCount() - 1);
     for (int64_t j = std::max(trace->FirstPoint, 0); j <= last; ++j) {
       const double v = values->Values()[j];
-      if (IsMissingValue(v)) continue;
+      if (IsUndefinedValue(v)) continue;
       if (!excluded.empty() && IsExcluded(excluded, xs->Values()[j])) continue;
       sum += v;
       ++count;
@@ -285,7 +285,7 @@ namespace {
 
 void DataExtremes(const CTavlinPanel& panel, int axis, const CTavlinDataset& data, Prompter& prompter, double& lo,
                   double& hi) {
-  const CTavlinAxis& a = AxisOf(panel, axis);
+  const CTavlinAxis& a = panel.Axis(axis);
   lo = kInfinity;
   hi = -kInfinity;
   GetPanelDataRange(panel, axis, a.AutoMin, a.AutoMax, lo, hi, data, prompter);
@@ -294,7 +294,7 @@ void DataExtremes(const CTavlinPanel& panel, int axis, const CTavlinDataset& dat
 // Ends on half powers of the base; four powers below the top when nothing is positive. A
 // maximum without a logarithm becomes 1 (base 10) or e.
 void AutoscaleLogRange(CTavlinAxis& a, double lo, double hi, double base) {
-  const double fallback = base == 10.0 ? 1.0 : kE;
+  const double fallback = base == 10.0 ? 1.0 : kNaturalLogBase;
   const double logBase = std::log(base);
   const auto logOf = [logBase](double v) { return std::log(v) / logBase; };
   const double low = std::max(lo, 0.0);
@@ -305,14 +305,14 @@ void AutoscaleLogRange(CTavlinAxis& a, double lo, double hi, double base) {
 }
 
 void Autoscale(int axis, CTavlinPanel& panel, bool numeric, const CTavlinDataset& data, Prompter& prompter) {
-  CTavlinAxis& a = AxisOf(panel, axis);
+  CTavlinAxis& a = panel.Axis(axis);
   CTavlinTick& t = a.Tick;
   double lo = 0, hi = 0;
   DataExtremes(panel, axis, data, prompter, lo, hi);
   if (a.Scaling == 1) {
     AutoscaleLogRange(a, lo, hi, 10.0);
   } else if (a.Scaling == 2) {
-    AutoscaleLogRange(a, lo, hi, kE);
+    AutoscaleLogRange(a, lo, hi, kNaturalLogBase);
   } else if (numeric) {
     const int margin = (lo != a.Min || hi != a.Max) ? panel.RangeShift : 0;
     a.AutoscaleRange(t.NumMajor, t.NumMinor, lo, hi, panel.PanelShift, margin, numeric);
@@ -399,7 +399,7 @@ void ShowingMessagesAfter(Prompter& prompter, Update update) {
 
 void UpdateAxisRangeHolding(int axis, CTavlinPanel& panel, const CTavlinDataset& data, Prompter& prompter) {
   if (panel.Traces.empty()) return;
-  CTavlinAxis& a = AxisOf(panel, axis);
+  CTavlinAxis& a = panel.Axis(axis);
   CTavlinTick& t = a.Tick;
   const bool numeric = panel.Traces.front()->DataType(axis) != 0;
   if (a.Autorange == 0) {
@@ -456,21 +456,6 @@ void EqualizeYScales(CTavlinPage& page, const CTavlinDataset& data, Prompter& pr
 
 namespace {
 
-// Like NiceStep, but a mantissa of 3 stays; returns the mantissa too.
-double CommonStep(double s, int& mantissa) {
-  int p = static_cast<int>(std::log10(s));
-  if (s < 1) p -= 1;
-  int m = static_cast<int>(s / std::pow(10.0, p) + 0.7);
-  if (m == 0) m = 1;
-  if (m == 6 || m == 7) m = 8;
-  if (m == 9) {
-    m = 1;
-    p += 1;
-  }
-  mantissa = m;
-  return m * std::pow(10.0, p);
-}
-
 // Minor divisions of the common step: at most 10, dividing 10 x mantissa, at least 2.
 int CommonMinorDivisions(int minorTickDiv, int mantissa) {
   int w = std::clamp(minorTickDiv, 1, 10);
@@ -497,8 +482,9 @@ void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Promp
   if (!(widest >= 1e-32)) widest = std::max(std::fabs(included.back().hi) / 10, 1e-5);
   widest /= std::max(page.Options.MajorTickDiv, 2);
   if (!std::isfinite(widest)) return;
-  int mantissa = 1;
-  const double o = CommonStep(widest, mantissa);
+  // The common step keeps a leading 3, which NiceStep would make a 2.
+  const StepDigits common = RoundedStep(widest);
+  const double o = common.Value();
   double steps = 0;
   for (Included& entry : included) {
     entry.start = std::trunc(entry.lo / o) - (entry.lo < 0 ? 1 : 0);
@@ -506,7 +492,7 @@ void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Promp
     steps = std::max(steps, end - entry.start);
   }
   const int shift = page.Panels.back()->PanelShift;
-  const int w = CommonMinorDivisions(page.Options.MinorTickDiv, mantissa);
+  const int w = CommonMinorDivisions(page.Options.MinorTickDiv, common.mantissa);
   for (Included& entry : included) {
     entry.start += shift;
     CTavlinAxis& a = entry.panel->YAxis;

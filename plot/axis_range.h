@@ -17,6 +17,8 @@ inline double RoundHalfUp(double value) {
   const double floor = std::floor(value);
   return value - floor >= 0.5 ? floor + 1 : floor;
 }
+// A step that moves on: positive and finite.
+inline bool UsableStep(double step) { return std::isfinite(step) && step > 0; }
 // 1, 2, 4, 5, 8 or 10 times a power of ten near s (a mantissa of 3 becomes 2).
 double NiceStep(double s);
 

@@ -33,9 +33,9 @@ DrawScale DrawScale::For(const DeviceContext& dc, const CTavlinOptions& options,
   return scale;
 }
 
-Font DrawScale::MakeFont(std::string_view face, double points, int escapement) const {
+Font DrawScale::MakeFontScaled(std::string_view face, double points, double factor, int escapement) const {
   Font font;
-  font.height = -DeviceUnits(std::ceil(pointFactor * points * fontViewFactor));
+  font.height = -DeviceUnits(std::ceil(pointFactor * points * factor));
   font.escapement = escapement;
   font.orientation = escapement;
   font.faceName = std::string(face);

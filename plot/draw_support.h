@@ -14,12 +14,8 @@ class CTavlinOptions;
 
 // A printer (or plotter) by its printing flag or its technology.
 bool IsPrinterDC(const DeviceContext& dc);
-// Zero on a logarithmic scale, fill values and the undefined value 1e99.
-inline bool IsUnplottable(double v, int scale) {
-  if ((scale == 1 || scale == 2) && v == 0) return true;
-  return std::isfinite(v) && (v <= -1e30 || v >= 1e30);
-}
-// Finite with a magnitude of at least 1e30 (the undefined value 1e99 among them).
+// Finite with a magnitude of at least 1e30: fill values, the undefined value 1e99 and the
+// not-found value -2e99, which never count as data.
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
 // Device coordinates stay within this bound, so that a difference or a sum of two of them,
 // or a product of two in 64 bits, never overflows whatever a document holds.
@@ -49,57 +45,34 @@ struct DrawScale {
 
   static DrawScale For(const DeviceContext& dc, const CTavlinOptions& options, Size pageSize);
   // A font of the given point height by the page's font rule (character height).
-  Font MakeFont(std::string_view face, double points, int escapement = 0) const;
+  Font MakeFont(std::string_view face, double points, int escapement = 0) const {
+    return MakeFontScaled(face, points, fontViewFactor, escapement);
+  }
+  // The same with another view factor in place of fontViewFactor.
+  Font MakeFontScaled(std::string_view face, double points, double factor, int escapement = 0) const;
+  // The width of a pen of the given points, at least one device unit.
+  int PenWidth(double points) const { return std::max(1, DeviceUnits(pointFactor * points)); }
+  // The size of a symbol of the given points as the view shows it, at least two units.
+  int SymbolSize(double points) const { return std::max(2, DeviceUnits(pointFactor * points * viewFactor)); }
 };
 
-// Selects an object for the life of the scope and puts the previous one back.
-class ScopedPen {
+// Selects an object or sets a mode for the life of the scope and puts the previous one back.
+template <typename T, typename Arg, T (DeviceContext::*Set)(Arg)>
+class ScopedSetting {
  public:
-  ScopedPen(DeviceContext& dc, const Pen& pen) : dc_(dc), previous_(dc.SelectPen(pen)) {}
-  ~ScopedPen() { dc_.SelectPen(previous_); }
-  ScopedPen(const ScopedPen&) = delete;
-  ScopedPen& operator=(const ScopedPen&) = delete;
+  ScopedSetting(DeviceContext& dc, Arg value) : dc_(dc), previous_((dc.*Set)(value)) {}
+  ~ScopedSetting() { (dc_.*Set)(previous_); }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
 
  private:
   DeviceContext& dc_;
-  Pen previous_;
+  T previous_;
 };
 
-class ScopedBrush {
- public:
-  ScopedBrush(DeviceContext& dc, const Brush& brush) : dc_(dc), previous_(dc.SelectBrush(brush)) {}
-  ~ScopedBrush() { dc_.SelectBrush(previous_); }
-  ScopedBrush(const ScopedBrush&) = delete;
-  ScopedBrush& operator=(const ScopedBrush&) = delete;
-
- private:
-  DeviceContext& dc_;
-  Brush previous_;
-};
-
-class ScopedFont {
- public:
-  ScopedFont(DeviceContext& dc, const Font& font) : dc_(dc), previous_(dc.SelectFont(font)) {}
-  ~ScopedFont() { dc_.SelectFont(previous_); }
-  ScopedFont(const ScopedFont&) = delete;
-  ScopedFont& operator=(const ScopedFont&) = delete;
-
- private:
-  DeviceContext& dc_;
-  Font previous_;
-};
-
-// Sets the background mode for the scope.
-class ScopedBkMode {
- public:
-  ScopedBkMode(DeviceContext& dc, int mode) : dc_(dc), previous_(dc.SetBkMode(mode)) {}
-  ~ScopedBkMode() { dc_.SetBkMode(previous_); }
-  ScopedBkMode(const ScopedBkMode&) = delete;
-  ScopedBkMode& operator=(const ScopedBkMode&) = delete;
-
- private:
-  DeviceContext& dc_;
-  int previous_;
-};
+using ScopedPen = ScopedSetting<Pen, const Pen&, &DeviceContext::SelectPen>;
+using ScopedBrush = ScopedSetting<Brush, const Brush&, &DeviceContext::SelectBrush>;
+using ScopedFont = ScopedSetting<Font, const Font&, &DeviceContext::SelectFont>;
+using ScopedBkMode = ScopedSetting<int, int, &DeviceContext::SetBkMode>;
 
 }  // namespace tavlin

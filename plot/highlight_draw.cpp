@@ -7,6 +7,7 @@
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
+#include "plot/axis_range.h"
 #include "plot/page_draw.h"
 #include "plot/panel_draw_internal.h"
 #include "plot/plot_text.h"
@@ -133,7 +134,7 @@ struct Highlight {
     }
     if (trace.MarkWhenY != 1) return true;
     const double step = trace.MarkEvery;
-    if (!(step > 0) || !std::isfinite(step)) return true;
+    if (!UsableStep(step)) return true;
     const double lo = std::min(y0, y1), hi = std::max(y0, y1);
     double h = std::ceil(lo / step) * step + 0.0;  // + 0.0: no "-0" label
     for (int i = 0; i < kMarksPerPair && (i == 0 ? h < hi : h <= hi); ++i, h += step) {
@@ -143,8 +144,8 @@ struct Highlight {
   }
 
   void Marks() {
-    const int penWidth = std::max(1, DeviceUnits(scale.pointFactor * trace.LineThickness));
-    const int symbolSize = std::max(2, DeviceUnits(scale.pointFactor * trace.SymbolSize * scale.viewFactor));
+    const int penWidth = scale.PenWidth(trace.LineThickness);
+    const int symbolSize = scale.SymbolSize(trace.SymbolSize);
     ScopedPen pen(dc, Pen{PenStyleOf(trace.LineStyle), penWidth, trace.TraceColor});
     int count = 0;
     for (int64_t d = first; d < last; ++d) {
@@ -177,10 +178,7 @@ std::string LimitKey(const CTavlinTrace& t) {
 
 void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, const CTavlinDataset& data,
                     const CTavlinOptions& options, const DrawScale& scale) {
-  Font font;
-  font.faceName = options.MarkerFont;
-  font.height = -DeviceUnits(std::ceil(scale.pointFactor * options.MarkerFontHeight * scale.viewFactor));
-  ScopedFont selected(dc, font);
+  ScopedFont font(dc, scale.MakeFontScaled(options.MarkerFont, options.MarkerFontHeight, scale.viewFactor));
   ScopedBkMode mode(dc, TRANSPARENT);
   std::string key = LimitKey(trace);
   if (key != trace.HighlightLimitKey) {

@@ -24,8 +24,8 @@ LegacyReader& LegacyReader::IntAsDouble(double& value) {
 }
 
 LegacyReader& LegacyReader::Color(COLORREF& value) {
-  int32_t raw;
-  if (ok_ && (ok_ = ar_.ReadInt32(raw))) value = static_cast<COLORREF>(raw);
+  int raw = 0;
+  if (Int(raw).ok()) value = static_cast<COLORREF>(raw);
   return *this;
 }
 

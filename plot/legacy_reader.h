@@ -27,7 +27,6 @@ class LegacyReader {
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  CArchive& archive() { return ar_; }
 
  private:
   CArchive& ar_;

@@ -8,7 +8,7 @@ void ForEachLogPosition(const CTavlinAxis& axis, Visit visit) {
   const double min = axis.Min, max = axis.Max;
   // Without a positive finite range there are no decades to walk.
   if (!(min > 0) || !std::isfinite(min) || !std::isfinite(max) || max <= min) return;
-  const double base = axis.Scaling == 2 ? 2.7182818285 : 10.0;
+  const double base = axis.Scaling == 2 ? kNaturalLogBase : 10.0;
   double g = axis.Scaling == 2 ? std::exp(-20.0) : 1e-20;
   while (g < min) g *= base;
   g /= base;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "plot/plot_text.h"
+#include "core/strutil/file_lookup.h"
 
 namespace tavlin {
 
@@ -61,7 +61,7 @@ std::string ColorName(COLORREF value, Prompter& prompter) {
 
 COLORREF ColorFromName(std::string_view name, Prompter& prompter) {
   for (const NamedColor& color : kNamedColors) {
-    if (EqualsIgnoringCase(name, color.name)) return color.value;
+    if (EqualIgnoringCase(name, color.name)) return color.value;
   }
   prompter.Warn("No matching color found");
   return 0;
@@ -109,7 +109,7 @@ ColorItemList BuildColorItemList(Prompter& prompter) {
 
 const CColorItem* FindColorItem(const ColorItemList& items, std::string_view key) {
   for (const auto& item : items) {
-    if (EqualsIgnoringCase(item->Key, key)) return item.get();
+    if (EqualIgnoringCase(item->Key, key)) return item.get();
   }
   return nullptr;
 }

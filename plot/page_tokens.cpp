@@ -1,8 +1,8 @@
 #include "plot/page_tokens.h"
 
-#include <array>
 #include <functional>
 
+#include "core/time/time_lib.h"
 #include "plot/plot_text.h"
 
 namespace tavlin {
@@ -20,10 +20,7 @@ std::tm LocalNow() {
 
 // English month names whatever the locale ("%B").
 std::string FullMonthName(int month) {
-  static constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
-                                                          "May",       "June",     "July",     "August",
-                                                          "September", "October",  "November", "December"};
-  return month >= 0 && month < 12 ? kMonths[static_cast<size_t>(month)] : "";
+  return month >= 0 && month < 12 ? std::string(kTimeMonthNames[static_cast<size_t>(month)]) : "";
 }
 
 void ReplaceFirst(std::string& text, std::string_view token, const std::function<std::string()>& replacement) {

@@ -133,28 +133,32 @@ void CTavlinPanel::DrawMarkerTitles(DeviceContext& dc, const CTavlinOptions& opt
     if (middle < XAxis.Min || middle > XAxis.Max) continue;
     const double f = MarkerTitlePlacement(marker->Offset);
     const Point anchor = DataToDevice(middle, YAxis.Min + f * (YAxis.Max - YAxis.Min));
-    const Size size = MeasureRichText(dc, marker->Label);
     const std::string text = ExpandTextMacros(marker->Label, "", "", 0, 0);
+    const Size size = MeasureRichText(dc, text);
     DrawRichText(dc, anchor.x - size.cx / 2, anchor.y - size.cy, text, false);
   }
 }
 
-void CTavlinPanel::InvertHorizontalLine(DeviceContext& dc, int y) const {
+namespace {
+
+// A line drawn by inverting the pixels under it; drawn again, it is gone.
+void InvertLine(DeviceContext& dc, Point from, Point to) {
   const int rop = dc.SetROP2(R2_NOT);
   ScopedBkMode mode(dc, TRANSPARENT);
   ScopedPen pen(dc, Pen::Stock(BLACK_PEN));
-  dc.MoveTo({FrameRect.left, y});
-  dc.LineTo({FrameRect.right, y});
+  dc.MoveTo(from);
+  dc.LineTo(to);
   dc.SetROP2(rop);
 }
 
+}  // namespace
+
+void CTavlinPanel::InvertHorizontalLine(DeviceContext& dc, int y) const {
+  InvertLine(dc, {FrameRect.left, y}, {FrameRect.right, y});
+}
+
 void CTavlinPanel::InvertVerticalLine(DeviceContext& dc, int x) const {
-  const int rop = dc.SetROP2(R2_NOT);
-  ScopedBkMode mode(dc, TRANSPARENT);
-  ScopedPen pen(dc, Pen::Stock(BLACK_PEN));
-  dc.MoveTo({x, FrameRect.bottom - 1});
-  dc.LineTo({x, FrameRect.top});
-  dc.SetROP2(rop);
+  InvertLine(dc, {x, FrameRect.bottom - 1}, {x, FrameRect.top});
 }
 
 void CTavlinPanel::InvertXBand(DeviceContext& dc, int x1, int x2, COLORREF color) const {

@@ -36,6 +36,11 @@ struct ColorBarSpec {
 };
 void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const CTavlinOptions& options,
                   const DrawScale& scale);
+// The panel's colour table that the trace's ColorTableID chooses (clamped to the tables).
+const ColorTable& TraceColorTable(const CTavlinPanel& panel, const CTavlinTrace& trace);
+// The trace's colour bar: its place, size, table and annotation style. The caller adds
+// the range, title, scaling and font factor.
+ColorBarSpec TraceColorBar(const CTavlinPanel& panel, const CTavlinTrace& trace);
 
 // Axis pieces also used on the scratch panel of a colour bar; axis 0 X, 1 Y.
 void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis);

@@ -160,24 +160,17 @@ bool CTavlinPanel::PtInStripBelowFrame(Point p) const {
   return Rect{FrameRect.left, FrameRect.bottom, FrameRect.right, static_cast<int>(below)}.Contains(p);
 }
 
-bool CTavlinPanel::PtInClipRegion(Point p) const {
-  if (p.x < FrameRect.left || p.x > FrameRect.right) return false;
-  if ((Clip & 1) && p.y < FrameRect.top) return false;
-  if ((Clip & 2) && p.y > FrameRect.bottom) return false;
-  return true;
-}
+bool CTavlinPanel::PtInClipRegion(Point p) const { return OutCode(p) == 0; }
 
 bool CTavlinPanel::PtInPageRect(Point p) const {
   return p.x >= PageRect.left && p.x <= PageRect.right && p.y >= PageRect.top && p.y <= PageRect.bottom;
 }
 
 void CTavlinPanel::EraseXBand(DeviceContext& dc, int x1, int x2) const {
-  const int mode = dc.SetBkMode(TRANSPARENT);
   const Brush white = Brush::Solid(0xFFFFFF);
-  const Brush previous = dc.SelectBrush(white);
+  ScopedBkMode mode(dc, TRANSPARENT);
+  ScopedBrush brush(dc, white);
   dc.FillRect({std::min(x1, x2), FrameRect.top + 1, std::max(x1, x2), FrameRect.bottom}, white);
-  dc.SetBkMode(mode);
-  dc.SelectBrush(previous);
 }
 
 int CTavlinPanel::LeftMarginWidth(double sx, double sy, int size) const {

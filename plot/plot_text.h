@@ -7,8 +7,7 @@
 
 namespace tavlin {
 
-// ASCII letters compared without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// The text with its ASCII letters in lower case.
 std::string LowerCaseAscii(std::string_view text);
 
 }  // namespace tavlin

@@ -79,12 +79,24 @@ void FillStrips(DeviceContext& dc, const Rect& r, bool horizontal, const ColorTa
 
 }  // namespace
 
+const ColorTable& TraceColorTable(const CTavlinPanel& panel, const CTavlinTrace& trace) {
+  return panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
+}
+
+ColorBarSpec TraceColorBar(const CTavlinPanel& panel, const CTavlinTrace& trace) {
+  ColorBarSpec bar;
+  bar.place = trace.ColorBarPlace;
+  bar.widthPoints = trace.ColorBarWidth;
+  bar.lengthPoints = trace.ColorBarHeight;
+  bar.table = &TraceColorTable(panel, trace);
+  bar.annotateStyle = trace.BarAnnotateStyle;
+  return bar;
+}
+
 void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const CTavlinOptions& options,
                   const DrawScale& scale) {
   if (bar.table == nullptr) return;
-  DrawScale barScale = scale;
-  barScale.fontViewFactor = bar.fontViewFactor;
-  ScopedFont font(dc, barScale.MakeFont(options.LabelFont, options.LabelFontHeight));
+  ScopedFont font(dc, scale.MakeFontScaled(options.LabelFont, options.LabelFontHeight, bar.fontViewFactor));
   const int g = std::abs(dc.CurrentFont().height);
   const int h = static_cast<int>(g * 0.5);
   const Rect r = BarRect(panel, bar, scale, g, h);
@@ -113,7 +125,7 @@ void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& ba
   CTavlinPanel scratch;
   scratch.FrameRect = scratch.PageRect = r;
   const int axis = horizontal ? 0 : 1;
-  CTavlinAxis& a = axis == 0 ? scratch.XAxis : scratch.YAxis;
+  CTavlinAxis& a = scratch.Axis(axis);
   a.Min = bar.low;
   a.Max = bar.high;
   a.AutoscaleTicks(8, 2, bar.low, bar.high, 0, 0, true);
@@ -136,7 +148,7 @@ void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& tra
   if (zs->DataPoints != xs->DataPoints && (xs->DataPoints == 0 || elements != zs->DataPoints / xs->DataPoints)) {
     return;
   }
-  const ColorTable& table = panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, 5))];
+  const ColorTable& table = TraceColorTable(panel, trace);
   const double* x = xs->Values();
   const double* y = ys->Values();
   const double* z = zs->Values();
@@ -161,14 +173,9 @@ void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& tra
     }
   }
   if (trace.ColorBarPlace == -1) return;
-  ColorBarSpec bar;
-  bar.place = trace.ColorBarPlace;
-  bar.widthPoints = trace.ColorBarWidth;
-  bar.lengthPoints = trace.ColorBarHeight;
-  bar.table = &table;
+  ColorBarSpec bar = TraceColorBar(panel, trace);
   bar.low = trace.MinVal;
   bar.high = trace.MaxVal;
-  bar.annotateStyle = trace.BarAnnotateStyle;
   bar.title = trace.BarLabel;
   bar.scaling = trace.DataScale;
   bar.fontViewFactor = scale.fontViewFactor;

@@ -57,7 +57,7 @@ void CTavlinAxis::SetDefaults(int kind) {
 
 void CTavlinAxis::NormalizeRange() {
   if (Scaling == 1 && Min == 0) Min = 1e-20;
-  if (Scaling == 2 && Min == 0) Min = std::pow(2.7182818285, -20);
+  if (Scaling == 2 && Min == 0) Min = std::pow(kNaturalLogBase, -20);
   if ((Scaling == 1 || Scaling == 2) && Max == 0) Max = 1;
   if (Min > Max) std::swap(Min, Max);
 }

@@ -10,6 +10,10 @@
 
 namespace tavlin {
 
+// The base of natural-log scaling (Scaling 2), to the digits ranges and grids have always
+// been computed with.
+constexpr double kNaturalLogBase = 2.7182818285;
+
 // Kinds of SetDefaults.
 enum AxisKind { kTimeAxis = 0, kValueAxis = 1, kLogValueAxis = 2 };
 

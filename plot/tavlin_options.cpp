@@ -77,7 +77,7 @@ constexpr std::array<A, 11> kThemeAttributes = {{
 }};
 
 // The keys that go into the application's gap defaults, after the table's.
-enum GapKey { kSpanLineGaps = 46, kLineTolerance, kLineUnits };
+enum GapKey { kSpanLineGaps = static_cast<int>(kAttributes.size()), kLineTolerance, kLineUnits };
 
 bool IsBackground(const A& a) {
   return std::get_if<COLORREF T::*>(&a.member) && a.key == std::string_view("Background");

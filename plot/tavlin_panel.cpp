@@ -200,7 +200,7 @@ double CTavlinPanel::IntervalToSeconds(const CTavlinField* timeField, int64_t re
 
 int CTavlinPanel::AutoAnnotationStyle(int axis, int dataType) const {
   if (dataType != 0) return 27;
-  const double span = (axis == 1 ? YAxis : axis == 2 ? ZAxis : XAxis).GetSpan();
+  const double span = Axis(axis).GetSpan();
   if (span <= 1) return 41;
   if (span <= 60) return 39;
   if (span <= 3600) return 36;
@@ -315,11 +315,10 @@ void CTavlinPanel::Serialize(CArchive& ar, double version, bool theme) {
 
 void CTavlinPanel::SerializeAxis(CArchive& ar, int axis, double version, bool theme) {
   static constexpr std::array<std::string_view, 3> kLetters = {"X", "Y", "Z"};
-  CTavlinAxis& target = axis == 0 ? XAxis : axis == 1 ? YAxis : ZAxis;
   if (theme) {
-    target.SerializeTheme(ar, kLetters[static_cast<size_t>(axis)], version);
+    Axis(axis).SerializeTheme(ar, kLetters[static_cast<size_t>(axis)], version);
   } else {
-    target.SerializeTags(ar, kLetters[static_cast<size_t>(axis)], version);
+    Axis(axis).SerializeTags(ar, kLetters[static_cast<size_t>(axis)], version);
   }
 }
 

@@ -76,6 +76,10 @@ class CTavlinPanel : public PanelAttributes {
   std::vector<std::unique_ptr<CTavlinMarker>> Markers;
   ColorTableSet ColorTables;
 
+  // Axis 0 X, 1 Y, 2 Z.
+  CTavlinAxis& Axis(int axis) { return axis == 1 ? YAxis : axis == 2 ? ZAxis : XAxis; }
+  const CTavlinAxis& Axis(int axis) const { return axis == 1 ? YAxis : axis == 2 ? ZAxis : XAxis; }
+
   // timeX: the X axis is a time axis.
   void SetDefaults(bool timeX, const COptions& settings);
   void BuildColorTables() { ColorTables = BuildAllColorTables(); }

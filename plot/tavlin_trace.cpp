@@ -135,7 +135,12 @@ constexpr std::array<TraceStyleEntry, kTraceStyleCount> kTraceStyleTable = {{
 }};
 
 // The older single-threshold keys, after the table's.
-enum LegacyThresholdKey { kNudgeSeconds = 70, kBackgroundColor, kBackgroundRelat, kBackgroundValue };
+enum LegacyThresholdKey {
+  kNudgeSeconds = static_cast<int>(kAttributes.size()),
+  kBackgroundColor,
+  kBackgroundRelat,
+  kBackgroundValue
+};
 
 const std::string kNoName;
 

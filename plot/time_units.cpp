@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/strutil/file_lookup.h"
 #include "core/time/time_lib.h"
 #include "data/markup.h"
 #include "plot/plot_text.h"
@@ -28,9 +29,8 @@ std::string WeekdayName(const TimeFields& f) {
 }
 
 std::string MonthName(int month) {
-  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  return month >= 1 && month <= 12 ? kMonths[static_cast<size_t>(month - 1)] : std::to_string(month);
+  return month >= 1 && month <= 12 ? std::string(kTimeMonthNames[static_cast<size_t>(month - 1)].substr(0, 3))
+                                   : std::to_string(month);
 }
 
 size_t FindSeparator(std::string_view path, size_t from) {
@@ -51,9 +51,9 @@ double ConvertTimeUnits(double value, int fromUnit, int toUnit) {
 }
 
 int TimeUnitFromName(std::string_view name) {
-  if (EqualsIgnoringCase(name, "minutes")) return 1;
-  if (EqualsIgnoringCase(name, "hours")) return 2;
-  if (EqualsIgnoringCase(name, "days")) return 3;
+  if (EqualIgnoringCase(name, "minutes")) return 1;
+  if (EqualIgnoringCase(name, "hours")) return 2;
+  if (EqualIgnoringCase(name, "days")) return 3;
   return 0;
 }
 

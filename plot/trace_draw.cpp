@@ -416,7 +416,7 @@ class LineFeeder {
 
 void StrokeLine(LineContext& c, RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
-  const int width = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
+  const int width = c.scale.PenWidth(t.LineThickness);
   ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
   const int64_t lastRecord = std::min(c.xs.ValueCount(), c.ys.ValueCount()) - 1;
   if (t.GapSpan) {
@@ -443,9 +443,8 @@ void DrawSymbolAt(LineContext& c, int64_t i, double xValue, COLORREF color) {
   const Point p = c.panel.DataToDevice(xValue + c.nudge, c.sign * c.ys.Values()[i]);
   if (!c.panel.FrameRect.Contains(p)) return;
   const CTavlinTrace& t = c.trace;
-  const int size = std::max(2, DeviceUnits(c.scale.pointFactor * t.SymbolSize * c.scale.viewFactor));
-  const int penWidth = std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness));
-  DrawSymbol(c.dc, t.TraceSymbol, p, size, penWidth, color, t.SymbolFilled != 0, c.scale.printer);
+  DrawSymbol(c.dc, t.TraceSymbol, p, c.scale.SymbolSize(t.SymbolSize), c.scale.PenWidth(t.LineThickness), color,
+             t.SymbolFilled != 0, c.scale.printer);
 }
 
 void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
@@ -454,21 +453,12 @@ void DrawTickSymbols(LineContext& c, const RecordWindow& w) {
   const double* x = c.xs.Values();
   const auto symbolAt = [&](double t, int64_t& k) {
     while (k <= w.last && x[k] < t) ++k;
-    if (k <= w.last && Usable(c.ys.Values()[k], c.panel.YAxis.Scaling)) {
-      const Point p = c.panel.DataToDevice(t + c.nudge, c.sign * c.ys.Values()[k]);
-      if (c.panel.FrameRect.Contains(p)) {
-        const CTavlinTrace& tr = c.trace;
-        DrawSymbol(c.dc, tr.TraceSymbol, p,
-                   std::max(2, DeviceUnits(c.scale.pointFactor * tr.SymbolSize * c.scale.viewFactor)),
-                   std::max(1, DeviceUnits(c.scale.pointFactor * tr.LineThickness)), tr.SymbolColor,
-                   tr.SymbolFilled != 0, c.scale.printer);
-      }
-    }
+    if (k <= w.last && Usable(c.ys.Values()[k], c.panel.YAxis.Scaling)) DrawSymbolAt(c, k, t, c.trace.SymbolColor);
   };
   int64_t k = w.first;
   if (ax.Scaling == 0) {
     const double step = ax.Tick.IncMajor;
-    if (!(step > 0) || !std::isfinite(step)) return;
+    if (!UsableStep(step)) return;
     double t = ax.Min - std::fmod(ax.Min, step);
     if (x[w.first] > t) t = x[w.first] - std::fmod(x[w.first], step) + step;
     for (int guard = 0; t < ax.Max && guard < 100000; ++guard, t += step) symbolAt(t, k);
@@ -509,7 +499,7 @@ void DrawSymbols(LineContext& c, const RecordWindow& w, const FieldColors* color
 
 void DrawEndMarks(LineContext& c, const RecordWindow& w) {
   const CTavlinTrace& t = c.trace;
-  const int penWidth = t.PlotLine || t.PlotSymbol ? std::max(1, DeviceUnits(c.scale.pointFactor * t.LineThickness)) : 1;
+  const int penWidth = t.PlotLine || t.PlotSymbol ? c.scale.PenWidth(t.LineThickness) : 1;
   const auto mark = [&](int64_t i, int shape, COLORREF color) {
     if (i < 0 || i >= c.xs.ValueCount() || !UsableRecord(c, i)) return;
     DrawSymbol(c.dc, shape, c.panel.DataToDevice(c.xs.Values()[i] + c.nudge, c.sign * c.ys.Values()[i]), 10, penWidth,
@@ -572,14 +562,9 @@ void DrawLineTrace(CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, 
   if (trace.PlotSymbol && window.first <= window.last) DrawSymbols(c, window, colors.get());
   if (colors) {
     trace.ColorBarPlace = 3;
-    ColorBarSpec bar;
-    bar.place = 3;
-    bar.widthPoints = trace.ColorBarWidth;
-    bar.lengthPoints = trace.ColorBarHeight;
-    bar.table = &panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
+    ColorBarSpec bar = TraceColorBar(panel, trace);
     bar.low = colors->Low();
     bar.high = colors->High();
-    bar.annotateStyle = trace.BarAnnotateStyle;
     bar.title = trace.ColorField->Name;
     bar.fontViewFactor = scale.viewFactor;
     DrawColorBar(panel, dc, bar, options, scale);
@@ -602,9 +587,8 @@ void DrawBars(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace,
   }
   const double nudge = CTavlinPanel::IntervalToSeconds(xs, trace.FirstPoint, trace.Nudge, trace.NudgeUnits);
   trace.NudgeSeconds = nudge;
-  ScopedPen pen(dc,
-                Pen::Solid(trace.BarLineColor, std::max(1, DeviceUnits(scale.pointFactor * trace.BarLineThickness))));
-  const int endSize = std::max(2, DeviceUnits(scale.pointFactor * trace.BarMarkerSize * scale.viewFactor));
+  ScopedPen pen(dc, Pen::Solid(trace.BarLineColor, scale.PenWidth(trace.BarLineThickness)));
+  const int endSize = scale.SymbolSize(trace.BarMarkerSize);
   int64_t last = std::min<int64_t>({trace.LastPoint, xs->ValueCount() - 1, ys->ValueCount() - 1});
   if (up) last = std::min(last, up->ValueCount() - 1);
   if (down) last = std::min(last, down->ValueCount() - 1);

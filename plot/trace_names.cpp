@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "plot/plot_text.h"
+#include "core/strutil/file_lookup.h"
 
 namespace tavlin {
 
@@ -21,7 +21,7 @@ std::string NameAt(std::span<const char* const> table, int index, const char* fa
 
 int IndexOf(std::span<const char* const> table, std::string_view name, int fallback) {
   for (size_t i = 0; i < table.size(); ++i) {
-    if (EqualsIgnoringCase(name, table[i])) return static_cast<int>(i);
+    if (EqualIgnoringCase(name, table[i])) return static_cast<int>(i);
   }
   return fallback;
 }

@@ -268,7 +268,7 @@ FlatFilePtr NewFlatFile(std::string_view name, std::string_view mode) {
   split_at_separator(name, pieces, ",", static_cast<int>(kMaxFlatFileMembers));
   for (std::string& piece : pieces) {
     trim_blanks(piece);
-    std::replace(piece.begin(), piece.end(), '\\', '/');
+    piece = PathWithSlashes(piece);
   }
   if (pieces.size() >= 2) {
     if (*access != FlatFileAccess::kRead) return nullptr;
@@ -408,8 +408,8 @@ ColumnDescription DescriptionOf(const FlatFileColumn& column) {
 bool WriteColumnCards(FlatFile& file) {
   std::vector<ColumnDescription> descriptions;
   for (const FlatFileColumn& column : file.columns) {
-    // The card reader takes only these types: a header with others would not read back.
-    if (column.type != 'D' && column.type != 'I' && column.type != 'R' && column.type != 'T') return false;
+    // A header with a type the card reader does not take would not read back.
+    if (!IsCardHeaderType(column.type)) return false;
     descriptions.push_back(DescriptionOf(column));
   }
   std::vector<PlacedColumn> placed;

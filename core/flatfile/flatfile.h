@@ -37,7 +37,6 @@ inline constexpr int kFlatFileAbstract = 8;
 inline constexpr int kFlatFileAll = 15;  // closing with all four frees the record
 inline constexpr int kFlatFileColumnsRead = 16;
 
-inline constexpr size_t kMaxFlatFileColumns = 256;
 inline constexpr size_t kMaxFlatFileMembers = 512;
 
 // The local time and user name a writer stamps into its headers.

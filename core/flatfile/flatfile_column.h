@@ -1,9 +1,14 @@
 #pragma once
-// One column of a flatfile record, and the values that stand for "missing".
+// One column of a flatfile record, how many a record has at most, and the values that stand
+// for "missing".
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace tavlin {
+
+// Most columns a flatfile has; a header that declares more is not read.
+inline constexpr size_t kMaxFlatFileColumns = 256;
 
 // Values a record holds for "missing".
 inline constexpr double kFlatFileFill = 1e32;               // D, J, R, T

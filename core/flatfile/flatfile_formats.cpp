@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "core/flatfile/flatfile_column.h"
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
+#include "core/time/time_lib.h"
 
 namespace tavlin {
 namespace {
 
-constexpr size_t kMaxColumns = 256;
 // Longest line kept of a text header file; what lies beyond is never a column field.
 constexpr size_t kMaxKeptLine = 4096;
 constexpr int kMaxEpochYear = 9999;
@@ -18,22 +20,6 @@ std::string Trimmed(std::string_view text) {
   std::string result(text);
   trim_blanks(result);
   return result;
-}
-
-// Reads one line, without its line feed and a carriage return before it, keeping at most
-// kMaxKeptLine characters of it. False at the end of the input.
-bool ReadLine(std::istream& in, std::string& line) {
-  line.clear();
-  std::streambuf* buffer = in.rdbuf();
-  if (!buffer) return false;
-  bool any = false;
-  for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < kMaxKeptLine) line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
 }
 
 // Reads up to one card; false when nothing is left.
@@ -78,8 +64,6 @@ size_t WidenedLength(std::string_view card, size_t start, size_t length, bool wi
   return widen && card[start + length] != '|' ? length + 1 : length;
 }
 
-bool IsCardHeaderType(char type) { return type == 'D' || type == 'I' || type == 'R' || type == 'T'; }
-
 struct KeyCards {
   std::optional<int> ncols;
   char epoch_letter = 'Y';
@@ -113,8 +97,8 @@ bool ReadKeyCards(std::istream& in, KeyCards& keys) {
 
 std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   KeyCards keys;
-  if (!ReadKeyCards(in, keys) || !keys.ncols || *keys.ncols <= 0 || *keys.ncols > static_cast<int>(kMaxColumns) ||
-      keys.epoch_year < 0 || keys.epoch_year > kMaxEpochYear) {
+  if (!ReadKeyCards(in, keys) || !keys.ncols || *keys.ncols <= 0 ||
+      *keys.ncols > static_cast<int>(kMaxFlatFileColumns) || keys.epoch_year < 0 || keys.epoch_year > kMaxEpochYear) {
     return std::nullopt;
   }
   CardHeader header;
@@ -139,12 +123,14 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   return header;
 }
 
+bool IsCardHeaderType(char type) { return type == 'D' || type == 'I' || type == 'R' || type == 'T'; }
+
 std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) {
   std::vector<ColumnDescription> columns;
-  std::string line;
-  while (ReadLine(in, line)) {
+  while (const std::optional<std::string> read = read_bounded_line(in, kMaxKeptLine)) {
+    const std::string& line = *read;
     if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
-    if (columns.size() == kMaxColumns) return std::nullopt;
+    if (columns.size() == kMaxFlatFileColumns) return std::nullopt;
     ColumnDescription column;
     column.source = Field(line, 0, 32);
     column.name = Field(line, 32, 8);
@@ -159,17 +145,15 @@ std::optional<std::vector<ColumnDescription>> ReadColumnTable(std::istream& in) 
 }
 
 bool ReadVirtualMark(std::istream& in) {
-  std::string line;
-  return ReadLine(in, line) && line == kVirtualTypeLine;
+  const std::optional<std::string> line = read_bounded_line(in, kMaxKeptLine);
+  return line && *line == kVirtualTypeLine;
 }
 
 std::vector<std::string> ReadMemberList(std::istream& in) {
   std::vector<std::string> names;
-  std::string line;
-  while (ReadLine(in, line)) {
-    if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
-    std::replace(line.begin(), line.end(), '\\', '/');
-    names.push_back(line);
+  while (const std::optional<std::string> line = read_bounded_line(in, kMaxKeptLine)) {
+    if (std::all_of(line->begin(), line->end(), IsSpace)) continue;
+    names.push_back(PathWithSlashes(*line));
   }
   return names;
 }
@@ -187,11 +171,11 @@ std::string FlatFileDirectoryPart(std::string_view base_name) {
 }
 
 namespace {
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-const char* MonthName(const std::tm& time) { return kMonthNames[std::clamp(time.tm_mon, 0, 11)]; }
+std::string MonthName(const std::tm& time) {
+  return std::string(kTimeMonthNames[static_cast<size_t>(std::clamp(time.tm_mon, 0, 11))].substr(0, 3));
+}
 
 std::string ClockText(const std::tm& time) {
   return ZeroPadded(time.tm_hour, 2) + ":" + ZeroPadded(time.tm_min, 2) + ":" + ZeroPadded(time.tm_sec, 2);

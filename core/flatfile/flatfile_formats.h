@@ -32,6 +32,9 @@ struct CardHeader {
   std::string opsys;
 };
 
+// The column types an .ffh header can describe: D, I, R and T.
+bool IsCardHeaderType(char type);
+
 // What the key cards and column cards of an .ffh header say; none when the header has no
 // usable NCOLS, too few column cards, or a column type other than D, I, R, T.
 std::optional<CardHeader> ReadCardHeader(std::istream& in);

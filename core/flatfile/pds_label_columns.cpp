@@ -4,18 +4,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/flatfile/flatfile_column.h"
 #include "core/strutil/strutil.h"
 
 namespace tavlin {
 namespace {
 
-constexpr int kMaxColumns = 256;
 // A label is a small text; a larger file is not one.
 constexpr std::streamsize kMaxLabelBytes = std::streamsize{16} << 20;
-
-std::optional<std::string> Find(std::istream& in, std::string_view key, size_t max_length) {
-  return find_key_value(in, key, max_length);
-}
 
 // An optional key: when absent, the scan goes on from where it was.
 std::optional<std::string> FindOptional(std::istream& in, std::string_view key, size_t max_length) {
@@ -35,9 +31,9 @@ void Rewind(std::istream& in) {
 
 // Leaves the stream behind the table pointer.
 bool FindTablePointer(std::istream& in) {
-  if (Find(in, "^TABLE", 1000)) return true;
+  if (find_key_value(in, "^TABLE", 1000)) return true;
   Rewind(in);
-  return Find(in, "^TIME_SERIES", 1000).has_value();
+  return find_key_value(in, "^TIME_SERIES", 1000).has_value();
 }
 
 std::optional<std::string> ReadRest(std::istream& in) {
@@ -53,10 +49,7 @@ std::optional<std::string> ReadRest(std::istream& in) {
 bool IsColumnObjectLine(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return false;
-  std::string key(line.substr(0, equals)), value(line.substr(equals + 1));
-  trim_blanks(key);
-  trim_blanks(value);
-  return key == "OBJECT" && value == "COLUMN";
+  return trimmed_view(line.substr(0, equals)) == "OBJECT" && trimmed_view(line.substr(equals + 1)) == "COLUMN";
 }
 
 // The text of each OBJECT = COLUMN block, from its OBJECT line to the next one.
@@ -80,12 +73,12 @@ std::string Description(std::istream& in) {
 // The keys of one column, each searched forward from the one before.
 std::optional<ColumnDescription> ReadColumn(std::istream& in) {
   ColumnDescription column;
-  const auto name = Find(in, "NAME", 8);
+  const auto name = find_key_value(in, "NAME", 8);
   if (!name) return std::nullopt;
   column.name = *name;
   column.units = FindOptional(in, "UNITS", 16).value_or(" ");
-  const auto data_type = Find(in, "DATA_TYPE", 12);
-  const auto bytes = data_type ? Find(in, "BYTES", 4) : std::nullopt;
+  const auto data_type = find_key_value(in, "DATA_TYPE", 12);
+  const auto bytes = data_type ? find_key_value(in, "BYTES", 4) : std::nullopt;
   if (!bytes) return std::nullopt;
   column.type = data_type->empty() ? '\0' : (*data_type)[0] == 'F' ? 'R' : (*data_type)[0];
   column.size = parse_leading_int(*bytes);
@@ -103,17 +96,17 @@ std::optional<PdsLabelColumns> ReadPdsLabelColumns(std::istream& in) {
   std::istringstream table(*rest);
   PdsLabelColumns label;
   // RECORD_BYTES usually stands before the pointer: then take it from there.
-  auto record_bytes = Find(table, "RECORD_BYTES", 5);
+  auto record_bytes = find_key_value(table, "RECORD_BYTES", 5);
   if (!record_bytes) {
     Rewind(table);
     Rewind(in);
-    record_bytes = Find(in, "RECORD_BYTES", 5);
+    record_bytes = find_key_value(in, "RECORD_BYTES", 5);
   }
   label.record_bytes = record_bytes ? std::max(0, parse_leading_int(*record_bytes)) : 0;
-  const auto count = Find(table, "COLUMNS", 10);
+  const auto count = find_key_value(table, "COLUMNS", 10);
   if (!count) return std::nullopt;
   const int columns = parse_leading_int(*count);
-  if (columns <= 0 || columns > kMaxColumns) return std::nullopt;
+  if (columns <= 0 || columns > static_cast<int>(kMaxFlatFileColumns)) return std::nullopt;
   // Each column's keys come from its own OBJECT = COLUMN block, so that a key one column
   // lacks is not taken from the next; a label without blocks is scanned straight on.
   const std::vector<std::string> blocks = ColumnBlocks(*rest);

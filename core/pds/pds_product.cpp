@@ -22,24 +22,16 @@ namespace fs = std::filesystem;
 constexpr size_t kTextBufferSize = 1024;
 constexpr size_t kDataBufferSize = 1 << 20;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsRegularFile(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
 // The label of a product: the name cut at the last '.' of its file name plus ".LBL", else
 // the name plus ".lbl", else plus ".xml"; "" when none exists.
 std::string FindLabel(const std::string& name) {
   const size_t base = name.find_last_of('/') + 1;  // 0 when there is no folder
   const size_t dot = name.find_last_of('.');
   const std::string cut = dot != std::string::npos && dot >= base ? name.substr(0, dot) : name;
-  for (const std::string& candidate : {cut + ".LBL", name + ".lbl", name + ".xml"}) {
-    const std::string path = FindPathIgnoringCase(candidate);
-    if (IsRegularFile(path)) return path;
-  }
-  return {};
+  std::optional<fs::path> found = FindFileAnyCase(cut, ".LBL");
+  if (!found) found = FindFileAnyCase(name, ".lbl");
+  if (!found) found = FindFileAnyCase(name, ".xml");
+  return found ? found->string() : std::string();
 }
 
 bool OpenData(PdsLabel& label) {
@@ -154,9 +146,8 @@ PdsLabel::~PdsLabel() {
 }
 
 std::string pds_resolve_path(const PdsLabel& label, std::string_view name) {
-  const std::string path =
-      !name.empty() && IsSeparator(name.front()) ? PathWithSlashes(name) : label.label_dir + PathWithSlashes(name);
-  return FindPathIgnoringCase(path);
+  const std::string path = PathWithSlashes(name);
+  return FindPathIgnoringCase(path.starts_with('/') ? path : label.label_dir + path);
 }
 
 std::unique_ptr<PdsLabel> pds_product_open(std::string_view product_name, int access) {
@@ -221,12 +212,7 @@ const std::string& pds_get_text(PdsLabel* label, int column) {
   switch (found->data_type) {
     case PDS_INTEGER: label->text = std::to_string(static_cast<int64_t>(value)); break;
     case PDS_KSRL_TIME: label->text = time_to_text(value, label->time_format); break;
-    default: {
-      const int length = std::snprintf(nullptr, 0, "%f", value);
-      label->text.resize(static_cast<size_t>(length) + 1);
-      std::snprintf(label->text.data(), label->text.size(), "%f", value);
-      label->text.resize(static_cast<size_t>(length));
-    }
+    default: label->text = format_text("%f", value);
   }
   return label->text;
 }

@@ -343,35 +343,14 @@ int FindKeyword(std::string_view key) {
   return 0;
 }
 
-// One line without its line end (a trailing CR is dropped); at most kMaxLineLength
-// characters are kept. nullopt at the end of the stream.
-std::optional<std::string> ReadLine(std::istream& in) {
-  std::streambuf* buffer = in.rdbuf();
-  if (!buffer || !in.good()) return std::nullopt;
-  std::string line;
-  bool any = false;
-  try {
-    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
-      any = true;
-      if (c == '\n') break;
-      if (line.size() < kMaxLineLength) line += static_cast<char>(c);
-    }
-  } catch (const std::ios_base::failure&) {  // a read error ends the text like its end
-    in.setstate(std::ios::badbit);
-  }
-  if (!any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 // One statement: a line, continued by the following lines (with their line ends) while a
 // double quote opened on it is not closed; trimmed. nullopt at the end of the stream.
 std::optional<std::string> ReadStatement(std::istream& in) {
-  std::optional<std::string> statement = ReadLine(in);
+  std::optional<std::string> statement = read_bounded_line(in, kMaxLineLength);
   if (!statement) return statement;
   if (std::count(statement->begin(), statement->end(), '"') % 2 == 1) {
     while (statement->size() < kMaxStatementLength) {
-      const std::optional<std::string> line = ReadLine(in);
+      const std::optional<std::string> line = read_bounded_line(in, kMaxLineLength);
       if (!line) break;
       *statement += '\n';
       *statement += *line;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/strutil/strutil.h"
+
 namespace tavlin {
 namespace {
 
 namespace fs = std::filesystem;
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool Exists(const fs::path& path) {
   std::error_code error;
@@ -25,7 +24,7 @@ bool IsRegularFile(const fs::path& path) {
 std::string OtherCase(std::string_view extension) {
   const bool upper = std::any_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   std::string result(extension);
-  std::transform(result.begin(), result.end(), result.begin(), upper ? AsciiLower : AsciiUpper);
+  std::transform(result.begin(), result.end(), result.begin(), upper ? ascii_lower : ascii_upper);
   return result;
 }
 
@@ -50,8 +49,7 @@ std::string PathWithSlashes(std::string_view path) {
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && starts_with_ignoring_case(a, b);
 }
 
 std::string FindPathIgnoringCase(const std::string& path) {

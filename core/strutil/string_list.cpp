@@ -6,12 +6,6 @@
 
 namespace {
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return ascii_upper(a) == ascii_upper(b); });
-}
-
 // Takes the item at the position apart into key and value; false at the end of the list.
 bool TakeKeyAndValue(POSITION& position, std::string& key, std::string& value) {
   if (position.AtEnd()) return false;
@@ -145,7 +139,7 @@ int StripQuotesAll(CStringList& list, char quote) {
 int FindKeyInList(std::string_view key, const CStringList& keywords) {
   int result = -1;
   for (size_t i = 0; i < keywords.size(); ++i) {
-    if (!StartsWithIgnoringCase(keywords[i], key)) continue;
+    if (!starts_with_ignoring_case(keywords[i], key)) continue;
     if (result != -1) return -2;
     result = static_cast<int>(i);
   }
@@ -155,13 +149,7 @@ int FindKeyInList(std::string_view key, const CStringList& keywords) {
 int UpperCaseText(std::string_view key, std::span<const char* const> table) {
   std::string upper(key);
   upper_case_in_place(upper);
-  int result = -1;
-  for (size_t i = 0; i < table.size() && table[i] != nullptr; ++i) {
-    if (!std::string_view(table[i]).starts_with(upper)) continue;
-    if (result != -1) return -2;
-    result = static_cast<int>(i);
-  }
-  return result;
+  return lookup_unique_prefix(upper, table);
 }
 
 int TakeKeyValue(const CStringList& keywords, POSITION& position, CString& value) {

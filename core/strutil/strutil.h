@@ -25,6 +25,16 @@ inline constexpr char kDoubleQuote = '"';
 inline bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 // The upper-case letter of an ASCII lower-case letter; any other character unchanged.
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The lower-case letter of an ASCII upper-case letter; any other character unchanged.
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// True when text begins with prefix, ASCII letters compared without regard to case.
+inline bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_upper(text[i]) != ascii_upper(prefix[i])) return false;
+  }
+  return true;
+}
 // The text without white space at either end.
 std::string_view trimmed_view(std::string_view text);
 
@@ -76,6 +86,12 @@ int wildcard_split(std::string_view text, std::string_view pattern, std::vector<
 // Replaces every occurrence of `search` outside double quotes, left to right, without
 // rescanning inserted text. Returns the number of replacements.
 int replace_all_outside_quotes(std::string& text, std::string_view search, std::string_view replacement);
+
+// Reads one line without its line feed and a carriage return before it, keeping at most
+// max_length characters (the rest of an over-long line is skipped), so that a file that is
+// not text cannot make the reader hold more. nullopt at the end of the stream or when it
+// is not good; a read error of its buffer ends the line and marks the stream bad.
+std::optional<std::string> read_bounded_line(std::istream& in, size_t max_length);
 
 // Reads one line (at most 2 x max_length characters of it are kept, the rest of an
 // over-long line is skipped), trims it and cuts it to max_length characters. nullopt at
@@ -152,8 +168,7 @@ int StripQuotesAll(CStringList& list, char quote);
 // Index of the one keyword that `key` is a prefix of, ignoring case; -1 none, -2 several.
 int FindKeyInList(std::string_view key, const CStringList& keywords);
 
-// Upper-cases `key` and returns the index of the one entry of the upper-case keyword table
-// (ended by its last element or a null entry) that it is a prefix of; -1 none, -2 several.
+// Upper-cases `key` and looks it up in an upper-case keyword table by lookup_unique_prefix.
 int UpperCaseText(std::string_view key, std::span<const char* const> table);
 
 // Takes the KEY=VALUE item at `position` (which advances), sets `value` to the value

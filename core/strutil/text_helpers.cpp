@@ -62,26 +62,6 @@ int WildcardSplit(std::string_view text, std::string_view pattern, std::vector<s
   return static_cast<int>(pieces.size());
 }
 
-// Reads one line of at most `keep` characters, skipping the rest of a longer line.
-std::optional<std::string> ReadBoundedLine(std::istream& in, size_t keep) {
-  std::streambuf* buffer = in.rdbuf();
-  if (buffer == nullptr || !in.good()) return std::nullopt;
-  std::string line;
-  bool any = false;
-  for (;;) {
-    const int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      in.setstate(std::ios::eofbit);
-      break;
-    }
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < keep) line.push_back(static_cast<char>(c));
-  }
-  if (!any) return std::nullopt;
-  return line;
-}
-
 }  // namespace
 
 std::string_view trimmed_view(std::string_view text) {
@@ -178,8 +158,34 @@ int replace_all_outside_quotes(std::string& text, std::string_view search, std::
   return count;
 }
 
+std::optional<std::string> read_bounded_line(std::istream& in, size_t max_length) {
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr || !in.good()) return std::nullopt;
+  std::string line;
+  bool any = false;
+  bool at_end = false;
+  try {
+    for (;;) {
+      const int c = buffer->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        at_end = true;
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      if (line.size() < max_length) line.push_back(static_cast<char>(c));
+    }
+  } catch (const std::ios_base::failure&) {  // a read error ends the text like its end
+    in.setstate(std::ios::badbit);
+  }
+  if (at_end) in.setstate(std::ios::eofbit);
+  if (!any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 std::optional<std::string> read_trimmed_line(std::istream& in, size_t max_length) {
-  std::optional<std::string> line = ReadBoundedLine(in, 2 * max_length);
+  std::optional<std::string> line = read_bounded_line(in, 2 * max_length);
   if (!line) return line;
   trim_blanks(*line);
   if (line->size() > max_length) line->resize(max_length);

@@ -104,6 +104,9 @@ inline constexpr int kTimeFormatCount = 32;
 // The 32 format names in code order ("AMERDATE" ... "HR2PDSDOY").
 extern const std::array<std::string_view, kTimeFormatCount> kTimeFormatNames;
 
+// The English month names, January first.
+extern const std::array<std::string_view, 12> kTimeMonthNames;
+
 // The text of the time value 758979930.234 (1990-01-19 11:45:30.234) in each format, in
 // code order, ended by an empty entry. Formats that cannot be printed show their
 // "Unknown time format" text.

@@ -16,18 +16,13 @@ const std::array<std::string_view, kTimeFormatCount> kTimeFormatNames = {
     "BINARY",    "PVODATE1",   "PVODATE2", "GLLDATE",  "GLLSCLK",   "CLUSTER",       "DAWN",      "CUSTOM2",
     "CUSTOM3",   "CUSTOM4",    "CUSTOM5",  "CUSTOM6",  "HRYMD",     "HR1PDSYMD",     "HRDOY",     "HR2PDSDOY"};
 
+const std::array<std::string_view, 12> kTimeMonthNames = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
+
 namespace {
 
 constexpr std::string_view kInvalidTimeText = "Invalid time value";
-
-constexpr std::array<std::string_view, 12> kMonthNames = {"January",   "February", "March",    "April",
-                                                          "May",       "June",     "July",     "August",
-                                                          "September", "October",  "November", "December"};
-constexpr std::array<std::string_view, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 12> kUpperMonthNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
-                                                               "MAY",       "JUNE",     "JULY",     "AUGUST",
-                                                               "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 
 // How a format prints: a printf layout, and one letter per argument:
 //   Y year, y year - 1900, M month, D day, J day of year, h hour, m minute,
@@ -181,8 +176,8 @@ char* WriteArgument(char* p, char argument, int width, bool zero_pad, int decima
     case 'l': return WriteInteger(p, s.micro_of_day / 1000, width, zero_pad);
     case 's': return WriteFixed(p, s.micro_of_minute, decimals, width, zero_pad);
     case 'd': return WriteFixed(p, s.micro_of_day, decimals, width, zero_pad);
-    case 'A': return WriteText(p, kMonthAbbreviations[static_cast<size_t>(s.month - 1)], width);
-    case 'N': return WriteText(p, kMonthNames[static_cast<size_t>(s.month - 1)], width);
+    case 'A': return WriteText(p, kTimeMonthNames[static_cast<size_t>(s.month - 1)].substr(0, 3), width);
+    case 'N': return WriteText(p, kTimeMonthNames[static_cast<size_t>(s.month - 1)], width);
     case 'Z': *p = 'Z'; return p + 1;
     default: return p;
   }
@@ -418,25 +413,15 @@ std::string time_to_text(double t, int code) {
 int time_month_from_name(std::string_view word) {
   word = trimmed_view(word);
   if (word.empty()) return 0;  // an empty word begins every name
-  if (word.size() == 3) {
-    // Three letters begin at most one name (the abbreviations differ), so an equal
-    // abbreviation is the unique match: the common case, without the prefix walk.
-    const char upper[3] = {ascii_upper(word[0]), ascii_upper(word[1]), ascii_upper(word[2])};
-    for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
-      if (std::string_view(upper, 3) == kUpperMonthNames[i].substr(0, 3)) return static_cast<int>(i) + 1;
-    }
-    return 0;
-  }
+  // Three letters begin at most one name (the abbreviations differ), so the first match
+  // is the only one: the common case ends there.
+  const bool abbreviation = word.size() == 3;
   int month = 0;
-  for (size_t i = 0; i < kUpperMonthNames.size(); ++i) {
-    const std::string_view name = kUpperMonthNames[i];
-    if (word.size() > name.size() || ascii_upper(word[0]) != name[0]) continue;
-    if (!std::equal(word.begin() + 1, word.end(), name.begin() + 1,
-                    [](char w, char n) { return ascii_upper(w) == n; })) {
-      continue;
-    }
+  for (size_t i = 0; i < kTimeMonthNames.size(); ++i) {
+    if (!starts_with_ignoring_case(kTimeMonthNames[i], word)) continue;
     if (month != 0) return 0;
     month = static_cast<int>(i) + 1;
+    if (abbreviation) break;
   }
   return month;
 }

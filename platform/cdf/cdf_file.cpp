@@ -31,10 +31,6 @@ constexpr size_t kChunkBytes = size_t{256} << 10;  // plain records are read in 
 constexpr size_t kPiecesPerThread = 8;             // a thread is worth starting for this many pieces
 constexpr size_t kPiecesPerBatch = 64;             // pieces read between two progress reports
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 ByteOrder OrderOfEncoding(int32_t encoding) {
   switch (encoding) {
     case 1:
@@ -162,6 +158,13 @@ struct Output {
 
   double* At(size_t value, int64_t record) const {
     return columns[value] + static_cast<size_t>(record - first) * stride;
+  }
+  // Gives value v of each record in [begin, end) the value record[v], in the columns taken.
+  void SetRecords(int64_t begin, int64_t end, std::span<const double> record) const {
+    for (size_t v = 0; v < columns.size(); ++v) {
+      if (!columns[v]) continue;
+      for (int64_t r = begin; r < end; ++r) *At(v, r) = record[v];
+    }
   }
 };
 
@@ -297,8 +300,8 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
   uint8_t magic[8];
   if (source->Size() < 8) throw CdfError("not a CDF file (too short)");
   source->Read(0, 8, magic);
-  const uint32_t magic1 = BigEndian32(magic);
-  const uint32_t magic2 = BigEndian32(magic + 4);
+  const auto magic1 = static_cast<uint32_t>(BigEndian(magic, 4));
+  const auto magic2 = static_cast<uint32_t>(BigEndian(magic + 4, 4));
   if (magic1 == kMagicV3) {
     layout = Layout{8, 256};
   } else if (magic1 == kMagicV26) {
@@ -560,10 +563,7 @@ int64_t CdfFile::Impl::Read(const CdfVariable& variable, int64_t first, int64_t 
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
   std::vector<double> record(values);
   ReadStored(variable, 0, 1, Interleaved(record.data(), values, 0, output.fill), nullptr);
-  for (size_t v = 0; v < values; ++v) {
-    if (!output.columns[v]) continue;
-    for (int64_t r = first; r < first + count; ++r) *output.At(v, r) = record[v];
-  }
+  output.SetRecords(first, first + count, record);
   if (progress) (*progress)(count);
   return count;
 }
@@ -604,10 +604,7 @@ int64_t CdfFile::Impl::ReadStored(const CdfVariable& variable, int64_t first, in
 
 void CdfFile::Impl::FillGap(const CdfVariable& variable, const RecordRun& gap, const Output& output) {
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  for (size_t v = 0; v < values; ++v) {
-    if (!output.columns[v]) continue;
-    for (int64_t r = gap.record; r < gap.End(); ++r) *output.At(v, r) = kUndefined;
-  }
+  output.SetRecords(gap.record, gap.End(), std::vector<double>(values, kUndefined));
   if (variable.sparse_records != kPreviousSparse) return;
   // Repeat the last stored record before the gap, within the records written.
   std::vector<double> previous(values);
@@ -627,10 +624,7 @@ void CdfFile::Impl::FillGap(const CdfVariable& variable, const RecordRun& gap, c
     ReadStored(variable, record, 1, Interleaved(previous.data(), values, record, output.fill), nullptr);
   }
   const int64_t repeated = std::min(gap.count, variable.max_record + 1 - gap.record);
-  for (size_t v = 0; v < values; ++v) {
-    if (!output.columns[v]) continue;
-    for (int64_t r = gap.record; r < gap.record + repeated; ++r) *output.At(v, r) = previous[v];
-  }
+  output.SetRecords(gap.record, gap.record + repeated, previous);
 }
 
 CdfFile::CdfFile() = default;

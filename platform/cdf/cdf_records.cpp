@@ -66,9 +66,7 @@ class FieldReader {
       window_.resize(static_cast<size_t>(length));
       source_.Read(position_, window_.size(), window_.data());
     }
-    const uint8_t* bytes = window_.data() + (position_ - window_offset_);
-    uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
+    const uint64_t value = BigEndian(window_.data() + (position_ - window_offset_), size);
     position_ += size;
     return value;
   }
@@ -115,16 +113,11 @@ RecordHeader ReadRecordHeader(const ByteSource& source, const Layout& layout, in
   const int header_size = layout.HeaderSize();
   if (offset <= 0) throw CdfError("bad record offset" + At(offset));
   source.Read(offset, static_cast<size_t>(header_size), bytes);
-  auto big_endian = [&](int from, int size) {
-    uint64_t value = 0;
-    for (int i = from; i < from + size; ++i) value = value << 8 | bytes[i];
-    return value;
-  };
   RecordHeader header;
   header.offset = offset;
-  header.size = layout.offset_size == 8 ? static_cast<int64_t>(big_endian(0, 8))
-                                        : static_cast<int64_t>(static_cast<int32_t>(big_endian(0, 4)));
-  header.type = static_cast<int32_t>(big_endian(layout.offset_size, 4));
+  header.size = layout.offset_size == 8 ? static_cast<int64_t>(BigEndian(bytes, 8))
+                                        : static_cast<int64_t>(static_cast<int32_t>(BigEndian(bytes, 4)));
+  header.type = static_cast<int32_t>(BigEndian(bytes + layout.offset_size, 4));
   if (header.size < header_size || header.size > source.Size() - offset) {
     throw CdfError("record size " + std::to_string(header.size) + " runs past the end of the file" + At(offset));
   }

@@ -36,6 +36,13 @@ enum RecordType : int32_t {
   kCvvr = 13,
 };
 
+// The unsigned number stored big-endian in size bytes (descriptor fields, magic numbers).
+inline uint64_t BigEndian(const uint8_t* bytes, int size) {
+  uint64_t value = 0;
+  for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
 // Size and type of the record at offset, checked to lie inside the source.
 struct RecordHeader {
   int64_t offset = 0;

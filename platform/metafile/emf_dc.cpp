@@ -1,6 +1,5 @@
 #include "platform/metafile/emf_dc.h"
 
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -188,12 +187,7 @@ void EmfDC::FlushLineTos() {
   const std::vector<Point> points = std::exchange(lineTos_, {});
   if (points.size() == 1)
     return Simple(EMR_LINETO, {static_cast<std::uint32_t>(points[0].x), static_cast<std::uint32_t>(points[0].y)});
-  Rect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (Point p : points) {
-    bounds = Rect{std::min(bounds.left, p.x), std::min(bounds.top, p.y), std::max(bounds.right, p.x),
-                  std::max(bounds.bottom, p.y)};
-  }
-  WritePoints(EMR_POLYLINETO, EMR_POLYLINETO16, points, bounds);
+  WritePoints(EMR_POLYLINETO, EMR_POLYLINETO16, points, PointBounds(points));
 }
 
 void EmfDC::WritePoly(Poly kind, std::span<const Point> points, const Rect& bounds) {

@@ -30,6 +30,14 @@ Rect Union(const Rect& a, const Rect& b) {
               std::max(a.bottom, b.bottom)};
 }
 
+// The inclusive bounds a rectangle-style call paints, its right and bottom edge left out.
+Rect Painted(const Rect& rect) {
+  const Rect box = rect.Normalized();
+  return Rect{box.left, box.top, Shifted(box.right, -1), Shifted(box.bottom, -1)};
+}
+
+}  // namespace
+
 Rect PointBounds(std::span<const Point> points) {
   Rect box{points[0].x, points[0].y, points[0].x, points[0].y};
   for (Point p : points) {
@@ -38,14 +46,6 @@ Rect PointBounds(std::span<const Point> points) {
   }
   return box;
 }
-
-// The inclusive bounds a rectangle-style call paints, its right and bottom edge left out.
-Rect Painted(const Rect& rect) {
-  const Rect box = rect.Normalized();
-  return Rect{box.left, box.top, Shifted(box.right, -1), Shifted(box.bottom, -1)};
-}
-
-}  // namespace
 
 // HORZRES pixels of HORZSIZE / HORZRES millimetres each: the device's width in millimetres.
 Rect HimetricFrame(const DeviceCaps& reference) {
@@ -297,29 +297,22 @@ void MetafileDC::Ellipse(const Rect& rect) {
 
 // A rectangle drawn with the null pen paints one pixel less to the right and bottom,
 // which is what fills and inversions leave out anyway; so both are widened by one.
-void MetafileDC::FillRect(const Rect& rect, const Brush& brush) {
+void MetafileDC::PaintBox(const Rect& rect, const Brush& brush, int rop2) {
   const Rect box = rect.Normalized();
   if (box.IsEmpty()) return;
   UsePen(Pen::Stock(NULL_PEN));
   UseBrush(brush);
-  UseMode(Changed::Rop2, R2_COPYPEN);
+  UseMode(Changed::Rop2, static_cast<std::uint32_t>(rop2));
   AddBounds(Painted(box));
   WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
 }
 
-void MetafileDC::InvertRect(const Rect& rect) {
-  const Rect box = rect.Normalized();
-  if (box.IsEmpty()) return;
-  UsePen(Pen::Stock(NULL_PEN));
-  // Any brush but the null one inverts; white also for the readers that XOR (ForInverting).
-  UseBrush(Brush::Stock(WHITE_BRUSH));
-  UseMode(Changed::Rop2, R2_NOT);
-  AddBounds(Painted(box));
-  WriteBox(Box::Rectangle, Rect{box.left, box.top, Shifted(box.right, 1), Shifted(box.bottom, 1)});
-}
+void MetafileDC::FillRect(const Rect& rect, const Brush& brush) { PaintBox(rect, brush, R2_COPYPEN); }
 
-// With TA_UPDATECP the text starts at the current position, which then moves to the far
-// end of left-aligned text, the near end of right-aligned text, and stays for centred text.
+// Any brush but the null one inverts; white also for the readers that XOR (ForInverting).
+void MetafileDC::InvertRect(const Rect& rect) { PaintBox(rect, Brush::Stock(WHITE_BRUSH), R2_NOT); }
+
+// With TA_UPDATECP the text starts at the current position, which then moves on.
 void MetafileDC::TextOut(Point at, std::string_view text) {
   if (text.empty()) return;
   SyncForText();
@@ -331,11 +324,7 @@ void MetafileDC::TextOut(Point at, std::string_view text) {
   AddBounds(bounds);
   WriteText(origin, measured, bounds);
   if (!fromPosition) return;
-  const unsigned horizontal = state_.textAlign & TA_HORIZONTAL_MASK;
-  const double advance = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -measured.width : measured.width;
-  const double angle = state_.font.escapement / 10.0 * std::numbers::pi / 180.0;
-  state_.position = Point{Saturate(std::round(origin.x + advance * std::cos(angle))),
-                          Saturate(std::round(origin.y - advance * std::sin(angle)))};
+  state_.position = PositionAfterText(origin, measured.width);
   played_.position = state_.position;
   played_.positionKnown = true;
 }
@@ -376,9 +365,7 @@ void MetafileDC::StrokePath() {
 void MetafileDC::ExcludeClipRect(const Rect& rect) { WriteClip(Clip::Exclude, rect); }
 
 void MetafileDC::IntersectClipRect(const Rect& rect) {
-  const Rect box = rect.Normalized();
-  clip_ = Rect{std::max(clip_.left, box.left), std::max(clip_.top, box.top), std::min(clip_.right, box.right),
-               std::min(clip_.bottom, box.bottom)};
+  clip_ = clip_.Intersected(rect.Normalized());
   if (clip_.IsEmpty()) clip_ = Rect{};
   WriteClip(Clip::Intersect, rect);
 }

@@ -20,7 +20,6 @@
 
 #include "platform/device_context.h"
 #include "platform/metafile/font_metrics.h"
-#include "platform/recording_dc.h"
 
 namespace tavlin {
 
@@ -130,6 +129,8 @@ class MetafileDC : public DeviceContext {
   void SyncForLines();
   void SyncForFills();
   void SyncForText();
+  // Fills a rectangle without outline, as FillRect and InvertRect do.
+  void PaintBox(const Rect& rect, const Brush& brush, int rop2);
   void AddBounds(Rect inclusive);
   void AddLineBounds(std::span<const Point> points);
   void AddFigure(std::vector<Point> figure);
@@ -156,6 +157,9 @@ class MetafileDC : public DeviceContext {
 
 // The frame of a metafile in 0.01 mm: the reference device's whole surface.
 Rect HimetricFrame(const DeviceCaps& reference);
+
+// The inclusive bounds of one or more points.
+Rect PointBounds(std::span<const Point> points);
 
 // Bounds of a text drawn at `at` with the given alignment and escapement (inclusive).
 Rect TextBounds(Point at, unsigned textAlign, int escapement, const MeasuredText& text);

@@ -9,11 +9,10 @@
 #include <QString>
 #include <QTransform>
 #include <array>
-#include <cmath>
-#include <numbers>
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_text.h"
 
 namespace tavlin {
 
@@ -500,8 +499,6 @@ void QPainterDC::InvertRect(const Rect& rect) {
 
 namespace {
 
-QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // Offset of the left of the text from its reference point.
 int HorizontalOffset(unsigned align, int width) {
   if ((align & TA_HORIZONTAL_MASK) == TA_CENTER) return -width / 2;
@@ -542,16 +539,7 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
   painter_->drawText(QPoint(left, top + metrics.ascent()), string);
   painter_->setWorldTransform(baseTransform_);
 
-  if (updatePosition) {
-    // The current position moves to the far end of the text for left alignment, to the
-    // near end for right alignment, and stays for centred text.
-    const int advance = (align & TA_HORIZONTAL_MASK) == TA_CENTER  ? 0
-                        : (align & TA_HORIZONTAL_MASK) == TA_RIGHT ? -width
-                                                                   : width;
-    const double radians = degrees * std::numbers::pi / 180.0;
-    state_.position.x = origin.x + static_cast<int>(std::lround(advance * std::cos(radians)));
-    state_.position.y = origin.y - static_cast<int>(std::lround(advance * std::sin(radians)));
-  }
+  if (updatePosition) state_.position = PositionAfterText(origin, width);
 }
 
 Size QPainterDC::GetTextExtent(std::string_view text) {

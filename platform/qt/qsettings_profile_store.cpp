@@ -3,13 +3,12 @@
 #include <QSettings>
 #include <QString>
 
+#include "platform/qt/qt_text.h"
+
 namespace tavlin {
 
 namespace {
-QString KeyOf(std::string_view section, std::string_view key) {
-  return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + '/' +
-         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-}
+QString KeyOf(std::string_view section, std::string_view key) { return ToQString(section) + '/' + ToQString(key); }
 }  // namespace
 
 QSettingsProfileStore::QSettingsProfileStore(const std::string& application)
@@ -38,7 +37,7 @@ void QSettingsProfileStore::SetInt(std::string_view section, std::string_view ke
 }
 
 void QSettingsProfileStore::SetString(std::string_view section, std::string_view key, std::string_view value) {
-  settings_->setValue(KeyOf(section, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  settings_->setValue(KeyOf(section, key), ToQString(value));
 }
 
 void QSettingsProfileStore::Remove(std::string_view section, std::string_view key) {

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "platform/qt/qt_text.h"
+
 namespace tavlin {
 
 namespace {
@@ -41,8 +43,7 @@ PromptAnswer AnswerOf(int button) {
 }  // namespace
 
 PromptAnswer QtPrompter::Ask(std::string_view text, PromptButtons buttons, PromptIcon icon) {
-  QMessageBox box(IconOf(icon), QApplication::applicationName(),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), ButtonsOf(buttons), parent_);
+  QMessageBox box(IconOf(icon), QApplication::applicationName(), ToQString(text), ButtonsOf(buttons), parent_);
   const int answer = box.exec();
   // Closing the box with Escape or the title bar answers Cancel where there is one,
   // otherwise the only sensible answer (OK, or No for a Yes/No question).

@@ -29,6 +29,10 @@ struct Data {
     CTavlinField* field = set.AddField(name, "", static_cast<int64_t>(values.size()), std::move(buffer), 0);
     field->Type = type;
   }
+  void AddMatrix(const char* name, int64_t records, int64_t elements) {
+    auto buffer = std::make_unique<double[]>(static_cast<size_t>(records * elements));
+    set.AddElementField(name, "", records, elements, std::move(buffer), 0);
+  }
 };
 
 CTavlinTrace* LineTrace(CTavlinPanel& panel, const char* x, const char* y, int records) {
@@ -146,6 +150,30 @@ TEST(AxisRange, DataRangeSearch) {
   GetPanelDataRange(panel, 1, 0, 0, lo, hi, data.set, prompts);
   EXPECT_EQ(lo, -1);
   EXPECT_EQ(hi, 1);
+}
+
+TEST(AxisRange, IndexAxesOfSpectraSpanTheMatrix) {
+  Data data;
+  data.Add("t", {1, 2, 3});
+  data.Add("e", {10, 20});
+  data.AddMatrix("flux", 3, 2);
+  const struct {
+    int axis;
+    bool xIndex, yIndex;
+    double hi;
+  } cases[] = {{0, true, false, 3}, {1, false, true, 2}, {1, true, true, 2}};
+  for (const auto& c : cases) {
+    CTavlinPanel panel;
+    CTavlinTrace* trace = panel.AddTraceByNames("t", "e", "flux", "");
+    trace->PlotStyle = 1;
+    trace->XIndex = c.xIndex;
+    trace->YIndex = c.yIndex;
+    SilentPrompter prompts;
+    double lo = kInf, hi = -kInf;
+    GetPanelDataRange(panel, c.axis, 0, 0, lo, hi, data.set, prompts);
+    EXPECT_EQ(lo, 0) << c.axis;
+    EXPECT_EQ(hi, c.hi) << c.axis;
+  }
 }
 
 TEST(AxisRange, MissingFieldIsReported) {

@@ -15,15 +15,10 @@ namespace {
 // no background, so every Rectangle is an area.
 std::string HighlightPage(const std::vector<double>& ys, const std::string& traceAttributes,
                           const std::string& threshold = "") {
-  std::string xs, yText;
-  for (size_t i = 0; i < ys.size(); ++i) {
-    xs += std::to_string(i) + "\n";
-    yText += std::to_string(ys[i]) + "\n";
-  }
-  const std::string n = std::to_string(ys.size());
-  return "<Data>\n   Internal = 1\n<Dataset>\n<Field>\n   Name = x\n   DataPoints = " + n + "\n<Datalist>\n" + xs +
-         "</Datalist>\n</Field>\n<Field>\n   Name = y\n   DataPoints = " + n + "\n<Datalist>\n" + yText +
-         "</Datalist>\n</Field>\n</Dataset>\n</Data>\n<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n"
+  std::vector<double> xs(ys.size());
+  for (size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i);
+  return test::DataBlock(test::FieldBlock("x", xs) + test::FieldBlock("y", ys)) +
+         "<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n"
          "   BoundsRect = [0, 0, 100, 100]\n   Background = 000100\n"
          "<AxisX>\n   Min = 0\n   Max = 10\n   Autorange = 2\n</AxisX>\n"
          "<AxisY>\n   Min = 0\n   Max = 30\n   Autorange = 2\n</AxisY>\n"

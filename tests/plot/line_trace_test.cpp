@@ -14,24 +14,18 @@
 #include "platform/recording_dc.h"
 #include "plot/cglobal.h"
 #include "plot/tavlin_page.h"
+#include "tests/plot/plot_test_support.h"
 #include "tests/tools/page_file.h"
 
 namespace tavlin {
 namespace {
 
-std::string FieldBlock(const std::string& name, const std::vector<double>& values, int type) {
-  std::string text = "<Field>\n   Name = " + name + "\n   Type = " + std::to_string(type) +
-                     "\n   DataPoints = " + std::to_string(values.size()) + "\n<Datalist>\n";
-  for (const double v : values) text += std::to_string(v) + "\n";
-  return text + "</Datalist>\n</Field>\n";
-}
-
 // One panel, frame 100 wide from x = 0 to 100 and 100 high, showing X 0..xMax and Y 0..10.
 std::string LinePage(const std::vector<double>& x, const std::vector<double>& y, double xMax,
                      const std::string& traceAttributes, const std::string& yAxis = "   Min = 0\n   Max = 10\n",
                      int xType = 1) {
-  return "<Data>\n   Internal = 1\n<Dataset>\n" + FieldBlock("x", x, xType) + FieldBlock("y", y, 1) +
-         "</Dataset>\n</Data>\n<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
+  return test::DataBlock(test::FieldBlock("x", x, xType) + test::FieldBlock("y", y)) +
+         "<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
          "<AxisX>\n   Min = 0\n   Max = " +
          std::to_string(xMax) + "\n   Autorange = 2\n</AxisX>\n<AxisY>\n" + yAxis +
          "   Autorange = 2\n</AxisY>\n<Trace>\n   DataTypeX = " + std::to_string(xType) +
@@ -40,22 +34,15 @@ std::string LinePage(const std::vector<double>& x, const std::vector<double>& y,
 }
 
 std::vector<std::string> TraceCalls(const std::string& pageText, int technology = DT_RASDISPLAY) {
-  pagefile::LoadedPage loaded(pageText, {200, 200});
-  EXPECT_TRUE(loaded.read);
   DeviceCaps caps;
   caps.horzRes = caps.vertRes = 200;
   caps.logPixelsY = 72;  // one device unit per point
   caps.technology = technology;
-  RecordingDC dc(caps);
-  loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
-  std::vector<std::string> calls;
-  for (const std::string& line : dc.lines()) {
-    if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
-        line == "BeginPath") {
-      calls.push_back(line);
-    }
-  }
-  return calls;
+  const auto path = [](const std::string& line) {
+    return line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0 || line.rfind("Ellipse", 0) == 0 ||
+           line == "BeginPath";
+  };
+  return test::TraceCallsOf(pageText, path, caps);
 }
 
 constexpr const char* kLinear = "   Min = 0\n   Max = 10\n";

@@ -15,6 +15,7 @@
 #include "platform/recording_dc.h"
 #include "plot/draw_support.h"
 #include "plot/tavlin_page.h"
+#include "tests/plot/plot_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/page_file.h"
 
@@ -59,10 +60,7 @@ TEST(PageDraw, GoldenLogs) {
 // A page of two panels on top of each other, each with a marker and a line trace
 // (rectangles are written top, left, bottom, right).
 std::string OverlappingPanels() {
-  std::string text =
-      "<Data>\n   Internal = 1\n<Dataset>\n<Field>\n   Name = x\n   DataPoints = 3\n<Datalist>\n0\n5\n10\n"
-      "</Datalist>\n</Field>\n<Field>\n   Name = y\n   DataPoints = 3\n<Datalist>\n1\n3\n2\n</Datalist>\n</Field>\n"
-      "</Dataset>\n</Data>\n<Page>\n";
+  std::string text = test::DataBlock(test::FieldBlock("x", {0, 5, 10}) + test::FieldBlock("y", {1, 3, 2})) + "<Page>\n";
   for (const char* colour : {"FF00FF", "00FF00"}) {
     text += std::string("<Panel>\n   FrameRect = [100, 100, 400, 500]\n   BoundsRect = [50, 50, 450, 550]\n") +
             "   Background = " + colour +
@@ -84,6 +82,20 @@ TEST(PageDraw, EveryBackgroundBeforeAnyMarkerBeforeAnyTrace) {
   EXPECT_LT(secondBackground, firstMarker);
   EXPECT_LT(log.rfind("SelectBrush style=0 color=0x00FF00", firstTrace), firstTrace);
   EXPECT_LT(firstMarker, firstTrace);
+}
+
+// A marker title is centred by the text it shows, after its page tokens are expanded.
+TEST(PageDraw, MarkerTitleIsCentredByItsExpandedText) {
+  auto titleLine = [](const std::string& label) {
+    std::string text = OverlappingPanels();
+    const std::string marker = "<Marker>\n";
+    text.insert(text.find(marker) + marker.size(), "   Label = " + label + "\n");
+    const std::string log = LoadedPage(text).Draw();
+    // Rich text goes out a character at a time: the title's "S" shows where it starts.
+    const size_t at = log.rfind("TextOut", IndexOf(log, "\"S\""));
+    return log.substr(at, log.find('\n', at) - at);
+  };
+  EXPECT_EQ(titleLine("%page Shock"), titleLine("0 Shock"));
 }
 
 // 0x000100 is "no colour": such a panel background is not painted; any other colour
@@ -194,14 +206,14 @@ TEST(PageDraw, ExtremeGeometryFromADocument) {
 }
 
 std::string HighlightPage(int crossings) {
-  std::string values;
-  for (int i = 0; i < 2 * crossings + 1; ++i) values += std::to_string(i) + "\n";
-  std::string ys;
-  for (int i = 0; i < 2 * crossings + 1; ++i) ys += (i % 2 ? "9\n" : "0\n");
-  const std::string n = std::to_string(2 * crossings + 1);
-  return "<Data>\n   Internal = 1\n<Dataset>\n<Field>\n   Name = x\n   DataPoints = " + n + "\n<Datalist>\n" + values +
-         "</Datalist>\n</Field>\n<Field>\n   Name = y\n   DataPoints = " + n + "\n<Datalist>\n" + ys +
-         "</Datalist>\n</Field>\n</Dataset>\n</Data>\n<Page>\n<Panel>\n<AxisX>\n   Min = 0\n   Max = " + n +
+  const int records = 2 * crossings + 1;
+  std::vector<double> xs(static_cast<size_t>(records)), ys(static_cast<size_t>(records));
+  for (int i = 0; i < records; ++i) {
+    xs[static_cast<size_t>(i)] = i;
+    ys[static_cast<size_t>(i)] = i % 2 ? 9 : 0;
+  }
+  return test::DataBlock(test::FieldBlock("x", xs) + test::FieldBlock("y", ys)) +
+         "<Page>\n<Panel>\n<AxisX>\n   Min = 0\n   Max = " + std::to_string(records) +
          "\n   Autorange = 2\n</AxisX>\n<Trace>\n   DataNameX = x\n   DataNameY = y\n   PlotStyle = 2\n"
          "   SetBackground = 1\n   MarkLine = 0\n<Threshold>\n   Relat = 0\n   Value = 5\n   Color = 123456\n"
          "</Threshold>\n</Trace>\n</Panel>\n</Page>\n";

@@ -49,18 +49,40 @@ inline std::string_view AfterStartTag(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 }
 
+// A Field block of a page file: the values in record order, `elements` to a record.
+inline std::string FieldBlock(const std::string& name, const std::vector<double>& values, int type = 1,
+                              int elements = 1) {
+  std::string text = "<Field>\n   Name = " + name + "\n   Type = " + std::to_string(type) +
+                     "\n   DataPoints = " + std::to_string(values.size() / static_cast<size_t>(elements)) +
+                     "\n   DataElements = " + std::to_string(elements) + "\n<Datalist>\n";
+  for (const double v : values) text += std::to_string(v) + "\n";
+  return text + "</Datalist>\n</Field>\n";
+}
+
+// A Data block of a page file holding one data set of the given Field blocks.
+inline std::string DataBlock(const std::string& fields) {
+  return "<Data>\n   Internal = 1\n<Dataset>\n" + fields + "</Dataset>\n</Data>\n";
+}
+
 // The traces of the first panel of a page file drawn into the recording context on a
-// 200 by 200 device: the logged calls that start with the prefix.
-inline std::vector<std::string> TraceCallsOf(const std::string& pageText, std::string_view prefix) {
+// 200 by 200 device: the logged calls that `keep` accepts.
+inline std::vector<std::string> TraceCallsOf(const std::string& pageText,
+                                             const std::function<bool(const std::string&)>& keep,
+                                             const DeviceCaps& caps = {}) {
   pagefile::LoadedPage loaded(pageText, {200, 200});
   EXPECT_TRUE(loaded.read);
-  RecordingDC dc;
+  RecordingDC dc(caps);
   if (loaded.read) loaded.page.Panels[0]->DrawTraces(dc, loaded.data, loaded.page.Options, {200, 200});
   std::vector<std::string> calls;
   for (const std::string& line : dc.lines()) {
-    if (line.rfind(prefix, 0) == 0) calls.push_back(line);
+    if (keep(line)) calls.push_back(line);
   }
   return calls;
+}
+
+// The same for the calls that start with the prefix.
+inline std::vector<std::string> TraceCallsOf(const std::string& pageText, std::string_view prefix) {
+  return TraceCallsOf(pageText, [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
 }  // namespace tavlin::test

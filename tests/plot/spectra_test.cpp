@@ -12,14 +12,6 @@
 namespace tavlin {
 namespace {
 
-std::string FieldBlock(const std::string& name, const std::vector<double>& values, int elements, int type) {
-  std::string text = "<Field>\n   Name = " + name + "\n   Type = " + std::to_string(type) +
-                     "\n   DataPoints = " + std::to_string(values.size() / elements) +
-                     "\n   DataElements = " + std::to_string(elements) + "\n<Datalist>\n";
-  for (const double v : values) text += std::to_string(v) + "\n";
-  return text + "</Datalist>\n</Field>\n";
-}
-
 std::vector<std::string> FillRects(const std::string& pageText) { return test::TraceCallsOf(pageText, "FillRect"); }
 
 std::string Fill(int left, int top, int right, int bottom, int index) {
@@ -32,9 +24,9 @@ std::string Fill(int left, int top, int right, int bottom, int index) {
 // unit (X 0..100 over 100 units, Y 0..10 over 100 units).
 TEST(Spectra, CellsColumnsAndColours) {
   const std::string page =
-      "<Data>\n   Internal = 1\n<Dataset>\n" + FieldBlock("t", {-50, 10, 20, 40}, 1, 0) +
-      FieldBlock("e", {5, 10}, 1, 1) + FieldBlock("z", {50, 50, -3, 100, 10, 1e99, 1, 0}, 2, 1) +
-      "</Dataset>\n</Data>\n<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
+      test::DataBlock(test::FieldBlock("t", {-50, 10, 20, 40}, 0) + test::FieldBlock("e", {5, 10}) +
+                      test::FieldBlock("z", {50, 50, -3, 100, 10, 1e99, 1, 0}, 1, 2)) +
+      "<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
       "<AxisX>\n   Min = 0\n   Max = 100\n   Autorange = 2\n</AxisX>\n"
       "<AxisY>\n   Min = 0\n   Max = 10\n   Autorange = 2\n</AxisY>\n"
       "<Trace>\n   DataNameX = t\n   DataNameY = e\n   DataNameZ = z\n   PlotStyle = 1\n   DataScale = 1\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/strutil/strutil.h"
 #include "data/archive.h"
 #include "data/markup.h"
 #include "data/services.h"
@@ -16,12 +17,6 @@
 
 namespace tavlin::pagefile {
 
-inline std::string_view Trimmed(std::string_view line) {
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
-  return line;
-}
-
 // False when the text holds no Page block.
 inline bool Read(std::string_view text, CTavlinDataset& data, CTavlinPage& page, const DataServices& services) {
   CArchive ar = CArchive::ForLoading(text, services);
@@ -30,7 +25,7 @@ inline bool Read(std::string_view text, CTavlinDataset& data, CTavlinPage& page,
   bool sawPage = false;
   int number = 0;
   while (ar.ReadLine(line)) {
-    const std::string_view tag = Trimmed(line);
+    const std::string_view tag = trimmed_view(line);
     if (tag == "<Data>") {
       CTavlinData* set = data.GetOrCreateData(++number, 0);
       set->SerializeTags(ar, "", kTagFormatVersion);

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/prompts.h"
 #include "platform/qt/qpainter_dc.h"
 #include "platform/recording_dc.h"
 #include "tests/tools/page_file.h"
@@ -33,20 +32,15 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   const std::string bytes = text.str();
-  tavlin::SilentPrompter prompts;
-  tavlin::COptions settings;
-  const tavlin::DataServices services(prompts, settings);
-  tavlin::CTavlinDataset data;
-  tavlin::CTavlinPage page(settings);
-  if (!tavlin::pagefile::Read(bytes, data, page, services)) {
+  tavlin::pagefile::LoadedPage loaded(bytes, {width, height});
+  if (!loaded.read) {
     std::fprintf(stderr, "plot_page: %s holds no Page block\n", argv[1]);
     return 1;
   }
-  tavlin::pagefile::Prepare(page, data, {width, height}, prompts);
   const std::string out = argv[2];
   if (out.size() > 4 && out.substr(out.size() - 4) == ".log") {
     tavlin::RecordingDC dc;
-    page.DrawPage(dc, data, {width, height});
+    loaded.page.DrawPage(dc, loaded.data, {width, height});
     std::ofstream(out, std::ios::binary) << dc.Text();
     return 0;
   }
@@ -56,7 +50,7 @@ int main(int argc, char** argv) {
   image.fill(Qt::white);
   {
     tavlin::QPainterDC dc(image);
-    page.DrawPage(dc, data, {width, height});
+    loaded.page.DrawPage(dc, loaded.data, {width, height});
   }
   if (!image.save(QString::fromStdString(out))) {
     std::fprintf(stderr, "plot_page: cannot write %s\n", out.c_str());

@@ -157,6 +157,39 @@ TEST(ReadTrimmedLine, TrimsCutsAndEndsAtEndOfStream) {
   EXPECT_EQ(read_trimmed_line(long_line, 10), "next");
 }
 
+TEST(ReadBoundedLine, KeepsBlanksDropsTheLineEndAndSkipsTheRestOfALongLine) {
+  std::istringstream in(" a\rb \r\n" + std::string(50, 'x') + "\r\n\r\nlast\r");
+  EXPECT_EQ(read_bounded_line(in, 10), " a\rb ");
+  EXPECT_EQ(read_bounded_line(in, 10), std::string(10, 'x'));
+  EXPECT_EQ(read_bounded_line(in, 10), "");
+  EXPECT_EQ(read_bounded_line(in, 10), "last");
+  EXPECT_EQ(read_bounded_line(in, 10), std::nullopt);
+  EXPECT_TRUE(in.eof());
+}
+
+// A buffer that gives two characters, then fails to read.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (given_) throw std::ios_base::failure("read error");
+    given_ = true;
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+    return traits_type::to_int_type(text_[0]);
+  }
+
+ private:
+  std::string text_ = "ok";
+  bool given_ = false;
+};
+
+TEST(ReadBoundedLine, AReadErrorEndsTheLineAndMarksTheStreamBad) {
+  FailingBuffer buffer;
+  std::istream in(&buffer);
+  EXPECT_EQ(read_bounded_line(in, 10), "ok");
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(read_bounded_line(in, 10), std::nullopt);
+}
+
 TEST(FindKeyValue, ReturnsTheUnquotedValueOfTheExactKey) {
   const char* text =
       "no key line\n"
