@@ -309,8 +309,6 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
   }
 }
 
-double ParseDoublePrefix(std::string_view text) { return parse_leading_double(text, 0.0, NumberForms::kDecimalOrHex); }
-
 void AppendShortestDouble(std::string& out, double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/strutil/strutil.h"
 #include "data/archive.h"
 #include "platform/device_context.h"
 
@@ -117,7 +118,9 @@ class CMarkup {
 };
 
 // A number of the tag text as strtod reads it, hexadecimal included; 0 when there is none.
-double ParseDoublePrefix(std::string_view text);
+inline double ParseDoublePrefix(std::string_view text) {
+  return parse_leading_double(text, 0.0, NumberForms::kDecimalOrHex);
+}
 // The shortest decimal text of a double that reads back to the same value.
 std::string FormatShortestDouble(double value);
 // Appends that text, for writers of many values.

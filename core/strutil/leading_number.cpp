@@ -61,6 +61,27 @@ bool IsHuge(std::string_view number, bool hex) {
   return place * (hex ? 4 : 1) + (negative ? -exponent : exponent) > 0;
 }
 
+// The number at the start of a text without leading white space, sign and all, or `none`.
+double ParseSignedNumber(std::string_view text, double none, NumberForms forms) {
+  const bool negative = TakeSign(text);
+  if (text.empty() || text.front() == '+' || text.front() == '-') return none;
+  auto format = std::chars_format::general;
+  // Without a digit after it, the x ends the number 0 ("0xg" is 0).
+  if (forms == NumberForms::kDecimalOrHex && StartsWithHexNumber(text)) {
+    format = std::chars_format::hex;
+    text.remove_prefix(2);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
+  if (error == std::errc::result_out_of_range) {
+    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
+    value = IsHuge(number, format == std::chars_format::hex) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc()) {
+    return none;
+  }
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 int64_t parse_leading_int64(std::string_view text) {
@@ -83,22 +104,16 @@ int parse_leading_int(std::string_view text) {
 }
 
 double parse_leading_double(std::string_view text, double none, NumberForms forms) {
-  text = SkipWhiteSpace(text);
-  const bool negative = TakeSign(text);
-  if (text.empty() || text.front() == '+' || text.front() == '-') return none;
-  auto format = std::chars_format::general;
-  // Without a digit after it, the x ends the number 0 ("0xg" is 0).
-  if (forms == NumberForms::kDecimalOrHex && StartsWithHexNumber(text)) {
-    format = std::chars_format::hex;
-    text.remove_prefix(2);
-  }
+  const char* first = text.data();
+  const char* const last = first + text.size();
+  while (first < last && is_white_space(*first)) ++first;
+  // The common case first, kept short: a number without a sign or with a '-', which
+  // from_chars reads as it is (unless an x after a 0 may begin a hexadecimal number).
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
-  if (error == std::errc::result_out_of_range) {
-    const std::string_view number(text.data(), static_cast<size_t>(end - text.data()));
-    value = IsHuge(number, format == std::chars_format::hex) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc()) {
-    return none;
+  const auto quick = std::from_chars(first, last, value);
+  if (quick.ec == std::errc() &&
+      (forms == NumberForms::kDecimal || quick.ptr == last || ascii_upper(*quick.ptr) != 'X')) {
+    return value;
   }
-  return negative ? -value : value;
+  return ParseSignedNumber(std::string_view(first, static_cast<size_t>(last - first)), none, forms);
 }
