@@ -16,12 +16,12 @@
 #include "data/options.h"
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
+#include "platform/qt/qt_text.h"
 
 namespace tavlin {
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The token list: hidden again, with the focus back in the mask, whenever its drop-down
@@ -75,7 +75,7 @@ CDelimDlg::CDelimDlg(DelimiterSettings settings, QWidget* parent)
   headerLines_->setRange(0, DelimiterEditor::kMaxHeaderLines);
   layout->addWidget(headerLines_, 9, 1);
   layout->addWidget(Buttons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel), 10, 0, 1, 2);
-  comment_->setText(Q(editor_.Settings().comment));
+  comment_->setText(ToQString(editor_.Settings().comment));
   headerLines_->setValue(editor_.Settings().headerLines);
   Show();
   connect(choices_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -93,7 +93,7 @@ CDelimDlg::CDelimDlg(DelimiterSettings settings, QWidget* parent)
 
 void CDelimDlg::Show() {
   choices_->button(editor_.Choice())->setChecked(true);
-  delimiters_->setText(Q(editor_.Settings().delimiters));
+  delimiters_->setText(ToQString(editor_.Settings().delimiters));
   delimiters_->setEnabled(editor_.DelimiterEditable());
 }
 
@@ -119,7 +119,7 @@ CDataTypeDlg::CDataTypeDlg(std::vector<std::unique_ptr<CTavlinField>> fields, co
   layout->addWidget(text);
   layout->addWidget(new QLabel("Field Name / Time", this));
   layout->addWidget(list_);
-  for (std::string_view sample : kTimeFormatSamples) formats_->addItem(Q(sample));
+  for (std::string_view sample : kTimeFormatSamples) formats_->addItem(ToQString(sample));
   auto* style = new QButtonGroup(this);
   style->addButton(fixed_, DataTypeEditor::kFixed);
   style->addButton(mask_, DataTypeEditor::kMask);
@@ -173,7 +173,7 @@ void CDataTypeDlg::FillList() {
   showing_ = true;
   list_->clear();
   for (size_t i = 0; i < editor_.Count(); ++i) {
-    auto* item = new QListWidgetItem(Q(editor_.Field(i).Name), list_);
+    auto* item = new QListWidgetItem(ToQString(editor_.Field(i).Name), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(editor_.Checked(i) ? Qt::Checked : Qt::Unchecked);
   }
@@ -203,8 +203,8 @@ void CDataTypeDlg::Join() {
 void CDataTypeDlg::ShowEditor() {
   showing_ = true;
   formats_->setCurrentIndex(editor_.FormatIndex());
-  maskEdit_->setText(Q(editor_.Mask()));
-  sample_->setText(Q(editor_.Sample()));
+  maskEdit_->setText(ToQString(editor_.Mask()));
+  sample_->setText(ToQString(editor_.Sample()));
   fixed_->setChecked(editor_.Style() == DataTypeEditor::kFixed);
   mask_->setChecked(editor_.Style() == DataTypeEditor::kMask);
   formats_->setEnabled(editor_.FormatListEnabled());
@@ -238,7 +238,7 @@ CAssignFieldDlg::CAssignFieldDlg(std::vector<std::string> expected, std::vector<
   layout->addWidget(available_, 2, 0);
   layout->addWidget(list_, 2, 1);
   layout->addWidget(Buttons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel), 3, 0, 1, 2);
-  for (const std::string& column : editor_.Columns()) available_->addItem(Q(column));
+  for (const std::string& column : editor_.Columns()) available_->addItem(ToQString(column));
   ShowEntries();
   connect(list_, &QListWidget::itemClicked, this, [this] { AssignSelected(); });
 }
@@ -246,7 +246,7 @@ CAssignFieldDlg::CAssignFieldDlg(std::vector<std::string> expected, std::vector<
 void CAssignFieldDlg::ShowEntries() {
   const int row = list_->currentRow();
   list_->clear();
-  for (const std::string& entry : editor_.Entries()) list_->addItem(Q(entry));
+  for (const std::string& entry : editor_.Entries()) list_->addItem(ToQString(entry));
   list_->setCurrentRow(row);
 }
 

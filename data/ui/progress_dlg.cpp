@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_text.h"
+
 namespace tavlin {
 
 namespace {
@@ -88,7 +90,7 @@ void CProgressDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CProgressDlg::SetStatus(std::string_view text) {
-  statusText_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  statusText_ = ToQString(text);
   Refresh();
 }
 
