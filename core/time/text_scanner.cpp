@@ -38,14 +38,6 @@ bool ReadPlainDecimal(const char* begin, const char* end, double& value, const c
   return true;
 }
 
-// A number too large or too small for a double: infinity or zero, as strtod gives.
-double OutOfRangeValue(std::string_view number) {
-  const size_t exponent = number.find_first_of("eE");
-  const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-  if (tiny) return 0.0;
-  return number.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
-}
-
 class Scanner {
  public:
   Scanner(std::string_view text, ScanResult& result, bool dash_is_blank)
@@ -105,7 +97,8 @@ class Scanner {
       if (dash_is_blank_) end = std::find(begin, end, '-');
       const auto [parsed_end, error] = std::from_chars(begin, end, value);
       if (error == std::errc::invalid_argument) return false;
-      if (error == std::errc::result_out_of_range) value = OutOfRangeValue(std::string_view(begin, parsed_end));
+      // Beyond the range of a double: infinity or zero, as strtod gives.
+      if (error == std::errc::result_out_of_range) value = parse_leading_double(std::string_view(begin, parsed_end));
       stop = parsed_end;
     }
     Store().real = value;

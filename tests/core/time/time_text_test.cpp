@@ -143,7 +143,7 @@ TEST(TimeText, RoundsToThePrintedPrecisionBeforeSplitting) {
 
 TEST(TimeText, ReadingFollowsScanfRules) {
   struct Case {
-    const char* text;
+    std::string text;
     int code;
     double expected;
   };
@@ -166,6 +166,8 @@ TEST(TimeText, ReadingFollowsScanfRules) {
       {"1104928205.25", BINARY, kExampleTime},
       {"abc", BINARY, 0.0},
       {"1e400", BINARY, std::numeric_limits<double>::infinity()},
+      {"1" + std::string(400, '0') + "e-5", BINARY, std::numeric_limits<double>::infinity()},  // huge by its digits
+      {"0." + std::string(400, '0') + "1", BINARY, 0.0},                                       // tiny by its zeros
       {"66005 3600", PVODATE1, time_from_fields(1966, 1, 5, 1, 0, 0)},
       {"101005 3600", PVODATE1, time_from_fields(2001, 1, 5, 1, 0, 0)},  // printed years from 2000 read back
       {"101005 3600500", PVODATE2, time_from_fields(2001, 1, 5, 1, 0, 0.5)},
