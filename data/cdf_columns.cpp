@@ -4,8 +4,9 @@
 #include "data/cdf_columns.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+
+#include "core/strutil/strutil.h"
 
 namespace tavlin {
 
@@ -40,7 +41,9 @@ bool IsThemis(const CdfFile& file) {
 // digit, blank, comma or '_', and at most limit characters.
 std::string LabelPart(std::string_view label, size_t limit) {
   const auto end = std::find_if(label.begin(), label.end(), [](char c) {
-    return !(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == ',' || c == '_');
+    const char letter = ascii_upper(c);
+    const bool alphanumeric = (letter >= 'A' && letter <= 'Z') || (c >= '0' && c <= '9');
+    return !(alphanumeric || c == ' ' || c == ',' || c == '_');
   });
   return std::string(label.substr(0, std::min<size_t>(static_cast<size_t>(end - label.begin()), limit)));
 }

@@ -1,9 +1,9 @@
 // The drawing passes of a page and its panels: backgrounds, markers, traces, axes and
 // marker titles.
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
+#include "core/strutil/strutil.h"
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
 #include "plot/page_tokens.h"
@@ -43,13 +43,7 @@ void CTavlinPanel::DrawBackground(DeviceContext& dc) const {
 namespace {
 
 // The leading whole number of the marker's weight text; 0 when there is none.
-int MarkerWidth(const CTavlinMarker& marker) {
-  std::string_view text = marker.MarkerWeight;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  long long width = 0;
-  std::from_chars(text.data(), text.data() + text.size(), width);
-  return static_cast<int>(std::clamp<long long>(width, 0, 1 << 20));
-}
+int MarkerWidth(const CTavlinMarker& marker) { return std::clamp(parse_leading_int(marker.MarkerWeight), 0, 1 << 20); }
 
 }  // namespace
 

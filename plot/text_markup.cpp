@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/strutil/strutil.h"
 #include "core/strutil/utf8.h"
 #include "platform/prompts.h"
 #include "plot/named_colors.h"
@@ -99,7 +100,7 @@ class MarkupReader {
     while (pos_ < text_.size()) {
       if (text_[pos_] != '\\') return Character();
       if (++pos_ >= text_.size()) break;  // a trailing backslash is ignored
-      const char code = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_])));
+      const char code = ascii_lower(text_[pos_]);
       if (code == '\\') return Character();
       ++pos_;
       Token token{Token::kCode, {}, code};
@@ -244,7 +245,7 @@ void DrawRichText(DeviceContext& dc, int x, int y, std::string_view text, bool n
       }
       case 'p': (rotated ? pen.y : pen.x) += rotated ? lastWidth : -lastWidth; break;
       case 'c': {
-        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(token.argument)));
+        const char key = ascii_upper(token.argument);
         const CColorItem* item = FindColorItem(ColorItems(), std::string(1, key == 'A' ? '6' : key));
         if (!noColor && item) dc.SetTextColor(item->Color);
         break;
