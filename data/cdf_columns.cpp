@@ -121,7 +121,7 @@ void AddColumns(const CdfVariable& variable, Namer& namer, bool themis, std::str
   const size_t elements =
       valueClass == ValueClass::kTime || variable.dims.empty() ? 1 : static_cast<size_t>(variable.dims.front());
   const size_t row = static_cast<size_t>(variable.ValuesPerRecord()) / std::max<size_t>(elements, 1);
-  for (size_t j = 0; j < elements; ++j) {
+  for (size_t j = 0; j < std::min(elements, kMaxCdfFieldsPerVariable); ++j) {
     CdfColumn column;
     column.variable = &variable;
     column.value = j * row;

@@ -26,6 +26,11 @@ struct CdfColumn {
   bool unixSeconds = false;  // a THEMIS double time: seconds since 1970
 };
 
+// The most fields one variable gives: the first elements of a larger one. A file can
+// declare millions of elements a record, and a field each would be beyond any use while
+// making discovery take minutes.
+inline constexpr size_t kMaxCdfFieldsPerVariable = 4096;
+
 // What discovery and reading decide alike about a file.
 struct CdfPlan {
   cdf::VariableKind kind = cdf::VariableKind::kZ;  // zVariables when the file has any

@@ -252,6 +252,25 @@ TEST(CdfReader, FillValuesBecomeUndefinedAndTimesAreFilled) {
   EXPECT_EQ(Loaded(set.Field("short")), (std::vector<double>{7, U, U}));  // one record of three
 }
 
+TEST(CdfReader, AHugeVariableGivesFieldsForItsFirstElementsOnly) {
+  test::TempDir dir;
+  cdf::test::WriterFile file;
+  cdf::test::WriterVariable wide;
+  wide.name = "wide";
+  wide.type = cdf::kReal4;
+  wide.dims = {static_cast<int32_t>(kMaxCdfFieldsPerVariable) + 5};
+  wide.dim_varys = {true};
+  wide.records = {0};
+  std::vector<float> values(kMaxCdfFieldsPerVariable + 5);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i);
+  wide.values = cdf::test::Pack(values);
+  file.variables = {wide};
+  LoadedCdf set(test::WriteCdfCase(dir, "wide.cdf", file));
+  ASSERT_EQ(set.loaded, 1);
+  ASSERT_EQ(set.data->Fields.size(), kMaxCdfFieldsPerVariable);
+  EXPECT_EQ(Loaded(*set.data->Fields.back()), (std::vector<double>{kMaxCdfFieldsPerVariable - 1.0}));
+}
+
 TEST(CdfReader, RecordCountIsTheLastRecordPlusOneOfTheVariablesUsed) {
   test::TempDir dir;
   struct Case {
