@@ -14,7 +14,7 @@ ParallelRounds::ParallelRounds(size_t workers, Job job)
     : job_(std::move(job)), rounds_(workers, [this](size_t worker) { RunPieces(worker); }) {}
 
 size_t ParallelRounds::WorkersFor(int64_t records) {
-  const auto cores = static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const size_t cores = UsableProcessors();
   const auto wanted = static_cast<size_t>(std::max<int64_t>(records / kRecordsPerWorker, 1));
   return std::min({cores, kMaxWorkers, wanted});
 }

@@ -26,7 +26,8 @@ class ParallelRounds {
   // free; returns when all are done.
   void Run(int64_t begin, int64_t end);
 
-  // Workers worth using for `records` records: one for small files, else up to 8 cores.
+  // Workers worth using for `records` records: one for small files, else one per
+  // processor the process may run on, up to 8.
   static size_t WorkersFor(int64_t records);
 
  private:
@@ -38,7 +39,9 @@ class ParallelRounds {
 
   Job job_;
   int64_t begin_ = 0, end_ = 0;
-  std::atomic<int64_t> next_{0};  // the next piece of the round to hand out
+  // The next piece of the round to hand out, on a cache line of its own: every worker
+  // takes pieces from it, while the fields above are only read during a round.
+  alignas(64) std::atomic<int64_t> next_{0};
   WorkerRounds rounds_;
 };
 

@@ -1,25 +1,10 @@
 #include <algorithm>
 #include <limits>
-#include <new>
 
 #include "data/tavlin_data.h"
+#include "data/value_buffer.h"
 
 namespace tavlin {
-
-namespace {
-
-// A buffer for count values, contents unset; null when count is not positive, too
-// large to address or memory is short.
-std::unique_ptr<double[]> NewValues(int64_t count) {
-  if (count <= 0 || static_cast<uint64_t>(count) > std::numeric_limits<size_t>::max() / sizeof(double)) return {};
-  try {
-    return std::make_unique_for_overwrite<double[]>(static_cast<size_t>(count));
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-}
-
-}  // namespace
 
 int64_t CTavlinField::ValueCountFor(int64_t records, int64_t elements) {
   if (records <= 0 || elements <= 0) return 0;
@@ -31,7 +16,7 @@ CTavlinField::CTavlinField(const CTavlinField& other) { *this = other; }
 
 CTavlinField& CTavlinField::operator=(const CTavlinField& other) {
   if (this == &other) return *this;
-  std::unique_ptr<double[]> copy = NewValues(other.valueCount_);
+  std::unique_ptr<double[]> copy = NewValueBuffer(other.valueCount_);
   const int64_t copied = copy ? other.valueCount_ : 0;
   if (copy) std::copy_n(other.values_.get(), copied, copy.get());
   CopyAttributes(&other);
@@ -57,7 +42,7 @@ int64_t CTavlinField::RecordsHeld() const {
 double* CTavlinField::AllocateValues(int64_t records, int64_t elements) {
   FreeValues();
   const int64_t count = ValueCountFor(records, elements);
-  std::unique_ptr<double[]> values = NewValues(count);
+  std::unique_ptr<double[]> values = NewValueBuffer(count);
   if (!values) return nullptr;
   AdoptValues(std::move(values), count);
   DataPoints = records;
@@ -90,7 +75,7 @@ void CTavlinField::CopyAttributes(const CTavlinField* other) {
 
 void CTavlinField::AppendRecords(const CTavlinField& other) {
   if (ValueLayout == kValueList) {
-    std::unique_ptr<double[]> merged = NewValues(valueCount_ + other.valueCount_);
+    std::unique_ptr<double[]> merged = NewValueBuffer(valueCount_ + other.valueCount_);
     if (!merged) return;
     std::copy_n(values_.get(), valueCount_, merged.get());
     std::copy_n(other.values_.get(), other.valueCount_, merged.get() + valueCount_);
@@ -106,7 +91,7 @@ void CTavlinField::AppendRecords(const CTavlinField& other) {
   const int64_t otherElements = std::max<int64_t>(other.DataElements, 1);
   const int64_t otherRecords = other.RecordsHeld();
   const int64_t total = ValueCountFor(ourRecords + otherRecords, elements);
-  std::unique_ptr<double[]> merged = NewValues(total);
+  std::unique_ptr<double[]> merged = NewValueBuffer(total);
   if (!merged && total != 0) return;
   std::copy_n(values_.get(), ourRecords * elements, merged.get());
   double* out = merged.get() + ourRecords * elements;
@@ -124,14 +109,14 @@ void CTavlinField::AppendListValue(const CTavlinField& other) {
   if (ValueLayout != kValueList) {
     // Becomes a one-point list of its first value (an empty list when it has none).
     const int64_t kept = valueCount_ > 0 ? 1 : 0;
-    std::unique_ptr<double[]> list = NewValues(kept);
+    std::unique_ptr<double[]> list = NewValueBuffer(kept);
     if (list) list[0] = values_[0];
     AdoptValues(std::move(list), kept);
     DataPoints = kept;
     DataElements = 1;
     ValueLayout = kValueList;
   }
-  std::unique_ptr<double[]> grown = NewValues(valueCount_ + 1);
+  std::unique_ptr<double[]> grown = NewValueBuffer(valueCount_ + 1);
   if (!grown) return;
   std::copy_n(values_.get(), valueCount_, grown.get());
   grown[valueCount_] = other.valueCount_ > 0 ? other.values_[0] : kUndefinedValue;
@@ -145,7 +130,7 @@ void CTavlinField::AppendElementColumn(const CTavlinField& other) {
   const int64_t otherElements = std::max<int64_t>(other.DataElements, 1);
   const int64_t otherRecords = other.RecordsHeld();
   const int64_t total = ValueCountFor(records, elements + 1);
-  std::unique_ptr<double[]> widened = NewValues(total);
+  std::unique_ptr<double[]> widened = NewValueBuffer(total);
   if (!widened && total != 0) return;
   for (int64_t r = 0; r < records; ++r) {
     double* out = widened.get() + r * (elements + 1);

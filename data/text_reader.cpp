@@ -57,14 +57,25 @@ std::string_view CutLine(std::string_view line, std::string_view comment) {
 // What a line is, in the low bits, and whether its values were read (kConverted).
 enum LineKind : uint8_t { kPassOver = 0, kGood = 1, kBad = 2, kKindBits = 3, kConverted = 4 };
 
+// The size of a cache line. The state each worker rewrites for every line (a run's line
+// kinds and rows, a worker's item list) starts on a line of its own: two workers that
+// write into one cache line hand it back and forth between their cores on every write.
+constexpr size_t kCacheLine = 64;
+
 // A run of whole lines of a block, handled by one worker at a time.
-struct LineChunk {
+struct alignas(kCacheLine) LineChunk {
   std::string_view lines;
   bool hasLines = false;  // an empty run may still be one empty line
   std::vector<uint8_t> kinds;
   std::vector<double> rows;  // the values of its good lines, one row each
   int64_t firstRecord = 0;   // the record index of its first record
   size_t linesToRead = 0;    // its lines before the end of the reading
+};
+
+// What a worker reuses from line to line.
+struct alignas(kCacheLine) WorkerScratch {
+  std::vector<TextItem> items;  // the items of the line being read
+  std::string timeText;         // a time joined from several items
 };
 
 // Reads the records of a file block by block. Each block is cut into runs of lines that
@@ -97,8 +108,7 @@ class TextRecordPass {
         estimate_(estimate),
         nextCheck_(load.Step()),
         chunks_(kChunks),
-        items_(ParallelRounds::kMaxWorkers),
-        scratch_(ParallelRounds::kMaxWorkers),
+        workers_(ParallelRounds::kMaxWorkers),
         rounds_(ParallelRounds::WorkersFor(estimate), [this](int64_t begin, int64_t end, size_t worker) {
           for (int64_t c = begin; c < end; ++c) storing_ ? Store(chunks_[c]) : Read(chunks_[c], worker);
         }) {}
@@ -139,17 +149,17 @@ class TextRecordPass {
     chunk.kinds.clear();
     chunk.rows.clear();
     if (!chunk.hasLines) return;
-    std::vector<TextItem>& items = items_[worker];
+    WorkerScratch& scratch = workers_[worker];
     const size_t rowSize = layout_.RowSize();
     ForEachLine(chunk.lines, [&](std::string_view line) {
       line = CutLine(line, comment_);
       uint8_t kind = kPassOver;
       if (!line.empty()) {
-        kind = SplitItems(line, delimiters_, items) == layout_.ExpectedItems() ? kGood | kConverted : kBad;
+        kind = SplitItems(line, delimiters_, scratch.items) == layout_.ExpectedItems() ? kGood | kConverted : kBad;
       }
       if (kind & kConverted) {
         chunk.rows.resize(chunk.rows.size() + rowSize);
-        layout_.Convert(items, chunk.rows.data() + chunk.rows.size() - rowSize, flags_, scratch_[worker]);
+        layout_.Convert(scratch.items, chunk.rows.data() + chunk.rows.size() - rowSize, flags_, scratch.timeText);
       }
       chunk.kinds.push_back(kind);
       return true;
@@ -217,8 +227,7 @@ class TextRecordPass {
   bool ended_ = false;
   bool storing_ = false;
   std::vector<LineChunk> chunks_;
-  std::vector<std::vector<TextItem>> items_;
-  std::vector<std::string> scratch_;
+  std::vector<WorkerScratch> workers_;
   ParallelRounds rounds_;
 };
 

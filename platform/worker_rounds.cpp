@@ -1,9 +1,20 @@
 #include "platform/worker_rounds.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
 namespace tavlin {
+
+size_t UsableProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<size_t>(CPU_COUNT(&allowed));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 WorkerRounds::WorkerRounds(size_t workers, Body body) : body_(std::move(body)) {
   try {

@@ -13,6 +13,10 @@
 
 namespace tavlin {
 
+// The processors this process may run on: its affinity mask (which `taskset` and a
+// container's cpuset narrow), or the machine's count when the mask cannot be read.
+size_t UsableProcessors();
+
 class WorkerRounds {
  public:
   // The work of one worker in a round; it must not throw.

@@ -327,8 +327,12 @@ constexpr std::string_view kFieldLetters = "YMDhmsf";
 // shape, Y M D h m s f are the digits of year, month, day, hour, minute, whole and
 // fractional seconds, W the letters of a month word, and any other character itself.
 constexpr std::string_view kRvnShape = "YYYY-WWW-DD hh:mm:ss.fff";
-constexpr std::string_view kPdsShape = "YYYY-MM-DDThh:mm:ss.fffZ";
-constexpr std::string_view kHighResolutionShape = "YYYY-MM-DDThh:mm:ss.ffffff";
+// ISO times with milliseconds or microseconds, with or without the trailing Z (the form
+// most other tools write): four lengths, so the length alone picks the shape to try.
+constexpr std::string_view kIsoMillisecondsShape = "YYYY-MM-DDThh:mm:ss.fff";
+constexpr std::string_view kIsoMillisecondsZShape = "YYYY-MM-DDThh:mm:ss.fffZ";
+constexpr std::string_view kIsoMicrosecondsShape = "YYYY-MM-DDThh:mm:ss.ffffff";
+constexpr std::string_view kIsoMicrosecondsZShape = "YYYY-MM-DDThh:mm:ss.ffffffZ";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -377,11 +381,26 @@ bool ReadShape(std::string_view text, ReadFields& f) {
   return true;
 }
 
+bool ReadIsoShape(std::string_view text, ReadFields& f) {
+  switch (text.size()) {
+    case kIsoMillisecondsShape.size(): return ReadShape<kIsoMillisecondsShape>(text, f);
+    case kIsoMillisecondsZShape.size(): return ReadShape<kIsoMillisecondsZShape>(text, f);
+    case kIsoMicrosecondsShape.size(): return ReadShape<kIsoMicrosecondsShape>(text, f);
+    case kIsoMicrosecondsZShape.size(): return ReadShape<kIsoMicrosecondsZShape>(text, f);
+    default: return false;
+  }
+}
+
 bool ReadCanonicalText(std::string_view text, int code, ReadFields& f) {
   switch (code) {
     case RVN_STYLE: return ReadShape<kRvnShape>(text, f);
-    case PDS_STYLE: return ReadShape<kPdsShape>(text, f);
-    case HRYMD: return ReadShape<kHighResolutionShape>(text, f);
+    // The formats whose pattern reads year-month-day, T, hours and minutes of two digits
+    // and the seconds as a decimal, the Z after it read as a character or not at all.
+    case PDS_STYLE:
+    case CUSTOM4:
+    case CUSTOM5:
+    case HRYMD:
+    case HR1PDSYMD: return ReadIsoShape(text, f);
     default: return false;
   }
 }

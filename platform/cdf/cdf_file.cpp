@@ -180,9 +180,7 @@ Output Interleaved(double* out, size_t values, int64_t first, std::optional<doub
 }
 
 // Threads worth starting for count pieces of work: none below kPiecesPerThread each.
-size_t ThreadCount(size_t count) {
-  return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / kPiecesPerThread);
-}
+size_t ThreadCount(size_t count) { return std::min<size_t>(UsableProcessors(), count / kPiecesPerThread); }
 
 // Runs the pieces of a read in batches on a fixed set of threads, the caller's among them,
 // each with its own buffers (the caller's keep their inflated block between reads) and

@@ -316,4 +316,27 @@ TEST(TimeText, CanonicalShortcutAgreesWithThePatternReader) {
   EXPECT_EQ(text_to_time("2001-jAN-05 12:30:05.250", RVN_STYLE), kExampleTime);
 }
 
+// ISO times with milliseconds or microseconds, with or without a trailing Z, in every
+// format that accepts them, and near misses that must fall back to the pattern reader.
+TEST(TimeText, IsoShortcutAgreesWithThePatternReaderInEveryFormat) {
+  const char* const texts[] = {
+      "2026-01-01T12:34:56.789",     "2026-01-01T12:34:56.789Z",    "2026-01-01T12:34:56.789012",
+      "2026-01-01T12:34:56.789012Z", "2026-01-01T12:34:56.789X",    "2026-01-01T12:34:56.78Z",
+      "2026-01-01 12:34:56.789Z",    "2026-1-01T12:34:56.789Z",     "9999-99-99T99:99:99.999Z",
+      "2026-01-01T12:34:56.7890Z",   "2026-01-01T12:34:56.789012X", "-026-01-01T12:34:56.789Z",
+  };
+  for (int code = 0; code < kTimeFormatCount; ++code) {
+    for (const char* text : texts) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(text_to_time(text, code)),
+                std::bit_cast<uint64_t>(text_to_time_by_pattern(text, code)))
+          << code << " " << text;
+    }
+  }
+  // 2026-01-01T12:34:56.789 is 1893501296.789 s after 1966-01-01 (Python's datetime).
+  for (int code : {PDS_STYLE, CUSTOM4, CUSTOM5, HRYMD, HR1PDSYMD}) {
+    EXPECT_NEAR(text_to_time("2026-01-01T12:34:56.789Z", code), 1893501296.789, 1e-6) << code;
+    EXPECT_NEAR(text_to_time("2026-01-01T12:34:56.789", code), 1893501296.789, 1e-6) << code;
+  }
+}
+
 }  // namespace
