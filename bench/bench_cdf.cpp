@@ -1,7 +1,9 @@
 // Loading a day of 128 Hz data (TT2000 epoch + a 3-vector of floats, with their fill
 // values) from a CDF into the fields of a data set, as the document does (column
-// discovery, then the records through the CDF reader): plain against reading the same file
-// whole, GZIP-compressed against zlib inflating the same compressed blocks alone.
+// discovery, then the records through the CDF reader): plain against the floor of any load
+// (the file read into fresh memory of the values' size), GZIP-compressed against zlib
+// inflating the same compressed blocks alone; and the peak memory of both loads against
+// the size of the values loaded.
 #include <zlib.h>
 
 #include <cmath>
@@ -81,12 +83,24 @@ void LoadDay(benchmark::State& state, int32_t compression, double target) {
   state.counters["target"] = target;
 }
 
-void BM_CdfPlainOurs(benchmark::State& state) { LoadDay(state, 0, 2.0); }
+// Four fields of a day of doubles: the epoch and the three components.
+constexpr int64_t kDayValuesBytes = kDayRecords * 4 * static_cast<int64_t>(sizeof(double));
+
+void BM_CdfPlainOurs(benchmark::State& state) { LoadDay(state, 0, 1.5); }
 
 void BM_CdfPlainRef(benchmark::State& state) {
   const std::filesystem::path path = DayFilePath(0);
-  for (auto _ : state) ReadWholeFile(path);
+  for (auto _ : state) ReadIntoFreshBuffer(path, kDayValuesBytes);
 }
+
+void PeakMemory(benchmark::State& state, int32_t compression) {
+  const std::filesystem::path path = DayFilePath(compression);
+  MeasurePeakMemory(state, [&] { return LoadDataFile(path, true)->RecordCount == kDayRecords; });
+  state.counters["target"] = 1.1;
+}
+void BM_CdfPlainPeakMemory(benchmark::State& state) { PeakMemory(state, 0); }
+void BM_CdfGzipPeakMemory(benchmark::State& state) { PeakMemory(state, 5); }
+void BM_CdfValuesSize(benchmark::State& state) { ValuesSizeAsTime(state, kDayValuesBytes); }
 
 void BM_CdfGzipOurs(benchmark::State& state) { LoadDay(state, 5, 1.3); }
 
@@ -136,6 +150,26 @@ BENCHMARK(BM_CdfPlainOurs)->Name("cdf_load_day_plain/ours")->Unit(benchmark::kMi
 BENCHMARK(BM_CdfPlainRef)->Name("cdf_load_day_plain/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CdfGzipOurs)->Name("cdf_load_day_gzip/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CdfGzipRef)->Name("cdf_load_day_gzip/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CdfPlainPeakMemory)
+    ->Name("cdf_load_plain_peak_memory/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_CdfValuesSize)
+    ->Name("cdf_load_plain_peak_memory/ref")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_CdfGzipPeakMemory)
+    ->Name("cdf_load_gzip_peak_memory/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_CdfValuesSize)
+    ->Name("cdf_load_gzip_peak_memory/ref")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace tavlin::bench

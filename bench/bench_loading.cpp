@@ -1,14 +1,14 @@
 // Loading a day of 128 Hz data (an ISO time and three components per record) into a
-// data set: from CSV against pandas' read_csv of the same file, with the peak memory of
-// the load against the size of the values loaded, and from a flatfile and a ZTB file
-// against reading each file whole.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// data set: from CSV against DuckDB's read_csv, pandas' read_csv and cat of the same file,
+// and on every processor against one; from a flatfile and a ZTB file against the floor of
+// any load (the file read into fresh memory of the values' size); and the peak memory of
+// each load against the size of the values loaded.
+#include <sched.h>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "bench/bench_support.h"
 #include "core/flatfile/flatfile.h"
 #include "core/numfmt/numfmt.h"
+#include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
 #include "data/ztb_format.h"
 
@@ -44,7 +45,7 @@ void WriteCsv(const fs::path& path) {
   for (int64_t r = 0; r < kDayRecords; ++r) {
     const int64_t ms = r * 1000 / 128;
     char time[32];
-    std::snprintf(time, sizeof time, "2026-01-01T%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+    std::snprintf(time, sizeof time, "2026-01-01T%02d:%02d:%02d.%03dZ", static_cast<int>(ms / 3600000),
                   static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
     line = time;
     for (int axis = 0; axis < 3; ++axis) {
@@ -57,7 +58,7 @@ void WriteCsv(const fs::path& path) {
   }
 }
 
-fs::path MakeCsv() { return tavlin::bench::GeneratedFile("day_128hz.csv", WriteCsv); }
+fs::path MakeCsv() { return tavlin::bench::GeneratedFile("day_128hz_z.csv", WriteCsv); }
 
 fs::path MakeFlatfile() {
   const fs::path base = tavlin::bench::DataDir() / "day128ff";
@@ -96,7 +97,7 @@ void WriteZtb(const fs::path& path) {
 
 fs::path MakeZtb() { return tavlin::bench::GeneratedFile("day_128hz.ztb", WriteZtb); }
 
-// The time column of the CSV file: ISO text with milliseconds.
+// The time column of the CSV file: ISO text with milliseconds and a trailing Z.
 void ReadIsoTime(tavlin::CTavlinData& data) {
   data.Fields[0]->Type = 0;
   data.Fields[0]->TimeFormat = kIsoMillisecondsFormat;
@@ -110,11 +111,68 @@ void TimeFileLoads(benchmark::State& state, const fs::path& path, bool timeFirst
   tavlin::bench::TimeLoads(state, [&] { return Load(path, timeFirstColumn); });
 }
 
-void BM_CsvOurs(benchmark::State& state) {
-  TimeFileLoads(state, MakeCsv(), true);
-  state.counters["target"] = 0.33;
+// The bytes of the values a load of the file gives, found by one load and kept.
+int64_t ValuesBytesOf(const fs::path& path, bool timeFirstColumn) {
+  static std::map<fs::path, int64_t> known;
+  auto [at, added] = known.try_emplace(path, 0);
+  if (added) at->second = tavlin::bench::ValuesBytes(*Load(path, timeFirstColumn));
+  return at->second;
 }
+
+void TimePeakMemory(benchmark::State& state, const fs::path& path, bool timeFirstColumn) {
+  tavlin::bench::MeasurePeakMemory(state, [&] { return Load(path, timeFirstColumn)->RecordCount == kDayRecords; });
+  state.counters["target"] = 1.1;
+}
+
+void TimeFreshBufferFloor(benchmark::State& state, const fs::path& path, const fs::path& loaded) {
+  const int64_t bytes = ValuesBytesOf(loaded, false);
+  for (auto _ : state) tavlin::bench::ReadIntoFreshBuffer(path, bytes);
+}
+
+// Restricts the calling thread, and the threads it starts, to the first processor it may
+// run on, as `taskset -c N` would; restores its processors when it goes.
+class OnOneProcessor {
+ public:
+  OnOneProcessor() {
+    CPU_ZERO(&saved_);
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    int first = 0;
+    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &saved_)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  OnOneProcessor(const OnOneProcessor&) = delete;
+  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
+void BM_CsvOurs(benchmark::State& state) { TimeFileLoads(state, MakeCsv(), true); }
 BENCHMARK(BM_CsvOurs)->Name("csv_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// DuckDB's read_csv into a table, its column types detected (the times become timestamps),
+// on as many threads as our load may use.
+void BM_CsvDuckDb(benchmark::State& state) {
+  const std::string node = tavlin::bench::DuckDbNode();
+  if (node.empty()) {
+    state.SkipWithError("DuckDB is not installed (bench/run installs it with npm)");
+    return;
+  }
+  const fs::path script = fs::path(__FILE__).parent_path() / "duckdb_read_csv.js";
+  const std::string command = node + " '" + script.string() + "' '" + MakeCsv().string() + "' " +
+                              std::to_string(tavlin::UsableProcessors()) + " 2>/dev/null";
+  for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
+  state.counters["target"] = 0.35;
+}
+BENCHMARK(BM_CsvDuckDb)
+    ->Name("csv_load_day/ref-duckdb")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_CsvPandas(benchmark::State& state) {
   const fs::path csv = MakeCsv();
@@ -123,59 +181,104 @@ void BM_CsvPandas(benchmark::State& state) {
                               "\"); print(\"seconds=%f\" % (time.perf_counter() - t))'";
   for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
 }
-BENCHMARK(BM_CsvPandas)->Name("csv_load_day/ref")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvPandas)
+    ->Name("csv_load_day/ref-pandas")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
-// Peak memory of a CSV load, measured as the largest resident size of a child process
-// that does nothing else, against the bytes of the values loaded (records x 4 doubles).
-// Both are reported as "times" in seconds per gigabyte so that the figure's ratio is the
-// ratio of the two sizes.
-void BM_CsvPeakMemory(benchmark::State& state) {
+void BM_CsvCat(benchmark::State& state) {
   const fs::path csv = MakeCsv();
-  for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) _exit(Load(csv, true)->RecordCount == kDayRecords ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("load failed");
-    state.SetIterationTime(static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e9);
-  }
-  state.counters["target"] = 1.2;
+  for (auto _ : state) tavlin::bench::ReadWholeFile(csv);
+  state.counters["target"] = 12;
 }
+BENCHMARK(BM_CsvCat)->Name("csv_load_day/ref-cat")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same load on every processor the process may use (up to 8 workers) against one.
+void BM_CsvAllWorkers(benchmark::State& state) {
+  TimeFileLoads(state, MakeCsv(), true);
+  state.counters["workers"] = static_cast<double>(tavlin::ParallelRounds::WorkersFor(kDayRecords));
+  state.counters["target"] = 0.2;
+}
+BENCHMARK(BM_CsvAllWorkers)->Name("csv_load_workers/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CsvOneWorker(benchmark::State& state) {
+  const OnOneProcessor one;
+  TimeFileLoads(state, MakeCsv(), true);
+}
+BENCHMARK(BM_CsvOneWorker)->Name("csv_load_workers/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Peak memory: the largest resident size of a child process that only loads the file,
+// against the bytes of the values loaded.
+void BM_CsvPeakMemory(benchmark::State& state) { TimePeakMemory(state, MakeCsv(), true); }
 BENCHMARK(BM_CsvPeakMemory)
     ->Name("csv_load_peak_memory/ours")
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
-void BM_ValuesSize(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(static_cast<double>(kDayRecords) * 4 * sizeof(double) / 1e9);
+void BM_CsvValuesSize(benchmark::State& state) {
+  tavlin::bench::ValuesSizeAsTime(state, kDayRecords * 4 * static_cast<int64_t>(sizeof(double)));
 }
-BENCHMARK(BM_ValuesSize)->Name("csv_load_peak_memory/ref")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CsvValuesSize)
+    ->Name("csv_load_peak_memory/ref")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+fs::path FlatfileHeader() { return MakeFlatfile().string() + ".ffh"; }
 
 void BM_FlatfileOurs(benchmark::State& state) {
-  const fs::path base = MakeFlatfile();
-  TimeFileLoads(state, base.string() + ".ffh", false);
-  state.counters["target"] = 2;
+  const fs::path header = FlatfileHeader();
+  TimeFileLoads(state, header, false);
+  state.counters["target"] = 1.5;
 }
 BENCHMARK(BM_FlatfileOurs)->Name("flatfile_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FlatfileRef(benchmark::State& state) {
-  const fs::path data = MakeFlatfile().string() + ".ffd";
-  for (auto _ : state) tavlin::bench::ReadWholeFile(data);
+void BM_FlatfileFloor(benchmark::State& state) {
+  TimeFreshBufferFloor(state, MakeFlatfile().string() + ".ffd", FlatfileHeader());
 }
-BENCHMARK(BM_FlatfileRef)->Name("flatfile_load_day/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlatfileFloor)->Name("flatfile_load_day/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FlatfilePeakMemory(benchmark::State& state) { TimePeakMemory(state, FlatfileHeader(), false); }
+BENCHMARK(BM_FlatfilePeakMemory)
+    ->Name("flatfile_load_peak_memory/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void BM_FlatfileValuesSize(benchmark::State& state) {
+  tavlin::bench::ValuesSizeAsTime(state, ValuesBytesOf(FlatfileHeader(), false));
+}
+BENCHMARK(BM_FlatfileValuesSize)
+    ->Name("flatfile_load_peak_memory/ref")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void BM_ZtbOurs(benchmark::State& state) {
   TimeFileLoads(state, MakeZtb(), false);
-  state.counters["target"] = 2;
+  state.counters["target"] = 1.5;
 }
 BENCHMARK(BM_ZtbOurs)->Name("ztb_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ZtbRef(benchmark::State& state) {
-  const fs::path ztb = MakeZtb();
-  for (auto _ : state) tavlin::bench::ReadWholeFile(ztb);
+void BM_ZtbFloor(benchmark::State& state) { TimeFreshBufferFloor(state, MakeZtb(), MakeZtb()); }
+BENCHMARK(BM_ZtbFloor)->Name("ztb_load_day/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ZtbPeakMemory(benchmark::State& state) { TimePeakMemory(state, MakeZtb(), false); }
+BENCHMARK(BM_ZtbPeakMemory)
+    ->Name("ztb_load_peak_memory/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void BM_ZtbValuesSize(benchmark::State& state) {
+  tavlin::bench::ValuesSizeAsTime(state, ValuesBytesOf(MakeZtb(), false));
 }
-BENCHMARK(BM_ZtbRef)->Name("ztb_load_day/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZtbValuesSize)
+    ->Name("ztb_load_peak_memory/ref")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "bench/bench_support.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "data/parallel_rounds.h"
 #include "data/services.h"
+#include "data/value_buffer.h"
 
 namespace tavlin::bench {
 
@@ -71,6 +79,57 @@ void ReadWholeFile(const std::filesystem::path& path) {
 }
 
 std::string SystemPython() { return "/usr/bin/python3"; }
+
+std::string DuckDbNode() {
+  const char* modules = std::getenv("TAVLIN_DUCKDB_NODE_PATH");
+  if (!modules || !*modules || !std::filesystem::exists(std::filesystem::path(modules) / "@duckdb" / "node-api")) {
+    return {};
+  }
+  return std::string("NODE_PATH='") + modules + "' node";
+}
+
+int64_t ValuesBytes(const CTavlinData& data) {
+  int64_t bytes = 0;
+  for (const auto& field : data.Fields) bytes += field->ValueCount() * static_cast<int64_t>(sizeof(double));
+  return bytes;
+}
+
+void ReadIntoFreshBuffer(const std::filesystem::path& path, int64_t bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+  if (fd < 0 || fileBytes == 0) throw std::runtime_error("cannot read " + path.string());
+  std::unique_ptr<double[]> values = NewValueBuffer(bytes / static_cast<int64_t>(sizeof(double)));
+  auto* buffer = reinterpret_cast<char*>(values.get());
+  constexpr int64_t kReadBytes = int64_t{1} << 20;
+  ParallelRounds rounds(ParallelRounds::WorkersFor(kDayRecords), [&](int64_t begin, int64_t end, size_t) {
+    for (int64_t at = begin; at < end;) {
+      const int64_t offset = at % fileBytes;
+      const int64_t want = std::min({end - at, kReadBytes, fileBytes - offset});
+      const ssize_t got = ::pread(fd, buffer + at, static_cast<size_t>(want), offset);
+      if (got <= 0) break;
+      at += got;
+    }
+  });
+  rounds.Run(0, bytes);
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer);
+}
+
+void MeasurePeakMemory(benchmark::State& state, const std::function<bool()>& load) {
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) _exit(load() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("load failed");
+    state.SetIterationTime(static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e9);
+  }
+}
+
+void ValuesSizeAsTime(benchmark::State& state, int64_t bytes) {
+  for (auto _ : state) state.SetIterationTime(static_cast<double>(bytes) / 1e9);
+}
 
 std::unique_ptr<CTavlinData> LoadDataFile(const std::filesystem::path& path, bool promptTypes,
                                           const std::function<void(CTavlinData&)>& adjust) {

@@ -1,9 +1,10 @@
 #pragma once
 // Helpers shared by the benchmark programs.
 //
-// A figure is a pair of benchmarks in one program, "<figure>/ours" and "<figure>/ref",
-// measured in the same run; bench/run prints ours/ref as the figure's ratio. The "ours"
-// benchmark may set a counter "target" with the ratio it must stay under.
+// A figure is a benchmark "<figure>/ours" and one reference or more, "<figure>/ref" or
+// "<figure>/ref-<name>", measured in the same run; bench/run prints ours/ref as the figure's
+// ratio against each. A benchmark may set a counter "target" with the ratio it must stay
+// under: on a reference for that reference alone, on "ours" for every reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -38,6 +39,25 @@ void ReadWholeFile(const std::filesystem::path& path);
 
 // The Python interpreter with Debian's numpy and pandas.
 std::string SystemPython();
+
+// The command that runs a Node.js script with the DuckDB package that bench/run installs
+// (TAVLIN_DUCKDB_NODE_PATH), or empty when it is not installed.
+std::string DuckDbNode();
+
+// Bytes of the values a load gave: every field's value buffer.
+int64_t ValuesBytes(const CTavlinData& data);
+
+// The floor of a binary load: `path` read into a freshly allocated buffer of `bytes` bytes
+// (made as the loaders make their value buffers), every byte of it written once, on as
+// many threads as a load of kDayRecords records uses. The file is read from its start
+// again when the buffer is larger than it.
+void ReadIntoFreshBuffer(const std::filesystem::path& path, int64_t bytes);
+
+// The peak resident size of a child process that does nothing but load() (which returns
+// false when the load fails), reported as the iteration's "time" in seconds per gigabyte,
+// so that against ValuesSizeAsTime the figure's ratio is the ratio of the two sizes.
+void MeasurePeakMemory(benchmark::State& state, const std::function<bool()>& load);
+void ValuesSizeAsTime(benchmark::State& state, int64_t bytes);
 
 // Loads a data file into a data set as the document does: column discovery (followed by
 // the data-type step when promptTypes), adjust (when given) on the discovered fields, then

@@ -1,4 +1,6 @@
-"""Prints each benchmark figure as the ratio of "<figure>/ours" to "<figure>/ref"."""
+"""Prints each benchmark figure as the ratio of "<figure>/ours" to each of its references,
+"<figure>/ref" and "<figure>/ref-<name>". A target set on a reference holds for that
+reference, one set on "ours" for every reference."""
 import json
 import sys
 
@@ -40,19 +42,22 @@ def main(paths):
         if not name.endswith("/ours"):
             continue
         figure = name[: -len("/ours")]
-        ref = times.get(figure + "/ref")
-        if ref is None:
-            print(f"{figure}: ours {times[name]:.4g} s (no reference)")
+        refs = sorted(ref for ref in times if ref == figure + "/ref" or ref.startswith(figure + "/ref-"))
+        extras = "".join(
+            f", {key} {value:.0f}" if float(value).is_integer() else f", {key} {value:.4g}"
+            for key, value in sorted(counters.get(name, {}).items()))
+        if not refs:
+            print(f"{figure}: ours {times[name]:.4g} s (no reference){extras}")
             continue
-        ratio = times[name] / ref
-        line = f"{figure}: ours {times[name]:.4g} s, reference {ref:.4g} s, ratio {ratio:.2f}x"
-        target = targets.get(name)
-        if target:
-            line += f" (target <= {target:g}x: {'met' if ratio <= target else 'MISSED'})"
-        for key, value in sorted(counters.get(name, {}).items()):
-            line += f", {key} {value:.0f}" if float(value).is_integer() else f", {key} {value:.4g}"
-        print(line)
-
+        for ref_name in refs:
+            ref = times[ref_name]
+            label = figure + ref_name[len(figure) + len("/ref"):].replace("-", " vs ", 1)
+            ratio = times[name] / ref
+            line = f"{label}: ours {times[name]:.4g} s, reference {ref:.4g} s, ratio {ratio:.2f}x"
+            target = targets.get(ref_name) or targets.get(name)
+            if target:
+                line += f" (target <= {target:g}x: {'met' if ratio <= target else 'MISSED'})"
+            print(line + extras)
 
 if __name__ == "__main__":
     main(sys.argv[1:])
