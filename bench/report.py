@@ -2,6 +2,7 @@
 "<figure>/ref" and "<figure>/ref-<name>". A target set on a reference holds for that
 reference, one set on "ours" for every reference."""
 import json
+import statistics
 import sys
 
 
@@ -22,22 +23,30 @@ STANDARD_FIELDS = {
 
 
 def main(paths):
-    times, targets, counters = {}, {}, {}
+    samples, targets, counters = {}, {}, {}
     for path in paths:
         with open(path) as handle:
             text = handle.read()
         if not text.strip():  # a program none of whose benchmarks matched the filter
             continue
         for run in json.loads(text).get("benchmarks", []):
-            if run.get("run_type") == "aggregate":
+            if run.get("run_type") == "aggregate" or run.get("error_occurred"):
                 continue
             name = figure_name(run["name"])
             seconds = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
-            times[name] = seconds
+            samples.setdefault(name, []).append(seconds)
             if "target" in run:
                 targets[name] = run["target"]
             counters[name] = {key: value for key, value in run.items()
                               if key not in STANDARD_FIELDS and isinstance(value, (int, float))}
+    # Repeated runs (bench/run with TAVLIN_BENCH_REPETITIONS, interleaved at random): each
+    # figure from the medians, with the spread of ours (lowest to highest, in % of the
+    # median) as a measure of the noise.
+    times = {name: statistics.median(values) for name, values in samples.items()}
+    for name, values in samples.items():
+        if len(values) > 1 and name.endswith("/ours"):
+            spread = (max(values) - min(values)) / times[name] * 100
+            counters[name] = dict(counters.get(name, {}), repeats=len(values), spread_pct=round(spread))
     for name in sorted(times):
         if not name.endswith("/ours"):
             continue

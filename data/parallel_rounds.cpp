@@ -32,11 +32,11 @@ void ParallelRounds::RunPieces(size_t worker) {
   }
 }
 
-void ParallelRounds::Run(int64_t begin, int64_t end) {
+void ParallelRounds::Run(int64_t begin, int64_t end, const std::function<void()>& first) {
   begin_ = begin;
   end_ = end;
   next_ = 0;
-  rounds_.Run();
+  rounds_.Run(first);
 }
 
 }  // namespace tavlin

@@ -23,8 +23,9 @@ class ParallelRounds {
 
   size_t Workers() const { return rounds_.Workers(); }
   // Runs the job over [begin, end), split into pieces that the workers take as they come
-  // free; returns when all are done.
-  void Run(int64_t begin, int64_t end);
+  // free; returns when all are done. The calling thread runs `first` (when given) before
+  // it takes pieces: other work that overlaps the round.
+  void Run(int64_t begin, int64_t end, const std::function<void()>& first = {});
 
   // Workers worth using for `records` records: one for small files, else one per
   // processor the process may run on, up to 8.

@@ -113,15 +113,20 @@ class TextRecordPass {
           for (int64_t c = begin; c < end; ++c) storing_ ? Store(chunks_[c]) : Read(chunks_[c], worker);
         }) {}
 
-  // Reads the records of one block; false when too many bad records end the read.
-  bool ReadBlock(std::string_view lines) {
+  // Reads the lines of one block and numbers them; false when too many bad records end
+  // the read. StoreRecords must follow.
+  bool ReadLines(std::string_view lines) {
     CutIntoChunks(lines);
     storing_ = false;
     rounds_.Run(0, kChunks);
-    const bool going = NumberLines();
+    return NumberLines();
+  }
+  // Stores the records of the block read last. Storing needs its rows, not its text, so
+  // the calling thread runs `meanwhile` first (to read the next block into the place of
+  // this one) while the other workers store.
+  void StoreRecords(const std::function<void()>& meanwhile) {
     storing_ = true;
-    if (going) rounds_.Run(0, kChunks);
-    return going;
+    rounds_.Run(0, kChunks, meanwhile);
   }
   bool Ended() const { return ended_; }
   int64_t Records() const { return r_; }
@@ -254,16 +259,18 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
   const int64_t estimate = std::max<int64_t>(lineCount - headerLines, 0);
   if (last == -1) {
+    // Fresh buffers come with their pages present (NewValueBuffer).
     if (estimate > 0 && !load.AllocateFor(estimate, -1)) return 0;
-    load.PrefaultBuffers(estimate);
     last = estimate;
   }
   if (first < 0) first = 0;
   const int64_t records = load.Begin(estimate, last);
   TextRecordPass pass(*this, load, services, first, records, estimate);
   std::string_view lines;
-  while (!pass.Ended() && file.Next(lines)) {
-    if (!pass.ReadBlock(lines)) return 0;
+  bool more = file.Next(lines);
+  while (more) {
+    if (!pass.ReadLines(lines)) return 0;
+    pass.StoreRecords([&] { more = !pass.Ended() && file.Next(lines); });
   }
   load.Finish(pass.Records());
   if (pass.Records() > 0) return 1;

@@ -35,13 +35,14 @@ WorkerRounds::~WorkerRounds() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerRounds::Run() {
+void WorkerRounds::Run(const std::function<void()>& first) {
   {
     const std::lock_guard lock(mutex_);
     pending_ = threads_.size();
     ++generation_;
   }
   start_.notify_all();
+  if (first) first();
   body_(0);
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return pending_ == 0; });

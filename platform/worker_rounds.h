@@ -30,8 +30,9 @@ class WorkerRounds {
   WorkerRounds& operator=(const WorkerRounds&) = delete;
 
   size_t Workers() const { return threads_.size() + 1; }
-  // Runs the body on every worker; what the caller set before is seen by them all.
-  void Run();
+  // Runs the body on every worker; what the caller set before is seen by them all. The
+  // calling thread first runs `first` (when given), while the other workers have begun.
+  void Run(const std::function<void()>& first = {});
 
  private:
   void Serve(size_t worker);
