@@ -168,11 +168,7 @@ void BM_CsvDuckDb(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
   state.counters["target"] = 0.35;
 }
-BENCHMARK(BM_CsvDuckDb)
-    ->Name("csv_load_day/ref-duckdb")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_CsvDuckDb)->Name("csv_load_day/ref-duckdb")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CsvPandas(benchmark::State& state) {
   const fs::path csv = MakeCsv();
@@ -181,11 +177,7 @@ void BM_CsvPandas(benchmark::State& state) {
                               "\"); print(\"seconds=%f\" % (time.perf_counter() - t))'";
   for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
 }
-BENCHMARK(BM_CsvPandas)
-    ->Name("csv_load_day/ref-pandas")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_CsvPandas)->Name("csv_load_day/ref-pandas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CsvCat(benchmark::State& state) {
   const fs::path csv = MakeCsv();
@@ -220,11 +212,7 @@ BENCHMARK(BM_CsvPeakMemory)
 void BM_CsvValuesSize(benchmark::State& state) {
   tavlin::bench::ValuesSizeAsTime(state, kDayRecords * 4 * static_cast<int64_t>(sizeof(double)));
 }
-BENCHMARK(BM_CsvValuesSize)
-    ->Name("csv_load_peak_memory/ref")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+BENCHMARK(BM_CsvValuesSize)->Name("csv_load_peak_memory/ref")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 fs::path FlatfileHeader() { return MakeFlatfile().string() + ".ffh"; }
 
@@ -275,10 +263,6 @@ BENCHMARK(BM_ZtbPeakMemory)
 void BM_ZtbValuesSize(benchmark::State& state) {
   tavlin::bench::ValuesSizeAsTime(state, ValuesBytesOf(MakeZtb(), false));
 }
-BENCHMARK(BM_ZtbValuesSize)
-    ->Name("ztb_load_peak_memory/ref")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+BENCHMARK(BM_ZtbValuesSize)->Name("ztb_load_peak_memory/ref")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -28,14 +28,14 @@ void PrepareLargeBuffer(void* buffer, size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   const auto pages = static_cast<int64_t>((last - first + kHugePage - 1) / kHugePage);
   // The buffer's own bytes of huge pages [from, to), rounded in to whole 4 KiB pages.
-  ParallelRounds rounds(std::min<size_t>(UsableProcessors(), static_cast<size_t>(pages)),
-                        [&](int64_t from, int64_t to, size_t) {
-                          constexpr uintptr_t kPage = 4096;
-                          const uintptr_t a = std::max(first + static_cast<uintptr_t>(from) * kHugePage,
-                                                       (reinterpret_cast<uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1));
-                          const uintptr_t b = std::min(first + static_cast<uintptr_t>(to) * kHugePage, last & ~(kPage - 1));
-                          if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-                        });
+  ParallelRounds rounds(
+      std::min<size_t>(UsableProcessors(), static_cast<size_t>(pages)), [&](int64_t from, int64_t to, size_t) {
+        constexpr uintptr_t kPage = 4096;
+        const uintptr_t a = std::max(first + static_cast<uintptr_t>(from) * kHugePage,
+                                     (reinterpret_cast<uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1));
+        const uintptr_t b = std::min(first + static_cast<uintptr_t>(to) * kHugePage, last & ~(kPage - 1));
+        if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+      });
   rounds.Run(0, pages);
 }
 

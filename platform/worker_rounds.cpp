@@ -38,14 +38,15 @@ WorkerRounds::~WorkerRounds() {
 void WorkerRounds::Run(const std::function<void()>& first) {
   {
     const std::lock_guard lock(mutex_);
-    pending_ = threads_.size();
     ++generation_;
+    open_ = true;
   }
   start_.notify_all();
   if (first) first();
   body_(0);
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return pending_ == 0; });
+  open_ = false;
+  done_.wait(lock, [this] { return active_ == 0; });
 }
 
 void WorkerRounds::Serve(size_t worker) {
@@ -56,13 +57,16 @@ void WorkerRounds::Serve(size_t worker) {
       start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
       seen = generation_;
+      if (!open_) continue;  // woken too late: the round is over
+      ++active_;
     }
     body_(worker);
+    bool last = false;
     {
       const std::lock_guard lock(mutex_);
-      --pending_;
+      last = --active_ == 0 && !open_;
     }
-    done_.notify_one();
+    if (last) done_.notify_one();
   }
 }
 

@@ -1,8 +1,14 @@
 #pragma once
-// Threads kept for a series of rounds. A round runs one function on every worker (the
+// Threads kept for a series of rounds. A round runs one function on the workers (the
 // calling thread is worker 0) and returns when all of them are done, so that between two
 // rounds the caller alone touches what the workers wrote (to move a progress bar, ask
 // about Cancel, or look at the results). The threads are made once, not once per round.
+//
+// The body must share its work out (workers take pieces from a common counter): a round
+// ends as soon as the caller's body has returned and every worker that joined the round has
+// too. A worker that the system has not woken by then skips the round rather than holding
+// it up; on a machine busy with other work a thread may wait milliseconds to be woken, and
+// waiting for each of them at every round cost more than the work of the round.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +36,9 @@ class WorkerRounds {
   WorkerRounds& operator=(const WorkerRounds&) = delete;
 
   size_t Workers() const { return threads_.size() + 1; }
-  // Runs the body on every worker; what the caller set before is seen by them all. The
-  // calling thread first runs `first` (when given), while the other workers have begun.
+  // Runs the body on the caller and on every worker that joins in time; what the caller
+  // set before is seen by them all. The calling thread first runs `first` (when given),
+  // while the other workers begin.
   void Run(const std::function<void()>& first = {});
 
  private:
@@ -42,7 +49,8 @@ class WorkerRounds {
   std::mutex mutex_;
   std::condition_variable start_, done_;
   uint64_t generation_ = 0;
-  size_t pending_ = 0;
+  bool open_ = false;  // workers may still join the round
+  size_t active_ = 0;  // workers in the round's body
   bool stopping_ = false;
 };
 

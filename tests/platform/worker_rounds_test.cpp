@@ -36,13 +36,23 @@ TEST(UsableProcessors, FollowsTheAffinityMaskNotTheMachine) {
   EXPECT_EQ(UsableProcessors(), 1u);
 }
 
-TEST(WorkerRounds, EveryWorkerRunsOncePerRoundAndTheRoundWaitsForAll) {
-  std::vector<std::atomic<int>> runs(4);
-  WorkerRounds rounds(4, [&](size_t worker) { runs[worker].fetch_add(1); });
-  ASSERT_GE(rounds.Workers(), 1u);
-  for (int round = 1; round <= 50; ++round) {
-    rounds.Run();
-    for (size_t worker = 0; worker < rounds.Workers(); ++worker) ASSERT_EQ(runs[worker].load(), round) << worker;
+// Workers that share out a round's items: when Run returns, every item of the round was
+// done exactly once, whichever workers joined in, and the caller's first step ran too.
+TEST(WorkerRounds, EveryItemOfARoundIsDoneOnceBeforeTheRoundEnds) {
+  constexpr int kItems = 500;
+  std::vector<std::atomic<int>> done(kItems);
+  std::atomic<int> next{0};
+  WorkerRounds rounds(4, [&](size_t) {
+    for (int item = next.fetch_add(1); item < kItems; item = next.fetch_add(1)) done[item].fetch_add(1);
+  });
+  for (int round = 1; round <= 200; ++round) {
+    next = 0;
+    bool firstRan = false;
+    rounds.Run([&] { firstRan = true; });
+    EXPECT_TRUE(firstRan);
+    int wrong = 0;
+    for (const auto& item : done) wrong += item.load() != round;
+    ASSERT_EQ(wrong, 0) << "round " << round;
   }
 }
 
