@@ -4,8 +4,10 @@
 // any load (the file read into fresh memory of the values' size); and the peak memory of
 // each load against the size of the values loaded.
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -186,17 +188,36 @@ void BM_CsvCat(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvCat)->Name("csv_load_day/ref-cat")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Seconds of processor time the process has used.
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Times the CSV loads with, as counter "cores", the processor time they took per second of
+// the clock: on a machine busy with other work, how much of it the workers actually got.
+void TimeCsvLoadsWithCores(benchmark::State& state) {
+  const fs::path csv = MakeCsv();
+  const double processor = ProcessorSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  TimeFileLoads(state, csv, true);
+  const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["cores"] = (ProcessorSeconds() - processor) / clock;
+  state.counters["workers"] = static_cast<double>(tavlin::ParallelRounds::WorkersFor(kDayRecords));
+}
+
 // The same load on every processor the process may use (up to 8 workers) against one.
 void BM_CsvAllWorkers(benchmark::State& state) {
-  TimeFileLoads(state, MakeCsv(), true);
-  state.counters["workers"] = static_cast<double>(tavlin::ParallelRounds::WorkersFor(kDayRecords));
+  TimeCsvLoadsWithCores(state);
   state.counters["target"] = 0.2;
 }
 BENCHMARK(BM_CsvAllWorkers)->Name("csv_load_workers/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CsvOneWorker(benchmark::State& state) {
   const OnOneProcessor one;
-  TimeFileLoads(state, MakeCsv(), true);
+  TimeCsvLoadsWithCores(state);
 }
 BENCHMARK(BM_CsvOneWorker)->Name("csv_load_workers/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 

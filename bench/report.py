@@ -52,9 +52,11 @@ def main(paths):
             continue
         figure = name[: -len("/ours")]
         refs = sorted(ref for ref in times if ref == figure + "/ref" or ref.startswith(figure + "/ref-"))
+        # The reference's own counters (such as "cores") follow the figure's, marked "ref".
+        ref_counters = {f"ref {key}": value for ref in refs for key, value in counters.get(ref, {}).items()}
         extras = "".join(
             f", {key} {value:.0f}" if float(value).is_integer() else f", {key} {value:.4g}"
-            for key, value in sorted(counters.get(name, {}).items()))
+            for key, value in sorted(counters.get(name, {}).items()) + sorted(ref_counters.items()))
         if not refs:
             print(f"{figure}: ours {times[name]:.4g} s (no reference){extras}")
             continue
