@@ -1,0 +1,113 @@
+// Real data files, of each reader, laid out through the layout editor as a user would
+// (one panel per Y field against the time field) and drawn: the page shows the fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/layout_editor.h"
+#include "platform/recording_dc.h"
+#include "plot/tavlin_page.h"
+#include "tests/data/loading_support.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/page_file.h"
+
+namespace tavlin {
+namespace {
+
+struct DataFileCase {
+  const char* file;  // below the source tree
+  std::vector<std::string> ys;
+};
+
+// The data set of the file, read and loaded by its reader.
+std::unique_ptr<CTavlinData> Load(test::LoadingHarness& h, const std::string& file) {
+  auto data = h.Open(test::SourcePath(file));
+  EXPECT_EQ(data->ReadColumnNames(h.services, false), 1) << file;
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 1) << file;
+  return data;
+}
+
+int IndexOf(const std::vector<CTavlinField*>& fields, const std::string& name) {
+  const auto found = std::find_if(fields.begin(), fields.end(), [&](const auto* f) { return f->Name == name; });
+  return found == fields.end() ? -1 : static_cast<int>(found - fields.begin());
+}
+
+// The texts drawn on the page run together in drawing order (vertical labels are drawn
+// a character at a time), and the number of paths stroked.
+struct Drawn {
+  std::string texts;
+  int tracePaths = 0;  // line traces are stroked as paths
+};
+
+Drawn DrawnOn(const RecordingDC& dc) {
+  Drawn drawn;
+  for (const std::string& line : dc.lines()) {
+    if (line.rfind("TextOut", 0) == 0) {
+      const size_t open = line.find('"');
+      drawn.texts += line.substr(open + 1, line.size() - open - 2) + " ";
+    }
+    if (line == "StrokePath") ++drawn.tracePaths;
+  }
+  return drawn;
+}
+
+class LayoutPagesTest : public ::testing::TestWithParam<DataFileCase> {};
+
+TEST_P(LayoutPagesTest, EachChosenFieldIsAPanelOfThePage) {
+  const DataFileCase& c = GetParam();
+  test::LoadingHarness h;
+  CTavlinDataset dataset;
+  dataset.Data.push_back(Load(h, c.file));
+  ASSERT_TRUE(h.prompter.asked().empty()) << h.prompter.texts().front();
+  LayoutSession session;
+  for (const auto& field : dataset.Data[0]->Fields) session.fields.push_back(field.get());
+  session.data = &dataset;
+  session.apply = [](const LayoutSession&) {};
+
+  ScriptedPrompter prompts;
+  LayoutEditor editor(session, prompts);
+  editor.SelectX(0);
+  for (const std::string& y : c.ys) {
+    const int index = IndexOf(editor.Fields(), y);
+    ASSERT_GE(index, 0) << y;
+    editor.SetYSelection({index});
+    editor.AddTraces();
+  }
+  editor.Ok();
+  EXPECT_TRUE(prompts.asked().empty());
+
+  CTavlinPage page(h.options);
+  page.Panels = std::move(session.panels);
+  ASSERT_EQ(page.Panels.size(), c.ys.size());
+  const Size device{1000, 800};
+  pagefile::Prepare(page, dataset, device, prompts);
+  RecordingDC dc;
+  page.DrawPage(dc, dataset, device);
+  const Drawn drawn = DrawnOn(dc);
+  EXPECT_GE(drawn.tracePaths, static_cast<int>(c.ys.size()));
+  // Each panel's Y label names its field, panel after panel down the page.
+  size_t from = 0;
+  for (size_t i = 0; i < c.ys.size(); ++i) {
+    EXPECT_EQ(page.Panels[i]->Traces.at(0)->DataNameY, c.ys[i]);
+    std::string spelled;
+    for (const char letter : c.ys[i]) spelled += std::string(1, letter) + " ";
+    const size_t at = drawn.texts.find(spelled, from);
+    ASSERT_NE(at, std::string::npos) << c.ys[i] << " in " << drawn.texts;
+    from = at + spelled.size();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, LayoutPagesTest,
+    ::testing::Values(DataFileCase{"examples/data/mag_day.ffh", {"BX", "BY", "BZ"}},
+                      DataFileCase{"tests/fixtures/public/pds3/vg2_pls_ele_mom/ELE_MOM.LBL", {"ELE_DEN", "ELE_TEMP"}},
+                      DataFileCase{"tests/fixtures/public/pds4/cassini_mag_fgm_rtn_00038/00038_FGM_RTN.xml",
+                                   {"BR", "BT", "BN"}},
+                      DataFileCase{"tests/fixtures/public/cdf/psp_fld_l2_mag_rtn_1min_20200104_v02.cdf",
+                                   {"psp_fld_l2_mag_RTN_1min", "psp_fld_l2_mag_RTN_1min2"}},
+                      DataFileCase{"tests/fixtures/public/tecplot/eqb_t00000100.dat", {"Rho", "P"}}));
+
+}  // namespace
+}  // namespace tavlin
