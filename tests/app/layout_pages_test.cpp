@@ -86,11 +86,16 @@ TEST_P(LayoutPagesTest, EachChosenFieldIsAPanelOfThePage) {
   RecordingDC dc;
   page.DrawPage(dc, dataset, device);
   const Drawn drawn = DrawnOn(dc);
-  EXPECT_GE(drawn.tracePaths, static_cast<int>(c.ys.size()));
+  // Without its traces the page strokes at least one path fewer per panel.
+  std::vector<std::vector<std::unique_ptr<CTavlinTrace>>> traces;
+  for (const auto& panel : page.Panels) traces.push_back(std::move(panel->Traces));
+  RecordingDC bare;
+  page.DrawPage(bare, dataset, device);
+  EXPECT_GE(drawn.tracePaths - DrawnOn(bare).tracePaths, static_cast<int>(c.ys.size()));
   // Each panel's Y label names its field, panel after panel down the page.
   size_t from = 0;
   for (size_t i = 0; i < c.ys.size(); ++i) {
-    EXPECT_EQ(page.Panels[i]->Traces.at(0)->DataNameY, c.ys[i]);
+    EXPECT_EQ(traces[i].at(0)->DataNameY, c.ys[i]);
     std::string spelled;
     for (const char letter : c.ys[i]) spelled += std::string(1, letter) + " ";
     const size_t at = drawn.texts.find(spelled, from);
