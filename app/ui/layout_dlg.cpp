@@ -212,13 +212,16 @@ void LayoutPanelsBox::FillTree() {
   tree_->clear();
   for (int root = 0; root < editor_.RootCount(); ++root) {
     QTreeWidgetItem* item = MakeTreeItem(tree_, {root, -1}, "");
-    for (int child = 0; child < editor_.ChildCount(root); ++child) MakeTreeItem(item, {root, child}, "");
+    for (int child = 0; child < editor_.ChildCount(root); ++child) {
+      MakeTreeItem(item, {root, child}, editor_.ItemText({root, child}));
+    }
   }
   ShowTreeState();
   showing_ = false;
 }
 
-// Texts, expansion and the current item from the editor, on the items as they stand.
+// Panel texts, expansion and the current item from the editor, on the items as they stand
+// (trace texts change only with the tree, and describing a trace may ask about its colour).
 void LayoutPanelsBox::ShowTreeState() {
   const bool wasShowing = showing_;
   showing_ = true;
@@ -229,10 +232,7 @@ void LayoutPanelsBox::ShowTreeState() {
     item->setText(0, ToQString(editor_.ItemText({root, -1})));
     item->setExpanded(editor_.IsExpanded(root));
     if (selected == TreeItem{root, -1}) current = item;
-    for (int child = 0; child < item->childCount(); ++child) {
-      item->child(child)->setText(0, ToQString(editor_.ItemText({root, child})));
-      if (selected == TreeItem{root, child}) current = item->child(child);
-    }
+    if (selected.root == root && selected.child >= 0) current = item->child(selected.child);
   }
   tree_->setCurrentItem(current);
   if (current) tree_->scrollToItem(current);
