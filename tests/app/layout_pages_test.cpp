@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/document_host.h"
 #include "app/layout_editor.h"
+#include "app/tavlin_doc.h"
 #include "platform/recording_dc.h"
 #include "plot/tavlin_page.h"
 #include "tests/data/loading_support.h"
@@ -53,23 +55,12 @@ Drawn DrawnOn(const RecordingDC& dc) {
   return drawn;
 }
 
-class LayoutPagesTest : public ::testing::TestWithParam<DataFileCase> {};
-
-TEST_P(LayoutPagesTest, EachChosenFieldIsAPanelOfThePage) {
-  const DataFileCase& c = GetParam();
-  test::LoadingHarness h;
-  CTavlinDataset dataset;
-  dataset.Data.push_back(Load(h, c.file));
-  ASSERT_TRUE(h.prompter.asked().empty()) << h.prompter.texts().front();
-  LayoutSession session;
-  for (const auto& field : dataset.Data[0]->Fields) session.fields.push_back(field.get());
-  session.data = &dataset;
-  session.apply = [](const LayoutSession&) {};
-
+// As the user would: the first field as X, then "Add>" once per Y field.
+void LayOut(LayoutSession& session, const std::vector<std::string>& ys) {
   ScriptedPrompter prompts;
   LayoutEditor editor(session, prompts);
   editor.SelectX(0);
-  for (const std::string& y : c.ys) {
+  for (const std::string& y : ys) {
     const int index = IndexOf(editor.Fields(), y);
     ASSERT_GE(index, 0) << y;
     editor.SetYSelection({index});
@@ -77,10 +68,12 @@ TEST_P(LayoutPagesTest, EachChosenFieldIsAPanelOfThePage) {
   }
   editor.Ok();
   EXPECT_TRUE(prompts.asked().empty());
+}
 
-  CTavlinPage page(h.options);
-  page.Panels = std::move(session.panels);
-  ASSERT_EQ(page.Panels.size(), c.ys.size());
+// Draws the page stacked on a device and checks that panel i plots ys[i] and says so.
+void ExpectPageShows(CTavlinPage& page, const CTavlinDataset& dataset, const std::vector<std::string>& ys) {
+  ASSERT_EQ(page.Panels.size(), ys.size());
+  SilentPrompter prompts;
   const Size device{1000, 800};
   pagefile::Prepare(page, dataset, device, prompts);
   RecordingDC dc;
@@ -91,17 +84,54 @@ TEST_P(LayoutPagesTest, EachChosenFieldIsAPanelOfThePage) {
   for (const auto& panel : page.Panels) traces.push_back(std::move(panel->Traces));
   RecordingDC bare;
   page.DrawPage(bare, dataset, device);
-  EXPECT_GE(drawn.tracePaths - DrawnOn(bare).tracePaths, static_cast<int>(c.ys.size()));
+  EXPECT_GE(drawn.tracePaths - DrawnOn(bare).tracePaths, static_cast<int>(ys.size()));
   // Each panel's Y label names its field, panel after panel down the page.
   size_t from = 0;
-  for (size_t i = 0; i < c.ys.size(); ++i) {
-    EXPECT_EQ(traces[i].at(0)->DataNameY, c.ys[i]);
+  for (size_t i = 0; i < ys.size(); ++i) {
+    EXPECT_EQ(traces[i].at(0)->DataNameY, ys[i]);
     std::string spelled;
-    for (const char letter : c.ys[i]) spelled += std::string(1, letter) + " ";
+    for (const char letter : ys[i]) spelled += std::string(1, letter) + " ";
     const size_t at = drawn.texts.find(spelled, from);
-    ASSERT_NE(at, std::string::npos) << c.ys[i] << " in " << drawn.texts;
+    ASSERT_NE(at, std::string::npos) << ys[i] << " in " << drawn.texts;
     from = at + spelled.size();
   }
+  for (size_t i = 0; i < ys.size(); ++i) page.Panels[i]->Traces = std::move(traces[i]);
+}
+
+class LayoutPagesTest : public ::testing::TestWithParam<DataFileCase> {};
+
+// The view's layout command: the document's data are loaded, so the first X ranges are set.
+TEST_P(LayoutPagesTest, EachChosenFieldIsAPanelOfThePage) {
+  const DataFileCase& c = GetParam();
+  test::LoadingHarness h;
+  CTavlinDataset dataset;
+  dataset.Data.push_back(Load(h, c.file));
+  ASSERT_TRUE(h.prompter.asked().empty()) << h.prompter.texts().front();
+  LayoutSession session;
+  for (const auto& field : dataset.Data[0]->Fields) session.fields.push_back(field.get());
+  session.data = &dataset;
+  session.apply = [](const LayoutSession&) {};
+  LayOut(session, c.ys);
+  CTavlinPage page(h.options);
+  page.Panels = std::move(session.panels);
+  ExpectPageShows(page, dataset, c.ys);
+}
+
+// A new document from the file: the dialog runs before the records are read.
+TEST_P(LayoutPagesTest, ANewDocumentOfTheFileShowsTheChosenFields) {
+  const DataFileCase& c = GetParam();
+  test::LoadingHarness h;
+  HeadlessDocumentHost host(h.services);
+  ScriptedLayoutPort port([&c](LayoutSession& session) {
+    EXPECT_FALSE(session.HasDocument());
+    LayOut(session, c.ys);
+    return true;
+  });
+  host.SetLayoutPort(port);
+  CTavlinDoc document(host);
+  ASSERT_TRUE(document.OpenDataFileAsDocument(test::SourcePath(c.file).string()));
+  EXPECT_EQ(port.runs(), 1);
+  ExpectPageShows(document.Page, document.Data, c.ys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
