@@ -1,7 +1,5 @@
 // CDF files: fields made from the column plan (data/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
-#include <unistd.h>
-
 #include <algorithm>
 #include <span>
 #include <string>
@@ -26,19 +24,35 @@ bool OpenCdf(cdf::CdfFile& file, CTavlinData& data, const DataServices& services
   return false;
 }
 
-// The records [start, end) of a field's buffer; empty when the field has no buffer of one
-// value per record.
-std::span<double> RecordsOf(CTavlinField& field, int64_t start) {
-  if (!field.Values() || field.DataElements != 1) return {};
-  return {field.Values() + start, static_cast<size_t>(field.ValueCount() - start)};
+// A field's name without the data-set prefix ("2:Bx" gives "Bx").
+std::string_view WithoutPrefix(std::string_view name) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos || colon == 0) return name;
+  const bool digits = std::all_of(name.begin(), name.begin() + static_cast<ptrdiff_t>(colon),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? name.substr(colon + 1) : name;
 }
 
-// True when buffers for the records would not even fit the machine's memory: a sparse file
-// can name a record far beyond those it stores, and the system would hand out such
-// buffers only to stop the program when they are filled.
-bool ExceedsMemory(int64_t records, size_t fields) {
-  const double bytes = static_cast<double>(records) * static_cast<double>(fields) * sizeof(double);
-  return bytes > static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+// For each planned column, the field of the same name (-1 when none): a file whose
+// variables moved since the fields were made still fills each field from its own column.
+std::vector<int> FieldsByName(const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields) {
+  std::vector<int> fieldOf(plan.columns.size(), -1);
+  std::vector<bool> taken(fields.size(), false);
+  for (size_t j = 0; j < plan.columns.size(); ++j) {
+    const std::string_view name = WithoutPrefix(plan.columns[j].name);
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (!taken[k] && WithoutPrefix(fields[k]->Name) == name) {
+        fieldOf[j] = static_cast<int>(k);
+        taken[k] = true;
+        break;
+      }
+    }
+  }
+  return fieldOf;
+}
+
+size_t CountNamed(const std::vector<int>& fieldOf) {
+  return static_cast<size_t>(std::count_if(fieldOf.begin(), fieldOf.end(), [](int k) { return k >= 0; }));
 }
 
 void SetUndefined(std::span<double> values, int64_t from, int64_t to) {
@@ -77,48 +91,84 @@ class ValueProgress {
   int64_t checked_ = 0;  // the last step reported
 };
 
-// Reads the records [start, end) of every planned field, variable by variable.
+// Reads the records [start, end) of every planned field, variable by variable, into the
+// load's buffers; a field no planned column names is undefined.
 class CdfValueRead {
  public:
-  CdfValueRead(cdf::CdfFile& file, const CdfPlan& plan, std::vector<std::unique_ptr<CTavlinField>>& fields,
+  CdfValueRead(cdf::CdfFile& file, const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields,
                RecordLoad& load, int64_t start, int64_t end, int64_t recordCount)
       : file_(file),
         plan_(plan),
-        fields_(fields),
+        fieldOf_(FieldsByName(plan, fields)),
+        records_(RecordSpans(fields, load.BufferSpans(), start)),
         start_(start),
         end_(end),
-        paired_(std::min(plan.columns.size(), fields.size())),
-        progress_(load, start, end, recordCount, paired_) {}
+        progress_(load, start, end, recordCount, CountNamed(fieldOf_)) {}
 
   // Every field gets values: read, or undefined (after a cancel, a failed read, or for a
-  // field the plan does not know). False after a confirmed cancel.
+  // field the plan does not name). False after a confirmed cancel.
   bool ReadAll() {
     bool cancelled = false;
-    for (size_t begin = 0; begin < paired_;) {
+    for (size_t begin = 0; begin < plan_.columns.size();) {
       size_t end = begin;
-      while (end < paired_ && plan_.columns[end].variable == plan_.columns[begin].variable) ++end;
+      while (end < plan_.columns.size() && plan_.columns[end].variable == plan_.columns[begin].variable) ++end;
       if (cancelled) {
-        for (size_t k = begin; k < end; ++k) SetUndefined(RecordsOf(*fields_[k], start_), 0, end_ - start_);
-      } else {
+        for (size_t k = begin; k < end; ++k) SetUndefined(ColumnRecords(k), 0, end_ - start_);
+      } else if (Reads(begin, end)) {
         cancelled = !ReadVariable(begin, end);
       }
       begin = end;
     }
-    for (size_t k = paired_; k < fields_.size(); ++k) {
-      SetUndefined(RecordsOf(*fields_[k], start_), 0, end_ - start_);
-    }
+    for (const size_t k : UnnamedFields()) SetUndefined(records_[k], 0, end_ - start_);
     return !cancelled;
   }
 
   const std::vector<std::string>& Errors() const { return errors_; }
 
+  // The fields no planned column names, by index.
+  std::vector<size_t> UnnamedFields() const {
+    std::vector<bool> named(records_.size(), false);
+    for (const int k : fieldOf_) {
+      if (k >= 0) named[static_cast<size_t>(k)] = true;
+    }
+    std::vector<size_t> unnamed;
+    for (size_t k = 0; k < named.size(); ++k) {
+      if (!named[k]) unnamed.push_back(k);
+    }
+    return unnamed;
+  }
+
  private:
+  // The records from start on of each field's buffer; empty for a field without a buffer
+  // of one value per record.
+  static std::vector<std::span<double>> RecordSpans(const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                                                    const std::vector<std::span<double>>& buffers, int64_t start) {
+    std::vector<std::span<double>> spans(fields.size());
+    for (size_t k = 0; k < fields.size() && k < buffers.size(); ++k) {
+      if (buffers[k].data() && fields[k]->DataElements <= 1 && static_cast<int64_t>(buffers[k].size()) >= start) {
+        spans[k] = buffers[k].subspan(static_cast<size_t>(start));
+      }
+    }
+    return spans;
+  }
+
+  std::span<double> ColumnRecords(size_t column) const {
+    const int k = fieldOf_[column];
+    return k < 0 ? std::span<double>() : records_[static_cast<size_t>(k)];
+  }
+
+  // True when a field takes a value of the planned columns [begin, end).
+  bool Reads(size_t begin, size_t end) const {
+    return std::any_of(fieldOf_.begin() + static_cast<ptrdiff_t>(begin),
+                       fieldOf_.begin() + static_cast<ptrdiff_t>(end), [](int k) { return k >= 0; });
+  }
+
   // Reads the variable of the planned fields [begin, end); false after a confirmed cancel.
   bool ReadVariable(size_t begin, size_t end) {
     const cdf::CdfVariable& variable = *plan_.columns[begin].variable;
     const size_t width = end - begin;
     std::vector<std::span<double>> columns(static_cast<size_t>(variable.ValuesPerRecord()));
-    for (size_t k = begin; k < end; ++k) columns[plan_.columns[k].value] = RecordsOf(*fields_[k], start_);
+    for (size_t k = begin; k < end; ++k) columns[plan_.columns[k].value] = ColumnRecords(k);
     cdf::ReadOptions options;
     options.fill = file_.FillValue(variable);
     bool stopped = false;
@@ -134,7 +184,7 @@ class CdfValueRead {
       done = 0;
     }
     for (size_t k = begin; k < end; ++k) {
-      const std::span<double> values = RecordsOf(*fields_[k], start_);
+      const std::span<double> values = ColumnRecords(k);
       SetUndefined(values, done, count);
       if (plan_.columns[k].unixSeconds) ToSeconds1966(values.first(static_cast<size_t>(done)));
     }
@@ -151,12 +201,22 @@ class CdfValueRead {
 
   cdf::CdfFile& file_;
   const CdfPlan& plan_;
-  std::vector<std::unique_ptr<CTavlinField>>& fields_;
+  std::vector<int> fieldOf_;                // per planned column
+  std::vector<std::span<double>> records_;  // per field
   int64_t start_, end_;
-  size_t paired_;
   ValueProgress progress_;
   std::vector<std::string> errors_;
 };
+
+// One message for the fields whose names the file no longer has (they load undefined).
+void ReportUnnamedFields(const DataServices& services, const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                         const std::vector<size_t>& unnamed, const std::string& fileName) {
+  std::string names;
+  for (const size_t k : unnamed) {
+    if (fields[k]->DataFormula.empty() && fields[k]->IsInternal == 0) names += "\n" + fields[k]->Name;
+  }
+  if (!names.empty()) services.Prompts().Warn(fileName + " no longer has these fields; they load as undefined:" + names);
+}
 
 }  // namespace
 
@@ -192,10 +252,6 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
     services.Prompts().Warn("No Data Columns Found in Flatfile");
     return 0;
   }
-  if (last == -1 && ExceedsMemory(plan.recordCount, Fields.size())) {
-    services.Prompts().Warn("Unable to allocate memory for data.");
-    return 0;
-  }
   if (!load.AllocateFor(plan.recordCount, last)) return 0;
   const int64_t records = load.Begin(plan.recordCount, last);
   CdfValueRead read(file, plan, Fields, load, std::clamp<int64_t>(first, 0, records), records, plan.recordCount);
@@ -205,6 +261,7 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
     if (read.Errors().size() > 1) message += "\n(and " + std::to_string(read.Errors().size() - 1) + " more variables)";
     services.Prompts().Warn(message);
   }
+  ReportUnnamedFields(services, Fields, read.UnnamedFields(), GetFileName());
   load.Finish(records);
   return 1;
 }

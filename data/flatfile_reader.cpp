@@ -28,10 +28,25 @@ std::string_view TrimmedRight(std::string_view text) {
 
 bool FirstTAtEight(std::string_view text) { return text.find('T') == 8; }
 
-// A CHARACTER column: an ISO time ending in Z, a day-of-year time, or a number.
+bool DigitsAt(std::string_view text, size_t at, size_t count) {
+  return at + count <= text.size() &&
+         std::all_of(text.begin() + static_cast<ptrdiff_t>(at), text.begin() + static_cast<ptrdiff_t>(at + count),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// YYYY-MM-DDThh:mm:ss, with or without fractions and a Z after it.
+bool IsoCalendarTime(std::string_view text) {
+  return text.size() >= 19 && DigitsAt(text, 0, 4) && text[4] == '-' && DigitsAt(text, 5, 2) && text[7] == '-' &&
+         DigitsAt(text, 8, 2) && text[10] == 'T' && DigitsAt(text, 11, 2) && text[13] == ':' && DigitsAt(text, 14, 2) &&
+         text[16] == ':' && DigitsAt(text, 17, 2);
+}
+
+// A CHARACTER column: an ISO time (ending in Z or not), a day-of-year time, or a number.
 double CharacterValue(std::string_view text) {
   text = TrimmedRight(text);
-  if (text.find('T') != std::string_view::npos && text.back() == 'Z') return text_to_time(text, kPdsStyleFormat);
+  if ((text.find('T') != std::string_view::npos && text.back() == 'Z') || IsoCalendarTime(text)) {
+    return text_to_time(text, kPdsStyleFormat);
+  }
   if (FirstTAtEight(text)) return text_to_time(text, kDawnFormat);
   return parse_leading_double(text, kUndefinedValue);
 }
@@ -161,6 +176,17 @@ struct OpenTable {
   int64_t recordCount = 0;
 };
 
+// One message for the columns of a PDS table that cannot be read as its label says (their
+// values load as undefined).
+void ReportUnreadableColumns(const DataServices& services, const PdsLabel* label, size_t columns) {
+  std::string lines;
+  for (size_t k = 0; k < columns; ++k) {
+    const PdsColumn* column = pds_find_column(label, static_cast<int>(k) + 1);
+    if (column && !column->problem.empty()) lines += "\n" + column->name + ": " + column->problem;
+  }
+  if (!lines.empty()) services.Prompts().Warn("These columns cannot be read and load as undefined:" + lines);
+}
+
 }  // namespace
 
 // Flatfile records are decoded in blocks by the library's fast path; PDS records one by
@@ -189,6 +215,7 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
   for (size_t k = columns; k < buffers.size(); ++k) {
     if (buffers[k]) std::fill(buffers[k] + start, buffers[k] + records, kUndefinedValue);
   }
+  if (isPds) ReportUnreadableColumns(services, table.label.get(), columns);
   load.Finish(
       isPds ? ReadPdsRecords(load, table.label.get(), buffers, columns, start, records, table.recordCount)
             : ReadFlatfileRecords(load, *this, table.flatfile, buffers, columns, start, records, table.recordCount));

@@ -80,6 +80,9 @@ class CTavlinField {
   // A fresh array of records x elements values (contents unset); null, with no values
   // and both counts 0, when either count is not positive or memory is short.
   double* AllocateValues(int64_t records, int64_t elements);
+  // A fresh array of records x elements values (contents unset) and its length in `count`;
+  // null when either count is not positive or memory is short.
+  static std::unique_ptr<double[]> NewValueArray(int64_t records, int64_t elements, int64_t& count);
   void FreeValues();
   void CopyAttributes(const CTavlinField* other);
 
