@@ -159,8 +159,8 @@ class CdfValueRead {
 
   // True when a field takes a value of the planned columns [begin, end).
   bool Reads(size_t begin, size_t end) const {
-    return std::any_of(fieldOf_.begin() + static_cast<ptrdiff_t>(begin),
-                       fieldOf_.begin() + static_cast<ptrdiff_t>(end), [](int k) { return k >= 0; });
+    return std::any_of(fieldOf_.begin() + static_cast<ptrdiff_t>(begin), fieldOf_.begin() + static_cast<ptrdiff_t>(end),
+                       [](int k) { return k >= 0; });
   }
 
   // Reads the variable of the planned fields [begin, end); false after a confirmed cancel.
@@ -215,7 +215,8 @@ void ReportUnnamedFields(const DataServices& services, const std::vector<std::un
   for (const size_t k : unnamed) {
     if (fields[k]->DataFormula.empty() && fields[k]->IsInternal == 0) names += "\n" + fields[k]->Name;
   }
-  if (!names.empty()) services.Prompts().Warn(fileName + " no longer has these fields; they load as undefined:" + names);
+  if (!names.empty())
+    services.Prompts().Warn(fileName + " no longer has these fields; they load as undefined:" + names);
 }
 
 }  // namespace
