@@ -60,8 +60,8 @@ void ResolveDeclaredType(PdsColumn& column) {
   }
   const bool width_ok = found->real ? column.bytes == 4 || column.bytes == 8 : IntegerWidth(column.bytes);
   if (!width_ok) {
-    column.problem = "data type " + column.declared_type + " of " + std::to_string(column.bytes) +
-                     " bytes cannot be read";
+    column.problem =
+        "data type " + column.declared_type + " of " + std::to_string(column.bytes) + " bytes cannot be read";
     return;
   }
   column.data_type = found->data_type;

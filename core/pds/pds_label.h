@@ -206,9 +206,9 @@ struct PdsLabel {
 
   // Label reading state.
   std::vector<int> object_stack;
-  std::vector<PdsColumn> column_list;  // label order
-  int current_column = -1;             // index into column_list, -1 for none
-  int include_depth = 0;               // ^STRUCTURE files being read
+  std::vector<PdsColumn> column_list;    // label order
+  int current_column = -1;               // index into column_list, -1 for none
+  int include_depth = 0;                 // ^STRUCTURE files being read
   std::vector<PdsContainer> containers;  // open CONTAINER objects, innermost last
   bool has_containers = false;           // a container was placed: COLUMNS counts containers, not columns
 

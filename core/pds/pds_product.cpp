@@ -103,8 +103,7 @@ double IeeeReal(std::string_view bytes, bool little_endian) {
 double BinaryValue(const PdsColumn& column, std::string_view bytes) {
   switch (column.data_type) {
     case PDS_MSB_UNSIGNED:
-    case PDS_LSB_UNSIGNED:
-      return static_cast<double>(UnsignedInteger(bytes, column.data_type == PDS_LSB_UNSIGNED));
+    case PDS_LSB_UNSIGNED: return static_cast<double>(UnsignedInteger(bytes, column.data_type == PDS_LSB_UNSIGNED));
     case PDS_LSB_INTEGER: return static_cast<double>(SignExtended(UnsignedInteger(bytes, true), bytes.size()));
     case PDS_IEEE_REAL:
     case PDS_PC_REAL: return IeeeReal(bytes, column.data_type == PDS_PC_REAL);
