@@ -24,24 +24,15 @@ bool OpenCdf(cdf::CdfFile& file, CTavlinData& data, const DataServices& services
   return false;
 }
 
-// A field's name without the data-set prefix ("2:Bx" gives "Bx").
-std::string_view WithoutPrefix(std::string_view name) {
-  const size_t colon = name.find(':');
-  if (colon == std::string_view::npos || colon == 0) return name;
-  const bool digits = std::all_of(name.begin(), name.begin() + static_cast<ptrdiff_t>(colon),
-                                  [](char c) { return c >= '0' && c <= '9'; });
-  return digits ? name.substr(colon + 1) : name;
-}
-
 // For each planned column, the field of the same name (-1 when none): a file whose
 // variables moved since the fields were made still fills each field from its own column.
 std::vector<int> FieldsByName(const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields) {
   std::vector<int> fieldOf(plan.columns.size(), -1);
   std::vector<bool> taken(fields.size(), false);
   for (size_t j = 0; j < plan.columns.size(); ++j) {
-    const std::string_view name = WithoutPrefix(plan.columns[j].name);
+    const std::string name = CTavlinDataset::StripDataIndex(plan.columns[j].name);
     for (size_t k = 0; k < fields.size(); ++k) {
-      if (!taken[k] && WithoutPrefix(fields[k]->Name) == name) {
+      if (!taken[k] && CTavlinDataset::StripDataIndex(fields[k]->Name) == name) {
         fieldOf[j] = static_cast<int>(k);
         taken[k] = true;
         break;

@@ -213,6 +213,39 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
 
 }  // namespace
 
+std::string MovedTextColumns(CTavlinData& data) {
+  const bool loaded = std::any_of(data.Fields.begin(), data.Fields.end(), [](const auto& f) { return f->Values(); });
+  if (!loaded || data.AsciiFormat == 1 || data.AsciiHeaderLines < 1) return {};
+  TextFileBuffer file(data.DataPath);
+  std::string_view line;
+  if (!file.NextLine(line)) return {};
+  std::vector<std::string> names = Split(line, data.AsciiFieldDelim);
+  for (std::string& name : names) {
+    name = std::string(Trimmed(name));
+    StripEnclosingQuotes(name);
+  }
+  // The items a field reads, as the record reader takes them: a joined field's name is
+  // its items' names joined by blanks.
+  std::string moved;
+  size_t item = 0;
+  for (const auto& field : data.Fields) {
+    if (field->Skip != 0) continue;
+    const size_t span = static_cast<size_t>(std::max(field->Span, 1));
+    const std::string name = CTavlinDataset::StripDataIndex(field->Name);
+    std::string expected;
+    for (size_t i = item; i < item + span && i < names.size(); ++i) expected += (i > item ? " " : "") + names[i];
+    item += span;
+    if (expected == name) continue;
+    const auto now = std::find(names.begin(), names.end(), name);
+    moved += "\n" + field->Name +
+             (now == names.end() ? std::string(" is no longer in the file")
+                                 : " is now column " + std::to_string(now - names.begin() + 1));
+  }
+  if (moved.empty()) return {};
+  return "The columns of " + data.GetFileName() + " changed since its fields were made:" + moved +
+         "\nRead the field names again to load it.";
+}
+
 int64_t TecplotFiniteElementNodes(const std::filesystem::path& path) {
   TextFileBuffer file(path);
   std::string zone;  // the ZONE statement with its continuation lines

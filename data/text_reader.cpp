@@ -250,6 +250,10 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
+  if (const std::string moved = MovedTextColumns(*this); !moved.empty()) {
+    services.Prompts().Warn(moved);
+    return 0;
+  }
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
   // The node lines of a finite-element zone are its records; the connectivity lines after
   // them are not data.

@@ -71,6 +71,27 @@ TEST(LoadData, FailedFullReloadKeepsTheDataAsItWas) {
   EXPECT_EQ(cdfResult, 0);
 }
 
+// A newer text file whose columns moved is not read into the old fields by position: the
+// reload says which fields moved or are gone and keeps the data set as it was.
+TEST(LoadData, TextReloadRefusesColumnsThatMoved) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "m.csv", "Time,Bx,By\n1,2,3\n4,5,6\n");
+  LoadingHarness h;
+  auto data = h.Open(dir / "m.csv");
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  test::WriteFileBytes(dir / "m.csv", "Time,Bx,By\n7,8,9\n");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);  // same columns: reads as ever
+  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{9}));
+  const Snapshot before(*data);
+  test::WriteFileBytes(dir / "m.csv", "Time,By,Bz\n1,30,40\n");
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_TRUE(Snapshot(*data) == before);
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"The columns of m.csv changed since its fields were made:\n"
+                                                         "Bx is no longer in the file\nBy is now column 2\n"
+                                                         "Read the field names again to load it."});
+}
+
 // One record among millions of empty lines, with 4000 columns: buffers for the lines that
 // hold anything (the names and the record), not for every line (that would be 64 GB).
 TEST(LoadData, EmptyLinesCostNoBuffers) {
