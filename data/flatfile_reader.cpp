@@ -60,12 +60,16 @@ bool MissingConstant(const PdsLabel* label, int column, double& value) {
 }
 
 double PdsValue(PdsLabel* label, int column) {
+  const PdsColumn* found = pds_find_column(label, column);
+  if (found && !found->problem.empty()) return kUndefinedValue;
   const int type = pds_column_type(label, column);
   double value = 0;
   if (type == PDS_CHARACTER) {
     value = CharacterValue(pds_get_text(label, column));
   } else if (type == PDS_TIME) {
     const std::string& text = pds_get_text(label, column);
+    // No text (the record ends before the column) is no time, not the start of 1966.
+    if (TrimmedRight(text).empty()) return kUndefinedValue;
     value = text_to_time(text, FirstTAtEight(text) ? kDawnFormat : kPdsStyleFormat);
   } else {
     value = pds_get_value(label, column);
@@ -85,9 +89,10 @@ int64_t ReadPdsRecords(RecordLoad& load, PdsLabel* label, const std::vector<doub
     pds_fill_invalid_values(label, kPdsSkipFill);
   }
   while (r < records) {
-    pds_read_record(label);
+    // A record the file does not hold (it ends early) is undefined, not the last one again.
+    const bool read = pds_read_record(label) == 1;
     for (size_t k = 0; k < columns; ++k) {
-      if (buffers[k]) buffers[k][r] = load.Flagged(PdsValue(label, static_cast<int>(k) + 1));
+      if (buffers[k]) buffers[k][r] = read ? load.Flagged(PdsValue(label, static_cast<int>(k) + 1)) : kUndefinedValue;
     }
     ++r;
     if (load.AtStep(r) && r < records && !load.Advance(r, recordCount)) break;
@@ -198,6 +203,12 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
   OpenTable table(*this, isPds);
   if (!table.IsOpen()) {
     services.Prompts().Warn("Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
+    return 0;
+  }
+  if (isPds && table.label->data_offset < 0) {
+    services.Prompts().Warn("The label of " + GetFileName() + " places the table at offset " +
+                            std::to_string(table.label->data_offset) +
+                            ", before the start of its file: it cannot be read.");
     return 0;
   }
   if (table.recordCount < 1) {

@@ -145,9 +145,15 @@ void CompleteColumns(PdsLabel& label) {
   label.object_stack.erase(std::remove(label.object_stack.begin(), label.object_stack.end(), PDS_OBJECT_CONTAINER),
                            label.object_stack.end());
   if (label.has_containers) label.columns = static_cast<int64_t>(label.column_list.size());
-  if (label.interchange_format != PDS_BINARY) return;
   for (PdsColumn& column : label.column_list) {
-    if (!column.declared_type.empty() && column.problem.empty()) ResolveDeclaredType(column);
+    const bool outside = column.start_byte < 1 || column.bytes < 0 ||
+                         (label.record_bytes > 0 && column.bytes > label.record_bytes - (column.start_byte - 1));
+    if (outside && column.problem.empty()) {
+      column.problem = "lies beyond the record of " + std::to_string(label.record_bytes) + " bytes";
+    }
+    if (label.interchange_format == PDS_BINARY && !column.declared_type.empty() && column.problem.empty()) {
+      ResolveDeclaredType(column);
+    }
   }
 }
 

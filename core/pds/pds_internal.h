@@ -36,8 +36,9 @@ bool SetContainerAttribute(PdsLabel& label, std::string_view key, const std::str
 void CloseContainer(PdsLabel& label);
 
 // Once the label is read: places the columns of containers left open, counts the placed
-// columns, and in a binary table gives the columns whose DATA_TYPE word is outside the
-// vocabulary their binary type, or a `problem` when they cannot be read.
+// columns, gives a `problem` to columns that do not lie within the record, and in a binary
+// table gives the columns whose DATA_TYPE word is outside the vocabulary their binary
+// type, or a `problem` when they cannot be read.
 void CompleteColumns(PdsLabel& label);
 
 }  // namespace tavlin::pds_detail

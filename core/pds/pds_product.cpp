@@ -250,6 +250,7 @@ int64_t pds_column_count(const PdsLabel* label) {
 int64_t pds_row_count(const PdsLabel* label) {
   // Without a record length no record can be read, whatever ROWS says.
   if (!label || label->data_file_name.empty() || label->data_failed || label->record_bytes <= 0) return 0;
+  if (label->data_offset < 0) return 0;  // no byte of the file is before its start
   const int64_t rows = std::max<int64_t>(label->rows, 0);
   if (label->data_file_size < 0) return rows;
   const int64_t available = std::max<int64_t>(0, label->data_file_size - std::max<int64_t>(label->data_offset, 0));

@@ -72,5 +72,31 @@ TEST(ReadAsciiData, TecplotQuotedNamesAndFiniteElementZones) {
   }
 }
 
+// PDS4 tables the label cannot describe: a negative offset is refused with a message, and
+// a field that runs past the record reads as undefined (said once), not as 0.
+TEST(ReadFlatfileData, Pds4LabelsThatCannotBeReadAsTheySay) {
+  {
+    LoadingHarness h;
+    auto data = h.Open(Fixture("NEGOFF.xml"));
+    ASSERT_EQ(data->FileType, kFileTypePds4);
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+    EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+    ASSERT_EQ(h.prompter.texts().size(), 1u);
+    EXPECT_NE(h.prompter.texts()[0].find("offset -1"), std::string::npos) << h.prompter.texts()[0];
+  }
+  LoadingHarness h;
+  auto data = h.Open(Fixture("LONGFIELD.xml"));
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1423958406.0, 1423958407.0}));
+  for (const size_t k : {1u, 2u}) {
+    EXPECT_EQ(Loaded(*data->Fields[k]), (std::vector<double>{kUndefinedValue, kUndefinedValue})) << k;
+  }
+  ASSERT_EQ(h.prompter.texts().size(), 1u);
+  for (const char* name : {"\nV: lies beyond the record of 25 bytes", "\nLATE: lies beyond the record of 25 bytes"}) {
+    EXPECT_NE(h.prompter.texts()[0].find(name), std::string::npos) << h.prompter.texts()[0];
+  }
+}
+
 }  // namespace
 }  // namespace tavlin
