@@ -98,5 +98,19 @@ TEST(ReadFlatfileData, Pds4LabelsThatCannotBeReadAsTheySay) {
   }
 }
 
+// A card header whose RECL card disagrees with its columns is read by the columns, as the
+// format says, but opening it says so once.
+TEST(ReadColumnNames, FlatfileWhoseReclCardDisagreesIsReportedOnce) {
+  LoadingHarness h;
+  auto data = h.Open(Fixture("recl.ffh"));
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(h.prompter.texts().size(), 1u);
+  EXPECT_NE(h.prompter.texts()[0].find("its RECL card says 24 bytes a record, but its columns take 16"),
+            std::string::npos)
+      << h.prompter.texts()[0];
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(h.prompter.texts().size(), 1u);
+}
+
 }  // namespace
 }  // namespace tavlin
