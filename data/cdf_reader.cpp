@@ -236,6 +236,11 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
   cdf::CdfFile file;
   if (!OpenCdf(file, *this, services)) return 0;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));
+  if (plan.recordCount < 1 && !plan.indexError.empty()) {
+    // Every variable's records are out of reach: the library says why.
+    services.Prompts().Warn("Unable to read " + GetFileName() + "\n" + plan.indexError);
+    return 0;
+  }
   if (plan.recordCount < 1) {
     services.Prompts().Warn("File contains no data records.");
     return 0;

@@ -717,13 +717,18 @@ std::optional<double> CdfFile::FillValue(const CdfVariable& variable) const {
 
 int64_t CdfFile::LastStoredRecord(const CdfVariable& variable) {
   int64_t last = -1;
-  Guarded("", [&] {
+  FindLastStoredRecord(variable, last);
+  return last;
+}
+
+CdfStatus CdfFile::FindLastStoredRecord(const CdfVariable& variable, int64_t& last) {
+  last = -1;
+  return Guarded("variable " + Quoted(variable) + ": ", [&] {
     if (!impl_) return;
     StoredVariable& stored_variable = impl_->Stored(variable);
     impl_->Index(variable, stored_variable);
     if (!stored_variable.segments.empty()) last = stored_variable.segments.back().last;
   });
-  return last;
 }
 
 namespace {
