@@ -1,8 +1,11 @@
 // CDF files: fields made from the column plan (data/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/cdf_columns.h"
@@ -15,13 +18,32 @@ namespace tavlin {
 
 namespace {
 
+// The size and modification time of a file, "" when it has none.
+std::string FileStamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + "#" + std::to_string(info.st_ino);
+}
+
 // Opens the data set's file; on failure says "Unable to Open File: " with the file name
-// and the library's reason.
-bool OpenCdf(cdf::CdfFile& file, CTavlinData& data, const DataServices& services) {
-  const cdf::CdfStatus status = file.Open(data.DataPath);
-  if (status) return true;
+// and the library's reason. A whole-file compressed CDF that discovery kept open is taken
+// as it is when the file has not changed since, so that it is inflated once.
+std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services) {
+  CTavlinData::KeptCdf kept = std::exchange(data.keptCdf, {});
+  const std::string stamp = FileStamp(data.DataPath);
+  if (kept.file && !stamp.empty() && kept.stamp == stamp) return kept.file;
+  auto file = std::make_shared<cdf::CdfFile>();
+  const cdf::CdfStatus status = file->Open(data.DataPath);
+  if (status) return file;
   services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
-  return false;
+  return nullptr;
+}
+
+// Keeps a whole-file compressed CDF open for the load after discovery.
+void KeepForLoad(CTavlinData& data, std::shared_ptr<cdf::CdfFile> file) {
+  if (file->Info().file_compression == cdf::kNoCompression) return;
+  data.keptCdf = {std::move(file), FileStamp(data.DataPath)};
 }
 
 // For each planned column, the field of the same name (-1 when none): a file whose
@@ -214,8 +236,9 @@ void ReportUnnamedFields(const DataServices& services, const std::vector<std::un
 
 int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const std::string& prefix) {
   data.DeleteFields();
-  cdf::CdfFile file;
-  if (!OpenCdf(file, data, services)) return 0;
+  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(data, services);
+  if (!opened) return 0;
+  cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(data.GetBasePath()), prefix);
   if (!plan.HasDataColumns()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
@@ -226,6 +249,7 @@ int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const st
     field->TimeFormat = column.timeFormat;
     field->ElementGroup = column.group;
   }
+  KeepForLoad(data, opened);
   return 1;
 }
 
@@ -233,8 +257,9 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
                              int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  cdf::CdfFile file;
-  if (!OpenCdf(file, *this, services)) return 0;
+  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(*this, services);
+  if (!opened) return 0;
+  cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));
   if (plan.recordCount < 1 && !plan.indexError.empty()) {
     // Every variable's records are out of reach: the library says why.

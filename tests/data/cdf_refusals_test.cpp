@@ -1,5 +1,6 @@
 // CDF files the reader refuses with the reason: a FIFO (refused at once instead of waiting
-// for a writer) and a file whose every variable has a damaged record index.
+// for a writer) and a file whose every variable has a damaged record index; and a
+// whole-file compressed file, inflated once for discovery and the load after it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,6 +72,33 @@ TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   EXPECT_EQ(h.prompter.texts(),
             std::vector<std::string>{"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
                                      std::to_string(vxr)});
+}
+
+cdf::test::WriterFile WholeFileGzip(std::vector<double> values) {
+  cdf::test::WriterFile file;
+  file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>(values), 2)};
+  file.file_compression = 5;
+  return file;
+}
+
+TEST(CdfReader, WholeFileCompressedIsInflatedOnceForDiscoveryAndLoad) {
+  test::TempDir dir;
+  const auto path = test::WriteCdfCase(dir, "z.cdf", WholeFileGzip({1, 2}));
+  LoadingHarness h;
+  auto data = h.Open(path);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  const std::shared_ptr<cdf::CdfFile> kept = data->keptCdf.file;
+  ASSERT_NE(kept, nullptr);  // discovery's inflated image waits for the load
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{1, 2}));
+  EXPECT_EQ(data->keptCdf.file, nullptr);  // taken by the load, released with it
+  EXPECT_EQ(kept.use_count(), 1);
+
+  // A file changed between discovery and load is opened again, not read from the old image.
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  test::WriteCdfCase(dir, "z.cdf", WholeFileGzip({3, 4, 5}));
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{3, 4}));
 }
 
 }  // namespace
