@@ -15,7 +15,9 @@ int PagesPerView(const CTavlinOptions& options) {
   return options.PageUp == 2 || options.PageUp == 4 ? options.PageUp : 1;
 }
 
-int CeilUnits(double v) { return DeviceUnits(std::ceil(v)); }
+// Rounded up, but a product that misses a whole number by rounding error (600 / 72 x 60)
+// stays that number.
+int CeilUnits(double v) { return DeviceUnits(std::ceil(v - 1e-9 * std::max(1.0, std::fabs(v)))); }
 
 // A height over the device's VERTRES, or 1 where that means nothing.
 double OverVertRes(const DeviceContext& dc, int height) {
