@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/page_layout.h"
 #include "app/time_navigation.h"
+#include "app/view_document.h"
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
 #include "plot/tavlin_page.h"
@@ -79,6 +81,36 @@ void PrintWindows::Apply(CTavlinPage& copy, int sheet, const CTavlinDataset& dat
     SetTraceRecordWindows(panel, data);
   }
   UpdateAllPanels(copy, data, prompter);
+}
+
+DrawingNotes PrintSheets(ViewDocument& doc, DeviceContext& dc, const PrintJob& job,
+                         const std::function<bool()>& nextSheet) {
+  DeferredPrompter deferred;
+  const PrintWindows windows(doc.Page());
+  PageCopy copy(doc.Page(), doc.Data(), deferred);
+  CTavlinPage& page = copy.Page();
+  page.Options.PrintToFile = job.noColor ? 1 : 0;
+  page.Options.PrintToFileNoColor = job.noColor ? 1 : 0;
+  const Size paper{dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+  DrawingNotes notes;
+  bool first = true;
+  for (const int sheet : job.sheets) {
+    if (!first && !nextSheet()) break;
+    first = false;
+    SheetRequest request = job.request;
+    request.pageTotal = job.total;
+    request.view.currentPage = sheet;
+    request.outputRect = {0, 0, paper.cx, paper.cy};
+    request.view.pageExtent = paper;
+    request.view.pageExtent = PageExtentFor(paper, page.Options.PageUp, MeasurePage(dc, page.Options, request.view));
+    if (!job.currentView) windows.Apply(page, sheet, doc.Data(), deferred);
+    LayoutPage(page, dc, request.view, true, doc.Data(), deferred);
+    const DrawingNotes drawn = DrawSheet(dc, page, doc.Data(), request);
+    notes.variablesIncomplete = notes.variablesIncomplete || drawn.variablesIncomplete;
+    for (const std::string& text : drawn.messages) deferred.Ask(text, PromptButtons::Ok, PromptIcon::None);
+  }
+  notes.messages = std::move(deferred.texts);
+  return notes;
 }
 
 }  // namespace tavlin

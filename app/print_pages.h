@@ -3,8 +3,10 @@
 // a page range and an odd or even subset select, and the time windows of each sheet. A
 // sheet holds PageUp pages; sheet k starts (k - 1) x PageUp page steps after the view's
 // window. The windows are set on a copy of the page: the document is never touched.
+#include <functional>
 #include <vector>
 
+#include "app/view_drawing.h"
 #include "platform/prompts.h"
 
 namespace tavlin {
@@ -12,6 +14,7 @@ namespace tavlin {
 class CTavlinDataset;
 class CTavlinPage;
 class CTavlinPanel;
+class ViewDocument;
 
 // A panel whose last trace has a time X field: printing moves its window page by page.
 bool IsTimeSeriesPanel(const CTavlinPanel& panel);
@@ -39,5 +42,20 @@ class PrintWindows {
  private:
   std::vector<double> starts_;
 };
+
+// One print job as the print dialog leaves it.
+struct PrintJob {
+  std::vector<int> sheets;   // in printing order
+  int total = 1;             // the sheets of the whole job, for "%total"
+  bool currentView = false;  // the selection: one sheet of exactly the current windows
+  bool noColor = false;      // printing to a file in black and white
+  SheetRequest request;      // title tokens; sizes come from the device
+};
+
+// Draws the job's sheets on a printing device, `nextSheet` called between two sheets
+// (false aborts the job). Each sheet is laid out for its own page number (the gutter
+// may alternate). The document is never touched.
+DrawingNotes PrintSheets(ViewDocument& doc, DeviceContext& dc, const PrintJob& job,
+                         const std::function<bool()>& nextSheet);
 
 }  // namespace tavlin
