@@ -37,7 +37,6 @@ RenderedMetafile RenderMetafile(ViewDocument& doc, const DeviceCaps& reference, 
 
 // Writes the bytes under a temporary name in the file's folder and renames it over the
 // file when complete; false with the reason in *error.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                         std::string* error);
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* error);
 
 }  // namespace tavlin
