@@ -108,8 +108,9 @@ void CTavlinView::SetPageMode(int pagesPerView) {
 void CTavlinView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const qreal ratio = PixelRatio();
-  geometry_.client = {static_cast<int>(event->size().width() * ratio),
-                      static_cast<int>(event->size().height() * ratio)};
+  const Size client{static_cast<int>(event->size().width() * ratio), static_cast<int>(event->size().height() * ratio)};
+  if (client == geometry_.client && pageValid_) return;
+  geometry_.client = client;
   SetPageMode(doc_.Page().Options.PageUp);
 }
 
