@@ -11,10 +11,6 @@ namespace tavlin {
 
 namespace {
 
-int PagesPerView(const CTavlinOptions& options) {
-  return options.PageUp == 2 || options.PageUp == 4 ? options.PageUp : 1;
-}
-
 // Rounded up, but a product that misses a whole number by rounding error (600 / 72 x 60)
 // stays that number.
 int CeilUnits(double v) { return DeviceUnits(std::ceil(v - 1e-9 * std::max(1.0, std::fabs(v)))); }
@@ -105,6 +101,10 @@ void ApplyLinks(CTavlinPage& page) {
 }
 
 }  // namespace
+
+int PagesPerView(const CTavlinOptions& options) {
+  return options.PageUp == 2 || options.PageUp == 4 ? options.PageUp : 1;
+}
 
 bool IsScreenDC(const DeviceContext& dc) { return !IsPrinterDC(dc); }
 

@@ -23,6 +23,9 @@ struct ViewGeometry {
   bool exporting = false;     // a metafile is being rendered
 };
 
+// PageUp as a number of pages: 2 or 4, else 1.
+int PagesPerView(const CTavlinOptions& options);
+
 // Neither printing nor a printer or plotter by its technology.
 bool IsScreenDC(const DeviceContext& dc);
 

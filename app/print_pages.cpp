@@ -14,10 +14,6 @@ namespace tavlin {
 
 namespace {
 
-int PagesPerView(const CTavlinOptions& options) {
-  return options.PageUp == 2 || options.PageUp == 4 ? options.PageUp : 1;
-}
-
 // Pages are counted in int; a window too small for its data could ask for more.
 constexpr double kMostPages = 1'000'000;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/page_layout.h"
 #include "app/view_document.h"
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
@@ -52,25 +53,30 @@ bool AnyTraceShowsData(std::span<CTavlinPanel* const> panels, const CTavlinDatas
   return false;
 }
 
-bool PanelAtDataStart(const CTavlinPanel& panel, const CTavlinDataset& data) {
+namespace {
+
+// Whether the window lies at least one window width past every trace's data, after its
+// last value (end) or before its first (start).
+bool PanelPastData(const CTavlinPanel& panel, const CTavlinDataset& data, bool end) {
   if (panel.Traces.empty()) return false;
   const double width = panel.XAxis.Max - panel.XAxis.Min;
   for (const auto& trace : panel.Traces) {
     const std::span<const double> xs = XValuesOf(*trace, data);
-    if (!xs.empty() && !(panel.XAxis.Min <= xs.front() + trace->NudgeSeconds - width)) return false;
+    if (xs.empty()) continue;
+    const bool past = end ? panel.XAxis.Max >= xs.back() + trace->NudgeSeconds + width
+                          : panel.XAxis.Min <= xs.front() + trace->NudgeSeconds - width;
+    if (!past) return false;
   }
   return true;
 }
 
-bool PanelAtDataEnd(const CTavlinPanel& panel, const CTavlinDataset& data) {
-  if (panel.Traces.empty()) return false;
-  const double width = panel.XAxis.Max - panel.XAxis.Min;
-  for (const auto& trace : panel.Traces) {
-    const std::span<const double> xs = XValuesOf(*trace, data);
-    if (!xs.empty() && !(panel.XAxis.Max >= xs.back() + trace->NudgeSeconds + width)) return false;
-  }
-  return true;
+}  // namespace
+
+bool PanelAtDataStart(const CTavlinPanel& panel, const CTavlinDataset& data) {
+  return PanelPastData(panel, data, false);
 }
+
+bool PanelAtDataEnd(const CTavlinPanel& panel, const CTavlinDataset& data) { return PanelPastData(panel, data, true); }
 
 bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
   if (dx == 0) return true;
@@ -180,7 +186,7 @@ bool TimeNavigator::StepPage(int direction) {
 }
 
 bool TimeNavigator::StepSheet(int direction) {
-  const int pages = doc_.Page().Options.PageUp == 2 || doc_.Page().Options.PageUp == 4 ? doc_.Page().Options.PageUp : 1;
+  const int pages = PagesPerView(doc_.Page().Options);
   bool moved = false;
   for (int i = 0; i < pages; ++i) moved = StepPage(direction) || moved;
   return moved;

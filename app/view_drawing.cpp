@@ -14,10 +14,6 @@ namespace tavlin {
 
 namespace {
 
-int PagesPerView(const CTavlinOptions& options) {
-  return options.PageUp == 2 || options.PageUp == 4 ? options.PageUp : 1;
-}
-
 bool DrawsOutput(const DeviceContext& dc, const SheetRequest& request) {
   return dc.IsPrinting() || request.view.exporting;
 }

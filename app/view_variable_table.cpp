@@ -120,7 +120,7 @@ struct TableScale {
 
 TableScale ScaleOf(const DeviceContext& dc, const CTavlinOptions& o, const ViewGeometry& view) {
   TableScale k;
-  const int pageUp = o.PageUp == 2 || o.PageUp == 4 ? o.PageUp : 1;
+  const int pageUp = PagesPerView(o);
   const double readability = o.MaintainReadability ? pageUp : 1;
   const int vertRes = std::max(dc.GetDeviceCaps(VERTRES), 1);
   k.ppp = dc.GetDeviceCaps(LOGPIXELSY) / 72.0;

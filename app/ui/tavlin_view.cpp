@@ -83,9 +83,7 @@ SheetRequest CTavlinView::Request() const {
   return request;
 }
 
-PositionBarState CTavlinView::PositionBar() const {
-  return PositionBarFor(const_cast<ViewDocument&>(doc_).Page(), doc_.Data());
-}
+PositionBarState CTavlinView::PositionBar() { return PositionBarFor(doc_.Page(), doc_.Data()); }
 
 // --- layout and drawing ---------------------------------------------------------------------
 

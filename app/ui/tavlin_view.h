@@ -42,7 +42,7 @@ class CTavlinView : public QWidget {
   // The sheet as last drawn, and how many times it was drawn.
   const QImage& PageImage() const { return page_; }
   int RenderCount() const { return renders_; }
-  PositionBarState PositionBar() const;
+  PositionBarState PositionBar();
 
   // The overlay, in device pixels of the page image.
   struct MarkerBand {
