@@ -224,6 +224,12 @@ void CTavlinView::OnDecrease() {
   AfterNavigation(false);
 }
 
+void CTavlinView::SetDrawingEnabled(bool enabled) {
+  drawingEnabled_ = enabled;
+  pageValid_ = false;
+  update();
+}
+
 void CTavlinView::OnRefresh() {
   drawingEnabled_ = true;
   AfterNavigation(false);

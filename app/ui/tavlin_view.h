@@ -35,6 +35,8 @@ class CTavlinView : public QWidget {
   // Tests stand in for a high-density screen with this; 0 goes back to the widget's own.
   void SetPixelRatioOverride(qreal ratio);
 
+  // While disabled the window shows only the page background ("Refresh" enables it).
+  void SetDrawingEnabled(bool enabled);
   // Lays the page out for the window and redraws the sheet on the next paint.
   void LayoutPage();
   // 1, 2 or 4 pages per view.
