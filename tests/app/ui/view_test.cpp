@@ -180,6 +180,20 @@ TEST_F(ViewFixture, ClipboardHoldsEmfAndPng) {
   EXPECT_TRUE(mime->hasFormat("image/x-emf"));
   EXPECT_EQ(mime->data("image/x-emf").mid(40, 4), QByteArray(" EMF"));
   EXPECT_TRUE(mime->hasImage());
+
+  // Another client reads both back (only on an X display, e.g. under xvfb-run).
+  if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty()) return;
+  const auto readBack = [](const QString& target) {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", target, "-o"});
+    for (int i = 0; i < 500 && xclip.state() != QProcess::NotRunning; ++i) {
+      QApplication::processEvents();  // the clipboard owner answers while xclip waits
+      xclip.waitForFinished(10);
+    }
+    return xclip.readAllStandardOutput();
+  };
+  EXPECT_EQ(readBack("image/x-emf").mid(40, 4), QByteArray(" EMF"));
+  EXPECT_TRUE(readBack("image/png").startsWith("\x89PNG"));
 }
 
 TEST_F(ViewFixture, PrintDialogShowsTheSubsetAndCancelKeepsIt) {
