@@ -14,6 +14,7 @@
 
 #include "app/ui/metafile_dlg.h"
 #include "app/ui/page_printer.h"
+#include "app/view_doc_adapter.h"
 #include "app/view_document.h"
 #include "app/view_viewport_dc.h"
 #include "data/tavlin_data.h"
@@ -45,12 +46,40 @@ std::string FirstDataFileName(const ViewDocument& doc) {
 }  // namespace
 
 CTavlinView::CTavlinView(ViewDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc), navigator_(doc) {
+  SetUpWidget();
+}
+
+CTavlinView::CTavlinView(CTavlinDoc& doc, QWidget* parent)
+    : CTavlinView(std::make_unique<DocViewAdapter>(doc), parent) {}
+
+CTavlinView::CTavlinView(std::unique_ptr<ViewDocument> adapter, QWidget* parent)
+    : QWidget(parent), ownAdapter_(std::move(adapter)), doc_(*ownAdapter_), navigator_(doc_) {
+  SetUpWidget();
+}
+
+void CTavlinView::SetUpWidget() {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(200, 150);
 }
 
 CTavlinView::~CTavlinView() = default;
+
+bool CTavlinView::CanPageForward() const {
+  const auto& panels = doc_.Page().Panels;
+  return std::any_of(panels.begin(), panels.end(), [this](const auto& p) { return !doc_.IsPanelAtDataEnd(*p); });
+}
+
+bool CTavlinView::CanPageBack() const {
+  const auto& panels = doc_.Page().Panels;
+  return std::any_of(panels.begin(), panels.end(), [this](const auto& p) { return !doc_.IsPanelAtDataStart(*p); });
+}
+
+Point CTavlinView::DevicePoint(QPointF position) const {
+  return {static_cast<int>(position.x() * PixelRatio()), static_cast<int>(position.y() * PixelRatio())};
+}
+
+void CTavlinView::JumpTo(double time) { AfterNavigation(navigator_.JumpTo(time)); }
 
 qreal CTavlinView::PixelRatio() const { return ratioOverride_ > 0 ? ratioOverride_ : devicePixelRatioF(); }
 

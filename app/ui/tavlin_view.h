@@ -6,6 +6,7 @@
 // print preview, metafile export and copying to the clipboard.
 #include <QImage>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,12 +19,15 @@ class QPrinter;
 
 namespace tavlin {
 
+class CTavlinDoc;
 class ViewDocument;
 
 class CTavlinView : public QWidget {
   Q_OBJECT
  public:
   explicit CTavlinView(ViewDocument& doc, QWidget* parent = nullptr);
+  // The view of a document window: the document must outlive the view.
+  explicit CTavlinView(CTavlinDoc& doc, QWidget* parent = nullptr);
   ~CTavlinView() override;
 
   ViewDocument& Document() { return doc_; }
@@ -45,6 +49,11 @@ class CTavlinView : public QWidget {
   const QImage& PageImage() const { return page_; }
   int RenderCount() const { return renders_; }
   PositionBarState PositionBar();
+  // For the menus: false when every panel already stands at its data end (start).
+  bool CanPageForward() const;
+  bool CanPageBack() const;
+  // A widget position (logical pixels) in device pixels of the page image.
+  Point DevicePoint(QPointF position) const;
 
   // The overlay, in device pixels of the page image.
   struct MarkerBand {
@@ -90,6 +99,8 @@ class CTavlinView : public QWidget {
   void OnFilePrintPreview();
   void OnFileExportMetafile();
   void OnEditCopy();
+  // The position bar's thumb: every panel moves by the distance from the first one's start.
+  void JumpTo(double time);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -102,6 +113,10 @@ class CTavlinView : public QWidget {
   void ReportLater(DrawingNotes notes);
   std::optional<DeviceCaps> ChooseReference();
 
+  CTavlinView(std::unique_ptr<ViewDocument> adapter, QWidget* parent);
+  void SetUpWidget();
+
+  std::unique_ptr<ViewDocument> ownAdapter_;  // set when the view was made for a CTavlinDoc
   ViewDocument& doc_;
   TimeNavigator navigator_;
   ViewGeometry geometry_;

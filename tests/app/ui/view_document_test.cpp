@@ -39,7 +39,7 @@ struct ExampleDocument : ::testing::Test {
       fs::copy_file(test::SourcePath("examples/data") / name, temp / "day" / name);
     }
     ASSERT_TRUE(doc.OnOpenDocument((temp / "day" / "mag_day.ffh").string()));
-    view = std::make_unique<CTavlinView>(adapter);
+    view = std::make_unique<CTavlinView>(doc);
     view->resize(1000, 650);
     view->show();
   }
@@ -59,6 +59,7 @@ TEST_F(ExampleDocument, PagesForwardShowsTwoAndFourUpAndPrints) {
   view->OnNextPage();
   EXPECT_DOUBLE_EQ(first.XAxis.Min, start + step);
   EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(view->CanPageBack());
   Shoot("view-next-page.png");
 
   doc.SetModifiedFlag(false);
