@@ -158,6 +158,12 @@ PageCopy::PageCopy(const CTavlinPage& source, const CTavlinDataset& data, Prompt
     page_.Panels.push_back(std::move(copy));
   }
   for (const auto& variable : source.Variables) page_.AddVariableCopy(variable.get());
+  // A copy aligns with the copy of its partner, not with the source's panel.
+  for (const auto& panel : page_.Panels) {
+    if (panel->AlignPanel == nullptr) continue;
+    const int index = source.IndexOfPanel(panel->AlignPanel);
+    panel->AlignPanel = index < 0 ? nullptr : page_.Panels[static_cast<size_t>(index)].get();
+  }
 }
 
 bool PageCopy::StepForward() {

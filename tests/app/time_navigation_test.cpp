@@ -150,6 +150,12 @@ TEST_F(NavigationFixture, PageCopyStepsWithoutTouchingTheDocument) {
   EXPECT_TRUE(doc.prompts.asked().empty());
 }
 
+TEST_F(NavigationFixture, PageCopyAlignsWithItsOwnPanels) {
+  Panel(1).AlignPanel = &Panel(0);
+  PageCopy copy(doc.page, doc.data, doc.prompts);
+  EXPECT_EQ(copy.Page().Panels[1]->AlignPanel, copy.Page().Panels[0].get());
+}
+
 TEST_F(NavigationFixture, PositionBarSpansTheData) {
   doc.page.Options.PanelShift = 1;
   const PositionBarState bar = PositionBarFor(doc.page, doc.data);
