@@ -1,11 +1,13 @@
-// The view tests open windows and message boxes: their application must end before Qt's
-// globals do, so it lives on the stack of main.
+// The shell's widget tests run inside one application object that ends before the exit
+// handlers run (Qt's input devices are globals that go first).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <clocale>
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
   return RUN_ALL_TESTS();
 }
