@@ -238,22 +238,31 @@ void FftPlan::GeneralStage(const Stage& stage, const Cx* x, Cx* y) {
   const int64_t m = stage.groups;
   const int64_t s = stage.stride;
   const auto size = static_cast<size_t>(p);
-  std::vector<Cx> a(size), b(size), sums(size), diffs(size);
+  if (gathered_.size() < size) {
+    gathered_.resize(size);
+    transformed_.resize(size);
+    sums_.resize(size);
+    diffs_.resize(size);
+  }
+  Cx* a = gathered_.data();
+  Cx* b = transformed_.data();
+  Cx* sums = sums_.data();
+  Cx* diffs = diffs_.data();
   ChirpZ* chirp = p > kDirectOddLimit ? chirps_.at(p).get() : nullptr;
   const Cx* roots = chirp ? nullptr : roots_.at(p).data();
   const int half = (p - 1) / 2;
   for (int64_t q = 0; q < m; ++q) {
     const Cx* tq = stage.twiddles.data() + q * (p - 1);
     for (int64_t i = 0; i < s; ++i) {
-      for (int r = 0; r < p; ++r) a[static_cast<size_t>(r)] = x[i + s * (q + r * m)];
+      for (int r = 0; r < p; ++r) a[r] = x[i + s * (q + r * m)];
       if (chirp) {
-        chirp->Transform(a.data(), b.data());
+        chirp->Transform(a, b);
       } else {
         Cx total = a[0];
         for (int r = 1; r <= half; ++r) {
-          sums[static_cast<size_t>(r)] = Add(a[static_cast<size_t>(r)], a[static_cast<size_t>(p - r)]);
-          diffs[static_cast<size_t>(r)] = Sub(a[static_cast<size_t>(r)], a[static_cast<size_t>(p - r)]);
-          total = Add(total, sums[static_cast<size_t>(r)]);
+          sums[r] = Add(a[r], a[p - r]);
+          diffs[r] = Sub(a[r], a[p - r]);
+          total = Add(total, sums[r]);
         }
         b[0] = total;
         for (int k = 1; k <= half; ++k) {
@@ -264,18 +273,18 @@ void FftPlan::GeneralStage(const Stage& stage, const Cx* x, Cx* y) {
             j += k;
             if (j >= p) j -= p;
             const Cx root = roots[j];
-            const Cx sr = sums[static_cast<size_t>(r)], dr = diffs[static_cast<size_t>(r)];
+            const Cx sr = sums[r], dr = diffs[r];
             even = {even.re + root.re * sr.re, even.im + root.re * sr.im};
             odd = {odd.re + root.im * dr.re, odd.im + root.im * dr.im};
           }
           // b_k = even + i odd, b_(p-k) = even - i odd (root.im = -sin)
-          b[static_cast<size_t>(k)] = {even.re - odd.im, even.im + odd.re};
-          b[static_cast<size_t>(p - k)] = {even.re + odd.im, even.im - odd.re};
+          b[k] = {even.re - odd.im, even.im + odd.re};
+          b[p - k] = {even.re + odd.im, even.im - odd.re};
         }
       }
       Cx* out = y + i + s * p * q;
       out[0] = b[0];
-      for (int k = 1; k < p; ++k) out[s * k] = Mul(b[static_cast<size_t>(k)], tq[k - 1]);
+      for (int k = 1; k < p; ++k) out[s * k] = Mul(b[k], tq[k - 1]);
     }
   }
 }

@@ -51,6 +51,8 @@ class FftPlan {
   std::vector<Stage> stages_;
   std::vector<Cx> work_;
   std::vector<Cx> scratch_;
+  // One butterfly's inputs, outputs, symmetric sums and differences (general odd factors).
+  std::vector<Cx> gathered_, transformed_, sums_, diffs_;
   std::map<int, std::unique_ptr<ChirpZ>> chirps_;
   std::map<int, std::vector<Cx>> roots_;  // exp(-2 pi i j / p), j < p, for direct odd factors
 };
