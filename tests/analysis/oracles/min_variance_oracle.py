@@ -58,6 +58,7 @@ def solve(x, y, z):
     return values, rows, int(np.sum(keep))
 
 
-for case in range(3):
-    values, rows, k = solve(*dataset(case))
-    print(case, k, " ".join(repr(float(v)) for v in values), " ".join(repr(float(v)) for v in rows.ravel()))
+if __name__ == "__main__":
+    for case in range(3):
+        values, rows, k = solve(*dataset(case))
+        print(case, k, " ".join(repr(float(v)) for v in values), " ".join(repr(float(v)) for v in rows.ravel()))
