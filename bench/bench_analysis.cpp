@@ -100,9 +100,9 @@ void Spectrogram(benchmark::State& state) {
   const int64_t segments = tavlin::SegmentCount(kHourRecords, 1024, 512);
   tavlin::CSingletonFFT fft;
   for (auto _ : state) {
-    const tavlin::DynamicSpectra d = tavlin::ComputeDynamicSpectra(times.data(), hour.data(), kHourRecords, 0,
-                                                                   segments, times.front(), times.back(), options,
-                                                                   fft, tavlin::AvailableMemoryBytes());
+    const tavlin::DynamicSpectra d =
+        tavlin::ComputeDynamicSpectra(times.data(), hour.data(), kHourRecords, 0, segments, times.front(), times.back(),
+                                      options, fft, tavlin::AvailableMemoryBytes());
     benchmark::DoNotOptimize(d.power.data());
   }
   state.counters["target"] = 1.0;
