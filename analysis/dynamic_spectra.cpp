@@ -57,24 +57,37 @@ std::string SpectraMemoryMessage(int64_t segments, int points, int outputs, uint
          " points need " + Megabytes(needed) + " MB of memory, and only " + Megabytes(limit) + " MB are available.";
 }
 
+namespace {
+
+// The checks both kinds of spectra make before any work (segments, then memory) and their
+// h = points / 2 frequencies k / (points x dt), dt the step at the first record.
+std::string PrepareSegments(const double* t, int64_t records, int64_t start, int64_t segments, int points, int shift,
+                            int outputs, uint64_t memoryLimit, std::vector<double>& frequencies) {
+  if (segments <= 0 || points < 1 || shift < 1) return kTooFewSegmentsMessage;
+  std::string message = SpectraMemoryMessage(segments, points, outputs, memoryLimit);
+  if (!message.empty()) return message;
+  const int64_t h = points / 2;
+  const double dt = start + 1 < records ? t[start + 1] - t[start] : 0.0;
+  frequencies.resize(static_cast<size_t>(h));
+  for (int64_t k = 0; k < h; ++k) frequencies[static_cast<size_t>(k)] = static_cast<double>(k) / (points * dt);
+  return {};
+}
+
+}  // namespace
+
 DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t records, int64_t start, int64_t segments,
                                      double startTime, double endTime, const DynamicSpectraOptions& options,
                                      CSingletonFFT& fft, uint64_t memoryLimit) {
   DynamicSpectra result;
   const int n = options.points;
-  if (segments <= 0 || n < 1 || options.shift < 1) {
-    result.message = kTooFewSegmentsMessage;
-    return result;
-  }
   const int outputs = options.power + options.amplitude + options.phase + options.powerDensity;
-  result.message = SpectraMemoryMessage(segments, n, outputs, memoryLimit);
+  result.message =
+      PrepareSegments(x, records, start, segments, n, options.shift, outputs, memoryLimit, result.frequencies);
   if (!result.message.empty()) return result;
   const int64_t h = n / 2;
   const double dt = start + 1 < records ? x[start + 1] - x[start] : 0.0;
   result.segments = segments;
   result.bins = h;
-  result.frequencies.resize(static_cast<size_t>(h));
-  for (int64_t k = 0; k < h; ++k) result.frequencies[static_cast<size_t>(k)] = static_cast<double>(k) / (n * dt);
   const auto cells = static_cast<size_t>(segments * h);
   result.times.assign(static_cast<size_t>(segments), kUndefinedValue);
   for (auto [wanted, output] : {std::pair{options.power, &result.power},
@@ -126,19 +139,14 @@ WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double
                                  uint64_t memoryLimit) {
   WaveAnalysis result;
   const int n = options.points;
-  if (segments <= 0 || n < 1 || options.shift < 1) {
-    result.message = kTooFewSegmentsMessage;
-    return result;
-  }
   const int outputs = options.polarization + options.coherence + options.ellipticity;
-  result.message = SpectraMemoryMessage(segments, n, outputs + 3, memoryLimit);
+  // The three transformed components count with the outputs.
+  result.message =
+      PrepareSegments(t, records, start, segments, n, options.shift, outputs + 3, memoryLimit, result.frequencies);
   if (!result.message.empty()) return result;
   const int64_t h = n / 2;
-  const double dt = start + 1 < records ? t[start + 1] - t[start] : 0.0;
   result.segments = segments;
   result.bins = h;
-  result.frequencies.resize(static_cast<size_t>(h));
-  for (int64_t k = 0; k < h; ++k) result.frequencies[static_cast<size_t>(k)] = static_cast<double>(k) / (n * dt);
   const auto cells = static_cast<size_t>(segments * h);
   for (auto [wanted, output] : {std::pair{options.polarization, &result.polarization},
                                 {options.coherence, &result.coherence},

@@ -39,12 +39,14 @@ void NumpyReference(benchmark::State& state, const std::string& arguments) {
   for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
 }
 
-void Transform(benchmark::State& state) {
-  const auto n = static_cast<int>(state.range(0));
+void Transform(benchmark::State& state, int n) {
   const std::vector<double> re0 = Signal(n), im0 = Signal(n, 7);
   std::vector<double> re(re0.size()), im(im0.size());
   tavlin::CSingletonFFT fft;
   const int dims[] = {n};
+  re = re0;
+  im = im0;
+  fft.Perform(1, dims, re.data(), im.data(), -1, 1);  // builds the plan, as the first segment of a command does
   for (auto _ : state) {
     re = re0;
     im = im0;
@@ -54,7 +56,22 @@ void Transform(benchmark::State& state) {
   state.counters["target"] = 1.0;
 }
 
-void NumpyTransform(benchmark::State& state) { NumpyReference(state, "fft " + std::to_string(state.range(0))); }
+// A one-off transform, as the Fourier command makes: a new engine, so the plan is built too.
+void ColdTransform(benchmark::State& state, int n) {
+  const std::vector<double> re0 = Signal(n), im0 = Signal(n, 7);
+  std::vector<double> re(re0.size()), im(im0.size());
+  const int dims[] = {n};
+  for (auto _ : state) {
+    re = re0;
+    im = im0;
+    tavlin::CSingletonFFT fft;
+    if (fft.Perform(1, dims, re.data(), im.data(), -1, 1) != 0) state.SkipWithError("transform failed");
+    benchmark::DoNotOptimize(re.data());
+  }
+  state.counters["target"] = 1.0;
+}
+
+void NumpyTransform(benchmark::State& state, int n) { NumpyReference(state, "fft " + std::to_string(n)); }
 
 void Boxcar(benchmark::State& state) {
   const std::vector<double> day = Signal(tavlin::bench::kDayRecords);
@@ -115,14 +132,51 @@ void NumpySpectrogram(benchmark::State& state) {
 }  // namespace
 
 // Plain names (no MinTime or Iterations), which bench/run pairs by "<figure>/ours" and "/ref".
-BENCHMARK(Transform)->Name("fft_1048576/ours")->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NumpyTransform)->Name("fft_1048576/ref")->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(Transform)->Name("fft_786432/ours")->Arg(3 << 18)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NumpyTransform)->Name("fft_786432/ref")->Arg(3 << 18)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(Transform)->Name("fft_1000000/ours")->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NumpyTransform)->Name("fft_1000000/ref")->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(Transform)->Name("fft_999983/ours")->Arg(999983)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NumpyTransform)->Name("fft_999983/ref")->Arg(999983)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(Transform, fft_1048576, 1 << 20)
+    ->Name("fft_1048576/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NumpyTransform, fft_1048576, 1 << 20)
+    ->Name("fft_1048576/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Transform, fft_786432, 3 << 18)
+    ->Name("fft_786432/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NumpyTransform, fft_786432, 3 << 18)
+    ->Name("fft_786432/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Transform, fft_1000000, 1000000)
+    ->Name("fft_1000000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NumpyTransform, fft_1000000, 1000000)
+    ->Name("fft_1000000/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Transform, fft_999983, 999983)->Name("fft_999983/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(NumpyTransform, fft_999983, 999983)
+    ->Name("fft_999983/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ColdTransform, fft_1048576_cold, 1 << 20)
+    ->Name("fft_1048576_cold/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NumpyTransform, fft_1048576_cold, 1 << 20)
+    ->Name("fft_1048576_cold/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ColdTransform, fft_999983_cold, 999983)
+    ->Name("fft_999983_cold/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NumpyTransform, fft_999983_cold, 999983)
+    ->Name("fft_999983_cold/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(Boxcar)->Name("boxcar_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OnePass)->Name("boxcar_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Median)->Name("median_hour/ours")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
 #include "analysis/singleton_fft.h"
-#include "tests/support/test_support.h"
+#include "tests/analysis/expected_values.h"
 
 namespace tavlin {
 namespace {
@@ -34,32 +31,8 @@ struct Series {
   }
 };
 
-std::map<std::string, std::vector<double>> ReadExpected() {
-  std::ifstream file(test::SourcePath("tests/analysis/dynamic_spectra_expected.txt"));
-  std::map<std::string, std::vector<double>> all;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    for (double v; in >> v;) all[name].push_back(v);
-  }
-  return all;
-}
-
-void ExpectClose(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
-    if (expected[i] == 1e99) {
-      EXPECT_EQ(actual[i], 1e99) << "at " << i;
-    } else {
-      EXPECT_NEAR(actual[i], expected[i], tolerance) << "at " << i;
-    }
-  }
-}
-
 TEST(DynamicSpectraTest, MatchNumpyAndStopAtTheEndOfTheData) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/dynamic_spectra_expected.txt");
   const Series s;
   CSingletonFFT fft;
   struct Case {
@@ -77,17 +50,17 @@ TEST(DynamicSpectraTest, MatchNumpyAndStopAtTheEndOfTheData) {
                                                    s.t[40], options, fft, kPlenty);
     ASSERT_TRUE(d.message.empty());
     EXPECT_EQ(d.bins, c.points / 2);
-    ExpectClose(d.times, expected.at("times:" + key), 0);
-    ExpectClose(d.frequencies, expected.at("frequencies:" + key), 1e-12);
-    ExpectClose(d.power, expected.at("power:" + key), 1e-13);
-    ExpectClose(d.amplitude, expected.at("amplitude:" + key), 1e-13);
-    ExpectClose(d.phase, expected.at("phase:" + key), 1e-9);
-    ExpectClose(d.powerDensity, expected.at("density:" + key), 1e-13);
+    test::ExpectRelativelyClose(d.times, expected.at("times:" + key), 0);
+    test::ExpectRelativelyClose(d.frequencies, expected.at("frequencies:" + key), 1e-12);
+    test::ExpectRelativelyClose(d.power, expected.at("power:" + key), 1e-13);
+    test::ExpectRelativelyClose(d.amplitude, expected.at("amplitude:" + key), 1e-13);
+    test::ExpectRelativelyClose(d.phase, expected.at("phase:" + key), 1e-9);
+    test::ExpectRelativelyClose(d.powerDensity, expected.at("density:" + key), 1e-13);
   }
 }
 
 TEST(DynamicSpectraTest, WaveQuantitiesMatchNumpy) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/dynamic_spectra_expected.txt");
   const Series s;
   CSingletonFFT fft;
   WaveOptions options;
@@ -97,9 +70,9 @@ TEST(DynamicSpectraTest, WaveQuantitiesMatchNumpy) {
   const WaveAnalysis w =
       ComputeWaveAnalysis(s.t.data(), s.bx.data(), s.by.data(), s.bz.data(), kRecords, 2, 7, options, fft, kPlenty);
   ASSERT_TRUE(w.message.empty());
-  ExpectClose(w.polarization, expected.at("polarization"), 1e-12);
-  ExpectClose(w.coherence, expected.at("coherence"), 1e-12);
-  ExpectClose(w.ellipticity, expected.at("ellipticity"), 1e-9);
+  test::ExpectRelativelyClose(w.polarization, expected.at("polarization"), 1e-12);
+  test::ExpectRelativelyClose(w.coherence, expected.at("coherence"), 1e-12);
+  test::ExpectRelativelyClose(w.ellipticity, expected.at("ellipticity"), 1e-9);
   EXPECT_EQ(w.frequencies.size(), 8u);
   EXPECT_NEAR(w.frequencies[1], 0.5, 1e-15);  // 1 / (16 x 0.125)
 }

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/analysis/expected_values.h"
 
 namespace tavlin {
 namespace {
@@ -52,13 +52,6 @@ std::vector<Expected> ReadExpected() {
   return all;
 }
 
-void ExpectClose(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
-    EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.0, std::abs(expected[i]))) << "at " << i;
-  }
-}
-
 TEST(FiltersTest, MatchNumpy) {
   const auto expected = ReadExpected();
   ASSERT_EQ(expected.size(), 17u);
@@ -69,16 +62,16 @@ TEST(FiltersTest, MatchNumpy) {
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.kind + " " + e.parameter);
     if (e.kind == "boxcar") {
-      ExpectClose(RunningAverage(x.data(), kCount, std::stoi(e.parameter)).values, e.values, 1e-13);
+      test::ExpectRelativelyClose(RunningAverage(x.data(), kCount, std::stoi(e.parameter)).values, e.values, 1e-13);
     } else if (e.kind == "median") {
-      ExpectClose(RunningMedian(x.data(), kCount, std::stoi(e.parameter)).values, e.values, 1e-15);
+      test::ExpectRelativelyClose(RunningMedian(x.data(), kCount, std::stoi(e.parameter)).values, e.values, 1e-15);
     } else if (e.kind == "gauss") {
       const auto colon = e.parameter.find(':');
       const KernelResult result = GaussianFilter(clean.data(), kCount, std::stoi(e.parameter.substr(0, colon)),
                                                  std::stod(e.parameter.substr(colon + 1)));
-      ExpectClose(result.values, e.values, 1e-13);
+      test::ExpectRelativelyClose(result.values, e.values, 1e-13);
     } else {
-      ExpectClose(Derivative(t.data(), clean.data(), kCount), e.values, 1e-12);
+      test::ExpectRelativelyClose(Derivative(t.data(), clean.data(), kCount), e.values, 1e-12);
     }
   }
 }

@@ -5,12 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/analysis/expected_values.h"
 
 namespace tavlin {
 namespace {
@@ -30,35 +27,15 @@ struct Series {
   }
 };
 
-std::map<std::string, std::vector<double>> ReadExpected() {
-  std::ifstream file(test::SourcePath("tests/analysis/fits_expected.txt"));
-  std::map<std::string, std::vector<double>> all;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    for (double v; in >> v;) all[name].push_back(v);
-  }
-  return all;
-}
-
-void ExpectClose(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
-    EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.0, std::abs(expected[i]))) << "at " << i;
-  }
-}
-
 TEST(FitsTest, PolynomialsMatchNumpyPolyfit) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/fits_expected.txt");
   const Series s;
   for (const auto& [window, degree] : std::vector<std::pair<int, int>>{{40, 3}, {10, 2}, {9, 2}, {15, 1}, {40, 0}}) {
     const std::string key = "poly:" + std::to_string(window) + ":" + std::to_string(degree);
     SCOPED_TRACE(key);
     const PolynomialFitResult fit = PolynomialFit(s.t.data(), s.y.data(), kCount, window, degree, false);
     ASSERT_TRUE(fit.message.empty());
-    ExpectClose(fit.values, expected.at(key), 1e-9);
+    test::ExpectRelativelyClose(fit.values, expected.at(key), 1e-9);
   }
   // Degree 10 needs 11 terms; on times of order 1 it agrees with polyfit.
   std::vector<double> scaled = s.t;
@@ -66,7 +43,7 @@ TEST(FitsTest, PolynomialsMatchNumpyPolyfit) {
   const PolynomialFitResult ten = PolynomialFit(scaled.data(), s.y.data(), kCount, kCount, 10, false);
   ASSERT_TRUE(ten.message.empty());
   ASSERT_EQ(ten.wholeSeries.coefficients.size(), 11u);
-  ExpectClose(ten.values, expected.at("poly10"), 1e-6);
+  test::ExpectRelativelyClose(ten.values, expected.at("poly10"), 1e-6);
 }
 
 TEST(FitsTest, MovingWindowPlacementAndCoefficients) {
@@ -79,7 +56,7 @@ TEST(FitsTest, MovingWindowPlacementAndCoefficients) {
     y[j] = 3 + 0.5 * j;
   }
   const PolynomialFitResult fit = PolynomialFit(t.data(), y.data(), 100, 60, 1, true);
-  ExpectClose(fit.values, y, 1e-12);
+  test::ExpectRelativelyClose(fit.values, y, 1e-12);
   ASSERT_EQ(fit.windowCoefficients.size(), 42u);
   EXPECT_NEAR(fit.windowCoefficients[0][0], 3.0, 1e-12);    // origin 0
   EXPECT_NEAR(fit.windowCoefficients[1][0], 3.5, 1e-12);    // origin 1
@@ -116,11 +93,12 @@ TEST(FitsTest, RefusalsAndUndefinedWindows) {
 }
 
 TEST(FitsTest, TaperMatchesNumpyAndRefuses) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/fits_expected.txt");
   const Series s;
   for (int taper : {5, -5, 20}) {
     SCOPED_TRACE(taper);
-    ExpectClose(TaperFit(s.y.data(), kCount, taper).values, expected.at("taper:" + std::to_string(taper)), 1e-12);
+    test::ExpectRelativelyClose(TaperFit(s.y.data(), kCount, taper).values,
+                                expected.at("taper:" + std::to_string(taper)), 1e-12);
   }
   const KernelResult refused = TaperFit(s.y.data(), kCount, 21);
   EXPECT_TRUE(refused.Refused());

@@ -5,43 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
 #include "analysis/singleton_fft.h"
-#include "tests/support/test_support.h"
+#include "tests/analysis/expected_values.h"
 
 namespace tavlin {
 namespace {
 
-std::map<std::string, std::vector<double>> ReadExpected() {
-  std::ifstream file(test::SourcePath("tests/analysis/spectra_expected.txt"));
-  std::map<std::string, std::vector<double>> all;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    for (double v; in >> v;) all[name].push_back(v);
-  }
-  return all;
-}
-
-void ExpectClose(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "at " << i;
-}
-
 TEST(SpectraTest, WindowsMatchNumpyScaledToMeanOne) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/spectra_expected.txt");
   for (int kind = 1; kind <= 4; ++kind) {
     for (int n : {2, 7, 16}) {
       std::vector<double> weights;
       for (int j = 0; j < n; ++j) weights.push_back(WindowWeight(kind, n, j));
       SCOPED_TRACE(kind);
-      ExpectClose(weights, expected.at("window" + std::to_string(kind) + ":" + std::to_string(n)), 1e-14);
+      test::ExpectRelativelyClose(weights, expected.at("window" + std::to_string(kind) + ":" + std::to_string(n)),
+                                  1e-14);
     }
   }
   // One point, an unknown kind and the rectangle weigh 1.
@@ -51,7 +31,7 @@ TEST(SpectraTest, WindowsMatchNumpyScaledToMeanOne) {
 }
 
 TEST(SpectraTest, OutputsMatchNumpy) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/spectra_expected.txt");
   const int records = 40;
   std::vector<double> t(records), y(records);
   for (int j = 0; j < records; ++j) {
@@ -72,20 +52,20 @@ TEST(SpectraTest, OutputsMatchNumpy) {
     options.power = options.powerDensity = options.amplitudeDensity = true;
     const FourierSpectrum s = FourierTransform(t.data(), y.data(), records, c.first, c.last, c.points, options, fft);
     ASSERT_TRUE(s.message.empty());
-    ExpectClose(s.frequencies, expected.at("frequency:" + key), 1e-12);
-    ExpectClose(s.amplitude, expected.at("amplitude:" + key), 1e-13);
-    ExpectClose(s.power, expected.at("power:" + key), 1e-13);
-    ExpectClose(s.powerDensity, expected.at("density:" + key), 1e-13);
-    ExpectClose(s.amplitudeDensity, expected.at("amplitudedensity:" + key), 1e-13);
-    ExpectClose(s.phase, expected.at("phase:" + key), 1e-9);
+    test::ExpectRelativelyClose(s.frequencies, expected.at("frequency:" + key), 1e-12);
+    test::ExpectRelativelyClose(s.amplitude, expected.at("amplitude:" + key), 1e-13);
+    test::ExpectRelativelyClose(s.power, expected.at("power:" + key), 1e-13);
+    test::ExpectRelativelyClose(s.powerDensity, expected.at("density:" + key), 1e-13);
+    test::ExpectRelativelyClose(s.amplitudeDensity, expected.at("amplitudedensity:" + key), 1e-13);
+    test::ExpectRelativelyClose(s.phase, expected.at("phase:" + key), 1e-9);
     FourierOptions parts;
     parts.real = parts.imaginary = true;
     parts.amplitude = parts.phase = false;
     parts.window = c.window;
     parts.step = c.step;
     const FourierSpectrum raw = FourierTransform(t.data(), y.data(), records, c.first, c.last, c.points, parts, fft);
-    ExpectClose(raw.real, expected.at("real:" + key), 1e-13);
-    ExpectClose(raw.imaginary, expected.at("imaginary:" + key), 1e-13);
+    test::ExpectRelativelyClose(raw.real, expected.at("real:" + key), 1e-13);
+    test::ExpectRelativelyClose(raw.imaginary, expected.at("imaginary:" + key), 1e-13);
     EXPECT_EQ(raw.frequencies.size(), raw.real.size());  // only real and imaginary: all N
   }
 }

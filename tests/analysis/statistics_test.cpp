@@ -5,32 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <map>
 #include <numbers>
-#include <sstream>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/analysis/expected_values.h"
 
 namespace tavlin {
 namespace {
 
 constexpr int kCount = 120;
-
-std::map<std::string, std::vector<double>> ReadExpected() {
-  std::ifstream file(test::SourcePath("tests/analysis/statistics_expected.txt"));
-  std::map<std::string, std::vector<double>> all;
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    for (double v; in >> v;) all[name].push_back(v);
-  }
-  return all;
-}
 
 struct Series {
   std::vector<double> a = std::vector<double>(kCount), b = std::vector<double>(kCount);
@@ -44,13 +28,8 @@ struct Series {
   }
 };
 
-void ExpectClose(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "at " << i;
-}
-
 TEST(StatisticsTest, SummaryMatchesNumpyAndNoDataIsSaid) {
-  const auto expected = ReadExpected().at("stats");
+  const auto expected = test::ReadNamedRows("tests/analysis/statistics_expected.txt").at("stats");
   const Series s;
   const auto stats = ComputeStatistics(s.a.data(), kCount);
   ASSERT_TRUE(stats.has_value());
@@ -77,7 +56,7 @@ TEST(StatisticsTest, SubtractMean) {
 }
 
 TEST(StatisticsTest, SlidingCorrelationMatchesNumpyCorrcoef) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/statistics_expected.txt");
   const Series s;
   struct Case {
     int first, length, step;
@@ -97,7 +76,7 @@ TEST(StatisticsTest, SlidingCorrelationMatchesNumpyCorrcoef) {
     const auto& other = std::string(c.other) == "a" ? s.a : s.b;
     const auto out = SlidingCorrelation(source.data(), kCount, c.first, c.length, other.data(), kCount,
                                         CorrelationSettings{c.step, c.upper, c.lower});
-    ExpectClose(out, expected.at(c.key), 1e-12);
+    test::ExpectRelativelyClose(out, expected.at(c.key), 1e-12);
   }
   // Auto-correlation: r = 1 at the shift equal to the segment's start, stored at f + half.
   const auto self = SlidingCorrelation(s.b.data(), kCount, 60, 10, s.b.data(), kCount, CorrelationSettings{});
@@ -112,15 +91,15 @@ TEST(StatisticsTest, SlidingCorrelationMatchesNumpyCorrcoef) {
 }
 
 TEST(StatisticsTest, HodogramQuantities) {
-  const auto expected = ReadExpected();
+  const auto expected = test::ReadNamedRows("tests/analysis/statistics_expected.txt");
   std::vector<double> x(kCount), y(kCount);
   for (int j = 0; j < kCount; ++j) {
     x[j] = std::cos(0.1 * j) * (1 + 0.01 * j);
     y[j] = std::sin(0.1 * j) * 2;
   }
   const HodogramQuantities h = Hodogram(x.data(), y.data(), kCount);
-  ExpectClose(h.area, expected.at("area"), 1e-12);
-  ExpectClose(h.magnitude, expected.at("magnitude"), 1e-15);
+  test::ExpectRelativelyClose(h.area, expected.at("area"), 1e-12);
+  test::ExpectRelativelyClose(h.magnitude, expected.at("magnitude"), 1e-15);
   // (1, 0) then (0, 1): Area = [-pi/2, -pi/2].
   const double px[] = {1, 0}, py[] = {0, 1};
   const HodogramQuantities two = Hodogram(px, py, 2);
