@@ -29,42 +29,62 @@ Cx Root(int64_t numerator, int64_t denominator) {
 // of two, done by two transforms of length M and one kernel transformed once.
 class ChirpZ {
  public:
-  explicit ChirpZ(int p) : p_(p) {
+  explicit ChirpZ(int p) : p_(p), chirp_(2 * static_cast<int64_t>(p)) {
     int64_t m = 1;
     while (m < 2 * static_cast<int64_t>(p) - 1) m *= 2;
     m_ = m;
     plan_ = std::make_unique<FftPlan>(m_, SingletonFactors(m_));
-    chirp_.resize(static_cast<size_t>(p));
-    for (int64_t k = 0; k < p; ++k) chirp_[static_cast<size_t>(k)] = Root((k * k) % (2 * p), 2 * p);
     kernel_.assign(static_cast<size_t>(m_), Cx{0, 0});
-    for (int64_t k = 0; k < p; ++k) {
-      const Cx value = Conj(chirp_[static_cast<size_t>(k)]);
-      kernel_[static_cast<size_t>(k)] = value;
-      if (k > 0) kernel_[static_cast<size_t>(m_ - k)] = value;
-    }
+    ForEachChirp([&](int64_t k, Cx c) {
+      kernel_[static_cast<size_t>(k)] = Conj(c);
+      if (k > 0) kernel_[static_cast<size_t>(m_ - k)] = Conj(c);
+    });
     plan_->Forward(kernel_.data());
     const double inverse = 1.0 / static_cast<double>(m_);
     for (Cx& value : kernel_) value = {value.re * inverse, value.im * inverse};
   }
 
+  // in and out may be the same array.
   void Transform(const Cx* in, Cx* out) {
-    std::vector<Cx>& work = plan_->Work();
-    const auto p = static_cast<size_t>(p_);
-    for (size_t k = 0; k < p; ++k) work[k] = Mul(in[k], chirp_[k]);
-    std::fill(work.begin() + static_cast<std::ptrdiff_t>(p), work.end(), Cx{0, 0});
+    CxBuffer& work = plan_->Work();
+    ForEachChirp([&](int64_t k, Cx c) { work[static_cast<size_t>(k)] = Mul(in[k], c); });
+    std::fill(work.begin() + p_, work.end(), Cx{0, 0});
     plan_->Forward(work.data());
     for (size_t k = 0; k < work.size(); ++k) work[k] = Conj(Mul(work[k], kernel_[k]));
     plan_->Forward(work.data());
-    for (size_t k = 0; k < p; ++k) out[k] = Mul(chirp_[k], Conj(work[k]));
+    ForEachChirp([&](int64_t k, Cx c) { out[k] = Mul(c, Conj(work[static_cast<size_t>(k)])); });
   }
 
  private:
+  // visit(k, exp(-pi i k^2 / p)) for k < p, k^2 reduced modulo 2p exactly as it goes.
+  template <typename Visit>
+  void ForEachChirp(Visit visit) const {
+    const int64_t period = 2 * static_cast<int64_t>(p_);
+    int64_t square = 0;
+    for (int64_t k = 0; k < p_; ++k) {
+      visit(k, chirp_.At(square));
+      square += 2 * k + 1;
+      while (square >= period) square -= period;
+    }
+  }
+
   int p_;
   int64_t m_ = 1;
-  std::vector<Cx> chirp_;
-  std::vector<Cx> kernel_;
+  RootTable chirp_;
+  CxBuffer kernel_;
   std::unique_ptr<FftPlan> plan_;
 };
+
+RootTable::RootTable(int64_t n) {
+  while ((int64_t{1} << (2 * shift_)) < n) ++shift_;
+  mask_ = (int64_t{1} << shift_) - 1;
+  fine_.resize(static_cast<size_t>(mask_ + 1));
+  for (int64_t j = 0; j <= mask_; ++j) fine_[static_cast<size_t>(j)] = Root(j, n);
+  coarse_.resize(static_cast<size_t>((n >> shift_) + 1));
+  for (int64_t i = 0; i < static_cast<int64_t>(coarse_.size()); ++i) {
+    coarse_[static_cast<size_t>(i)] = Root(i << shift_, n);
+  }
+}
 
 std::vector<int> SingletonFactors(int64_t length, int* squareCount) {
   std::vector<int> square;
@@ -106,24 +126,17 @@ std::vector<int> SingletonFactors(int64_t length, int* squareCount) {
   return factors;
 }
 
-FftPlan::FftPlan(int64_t length, const std::vector<int>& factors) : length_(length) {
-  work_.resize(static_cast<size_t>(length));
-  scratch_.resize(static_cast<size_t>(length));
+FftPlan::FftPlan(int64_t length, const std::vector<int>& factors) : length_(length), roots_(length) {
   int64_t subLength = length;
   int64_t stride = 1;
   for (int radix : factors) {
-    Stage stage{radix, subLength / radix, stride, {}};
-    stage.twiddles.resize(static_cast<size_t>(stage.groups * (radix - 1)));
-    for (int64_t q = 0; q < stage.groups; ++q) {
-      for (int k = 1; k < radix; ++k)
-        stage.twiddles[static_cast<size_t>(q * (radix - 1) + k - 1)] = Root(q * k, subLength);
-    }
+    Stage stage{radix, subLength / radix, stride, length / subLength};
     if (radix > kDirectOddLimit) {
       if (!chirps_.count(radix)) chirps_[radix] = std::make_unique<ChirpZ>(radix);
-    } else if (radix > 5 && !roots_.count(radix)) {
+    } else if (radix > 5 && !oddRoots_.count(radix)) {
       std::vector<Cx> roots(static_cast<size_t>(radix));
       for (int j = 0; j < radix; ++j) roots[static_cast<size_t>(j)] = Root(j, radix);
-      roots_[radix] = std::move(roots);
+      oddRoots_[radix] = std::move(roots);
     }
     stages_.push_back(std::move(stage));
     subLength /= radix;
@@ -133,7 +146,17 @@ FftPlan::FftPlan(int64_t length, const std::vector<int>& factors) : length_(leng
 
 FftPlan::~FftPlan() = default;
 
+CxBuffer& FftPlan::Work() {
+  if (work_.empty()) work_.resize(static_cast<size_t>(length_));
+  return work_;
+}
+
 void FftPlan::Forward(Cx* data) {
+  if (stages_.size() == 1 && stages_[0].radix > kDirectOddLimit) {  // one chirp-z pass, in place
+    chirps_.at(stages_[0].radix)->Transform(data, data);
+    return;
+  }
+  if (scratch_.empty()) scratch_.resize(static_cast<size_t>(length_));
   Cx* in = data;
   Cx* out = scratch_.data();
   for (const Stage& stage : stages_) {
@@ -149,11 +172,11 @@ void FftPlan::Forward(Cx* data) {
 void FftPlan::RunStage(const Stage& stage, const Cx* x, Cx* y) {
   const int64_t m = stage.groups;
   const int64_t s = stage.stride;
-  const Cx* tw = stage.twiddles.data();
+  const auto w = [&](int64_t q) { return roots_.At(q * stage.rootStep); };
   switch (stage.radix) {
     case 2:
       for (int64_t q = 0; q < m; ++q) {
-        const Cx w1 = tw[q];
+        const Cx w1 = w(q);
         const Cx* x0 = x + s * q;
         const Cx* x1 = x0 + s * m;
         Cx* y0 = y + s * 2 * q;
@@ -168,7 +191,7 @@ void FftPlan::RunStage(const Stage& stage, const Cx* x, Cx* y) {
     case 3: {
       constexpr double kSin60 = 0.8660254037844386;
       for (int64_t q = 0; q < m; ++q) {
-        const Cx w1 = tw[2 * q], w2 = tw[2 * q + 1];
+        const Cx w1 = w(q), w2 = Mul(w1, w1);
         const Cx* x0 = x + s * q;
         const Cx* x1 = x0 + s * m;
         const Cx* x2 = x1 + s * m;
@@ -187,7 +210,7 @@ void FftPlan::RunStage(const Stage& stage, const Cx* x, Cx* y) {
     }
     case 4:
       for (int64_t q = 0; q < m; ++q) {
-        const Cx w1 = tw[3 * q], w2 = tw[3 * q + 1], w3 = tw[3 * q + 2];
+        const Cx w1 = w(q), w2 = Mul(w1, w1), w3 = Mul(w2, w1);
         const Cx* x0 = x + s * q;
         const Cx* x1 = x0 + s * m;
         const Cx* x2 = x1 + s * m;
@@ -207,7 +230,7 @@ void FftPlan::RunStage(const Stage& stage, const Cx* x, Cx* y) {
       constexpr double kCos72 = 0.3090169943749474, kSin72 = 0.9510565162951535;
       constexpr double kCos144 = kCos72 * kCos72 - kSin72 * kSin72, kSin144 = 2 * kCos72 * kSin72;
       for (int64_t q = 0; q < m; ++q) {
-        const Cx* tq = tw + 4 * q;
+        const Cx w1 = w(q), w2 = Mul(w1, w1), w3 = Mul(w2, w1), w4 = Mul(w2, w2);
         const Cx* x0 = x + s * q;
         Cx* y0 = y + s * 5 * q;
         for (int64_t i = 0; i < s; ++i) {
@@ -219,10 +242,10 @@ void FftPlan::RunStage(const Stage& stage, const Cx* x, Cx* y) {
           const Cx n1 = {kSin72 * t3.re + kSin144 * t4.re, kSin72 * t3.im + kSin144 * t4.im};
           const Cx n2 = {kSin144 * t3.re - kSin72 * t4.re, kSin144 * t3.im - kSin72 * t4.im};
           y0[i] = {a0.re + t1.re + t2.re, a0.im + t1.im + t2.im};
-          y0[i + s] = Mul(Add(m1, MulMinusI(n1)), tq[0]);
-          y0[i + 2 * s] = Mul(Add(m2, MulMinusI(n2)), tq[1]);
-          y0[i + 3 * s] = Mul(Sub(m2, MulMinusI(n2)), tq[2]);
-          y0[i + 4 * s] = Mul(Sub(m1, MulMinusI(n1)), tq[3]);
+          y0[i + s] = Mul(Add(m1, MulMinusI(n1)), w1);
+          y0[i + 2 * s] = Mul(Add(m2, MulMinusI(n2)), w2);
+          y0[i + 3 * s] = Mul(Sub(m2, MulMinusI(n2)), w3);
+          y0[i + 4 * s] = Mul(Sub(m1, MulMinusI(n1)), w4);
         }
       }
       return;
@@ -249,10 +272,10 @@ void FftPlan::GeneralStage(const Stage& stage, const Cx* x, Cx* y) {
   Cx* sums = sums_.data();
   Cx* diffs = diffs_.data();
   ChirpZ* chirp = p > kDirectOddLimit ? chirps_.at(p).get() : nullptr;
-  const Cx* roots = chirp ? nullptr : roots_.at(p).data();
+  const Cx* roots = chirp ? nullptr : oddRoots_.at(p).data();
+  const int64_t length = p * m;  // w_(pm)^(qk), qk reduced modulo pm
   const int half = (p - 1) / 2;
   for (int64_t q = 0; q < m; ++q) {
-    const Cx* tq = stage.twiddles.data() + q * (p - 1);
     for (int64_t i = 0; i < s; ++i) {
       for (int r = 0; r < p; ++r) a[r] = x[i + s * (q + r * m)];
       if (chirp) {
@@ -284,7 +307,16 @@ void FftPlan::GeneralStage(const Stage& stage, const Cx* x, Cx* y) {
       }
       Cx* out = y + i + s * p * q;
       out[0] = b[0];
-      for (int k = 1; k < p; ++k) out[s * k] = Mul(b[k], tq[k - 1]);
+      if (q == 0) {
+        for (int k = 1; k < p; ++k) out[s * k] = b[k];
+      } else {
+        int64_t j = 0;
+        for (int k = 1; k < p; ++k) {
+          j += q;
+          if (j >= length) j -= length;
+          out[s * k] = Mul(b[k], roots_.At(j * stage.rootStep));
+        }
+      }
     }
   }
 }

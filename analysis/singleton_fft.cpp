@@ -65,7 +65,7 @@ int CSingletonFFT::Radix(double re[], double im[], int total, int passLength, in
 
   try {
     FftPlan& plan = PlanFor(passLength);
-    std::vector<Cx>& run = plan.Work();
+    CxBuffer& run = plan.Work();
     const int64_t stride = std::abs(sign);
     const int64_t step = static_cast<int64_t>(span / passLength) * stride;
     const double direction = sign < 0 ? 1.0 : -1.0;  // the inverse runs on conjugates
