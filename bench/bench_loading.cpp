@@ -179,7 +179,8 @@ void BM_CsvPandas(benchmark::State& state) {
                               "\"); print(\"seconds=%f\" % (time.perf_counter() - t))'";
   for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
 }
-BENCHMARK(BM_CsvPandas)->Name("csv_load_day/ref-pandas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Once: it takes ten times as long as the others, and its figure has no target.
+BENCHMARK(BM_CsvPandas)->Name("csv_load_day/ref-pandas")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CsvCat(benchmark::State& state) {
   const fs::path csv = MakeCsv();
