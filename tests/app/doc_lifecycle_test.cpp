@@ -235,3 +235,49 @@ TEST(DocumentPaths, ExtensionComesFromTheFileNameOnly) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(DocumentSave, SaveAndSaveAsCommands) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  const fs::path other = temp / "mag_day.tvl";
+  test::WriteFileBytes(other, "another document");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  ASSERT_EQ(doc.GetPathName(), other.string());
+  f.prompts.QueueAnswer(PromptAnswer::No);  // do not replace the other document
+  EXPECT_FALSE(doc.DoSave());
+  EXPECT_EQ(f.prompts.texts(),
+            std::vector<std::string>{"The file " + other.string() + " already exists.\nDo you want to replace it?"});
+  EXPECT_EQ(test::ReadFileBytes(other), "another document");
+
+  // Save As cancelled keeps the untitled state; chosen, it saves and clears it.
+  doc.Untitled = 1;
+  EXPECT_FALSE(doc.DoSave());
+  EXPECT_EQ(doc.Untitled, 1);
+  EXPECT_EQ(f.host.proposedSaveNames.back(), (temp / "mag_day").string());
+  f.host.savePaths.push_back((temp / "chosen.cda").string());
+  EXPECT_TRUE(doc.DoSave());
+  EXPECT_EQ(doc.Untitled, 0);
+  EXPECT_TRUE(fs::exists(temp / "chosen.cda"));
+  EXPECT_EQ(doc.GetPathName(), (temp / "chosen.tvl").string());
+  EXPECT_EQ(f.host.documentText, (temp / "chosen.tvl").string());
+
+  // An older .cda converted: the old file goes only after the new one was written.
+  for (const int choice : {-1, 0, 1}) {
+    fs::remove(temp / "chosen.tvl");
+    CTavlinDoc old(f.host);
+    ASSERT_TRUE(old.OnOpenDocument((temp / "chosen.cda").string()));
+    ASSERT_EQ(old.GetPathName(), (temp / "chosen.tvl").string());
+    f.host.cdaAnswers.push_back(choice);
+    EXPECT_TRUE(old.DoSave());
+    EXPECT_TRUE(fs::exists(temp / "chosen.tvl"));
+    EXPECT_EQ(fs::exists(temp / "chosen.cda"), choice != 1) << choice;
+  }
+}
+
+}  // namespace
+}  // namespace tavlin
