@@ -121,7 +121,10 @@ bool CTavlinDoc::LayoutNewDocument(bool merge) {
     return false;
   }
   for (const auto& data : Data.Data) {
-    if (!data->HasInternalFields() && data->LoadData(Services(), "", -1, -1) != 1) return false;
+    if (!data->HasInternalFields() && data->LoadData(Services(), "", -1, -1) != 1) {
+      Data.DeleteAll();  // no half-loaded document
+      return false;
+    }
   }
   if (merge) MergeDataSets();
   SetUpNewPage(session);

@@ -196,3 +196,37 @@ TEST(DocumentData, AddNewFieldMessages) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(DocumentData, MergedDataFilesAppendTheirRecordsToTheFirst) {
+  test::TempDir temp;
+  CopyExampleDay(temp.path());
+  for (const char* extension : {".ffh", ".ffd"}) {
+    fs::copy_file(temp / ("mag_day" + std::string(extension)), temp / ("magday2" + std::string(extension)));
+  }
+  std::string header = test::ReadFileBytes(temp / "magday2.ffh");
+  header.replace(header.find("mag_day.ffd"), 11, "magday2.ffd");
+  test::WriteFileBytes(temp / "magday2.ffh", header);
+  Fixture f;
+  size_t offered = 0;
+  ScriptedLayoutPort port([&](LayoutSession& session) {
+    offered = session.fields.size();
+    return ScriptedLayoutPort::OnePanelPerField(session);
+  });
+  f.host.SetLayoutPort(port);
+  CTavlinDoc doc(f.host);
+  doc.AppendDataSet((temp / "mag_day.ffh").string());
+  doc.AppendDataSet((temp / "magday2.ffh").string());
+  ASSERT_TRUE(doc.LayoutNewDocument(true)) << testing::PrintToString(f.prompts.texts());
+  EXPECT_EQ(offered, 4u);  // the first data set's fields only
+  const std::vector<double> time = ValuesOf(doc, "TIME");
+  ASSERT_EQ(time.size(), 2u * 83700);
+  EXPECT_EQ(doc.Data.Data.front()->RecordCount, 2 * 83700);
+  EXPECT_EQ(time[83700], time[0]);
+  EXPECT_TRUE(f.prompts.asked().empty());
+}
+
+}  // namespace
+}  // namespace tavlin
