@@ -157,7 +157,6 @@ bool CTavlinDoc::OpenTagDocument(const std::string& path) {
 bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
   bool found = false;
   if (Prompts().AskYesNo("Would you like to try the original location of the data file?")) {
-    data.DeleteFields();
     data.SetDataPath(data.SavedLocation);
     found = data.ReadColumnNames(Services(), false) == 1;
   }
@@ -167,12 +166,10 @@ bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
     const DataFileRequest request = DataFileRequestFor(Services().Options().DefaultFFType, data.GetFileName());
     if (!host_->ChooseDataFile(request, chosen)) return false;
     const std::string previous = data.DataPath;
-    data.DeleteFields();
     data.SetDataPath(chosen);
     found = data.ReadColumnNames(Services(), false) == 1;
     if (!found) {
       Prompts().Warn("Unable to get column names");
-      data.DeleteFields();
       data.SetDataPath(previous);
     }
   }

@@ -74,7 +74,6 @@ void CTavlinDoc::DeleteContents() {
   ApplyItems.clear();
   ProgramItems.clear();
   FieldItems.clear();
-  InternalData = 0;
   modified_ = false;
 }
 

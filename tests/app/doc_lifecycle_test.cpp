@@ -132,6 +132,15 @@ TEST(DocumentLifecycle, NewDocumentFromChosenFiles) {
   EXPECT_EQ(doc.Untitled, 1);
   EXPECT_EQ(f.host.documentText, "Document3.tvl");
   EXPECT_EQ(f.host.dataFileText, data.string());
+
+  f.host.dataFileChoices.push_back({data.string(), data.string()});
+  f.host.fileListAnswers.push_back(false);  // two files: the list must be confirmed
+  CTavlinDoc declined(f.host);
+  EXPECT_FALSE(declined.OnNewDocument());
+  CTavlinDoc internal(f.host);
+  internal.InternalData = 1;  // analysis results fill it afterwards
+  EXPECT_TRUE(internal.OnNewDocument());
+  EXPECT_TRUE(internal.Page.Panels.empty());
 }
 
 // Keeps writes of this process under a size limit while it lives: a full disk.
