@@ -230,3 +230,43 @@ TEST(DocumentData, MergedDataFilesAppendTheirRecordsToTheFirst) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(DocumentData, DocumentSavedWithItsDataNeedsNoDataFile) {
+  test::TempDir temp;
+  std::vector<double> bz;
+  SaveDayDocument(temp / "a", [&](CTavlinDoc& doc) {
+    doc.InternalData = 1;
+    for (const auto& field : doc.Data.Data.front()->Fields) field->IsInternal = 1;
+    bz = ValuesOf(doc, "BZ");
+  });
+  fs::create_directories(temp / "b");
+  fs::rename(temp / "a" / "day.tvl", temp / "b" / "day.tvl");
+  fs::remove_all(temp / "a");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "b" / "day.tvl").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+  EXPECT_EQ(ValuesOf(doc, "BZ"), bz);
+  EXPECT_EQ(doc.InternalData, 0);  // written, never read back
+}
+
+TEST(DocumentFormatTheme, ThemeReaderMessages) {
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  const std::string text =
+      "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n   Colour = 1\r\n<Data>\r\n<Page>\r\n</Page>\r\n";
+  CArchive ar = CArchive::ForLoading(text, doc.Services());
+  doc.SerializeTheme(ar);
+  EXPECT_EQ(f.prompts.texts(),
+            (std::vector<std::string>{
+                "Error in document file at line 4.\nNonsupported attribute: Colour = 1.\nIncomplete read!",
+                "Error in document file at line 5.\nMisplaced tag <Data>.\nIncomplete read!",
+            }));
+  EXPECT_TRUE(doc.Data.Data.empty());
+}
+
+}  // namespace
+}  // namespace tavlin
