@@ -290,3 +290,28 @@ TEST(DocumentSave, SaveAndSaveAsCommands) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(DocumentOpen, OlderPanelsGetAGridPlaceAndQuestionsComeInOrder) {
+  test::TempDir temp;
+  std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n";
+  for (int i = 0; i < 2; ++i) text += "<Apply>\r\n   Type = 1\r\n   X = x\r\n   Y = y\r\n   Z = z\r\n</Apply>\r\n";
+  text += "<Program>\r\na = 1\r\n</Program>\r\n<Page>\r\n<Options>\r\n   GraphCols = 2\r\n</Options>\r\n";
+  for (int i = 0; i < 5; ++i) text += "<Panel>\r\n</Panel>\r\n";
+  text += "</Page>\r\n</Document>\r\n";
+  test::WriteFileBytes(temp / "old.tvl", text);
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "old.tvl").string()));
+  EXPECT_EQ(f.prompts.texts(),
+            (std::vector<std::string>{"Note: Transformations have been applied to data.\nReapply now?",
+                                      "Run stored programs?"}));
+  std::vector<std::pair<int, int>> places;
+  for (const auto& panel : doc.Page.Panels) places.emplace_back(panel->Row, panel->Column);
+  EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}}));
+}
+
+}  // namespace
+}  // namespace tavlin
