@@ -270,3 +270,31 @@ TEST(DocumentFormatTheme, ThemeReaderMessages) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(DocumentData, ReappliedRotationTargetsTheDataSetItsItemNames) {
+  test::TempDir temp;
+  CopyExampleDay(temp.path());
+  const std::string path = (temp / "mag_day.ffh").string();
+  std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n";
+  for (int i = 0; i < 2; ++i) text += "<Data>\r\n   DataPath = " + path + "\r\n</Data>\r\n";
+  const char* swapXY[] = {"0", "1", "0", "1", "0", "0", "0", "0", "1"};
+  for (int i = 0; i < 9; ++i) {
+    text += "   EigenVector" + std::to_string(i / 3 + 1) + std::to_string(i % 3 + 1) + " = " + swapXY[i] + "\r\n";
+  }
+  text += "<Apply>\r\n   Type = 1\r\n   X = 2:BX\r\n   Y = 2:BY\r\n   Z = 2:BZ\r\n</Apply>\r\n</Document>\r\n";
+  test::WriteFileBytes(temp / "rotated.tvl", text);
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "rotated.tvl").string()));
+  EXPECT_EQ(f.prompts.texts(),
+            std::vector<std::string>{"Note: Transformations have been applied to data.\nReapply now?"});
+  EXPECT_EQ(ValuesOf(doc, "2:BY"), ValuesOf(doc, "BX"));  // the second data set turned
+  EXPECT_EQ(ValuesOf(doc, "2:BX"), ValuesOf(doc, "BY"));
+  EXPECT_NE(ValuesOf(doc, "BX"), ValuesOf(doc, "BY"));  // the first data set stays as it was
+}
+
+}  // namespace
+}  // namespace tavlin
