@@ -45,13 +45,7 @@ TEST(AtomicWriteTest, UnwritableFolderLeavesNothingAndSaysWhy) {
 TEST(RenderMetafileTest, PrinterReferenceGivesThePaperFrameAndLeavesTheDocument) {
   test::PageDocument doc;
   test::BuildSeries(doc, test::SeriesShape{});
-  DeviceCaps printer;
-  printer.technology = DT_RASPRINTER;
-  printer.horzRes = 6600;
-  printer.vertRes = 5100;
-  printer.horzSize = 279;
-  printer.vertSize = 216;
-  printer.logPixelsX = printer.logPixelsY = 600;
+  const DeviceCaps printer = test::Printer600({6600, 5100}, {279, 216}, false);
   const Rect windowFrame = doc.page.Panels[0]->FrameRect;
   const RenderedMetafile emf = RenderMetafile(doc, printer, MetafileFormat::kEmf, SheetRequest{});
   ASSERT_GT(emf.bytes.size(), 88u);
