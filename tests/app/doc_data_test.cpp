@@ -194,12 +194,6 @@ TEST(DocumentData, AddNewFieldMessages) {
   EXPECT_EQ(ValuesOf(doc, "y"), std::vector<double>(4, 1e99));
 }
 
-}  // namespace
-}  // namespace tavlin
-
-namespace tavlin {
-namespace {
-
 TEST(DocumentData, MergedDataFilesAppendTheirRecordsToTheFirst) {
   test::TempDir temp;
   CopyExampleDay(temp.path());
@@ -227,12 +221,6 @@ TEST(DocumentData, MergedDataFilesAppendTheirRecordsToTheFirst) {
   EXPECT_EQ(time[83700], time[0]);
   EXPECT_TRUE(f.prompts.asked().empty());
 }
-
-}  // namespace
-}  // namespace tavlin
-
-namespace tavlin {
-namespace {
 
 TEST(DocumentData, DocumentSavedWithItsDataNeedsNoDataFile) {
   test::TempDir temp;
@@ -267,12 +255,6 @@ TEST(DocumentFormatTheme, ThemeReaderMessages) {
             }));
   EXPECT_TRUE(doc.Data.Data.empty());
 }
-
-}  // namespace
-}  // namespace tavlin
-
-namespace tavlin {
-namespace {
 
 TEST(DocumentData, ReappliedRotationTargetsTheDataSetItsItemNames) {
   test::TempDir temp;

@@ -242,12 +242,6 @@ TEST(DocumentPaths, ExtensionComesFromTheFileNameOnly) {
   EXPECT_FALSE(IsDocumentExtension("x.tvl.d/y"));
 }
 
-}  // namespace
-}  // namespace tavlin
-
-namespace tavlin {
-namespace {
-
 TEST(DocumentSave, SaveAndSaveAsCommands) {
   test::TempDir temp;
   const fs::path data = CopyExampleDay(temp.path());
@@ -287,12 +281,6 @@ TEST(DocumentSave, SaveAndSaveAsCommands) {
     EXPECT_EQ(fs::exists(temp / "chosen.cda"), choice != 1) << choice;
   }
 }
-
-}  // namespace
-}  // namespace tavlin
-
-namespace tavlin {
-namespace {
 
 TEST(DocumentOpen, OlderPanelsGetAGridPlaceAndQuestionsComeInOrder) {
   test::TempDir temp;
