@@ -66,6 +66,7 @@ bool CTavlinDoc::OnOpenDocument(const std::string& path) {
         DeleteContents();
         if (!OpenDataFileAsDocument(found->string())) return false;
         SetPathName(found->string());
+        pathFromDataFile_ = true;
         return true;
       }
     }
@@ -75,6 +76,7 @@ bool CTavlinDoc::OnOpenDocument(const std::string& path) {
     DeleteContents();
     if (!OpenDataFileAsDocument(path)) return false;
     SetPathName(path);
+    pathFromDataFile_ = true;
     return true;
   }
   if (!OpenTagDocument(path)) {
@@ -82,6 +84,7 @@ bool CTavlinDoc::OnOpenDocument(const std::string& path) {
     return false;
   }
   SetPathName(path);
+  readFrom_ = path;
   return true;
 }
 
@@ -154,7 +157,6 @@ bool CTavlinDoc::OpenTagDocument(const std::string& path) {
 bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
   bool found = false;
   if (Prompts().AskYesNo("Would you like to try the original location of the data file?")) {
-    data.DeleteFields();
     data.SetDataPath(data.SavedLocation);
     found = data.ReadColumnNames(Services(), false) == 1;
   }
@@ -164,12 +166,10 @@ bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
     const DataFileRequest request = DataFileRequestFor(Services().Options().DefaultFFType, data.GetFileName());
     if (!host_->ChooseDataFile(request, chosen)) return false;
     const std::string previous = data.DataPath;
-    data.DeleteFields();
     data.SetDataPath(chosen);
     found = data.ReadColumnNames(Services(), false) == 1;
     if (!found) {
       Prompts().Warn("Unable to get column names");
-      data.DeleteFields();
       data.SetDataPath(previous);
     }
   }
@@ -301,6 +301,38 @@ bool CTavlinDoc::OnSaveDocument(const std::string& path) {
   }
   if (!WriteFileSafely(target, bytes)) return false;
   SetModifiedFlag(false);
+  return true;
+}
+
+bool CTavlinDoc::DoSave() {
+  if (Untitled) return DoSaveAs();
+  // A document read from an older ".cda" is saved as ".tvl" under the same name.
+  bool deleteOld = false;
+  const bool fromCda = EqualIgnoringCase(FileExtension(readFrom_), "cda") &&
+                       WithTavlinExtension(readFrom_) == pathName_ && host_->ConvertCda(deleteOld);
+  std::error_code error;
+  if (pathFromDataFile_ && fs::exists(pathName_, error) &&
+      !Prompts().AskYesNo("The file " + pathName_ + " already exists.\nDo you want to replace it?")) {
+    return false;
+  }
+  if (!OnSaveDocument(pathName_)) return false;
+  pathFromDataFile_ = false;
+  ShowPathsInFrame();
+  // The old document goes only now that the new one is complete.
+  if (fromCda && deleteOld) fs::remove(readFrom_, error);
+  readFrom_ = pathName_;
+  Untitled = 0;
+  return true;
+}
+
+bool CTavlinDoc::DoSaveAs() {
+  std::string chosen;
+  if (!host_->ChooseSavePath(WithoutExtension(pathName_), chosen)) return false;
+  if (!OnSaveDocument(chosen)) return false;
+  SetPathName(chosen);
+  pathFromDataFile_ = false;
+  ShowPathsInFrame();
+  Untitled = 0;
   return true;
 }
 

@@ -178,8 +178,8 @@ void CTavlinDoc::ApplyMarkerRangeToOtherPanels() {
   for (const auto& panel : Page.Panels) {
     if (panel.get() == owner) continue;
     for (const auto& trace : panel->Traces) {
-      trace->FirstPoint = static_cast<int>(first);
-      trace->LastPoint = static_cast<int>(last);
+      trace->FirstPoint = static_cast<int>(std::max<int64_t>(first, 0));
+      trace->LastPoint = static_cast<int>(last < 0 ? std::max<int64_t>(data->RecordCount - 1, 0) : last);
     }
   }
 }

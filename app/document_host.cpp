@@ -67,10 +67,15 @@ bool HeadlessDocumentHost::AssignFields(const std::vector<std::string>& missing,
 }
 
 bool HeadlessDocumentHost::ConvertCda(bool& deleteOld) {
-  bool answer = false;
-  if (!TakeFront(cdaAnswers, answer)) return false;
-  deleteOld = answer;
+  int answer = -1;
+  if (!TakeFront(cdaAnswers, answer) || answer < 0) return false;
+  deleteOld = answer == 1;
   return true;
+}
+
+bool HeadlessDocumentHost::ChooseSavePath(const std::string& proposed, std::string& chosen) {
+  proposedSaveNames.push_back(proposed);
+  return TakeFront(savePaths, chosen) && !chosen.empty();
 }
 
 }  // namespace tavlin

@@ -43,9 +43,11 @@ class DocumentHost {
   // The field-assignment dialog: entries "old-->new" after OK; false on Cancel.
   virtual bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                             std::vector<std::string>& entries) = 0;
-  // The conversion of an older ".cda" document to ".tvl": false on Cancel; deleteOld is the
-  // choice to delete the old file, preset by the caller.
+  // The conversion of an older ".cda" document to ".tvl": false on Cancel. The host presets
+  // the choice to delete the old file from its settings and keeps what the user chose.
   virtual bool ConvertCda(bool& deleteOld) = 0;
+  // The save dialog of Save As, opened on the proposed name: false when cancelled.
+  virtual bool ChooseSavePath(const std::string& proposed, std::string& chosen) = 0;
   // The document's content changed: every view of it must be redrawn.
   virtual void UpdateAllViews() = 0;
 };
@@ -89,6 +91,7 @@ class HeadlessDocumentHost : public DocumentHost {
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;
   bool ConvertCda(bool& deleteOld) override;
+  bool ChooseSavePath(const std::string& proposed, std::string& chosen) override;
   void UpdateAllViews() override { ++viewUpdates; }
 
   void SetLayoutPort(LayoutDialogPort& port) { layoutPort_ = &port; }
@@ -99,12 +102,14 @@ class HeadlessDocumentHost : public DocumentHost {
   std::deque<bool> fileListAnswers;
   std::deque<std::string> dataFileAnswers;  // "" cancels
   std::deque<std::vector<std::string>> assignments;
-  std::deque<bool> cdaAnswers;
+  std::deque<int> cdaAnswers;         // -1 Cancel, 0 keep the old file, 1 delete it
+  std::deque<std::string> savePaths;  // "" cancels
   // What was shown.
   std::string documentText;
   std::string dataFileText;
   std::vector<DataFileRequest> dataFileRequests;
   std::vector<std::vector<std::string>> assignRequests;
+  std::vector<std::string> proposedSaveNames;
   int viewUpdates = 0;
 
  private:

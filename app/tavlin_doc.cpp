@@ -74,7 +74,6 @@ void CTavlinDoc::DeleteContents() {
   ApplyItems.clear();
   ProgramItems.clear();
   FieldItems.clear();
-  InternalData = 0;
   modified_ = false;
 }
 
@@ -121,7 +120,10 @@ bool CTavlinDoc::LayoutNewDocument(bool merge) {
     return false;
   }
   for (const auto& data : Data.Data) {
-    if (!data->HasInternalFields() && data->LoadData(Services(), "", -1, -1) != 1) return false;
+    if (!data->HasInternalFields() && data->LoadData(Services(), "", -1, -1) != 1) {
+      Data.DeleteAll();  // no half-loaded document
+      return false;
+    }
   }
   if (merge) MergeDataSets();
   SetUpNewPage(session);

@@ -67,6 +67,9 @@ class CTavlinDoc {
   // false, with the previous file untouched, when it could not.
   bool OnSaveDocument(const std::string& path);
   void DeleteContents();
+  // File > Save and File > Save As: false when nothing was written.
+  bool DoSave();
+  bool DoSaveAs();
   // The page of a document whose data sets are set but not loaded, through the layout
   // dialog; merge appends the records of the later data sets to the first.
   bool LayoutNewDocument(bool merge);
@@ -147,6 +150,10 @@ class CTavlinDoc {
   std::string title_;
   bool modified_ = false;
   bool viewReady_ = true;
+  // Opened from a data file and not saved since: its path names a ".tvl" that may be
+  // another document.
+  bool pathFromDataFile_ = false;
+  std::string readFrom_;  // the document file read or last written
 };
 
 }  // namespace tavlin

@@ -194,5 +194,89 @@ TEST(DocumentData, AddNewFieldMessages) {
   EXPECT_EQ(ValuesOf(doc, "y"), std::vector<double>(4, 1e99));
 }
 
+TEST(DocumentData, MergedDataFilesAppendTheirRecordsToTheFirst) {
+  test::TempDir temp;
+  CopyExampleDay(temp.path());
+  for (const char* extension : {".ffh", ".ffd"}) {
+    fs::copy_file(temp / ("mag_day" + std::string(extension)), temp / ("magday2" + std::string(extension)));
+  }
+  std::string header = test::ReadFileBytes(temp / "magday2.ffh");
+  header.replace(header.find("mag_day.ffd"), 11, "magday2.ffd");
+  test::WriteFileBytes(temp / "magday2.ffh", header);
+  Fixture f;
+  size_t offered = 0;
+  ScriptedLayoutPort port([&](LayoutSession& session) {
+    offered = session.fields.size();
+    return ScriptedLayoutPort::OnePanelPerField(session);
+  });
+  f.host.SetLayoutPort(port);
+  CTavlinDoc doc(f.host);
+  doc.AppendDataSet((temp / "mag_day.ffh").string());
+  doc.AppendDataSet((temp / "magday2.ffh").string());
+  ASSERT_TRUE(doc.LayoutNewDocument(true)) << testing::PrintToString(f.prompts.texts());
+  EXPECT_EQ(offered, 4u);  // the first data set's fields only
+  const std::vector<double> time = ValuesOf(doc, "TIME");
+  ASSERT_EQ(time.size(), 2u * 83700);
+  EXPECT_EQ(doc.Data.Data.front()->RecordCount, 2 * 83700);
+  EXPECT_EQ(time[83700], time[0]);
+  EXPECT_TRUE(f.prompts.asked().empty());
+}
+
+TEST(DocumentData, DocumentSavedWithItsDataNeedsNoDataFile) {
+  test::TempDir temp;
+  std::vector<double> bz;
+  SaveDayDocument(temp / "a", [&](CTavlinDoc& doc) {
+    doc.InternalData = 1;
+    for (const auto& field : doc.Data.Data.front()->Fields) field->IsInternal = 1;
+    bz = ValuesOf(doc, "BZ");
+  });
+  fs::create_directories(temp / "b");
+  fs::rename(temp / "a" / "day.tvl", temp / "b" / "day.tvl");
+  fs::remove_all(temp / "a");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "b" / "day.tvl").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+  EXPECT_EQ(ValuesOf(doc, "BZ"), bz);
+  EXPECT_EQ(doc.InternalData, 0);  // written, never read back
+}
+
+TEST(DocumentFormatTheme, ThemeReaderMessages) {
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  const std::string text =
+      "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n   Colour = 1\r\n<Data>\r\n<Page>\r\n</Page>\r\n";
+  CArchive ar = CArchive::ForLoading(text, doc.Services());
+  doc.SerializeTheme(ar);
+  EXPECT_EQ(f.prompts.texts(),
+            (std::vector<std::string>{
+                "Error in document file at line 4.\nNonsupported attribute: Colour = 1.\nIncomplete read!",
+                "Error in document file at line 5.\nMisplaced tag <Data>.\nIncomplete read!",
+            }));
+  EXPECT_TRUE(doc.Data.Data.empty());
+}
+
+TEST(DocumentData, ReappliedRotationTargetsTheDataSetItsItemNames) {
+  test::TempDir temp;
+  CopyExampleDay(temp.path());
+  const std::string path = (temp / "mag_day.ffh").string();
+  std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n";
+  for (int i = 0; i < 2; ++i) text += "<Data>\r\n   DataPath = " + path + "\r\n</Data>\r\n";
+  const char* swapXY[] = {"0", "1", "0", "1", "0", "0", "0", "0", "1"};
+  for (int i = 0; i < 9; ++i) {
+    text += "   EigenVector" + std::to_string(i / 3 + 1) + std::to_string(i % 3 + 1) + " = " + swapXY[i] + "\r\n";
+  }
+  text += "<Apply>\r\n   Type = 1\r\n   X = 2:BX\r\n   Y = 2:BY\r\n   Z = 2:BZ\r\n</Apply>\r\n</Document>\r\n";
+  test::WriteFileBytes(temp / "rotated.tvl", text);
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "rotated.tvl").string()));
+  EXPECT_EQ(f.prompts.texts(),
+            std::vector<std::string>{"Note: Transformations have been applied to data.\nReapply now?"});
+  EXPECT_EQ(ValuesOf(doc, "2:BY"), ValuesOf(doc, "BX"));  // the second data set turned
+  EXPECT_EQ(ValuesOf(doc, "2:BX"), ValuesOf(doc, "BY"));
+  EXPECT_NE(ValuesOf(doc, "BX"), ValuesOf(doc, "BY"));  // the first data set stays as it was
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -132,6 +132,15 @@ TEST(DocumentLifecycle, NewDocumentFromChosenFiles) {
   EXPECT_EQ(doc.Untitled, 1);
   EXPECT_EQ(f.host.documentText, "Document3.tvl");
   EXPECT_EQ(f.host.dataFileText, data.string());
+
+  f.host.dataFileChoices.push_back({data.string(), data.string()});
+  f.host.fileListAnswers.push_back(false);  // two files: the list must be confirmed
+  CTavlinDoc declined(f.host);
+  EXPECT_FALSE(declined.OnNewDocument());
+  CTavlinDoc internal(f.host);
+  internal.InternalData = 1;  // analysis results fill it afterwards
+  EXPECT_TRUE(internal.OnNewDocument());
+  EXPECT_TRUE(internal.Page.Panels.empty());
 }
 
 // Keeps writes of this process under a size limit while it lives: a full disk.
@@ -231,6 +240,65 @@ TEST(DocumentPaths, ExtensionComesFromTheFileNameOnly) {
   }
   EXPECT_TRUE(IsDocumentExtension("x.TvL"));
   EXPECT_FALSE(IsDocumentExtension("x.tvl.d/y"));
+}
+
+TEST(DocumentSave, SaveAndSaveAsCommands) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  const fs::path other = temp / "mag_day.tvl";
+  test::WriteFileBytes(other, "another document");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  ASSERT_EQ(doc.GetPathName(), other.string());
+  f.prompts.QueueAnswer(PromptAnswer::No);  // do not replace the other document
+  EXPECT_FALSE(doc.DoSave());
+  EXPECT_EQ(f.prompts.texts(),
+            std::vector<std::string>{"The file " + other.string() + " already exists.\nDo you want to replace it?"});
+  EXPECT_EQ(test::ReadFileBytes(other), "another document");
+
+  // Save As cancelled keeps the untitled state; chosen, it saves and clears it.
+  doc.Untitled = 1;
+  EXPECT_FALSE(doc.DoSave());
+  EXPECT_EQ(doc.Untitled, 1);
+  EXPECT_EQ(f.host.proposedSaveNames.back(), (temp / "mag_day").string());
+  f.host.savePaths.push_back((temp / "chosen.cda").string());
+  EXPECT_TRUE(doc.DoSave());
+  EXPECT_EQ(doc.Untitled, 0);
+  EXPECT_TRUE(fs::exists(temp / "chosen.cda"));
+  EXPECT_EQ(doc.GetPathName(), (temp / "chosen.tvl").string());
+  EXPECT_EQ(f.host.documentText, (temp / "chosen.tvl").string());
+
+  // An older .cda converted: the old file goes only after the new one was written.
+  for (const int choice : {-1, 0, 1}) {
+    fs::remove(temp / "chosen.tvl");
+    CTavlinDoc old(f.host);
+    ASSERT_TRUE(old.OnOpenDocument((temp / "chosen.cda").string()));
+    ASSERT_EQ(old.GetPathName(), (temp / "chosen.tvl").string());
+    f.host.cdaAnswers.push_back(choice);
+    EXPECT_TRUE(old.DoSave());
+    EXPECT_TRUE(fs::exists(temp / "chosen.tvl"));
+    EXPECT_EQ(fs::exists(temp / "chosen.cda"), choice != 1) << choice;
+  }
+}
+
+TEST(DocumentOpen, OlderPanelsGetAGridPlaceAndQuestionsComeInOrder) {
+  test::TempDir temp;
+  std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n";
+  for (int i = 0; i < 2; ++i) text += "<Apply>\r\n   Type = 1\r\n   X = x\r\n   Y = y\r\n   Z = z\r\n</Apply>\r\n";
+  text += "<Program>\r\na = 1\r\n</Program>\r\n<Page>\r\n<Options>\r\n   GraphCols = 2\r\n</Options>\r\n";
+  for (int i = 0; i < 5; ++i) text += "<Panel>\r\n</Panel>\r\n";
+  text += "</Page>\r\n</Document>\r\n";
+  test::WriteFileBytes(temp / "old.tvl", text);
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "old.tvl").string()));
+  EXPECT_EQ(f.prompts.texts(),
+            (std::vector<std::string>{"Note: Transformations have been applied to data.\nReapply now?",
+                                      "Run stored programs?"}));
+  std::vector<std::pair<int, int>> places;
+  for (const auto& panel : doc.Page.Panels) places.emplace_back(panel->Row, panel->Column);
+  EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}}));
 }
 
 }  // namespace
