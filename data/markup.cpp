@@ -300,6 +300,20 @@ bool IsValueLine(std::string_view line) {
          std::string_view("0123456789+-.").find(line.front()) != std::string_view::npos;
 }
 
+// Reads the next line when it is one of the nested end tags of `tags` (an index from 2 on);
+// false, leaving it to be read, for any other.
+bool EndTagFollows(CArchive& ar, const CTokenList& tags) {
+  std::string line;
+  const LineKind kind = CMarkup::ReadNextLine(ar, line);
+  if (kind == kEndOfFile) return false;
+  if (kind == kTagLine && line.starts_with('/') && CMarkup::FindKeyword(line, tags) >= 2) {
+    ++ar.DocumentLineCounter;
+    return true;
+  }
+  ar.UnreadLine();
+  return false;
+}
+
 }  // namespace
 
 void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& keys,
@@ -326,7 +340,13 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
       if (index == 1) return;
       if (index < 0 || !onNested) {
         ReportError(ar, "Misplaced tag <%s>.", line);
-        if (!line.starts_with('/')) PassOverTextLines(ar);  // the lines of the misplaced block
+        // A misplaced start tag (a damaged name) is passed over with its lines and, when
+        // one of this block's nested end tags follows, that end tag too: the block then
+        // goes on as if the damaged part were not there.
+        if (!line.starts_with('/')) {
+          PassOverTextLines(ar);
+          if (EndTagFollows(ar, tags)) continue;
+        }
         return;
       }
       if (!onNested(index)) return;

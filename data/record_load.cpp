@@ -162,7 +162,10 @@ void RecordLoad::Finish(int64_t records) {
   }
   staged_.clear();
   data_.RecordCount = records;
-  for (const auto& field : data_.Fields) field->DataPoints = records;
+  // A field never claims more points than its buffer holds (one without a buffer, none).
+  for (const auto& field : data_.Fields) {
+    field->DataPoints = std::min(records, field->ValueCount() / std::max<int64_t>(field->DataElements, 1));
+  }
 }
 
 Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }

@@ -100,12 +100,21 @@ TextDiscovery DiscoverPlainText(CTavlinData& data, const DataServices& services,
   return TextDiscovery::kFound;
 }
 
+// A line that names a zone: "ZONE" in it, other than as the start of a ZONETYPE key (which
+// a zone's own continuation lines may hold).
+bool NamesZone(std::string_view line) {
+  for (size_t at = line.find("ZONE"); at != std::string_view::npos; at = line.find("ZONE", at + 1)) {
+    if (line.substr(at, 8) != "ZONETYPE") return true;
+  }
+  return false;
+}
+
 // True (after the message) when the file holds a second zone.
 bool HasSeveralZones(TextFileBuffer& file, const DataServices& services) {
   std::string_view line;
   int zones = 0;
   while (file.NextLine(line)) {
-    if (line.find("ZONE") != std::string_view::npos && ++zones == 2) {
+    if (NamesZone(line) && ++zones == 2) {
       services.Prompts().Warn("File contains multiple zones.\nCurrently multiple zones are not supported.");
       return true;
     }

@@ -76,21 +76,24 @@ void PlaceContainerColumns(PdsLabel& label, const PdsContainer& container) {
                                  std::make_move_iterator(list.end()));
   list.resize(first);
   std::string problem;
+  const size_t room = kMaxColumns - std::min(first, kMaxColumns);
   if (container.start_byte < 1 || container.bytes < 1 || container.repetitions < 1) {
     problem = "container " + container.name + " has no usable START_BYTE, BYTES and REPETITIONS";
-  } else if (members.size() * static_cast<size_t>(container.repetitions) > kMaxColumns - std::min(first, kMaxColumns)) {
+  } else if (!members.empty() && static_cast<uint64_t>(container.repetitions) > room / members.size()) {
     problem = "container " + container.name + " repeats into more than " + std::to_string(kMaxColumns) + " columns";
   }
-  const int64_t repetitions = problem.empty() ? container.repetitions : 1;
+  const int64_t repetitions = problem.empty() && !members.empty() ? container.repetitions : 1;
   for (int64_t r = 0; r < repetitions; ++r) {
     for (const PdsColumn& member : members) {
       PdsColumn column = member;
-      if (!problem.empty()) {
-        if (column.problem.empty()) column.problem = problem;
-      } else {
-        column.start_byte += container.start_byte - 1 + r * container.bytes;
-        if (repetitions > 1) column.name += "_" + std::to_string(r + 1);
+      int64_t offset = 0;
+      const bool placed = problem.empty() && !__builtin_mul_overflow(r, container.bytes, &offset) &&
+                          !__builtin_add_overflow(offset, container.start_byte - 1, &offset) &&
+                          !__builtin_add_overflow(column.start_byte, offset, &column.start_byte);
+      if (!placed && column.problem.empty()) {
+        column.problem = problem.empty() ? "container " + container.name + " places it beyond any record" : problem;
       }
+      if (problem.empty() && repetitions > 1) column.name += "_" + std::to_string(r + 1);
       list.push_back(std::move(column));
     }
   }

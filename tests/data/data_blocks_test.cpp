@@ -299,9 +299,11 @@ TEST(DataBlock, DamagedTagBeforeValuesGivesOneMessageNotOnePerLine) {
     Fixture f;
     auto data = f.Read("<Dataset>\n<Field>\nName = A\nDataPoints = 10000\n" + std::string(damaged) + values +
                        "</Datalist>\n</Field>\n<Field>\nName = B\n</Field>\n</Dataset>\n</Data>\n");
-    EXPECT_LE(f.prompts.texts().size(), 3u) << damaged;
-    ASSERT_FALSE(f.prompts.texts().empty()) << damaged;
+    ASSERT_EQ(f.prompts.texts().size(), 1u) << damaged;
+    EXPECT_NE(f.prompts.texts()[0].find("at line 7.\n"), std::string::npos) << f.prompts.texts()[0];
+    ASSERT_EQ(data->Fields.size(), 2u) << damaged;  // the reading went on at the next tags
     EXPECT_EQ(data->Fields.front()->Name, "A") << damaged;
+    EXPECT_EQ(data->Fields.back()->Name, "B") << damaged;
   }
 }
 

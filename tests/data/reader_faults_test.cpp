@@ -59,7 +59,8 @@ TEST(ReadAsciiData, TecplotQuotedNamesAndFiniteElementZones) {
     const char* file;
     std::vector<double> x;
   };
-  for (const Case& c : {Case{"fe_quad.dat", {1.5, 2.5, 3.5, 4.5}}, Case{"fe_point.dat", {1.5, 2.5, 3.5}}}) {
+  for (const Case& c : {Case{"fe_quad.dat", {1.5, 2.5, 3.5, 4.5}}, Case{"fe_point.dat", {1.5, 2.5, 3.5}},
+                        Case{"fe_lines.dat", {1.5, 2.5, 3.5, 4.5}}}) {
     LoadingHarness h;
     auto data = h.Open(Fixture(c.file));
     ASSERT_EQ(data->AsciiFormat, 1) << c.file;

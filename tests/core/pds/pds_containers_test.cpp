@@ -70,6 +70,16 @@ TEST(PdsContainers, UnreadableColumnsSayWhy) {
 }
 
 TEST(PdsContainers, RepetitionsBeyondAnyTableAreRefused) {
+  // Beyond the 64-bit range too, and with no column at all: refused or empty at once.
+  const auto huge = ReadLabel(
+      "OBJECT = TABLE\nOBJECT = CONTAINER\nNAME = E\nSTART_BYTE = 1\nBYTES = 4\n"
+      "REPETITIONS = 99999999999999999999999\nEND_OBJECT = CONTAINER\n"
+      "OBJECT = CONTAINER\nNAME = H\nSTART_BYTE = 1\nBYTES = 4611686018427387904\n"
+      "REPETITIONS = 99999999999999999999999\n" +
+      Column("P", "MSB_INTEGER", 1, 4) + Column("Q", "MSB_INTEGER", 5, 4) +
+      "END_OBJECT = CONTAINER\nEND_OBJECT = TABLE\nEND\n");
+  ASSERT_EQ(pds_column_count(huge.get()), 2);
+  EXPECT_EQ(pds_find_column(huge.get(), 1)->problem, "container H repeats into more than 4096 columns");
   const auto label = ReadLabel(
       "OBJECT = TABLE\nCOLUMNS = 1\nROW_BYTES = 8\nOBJECT = CONTAINER\nNAME = C\n"
       "START_BYTE = 1\nBYTES = 4\nREPETITIONS = 2000000000\n" +
