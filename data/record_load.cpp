@@ -74,12 +74,6 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
   return true;
 }
 
-void RecordLoad::PrefaultBuffers(int64_t records) {
-  ParallelRounds rounds(ParallelRounds::WorkersFor(records),
-                        [&](int64_t begin, int64_t end, size_t) { PrefaultRange(begin, end); });
-  rounds.Run(0, records);
-}
-
 void RecordLoad::PrefaultRange(int64_t begin, int64_t end) const {
   constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
   for (const std::span<double> values : BufferSpans()) {

@@ -35,9 +35,6 @@ class RecordLoad {
   // message that says how much memory they would take; a failed allocation says "Unable
   // to allocate memory for data.".
   bool AllocateFor(int64_t records, int64_t last);
-  // Makes the fresh buffers of `records` records present on several threads, so that the
-  // kernel clears their pages on all cores instead of one page at a time during a serial read.
-  void PrefaultBuffers(int64_t records);
   // Records to read (the smaller of the count and last), the step and "Reading %d records...".
   int64_t Begin(int64_t recordCount, int64_t last);
   // True at the records where the bar moves.

@@ -13,7 +13,7 @@ namespace tavlin::fuzz {
 
 inline void WriteBytes(const std::filesystem::path& path, const uint8_t* data, size_t size) {
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
+    if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
 }
