@@ -29,6 +29,8 @@ constexpr std::string_view kSpase = "SPASE";
 constexpr std::string_view kUpdate = "Update";
 constexpr std::string_view kBluePrints = "RVN";
 constexpr int kBluePrintSlots = 20;  // read 00..19, written from 01
+constexpr std::string_view kBarStateSection = "KSRL-Summary";
+constexpr std::string_view kBarStateKey = "State";
 
 // In the order the program reads them at start. The update address sits between
 // "OnLoad" and "DataSave"; it is not part of COptions and is handled beside the table.
@@ -168,6 +170,7 @@ void ReadSettings(const ProfileStore& store, const ProfileStore& fittingTool, Ap
   ReadBluePrintSettings(store, options);
   const std::string path_list = fittingTool.GetString(kFittingPathSection, kFittingPathKey, kDefaultFittingPathList);
   for (std::string& path : SplitPathList(path_list)) options.FittingPaths.push_back(std::move(path));
+  settings.barState = store.GetString(kBarStateSection, kBarStateKey, settings.barState);
 }
 
 void WriteSettings(ProfileStore& store, const ApplicationSettings& settings, std::string_view currentDirectory) {
@@ -176,6 +179,7 @@ void WriteSettings(ProfileStore& store, const ApplicationSettings& settings, std
   store.SetString(kUpdateServerKey.section, kUpdateServerKey.key, settings.updateServer);
   for (const SettingKey& entry : kKeysAfterUpdateServer) WriteKey(store, entry, settings.options);
   WriteBluePrintSettings(store, settings.options);
+  if (!settings.barState.empty()) store.SetString(kBarStateSection, kBarStateKey, settings.barState);
 }
 
 std::string ReadLastDirectory(const ProfileStore& store) { return store.GetString(kSettings, "LastDirectory", ""); }

@@ -22,6 +22,9 @@ inline constexpr std::string_view kDefaultFittingPathList = ".;/opt/ksrl/rvn/fit
 struct ApplicationSettings {
   COptions options;
   std::string updateServer;
+  // The main window's bars (where they are docked, which are shown), as the window
+  // toolkit saves them; "" until a window has closed.
+  std::string barState;
 };
 
 // Reads every key of the block, each with the current value as its default, then the

@@ -68,9 +68,11 @@ void CVersionInfo::ReadUpdateKey(const ProfileStore& updateKey) {
   updateProgramPath_ = updateKey.GetString("", "Path", "");
 }
 
-std::string CVersionInfo::FetchLatestVersion(const std::string& pageAddress, std::string_view tag) const {
+std::string CVersionInfo::FetchLatestVersion(const std::string& pageAddress, std::string_view tag,
+                                             const std::atomic<bool>* cancel) const {
   std::string page;
   DownloadOptions options;
+  if (cancel) options.onProgress = [cancel](int64_t, int64_t) { return !cancel->load(); };
   options.connectTimeoutMs = kConnectTimeoutMs;
   options.totalTimeoutMs = fetchTimeoutMs_;
   if (!DownloadToMemory(pageAddress, page, options).ok()) return "";
@@ -99,7 +101,12 @@ void CVersionInfo::LaunchUpdater(UpdaterHost& host, Prompter& prompter) const {
 }
 
 bool RunUpdateCheck(CVersionInfo& version, UpdaterHost& host, Prompter& prompter) {
-  if (!version.CheckForUpdate()) return false;
+  version.CheckForUpdate();
+  return OfferUpdate(version, host, prompter);
+}
+
+bool OfferUpdate(CVersionInfo& version, UpdaterHost& host, Prompter& prompter) {
+  if (!version.IsNewer(version.latestVersion())) return false;
   if (prompter.AskYesNo(version.BuildUpdateQuestion())) version.LaunchUpdater(host, prompter);
   return true;
 }

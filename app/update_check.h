@@ -2,6 +2,7 @@
 // The program's record of its own version and of its updates: the update page is read
 // over the network, its last entry for this program compared with the running version,
 // and on the user's Yes the update program is started in place of this one.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,8 +65,10 @@ class CVersionInfo {
   // "Server" and "Path" of the shared update key; "" for what is missing.
   void ReadUpdateKey(const ProfileStore& updateKey);
 
-  // The page's latest version for the tag; "" when the page cannot be read.
-  std::string FetchLatestVersion(const std::string& pageAddress, std::string_view tag) const;
+  // The page's latest version for the tag; "" when the page cannot be read. Safe to run
+  // on another thread; setting `cancel` ends the transfer early.
+  std::string FetchLatestVersion(const std::string& pageAddress, std::string_view tag,
+                                 const std::atomic<bool>* cancel = nullptr) const;
   void setFetchTimeoutMs(int64_t milliseconds) { fetchTimeoutMs_ = milliseconds; }
   int64_t fetchTimeoutMs() const { return fetchTimeoutMs_; }
   bool IsNewer(std::string_view latest) const { return IsNewerVersion(latest, strings_.productVersion); }
@@ -85,6 +88,7 @@ class CVersionInfo {
   const std::string& updateProgramPath() const { return updateProgramPath_; }
   void setUpdateProgramPath(std::string path) { updateProgramPath_ = std::move(path); }
   const std::string& latestVersion() const { return latestVersion_; }
+  void setLatestVersion(std::string version) { latestVersion_ = std::move(version); }
 
  private:
   VersionStrings strings_;
@@ -97,6 +101,9 @@ class CVersionInfo {
 // The check of start-up and of "Check for update...": true when a newer version was
 // found (the user was then asked and, on Yes, the updater launched).
 bool RunUpdateCheck(CVersionInfo& version, UpdaterHost& host, Prompter& prompter);
+// The second half of the check, once the latest version is known: true when it is newer
+// (the user was asked and, on Yes, the updater launched).
+bool OfferUpdate(CVersionInfo& version, UpdaterHost& host, Prompter& prompter);
 // "Help > Check for update...": as above, and "Application is up-to-date." otherwise.
 void RunUpdateCheckCommand(CVersionInfo& version, UpdaterHost& host, Prompter& prompter);
 
