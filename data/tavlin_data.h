@@ -115,6 +115,8 @@ class CTavlinData {
 
   std::string FileName;
   std::string DataPath;
+  // The absolute path the document stored for the data file (its original location).
+  std::string SavedLocation;
   std::string DataIdentifier;
   std::string StartDate;
   std::string StopDate;
