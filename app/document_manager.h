@@ -48,6 +48,7 @@ class DocumentManager {
 
   // The next "Document%d" title; the counter starts at 1 and counts the whole run.
   std::string TakeDocumentTitle();
+  int TakeDocumentNumber() { return nextDocumentNumber_++; }
   int nextDocumentNumber() const { return nextDocumentNumber_; }
 
   // File > New: the template of ".tvl" (the first one, after a message, when none).

@@ -82,8 +82,8 @@ CTavlinApp::CTavlinApp(ProfileStores stores, const VersionStrings& version, Prom
 
 CTavlinApp::~CTavlinApp() {
   StopUpdateFetch();
+  frame_.reset();  // the document windows first: their documents use the host
   documentHost_.reset();
-  frame_.reset();
   if (instance == this) instance = nullptr;
 }
 
@@ -113,7 +113,7 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   commands.about = [this] { OnAbout(); };
   commands.help = [this] { OnHelp(); };
   frame_ = std::make_unique<CMainFrame>(settings_, documents_, std::move(commands));
-  documentHost_ = std::make_unique<QtDocumentHost>(*frame_, documents_);
+  documentHost_ = std::make_unique<QtDocumentHost>(*frame_, documents_, *prompter_, settings_);
   frame_->SetDocumentFactory(documentHost_.get());
   Banner::Show(frame_.get(), VersionLine(), LegalText());
 

@@ -56,6 +56,7 @@ class CTavlinApp : public QObject, public UpdaterHost {
   const ColorItemList& colors() const { return colors_; }
   DocumentManager& documents() { return documents_; }
   CMainFrame* mainFrame() const { return frame_.get(); }
+  QtDocumentHost* documentHost() const { return documentHost_.get(); }
   Prompter& prompter() const { return *prompter_; }
   int metafileGrouping = 0;  // set while a metafile export draws
 

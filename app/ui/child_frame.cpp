@@ -11,6 +11,11 @@ CChildFrame::CChildFrame(QWidget* view, const QString& title, std::function<bool
   setAttribute(Qt::WA_DeleteOnClose);
 }
 
+CChildFrame::~CChildFrame() {
+  // The view may look at the document while it goes.
+  delete widget();
+}
+
 void CChildFrame::closeEvent(QCloseEvent* event) {
   if (mayClose_ && !mayClose_()) {
     event->ignore();

@@ -4,6 +4,9 @@
 // question whether the document may close.
 #include <QMdiSubWindow>
 #include <functional>
+#include <memory>
+
+#include "app/tavlin_doc.h"
 
 namespace tavlin {
 
@@ -13,12 +16,17 @@ class CChildFrame : public QMdiSubWindow {
   // The frame takes the view. `mayClose` asks the document (e.g. to save changes);
   // none means the window always closes.
   CChildFrame(QWidget* view, const QString& title, std::function<bool()> mayClose = {}, QWidget* parent = nullptr);
+  ~CChildFrame() override;
   QWidget* view() const { return widget(); }
+  // The frame owns its document, which goes after the view.
+  void SetDocument(std::unique_ptr<CTavlinDoc> document) { document_ = std::move(document); }
+  CTavlinDoc* document() const { return document_.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  std::unique_ptr<CTavlinDoc> document_;
   std::function<bool()> mayClose_;
 };
 

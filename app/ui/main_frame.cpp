@@ -286,6 +286,7 @@ void CMainFrame::StorePlacement() {
 CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content) {
   if (!content) return nullptr;
   auto* child = new CChildFrame(content->view, content->title, std::move(content->mayClose));
+  child->SetDocument(std::move(content->document));
   mdiArea_->addSubWindow(child);
   child->showMaximized();
   return child;
@@ -314,7 +315,10 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
   // The document windows' menu names two items differently.
   newAction_->setText(window ? tr("&New TAVLIN document...") : tr("&New"));
   urlAction_->setText(window ? tr("Other") : tr("SPASE or URL"));
-  if (!window) {
+  auto* child = qobject_cast<CChildFrame*>(window);
+  if (child && child->document()) {
+    child->document()->ShowPathsInFrame();
+  } else if (!window) {
     SetDocumentText(tr("Undefined"));
     SetDataFileText(tr("Undefined"));
   }

@@ -10,6 +10,7 @@
 
 #include "app/document_manager.h"
 #include "app/position_bar.h"
+#include "app/tavlin_doc.h"
 
 class QMdiArea;
 class QMimeData;
@@ -24,6 +25,7 @@ class CChildFrame;
 
 // What a document window shows and how it asks to close; made by the document host.
 struct DocumentWindowContent {
+  std::unique_ptr<CTavlinDoc> document;  // none for windows without a document
   QWidget* view = nullptr;
   QString title;
   std::function<bool()> mayClose;

@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/document_host.h"
 #include "app/main/tavlin_app.h"
+#include "app/tavlin_doc.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/qt_document_host.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
 #include "tests/support/local_http_server.h"
@@ -83,16 +86,42 @@ TEST(TavlinApp, FirstStartOpensNoDocumentAndExitWritesTheSettings) {
   EXPECT_FALSE(fitting.Contains("Options", "Path List"));
 }
 
+// A document of the sample data, saved by a headless document.
+std::string SaveSampleDocument(const test::TempDir& folder) {
+  const std::string data = (folder / "mag_day.ffh").string();
+  for (const char* extension : {".ffh", ".ffd"}) {
+    std::filesystem::copy_file(test::SourcePath(std::string("examples/data/mag_day") + extension),
+                               (folder / (std::string("mag_day") + extension)));
+  }
+  HeadlessDocumentHost host;
+  CTavlinDoc document(host);
+  EXPECT_TRUE(document.OnOpenDocument(data));
+  const std::string saved = (folder / "sample.tvl").string();
+  EXPECT_TRUE(document.OnSaveDocument(saved));
+  return saved;
+}
+
 TEST(TavlinApp, CommandLineFilesOpenThroughTheOneTemplate) {
   Stores stores;
+  const std::string saved = SaveSampleDocument(stores.folder);
   ScriptedPrompter prompter;
   CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(Quiet({"/data/day.FFH", "/data/kept.tvl"})));
-  EXPECT_EQ(Titles(app), (QStringList{"Document1", "kept.tvl"}));
-  app.OnFileNew();
-  EXPECT_EQ(Titles(app).last(), QStringLiteral("Document2"));
-  app.OpenFiles({"/data/more.des"});  // as a second start hands it over
-  EXPECT_EQ(Titles(app).last(), QStringLiteral("Document3"));
+  ASSERT_TRUE(app.InitInstance(Quiet({QString::fromStdString(saved)})));
+  EXPECT_EQ(Titles(app), QStringList{"sample.tvl"});
+  EXPECT_EQ(app.mainFrame()->documentText().toStdString(), saved);
+
+  // A data file handed over later (a drop, a second start) becomes a new document.
+  ScriptedLayoutPort layout(&ScriptedLayoutPort::OnePanelPerField);
+  app.documentHost()->SetLayoutPort(&layout);
+  app.OpenFiles({QString::fromStdString((stores.folder / "mag_day.ffh").string())});
+  EXPECT_EQ(Titles(app), (QStringList{"sample.tvl", "Document1"}));
+  EXPECT_EQ(layout.runs(), 1);
+  EXPECT_TRUE(prompter.texts().empty());
+
+  // A file that does not open makes no window.
+  app.OpenFiles({QString::fromStdString((stores.folder / "missing.tvl").string())});
+  EXPECT_EQ(Titles(app).size(), 2);
+  prompter.Clear();
   app.ExitInstance(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -17,24 +18,47 @@
 
 #include "app/app_settings.h"
 #include "app/ui/child_frame.h"
-#include "app/ui/qt_document_host.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
 
 namespace tavlin {
 namespace {
 
+// Empty windows titled as documents would be: "Document%d" for new documents and data
+// files, the file name for document files.
+class EmptyWindows : public DocumentWindowFactory {
+ public:
+  explicit EmptyWindows(DocumentManager& documents) : documents_(documents) {}
+  std::unique_ptr<DocumentWindowContent> NewDocument(const CDocTemplate&) override {
+    return Window(QString::fromStdString(documents_.TakeDocumentTitle()));
+  }
+  std::unique_ptr<DocumentWindowContent> OpenDocument(const CDocTemplate&, const std::string& path,
+                                                      OpenKind kind) override {
+    if (path.find("missing") != std::string::npos) return nullptr;
+    const QString title = kind == OpenKind::Document ? QFileInfo(QString::fromStdString(path)).fileName()
+                                                     : QString::fromStdString(documents_.TakeDocumentTitle());
+    return Window(title);
+  }
+
+ private:
+  static std::unique_ptr<DocumentWindowContent> Window(const QString& title) {
+    auto content = std::make_unique<DocumentWindowContent>();
+    content->view = new QWidget;
+    content->title = title;
+    return content;
+  }
+  DocumentManager& documents_;
+};
+
 struct Frame {
   ApplicationSettings settings;
   DocumentManager documents;
   std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<QtDocumentHost> host;
-  int commands = 0;
+  EmptyWindows windows{documents};
 
   explicit Frame(FrameCommands commands = {}) {
     frame = std::make_unique<CMainFrame>(settings, documents, std::move(commands));
-    host = std::make_unique<QtDocumentHost>(*frame, documents);
-    frame->SetDocumentFactory(host.get());
+    frame->SetDocumentFactory(&windows);
   }
 };
 
@@ -143,6 +167,7 @@ TEST(MainFrame, DocumentWindowsComeFromTheManager) {
   ASSERT_TRUE(f.documents.NewDocument(frame, prompter));
   ASSERT_TRUE(f.documents.OpenDocumentFile(frame, "/data/day.ffh"));
   ASSERT_TRUE(f.documents.OpenDocumentFile(frame, "/data/saved.tvl"));
+  EXPECT_FALSE(f.documents.OpenDocumentFile(frame, "/data/missing.tvl"));
   QStringList titles;
   for (QMdiSubWindow* window : frame.mdiArea()->subWindowList()) titles << window->windowTitle();
   EXPECT_EQ(titles, (QStringList{"Document1", "Document2", "saved.tvl"}));
@@ -173,7 +198,6 @@ TEST(MainFrame, DroppedFilesOpenEachThroughTheManager) {
   QStringList titles;
   for (QMdiSubWindow* window : f.frame->mdiArea()->subWindowList()) titles << window->windowTitle();
   EXPECT_EQ(titles, (QStringList{"Document1", "two.tvl"}));
-  EXPECT_EQ(f.frame->dataFileText(), QStringLiteral("Undefined"));  // the last one is a document
   QMimeData remote;
   remote.setUrls({QUrl(QStringLiteral("http://example.invalid/x.tvl"))});
   EXPECT_FALSE(f.frame->OpenDroppedFiles(remote));
