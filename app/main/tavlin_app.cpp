@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QProcess>
 #include <QUrl>
 #include <filesystem>
@@ -94,7 +95,11 @@ QString CTavlinApp::LegalText() const { return ToQString(version_.legalCopyright
 
 bool CTavlinApp::InitInstance(const StartOptions& start) {
   colors_ = BuildColorItemList(*prompter_);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavlin-256.png")));
   Banner::SetShowBanner(start.showBanner);
+  // Command-line paths are taken as absolute before the start changes folder.
+  QStringList files;
+  for (const QString& file : start.files) files << QFileInfo(file).absoluteFilePath();
   WriteRunningVersion(*stores_.application, version_.productVersion());
   if (const std::string last = ReadLastDirectory(*stores_.application); !last.empty()) {
     std::error_code ignored;
@@ -117,8 +122,10 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   frame_->SetDocumentFactory(documentHost_.get());
   Banner::Show(frame_.get(), VersionLine(), LegalText());
 
-  OpenFiles(start.files);
+  // The window shows before the files open, so that their questions and the layout
+  // dialog come up over it.
   frame_->ShowFromSettings();
+  OpenFiles(files);
 
   version_.ReadUpdateKey(*stores_.updateKey);
   if (start.checkUpdates && settings_.options.UpdateOnLoad != 0) StartUpdateCheck();

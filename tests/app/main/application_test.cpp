@@ -125,6 +125,26 @@ TEST(TavlinApp, CommandLineFilesOpenThroughTheOneTemplate) {
   app.ExitInstance(0);
 }
 
+TEST(TavlinApp, RelativeCommandLinePathsMeanTheStartingFolder) {
+  Stores stores;
+  const std::string saved = SaveSampleDocument(stores.folder);
+  test::TempDir elsewhere;
+  {
+    IniProfileStore before(stores.Path("tavlin.ini"));
+    before.SetString("Settings", "LastDirectory", elsewhere.path().string());  // the start moves there
+    ASSERT_TRUE(before.Flush(nullptr));
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(stores.folder.path());
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(Quiet({"sample.tvl"})));
+  EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
+  EXPECT_EQ(Titles(app), QStringList{"sample.tvl"});
+  app.ExitInstance(0);
+  std::filesystem::current_path(here);
+}
+
 TEST(TavlinApp, SettingsOfThePreviousRunAreUsed) {
   Stores stores;
   {
