@@ -125,6 +125,7 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   // The window shows before the files open, so that their questions and the layout
   // dialog come up over it.
   frame_->ShowFromSettings();
+  Banner::Raise();
   OpenFiles(files);
 
   version_.ReadUpdateKey(*stores_.updateKey);

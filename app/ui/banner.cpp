@@ -126,6 +126,15 @@ void Banner::Hide() {
   if (banner) banner->hide();
 }
 
+void Banner::Raise() {
+  if (!banner || !banner->isVisible()) return;
+  banner->raise();
+  // Once more when the window system has put the main window up.
+  QTimer::singleShot(0, banner.data(), [] {
+    if (banner) banner->raise();
+  });
+}
+
 CTavlinWnd* Banner::Window() { return banner; }
 
 bool Banner::eventFilter(QObject*, QEvent* event) {

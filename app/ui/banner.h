@@ -39,6 +39,8 @@ class Banner : public QObject {
   // Shows the banner when the flag is set and none exists yet.
   static void Show(QWidget* owner, const QString& versionLine, const QString& legalText);
   static void Hide();
+  // Keeps the banner above the main window once that is shown.
+  static void Raise();
   static CTavlinWnd* Window();
   // The banner's event hook on the application: hides it on a key or button press.
   bool eventFilter(QObject* watched, QEvent* event) override;

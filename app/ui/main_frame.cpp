@@ -173,7 +173,10 @@ void CMainFrame::CreateBars() {
     if (button.icon == QStyle::SP_DialogOpenButton) toolBar_->addSeparator();
   }
 
-  statusBar()->showMessage(tr("Ready"));
+  // The message pane: "Ready" whenever no menu item's prompt is shown.
+  auto* ready = new QLabel(tr("Ready"), this);
+  ready->setObjectName(QStringLiteral("messagePane"));
+  statusBar()->addWidget(ready, 1);
   for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
     auto* pane = new QLabel(QLatin1String(indicator), this);
     pane->setEnabled(false);

@@ -42,7 +42,9 @@ CSpinField* AddNumber(QWidget* page, QFormLayout* layout, const QString& label, 
   row->addWidget(field);
   if (!after.isEmpty()) row->addWidget(new QLabel(after, page));
   row->addStretch();
-  layout->addRow(label, row);
+  auto* caption = new QLabel(label, page);
+  caption->setBuddy(field->edit());
+  layout->addRow(caption, row);
   return field;
 }
 

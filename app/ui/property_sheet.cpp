@@ -36,10 +36,10 @@ CSpinField::CSpinField(int spinMinimum, int spinMaximum, double stepSize, QWidge
     arrow->setAutoRepeat(true);
     arrows->addWidget(arrow);
   }
-  edit_->setMaximumWidth(80);
+  edit_->setFixedWidth(80);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   layout->addWidget(edit_);
   layout->addLayout(arrows);
-  layout->addStretch();
   connect(up, &QToolButton::clicked, this, [this] { StepBy(1); });
   connect(down, &QToolButton::clicked, this, [this] { StepBy(-1); });
   setFocusProxy(edit_);
@@ -98,6 +98,7 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent, Prompter* 
     prompter_ = ownPrompter_.get();
   }
   setWindowTitle(caption);
+  tabs_->setUsesScrollButtons(false);  // every page's tab in sight
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons_);

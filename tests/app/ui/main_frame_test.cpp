@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -86,7 +87,9 @@ TEST(MainFrame, MenusToolbarAndBars) {
   EXPECT_FALSE(frame.FindAction(QStringLiteral("&Open TAVLIN file..."))->isEnabled());  // no command given
   frame.FindAction(QStringLiteral("&About TAVLIN..."))->trigger();
   EXPECT_EQ(about, 1);
-  EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+  auto* pane = frame.statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->text(), QStringLiteral("Ready"));
   EXPECT_FALSE(frame.toolBar()->actions().isEmpty());
   EXPECT_EQ(frame.documentText(), QStringLiteral("Undefined"));
   EXPECT_EQ(frame.dataFileText(), QStringLiteral("Undefined"));
