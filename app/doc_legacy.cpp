@@ -16,11 +16,11 @@ constexpr int64_t kSmallestPanelRecord = 8;
 // Bytes of unused values after the panels (three ints and two doubles).
 constexpr size_t kUnusedBlockBytes = 28;
 
-// The version in a header string "version x.yy..." (from its eighth character), or 1 when
+// The version in a header string "version x.yy..." (from its eighth character on), or 1 when
 // the string is the path of the only data file.
 double LegacyVersion(const std::string& header) {
   if (header.find("version") == std::string::npos) return 1.0;
-  return header.size() > 8 ? parse_leading_double(std::string_view(header).substr(8)) : 0.0;
+  return header.size() > 7 ? parse_leading_double(std::string_view(header).substr(7)) : 0.0;
 }
 
 }  // namespace

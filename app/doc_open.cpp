@@ -225,7 +225,7 @@ void CTavlinDoc::FitRecordWindowsAfterRelocation() {
     if (!first || first->AllRecords) continue;
     const CTavlinData* data = Data.GetDataForName(first->DataNameX);
     if (!data) continue;
-    const std::string xName = CTavlinDataset::StripDataIndex(first->DataNameX);
+    const std::string xName = first->DataNameX;
     if (panel->XAxis.RecordIndexed) {
       for (const auto& trace : panel->Traces) {
         trace->FirstPoint = static_cast<int>(data->FindRecord(panel->XAxis.Min, xName, 0, -1, 1));

@@ -68,7 +68,7 @@ bool CTavlinDoc::AddNewField(const CFieldItem& item) {
     return false;
   }
   std::fill_n(values.get(), records, kUndefinedValue);
-  data->AddFieldWithValues(CTavlinDataset::StripDataIndex(item.Name), item.Units, records, std::move(values), 0);
+  data->AddFieldWithValues(item.Name, item.Units, records, std::move(values), 0);
   return true;
 }
 
@@ -139,8 +139,7 @@ void CTavlinDoc::ApplyRotation(std::string_view x, std::string_view y, std::stri
   const bool newZ = !named(&CApplyItem::Z, z);
   if (!newX && !newY && !newZ) return;
   for (const auto& data : Data.Data) {
-    data->RotateFields(0, data->RecordCount, Rotation.data(), CTavlinDataset::StripDataIndex(x), newX,
-                       CTavlinDataset::StripDataIndex(y), newY, CTavlinDataset::StripDataIndex(z), newZ);
+    data->RotateFields(0, data->RecordCount, Rotation.data(), x, newX, y, newY, z, newZ);
   }
   AddApplyItem(1, x, y, z);
   SetModifiedFlag();
@@ -152,8 +151,7 @@ void CTavlinDoc::ReapplyRotations() {
     if (item->Type != 1) continue;
     CTavlinData* data = Data.GetDataForName(item->X);
     if (!data) continue;
-    data->RotateFields(0, data->RecordCount, Rotation.data(), CTavlinDataset::StripDataIndex(item->X), true,
-                       CTavlinDataset::StripDataIndex(item->Y), true, CTavlinDataset::StripDataIndex(item->Z), true);
+    data->RotateFields(0, data->RecordCount, Rotation.data(), item->X, true, item->Y, true, item->Z, true);
   }
 }
 

@@ -20,7 +20,7 @@ TraceX FindTraceX(const CTavlinDataset& data, const CTavlinTrace& trace) {
   TraceX x;
   x.data = data.GetDataForName(trace.DataNameX);
   x.field = x.data ? data.FindField(trace.DataNameX) : nullptr;
-  x.name = CTavlinDataset::StripDataIndex(trace.DataNameX);
+  x.name = trace.DataNameX;
   return x;
 }
 
@@ -172,7 +172,7 @@ void CTavlinDoc::ApplyMarkerRangeToOtherPanels() {
   const CTavlinPanel* owner = FindPanelOfMarker(marker);
   const CTavlinData* data = Data.GetDataForName(marker->Data);
   if (!data) return;
-  const std::string name = CTavlinDataset::StripDataIndex(marker->Data);
+  const std::string name = marker->Data;
   const int64_t first = data->SearchRecord(marker->Start, name, 0, -1);
   const int64_t last = data->SearchRecord(marker->End, name, 0, -1);
   for (const auto& panel : Page.Panels) {

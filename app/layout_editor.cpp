@@ -219,10 +219,16 @@ void PanelTreeEditor::SetFirstXRange(CTavlinPanel& panel) const {
   if (trace.DataTypeX != 0) return;
   const CTavlinData* data = session_.data->GetDataForName(trace.DataNameX);
   if (!data) return;
-  double low = data->GetValue(trace.FirstPoint, trace.DataNameX);
-  double high = data->GetValue(trace.LastPoint, trace.DataNameX);
-  // No records or no times there: the range stays automatic.
-  if (!UsableTime(low) || !UsableTime(high)) return;
+  // The window's first and last defined times (a field shorter than its data set is
+  // padded with undefined values); none at all: the range is left as it was.
+  const auto timeAt = [&](int record) { return data->GetValue(record, trace.DataNameX); };
+  int first = trace.FirstPoint;
+  int last = trace.LastPoint;
+  while (first <= last && !UsableTime(timeAt(first))) ++first;
+  while (last > first && !UsableTime(timeAt(last))) --last;
+  if (first > last) return;
+  double low = timeAt(first);
+  double high = timeAt(last);
   if (high < low) std::swap(low, high);
   if (high == low) {
     low -= kSingleTimeHalfSpan;

@@ -75,7 +75,6 @@ QTreeWidgetItem* MakeTreeItem(QTreeWidget* tree, TreeItem item, std::string_view
 
 QLabel* MakeInstruction(const char* text, QWidget* parent) {
   auto* label = new QLabel(QObject::tr(text), parent);
-  label->setWordWrap(true);
   return label;
 }
 
@@ -106,8 +105,8 @@ QWidget* MakeDialogButtons(QWidget* parent, QPushButton*& apply, QPushButton*& o
 LayoutPanelsBox::LayoutPanelsBox(PanelTreeEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(MakePanelsGroup(), 3);
-  layout->addWidget(MakeVariablesGroup(), 2);
+  layout->addWidget(MakePanelsGroup(), 1);
+  layout->addWidget(MakeVariablesGroup(), 0);
   connect(addPanel_, &QPushButton::clicked, this, [this] { Run(&PanelTreeEditor::AddPanel); });
   connect(remove_, &QPushButton::clicked, this, [this] { Run(&PanelTreeEditor::RemoveItem); });
   connect(edit_, &QPushButton::clicked, this, [this] { Run(&PanelTreeEditor::EditItem); });
@@ -145,7 +144,7 @@ QWidget* LayoutPanelsBox::MakePanelsGroup() {
   tree_->setRootIsDecorated(true);
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->setDragDropMode(QAbstractItemView::NoDragDrop);
-  tree_->setMinimumWidth(340);
+  tree_->setMinimumSize(380, 240);
   layout->addWidget(tree_, 0, 0, 1, 7);
   addPanel_ = new QPushButton(tr("Add"), group);
   remove_ = new QPushButton(tr("Remove"), group);
@@ -174,12 +173,14 @@ QWidget* LayoutPanelsBox::MakePanelsGroup() {
 QWidget* LayoutPanelsBox::MakeVariablesGroup() {
   auto* group = new QGroupBox(tr("Variables"), this);
   auto* layout = new QGridLayout(group);
-  layout->addWidget(MakeInstruction("Select an X-Axis field and one or more Y-Axis fields, then press Add to show "
-                                    "their values at the cursor in the page's variable table.",
+  layout->addWidget(MakeInstruction("Select an X-Axis field and one or more Y-Axis fields, then press Add to\n"
+                                    "show their values at the cursor in the page's variable table.",
                                     group),
                     0, 0, 1, 7);
   variables_ = new QListWidget(group);
   variables_->setSelectionMode(QAbstractItemView::SingleSelection);
+  variables_->setMinimumHeight(90);
+  variables_->setMaximumHeight(140);
   layout->addWidget(variables_, 1, 0, 1, 7);
   addVariable_ = new QPushButton(tr("Add "), group);
   removeVariable_ = new QPushButton(tr("Remove"), group);
@@ -211,13 +212,16 @@ void LayoutPanelsBox::FillTree() {
   tree_->clear();
   for (int root = 0; root < editor_.RootCount(); ++root) {
     QTreeWidgetItem* item = MakeTreeItem(tree_, {root, -1}, "");
-    for (int child = 0; child < editor_.ChildCount(root); ++child) MakeTreeItem(item, {root, child}, "");
+    for (int child = 0; child < editor_.ChildCount(root); ++child) {
+      MakeTreeItem(item, {root, child}, editor_.ItemText({root, child}));
+    }
   }
   ShowTreeState();
   showing_ = false;
 }
 
-// Texts, expansion and the current item from the editor, on the items as they stand.
+// Panel texts, expansion and the current item from the editor, on the items as they stand
+// (trace texts change only with the tree, and describing a trace may ask about its colour).
 void LayoutPanelsBox::ShowTreeState() {
   const bool wasShowing = showing_;
   showing_ = true;
@@ -228,10 +232,7 @@ void LayoutPanelsBox::ShowTreeState() {
     item->setText(0, ToQString(editor_.ItemText({root, -1})));
     item->setExpanded(editor_.IsExpanded(root));
     if (selected == TreeItem{root, -1}) current = item;
-    for (int child = 0; child < item->childCount(); ++child) {
-      item->child(child)->setText(0, ToQString(editor_.ItemText({root, child})));
-      if (selected == TreeItem{root, child}) current = item->child(child);
-    }
+    if (selected.root == root && selected.child >= 0) current = item->child(selected.child);
   }
   tree_->setCurrentItem(current);
   if (current) tree_->scrollToItem(current);
@@ -274,6 +275,7 @@ CLayoutDlg::CLayoutDlg(LayoutSession& session, Prompter& prompter, LayoutEditHoo
       editor_(std::make_unique<LayoutEditor>(session, prompter, std::move(hooks))) {
   setWindowTitle(tr("Layout"));
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   auto* body = new QHBoxLayout;
   body->addWidget(MakeFieldLists(), 1);
   panels_ = new LayoutPanelsBox(*editor_, this);
@@ -297,8 +299,9 @@ QWidget* CLayoutDlg::MakeFieldLists() {
   auto* box = new QWidget(this);
   auto* layout = new QGridLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(MakeInstruction("Select one X-Axis field and one or more Y-Axis fields, then press Add>: "
-                                    "with \"New Panel\" selected they make a new panel, with a panel or trace "
+  layout->addWidget(MakeInstruction("Select one X-Axis field and one or more Y-Axis\n"
+                                    "fields, then press Add>: with \"New Panel\" selected\n"
+                                    "they make a new panel, with a panel or trace\n"
                                     "selected they are added to that panel.",
                                     box),
                     0, 0, 1, 3);

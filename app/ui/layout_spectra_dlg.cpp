@@ -18,6 +18,7 @@ CLayoutSpectraDlg::CLayoutSpectraDlg(LayoutSession& session, Prompter& prompter,
     : QDialog(parent), editor_(std::make_unique<SpectraLayoutEditor>(session, prompter, std::move(hooks))) {
   setWindowTitle(tr("Spectra Layout"));
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   auto* body = new QHBoxLayout;
   body->addWidget(MakeFieldTrees(), 1);
   panels_ = new LayoutPanelsBox(*editor_, this);
@@ -44,9 +45,9 @@ QWidget* CLayoutSpectraDlg::MakeFieldTrees() {
   auto* box = new QWidget(this);
   auto* layout = new QGridLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(MakeInstruction("Select the time field for X, the channel field for Y and the field of values "
-                                    "for Z, then press Add> to make a spectrogram. A group of channels is merged "
-                                    "into one field first.",
+  layout->addWidget(MakeInstruction("Select the time field for X, the channel field for Y and the field of\n"
+                                    "values for Z, then press Add> to make a spectrogram. A group of\n"
+                                    "channels is merged into one field first.",
                                     box),
                     0, 0, 1, 3);
   static constexpr const char* kTitles[] = {"X-Axis", "Y-Axis", "Z-Axis"};

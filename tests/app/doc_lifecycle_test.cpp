@@ -1,7 +1,10 @@
 // The document's lifecycle headless: a data file opened as a new document through a
 // scripted layout dialog, saved, reopened; the questions of the open and save paths.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +132,84 @@ TEST(DocumentLifecycle, NewDocumentFromChosenFiles) {
   EXPECT_EQ(doc.Untitled, 1);
   EXPECT_EQ(f.host.documentText, "Document3.tvl");
   EXPECT_EQ(f.host.dataFileText, data.string());
+}
+
+// Keeps writes of this process under a size limit while it lives: a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DocumentSave, FailedSaveLeavesThePreviousFileByteForByte) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "data");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  const fs::path target = temp / "day.tvl";
+  const std::string previous = "the previous document\r\n";
+  test::WriteFileBytes(target, previous);
+  {
+    const FileSizeLimit full(4096);  // the document is larger
+    EXPECT_FALSE(doc.OnSaveDocument(target.string()));
+  }
+  EXPECT_EQ(test::ReadFileBytes(target), previous);
+  EXPECT_EQ(FolderEntries(temp.path()), (std::vector<std::string>{"data", "day.tvl"}));  // no temporary left
+  ASSERT_EQ(f.prompts.texts().size(), 1u);
+  EXPECT_TRUE(f.prompts.texts()[0].starts_with("Unable to save the document " + target.string()))
+      << f.prompts.texts()[0];
+  EXPECT_TRUE(doc.IsModified());
+
+  EXPECT_FALSE(doc.OnSaveDocument((temp / "no-such-folder" / "day.tvl").string()));
+  EXPECT_TRUE(doc.OnSaveDocument(target.string()));
+  EXPECT_NE(test::ReadFileBytes(target), previous);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(DocumentSave, QuestionsBeforeWriting) {
+  test::TempDir temp;
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  CTavlinData* data = doc.AppendDataSet("");
+  data->RecordCount = 1;
+  data->AddFieldWithValues("x", "", 1, std::make_unique<double[]>(1), 1);
+  f.prompts.QueueAnswer(PromptAnswer::No);  // internally defined data: do not save
+  EXPECT_FALSE(doc.OnSaveDocument((temp / "a.tvl").string()));
+  f.prompts.QueueAnswer(PromptAnswer::Yes);
+  f.prompts.QueueAnswer(PromptAnswer::Yes);  // the standard extension
+  EXPECT_TRUE(doc.OnSaveDocument((temp / "a.txt").string()));
+  EXPECT_TRUE(fs::exists(temp / "a.tvl"));
+  EXPECT_FALSE(fs::exists(temp / "a.txt"));
+  const std::vector<std::string> texts = f.prompts.texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0],
+            "Some data in the document is interally defined.\nSaving the document without saving the data with "
+            "it\ncould make the document invalid.\n\nContinue?");
+  EXPECT_EQ(texts[2],
+            "The file does not have the standard Tavlin extension of \"TVL\".\nWould you like to save it with the "
+            "standard extension?");
+  doc.InternalData = 1;
+  f.prompts.Clear();
+  EXPECT_TRUE(doc.OnSaveDocument((temp / "b.cda").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+  EXPECT_TRUE(fs::exists(temp / "b.cda"));
 }
 
 TEST(DocumentPaths, ExtensionComesFromTheFileNameOnly) {

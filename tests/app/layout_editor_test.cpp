@@ -207,6 +207,17 @@ TEST_F(LayoutEditorTest, FirstXRangeOfDegenerateFields) {
   EXPECT_EQ(none.Max, single.Max);
 }
 
+TEST_F(LayoutEditorTest, FirstXRangeSkipsUndefinedTimesAtTheWindowsEnds) {
+  f.WithDocument();
+  CTavlinField* padded = f.AddField("PADDED_TIME", 0, 6, 1e9 - 60, 60.0);  // 7
+  padded->Values()[0] = padded->Values()[4] = padded->Values()[5] = kUndefinedValue;
+  Open();
+  AddPanelOf(7, 1);
+  // Defined times 1e9 .. 1e9 + 120: a 120 s span in steps of 30 s.
+  EXPECT_DOUBLE_EQ(PanelNo(0).XAxis.Min, 999999990.0);
+  EXPECT_DOUBLE_EQ(PanelNo(0).XAxis.Max, 1000000140.0);
+}
+
 TEST_F(LayoutEditorTest, WithoutADocumentTheXRangeIsLeftToTheDocument) {
   LayoutEditor& e = Open();
   e.AddTraces();

@@ -14,6 +14,8 @@
 #include "app/ui/layout_spectra_dlg.h"
 #include "app/ui/qt_layout_port.h"
 #include "tests/app/layout_test_support.h"
+#include "tests/data/loading_support.h"
+#include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
@@ -225,6 +227,40 @@ TEST_F(LayoutDlgTest, SpectraRunsOnTheSameListsAndThenClosesTheLayoutDialog) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   ASSERT_EQ(f.session.panels.size(), 2u);
   EXPECT_EQ(f.session.panels[1]->Traces.at(0)->PlotStyle, 1);
+}
+
+// Not a check: shows the dialog over the example magnetometer day as a new document opens
+// it, after three presses of "Add>", for a look or a screenshot under a real display:
+//   xvfb-run test_app_ui --gtest_also_run_disabled_tests --gtest_filter='*ShowOverMagDay'
+TEST(LayoutDlgShow, DISABLED_ShowOverMagDay) {
+  test::LoadingHarness h;
+  CTavlinDataset dataset;
+  dataset.Data.push_back(h.Open(test::SourcePath("examples/data/mag_day.ffh")));
+  ASSERT_EQ(dataset.Data[0]->ReadColumnNames(h.services, false), 1);
+  LayoutSession session;
+  for (const auto& field : dataset.Data[0]->Fields) session.fields.push_back(field.get());
+  CLayoutDlg dialog(session, h.prompter);
+  dialog.show();
+  for (int i = 0; i < 3; ++i) dialog.AddTracesButton()->click();
+  const int seconds = qEnvironmentVariableIntValue("TAVLIN_SHOW_SECONDS");
+  QTimer::singleShot(1000 * (seconds > 0 ? seconds : 5), &dialog, &QDialog::reject);
+  dialog.exec();
+  EXPECT_EQ(session.panels.size(), 3u);
+}
+
+// Likewise the spectra layout dialog, over fields with one group of four channels.
+TEST(LayoutDlgShow, DISABLED_ShowSpectraDialog) {
+  LayoutFixture f;
+  f.AddField("TIME", 0, 10, 1e9, 60.0);
+  for (const char* name : {"FLUX_E1", "FLUX_E2", "FLUX_E3", "FLUX_E4"}) f.AddField(name, 1, 10, 1.0, 1.0, 2);
+  f.AddField("ENERGY", 1, 10);
+  f.WithDocument();
+  ScriptedPrompter prompts;
+  CLayoutSpectraDlg dialog(f.session, prompts);
+  dialog.FieldTree(SpectraLayoutEditor::kY)->expandAll();
+  const int seconds = qEnvironmentVariableIntValue("TAVLIN_SHOW_SECONDS");
+  QTimer::singleShot(1000 * (seconds > 0 ? seconds : 5), &dialog, &QDialog::reject);
+  dialog.exec();
 }
 
 }  // namespace
