@@ -19,6 +19,7 @@
 
 #include "app/app_settings.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/tavlin_view.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
@@ -89,9 +90,10 @@ void CPositionBarWidget::SetBounds(double start, double end, double span, double
 }
 
 void CPositionBarWidget::Scrolled(int action) {
-  CPositionBar trial = model_;
-  const ScrollRequest request = trial.OnScroll(ScrollCodeOf(action), scroll_->sliderPosition());
-  if (request.kind != ScrollRequest::None && onScroll && onScroll(request)) model_ = trial;
+  const CPositionBar before = model_;
+  const ScrollRequest request = model_.OnScroll(ScrollCodeOf(action), scroll_->sliderPosition());
+  // The view may set new bounds while it moves; without a view nothing moves.
+  if (request.kind == ScrollRequest::None || !onScroll || !onScroll(request)) model_ = before;
   scroll_->setSliderPosition(model_.scroll().position);
 }
 
@@ -110,6 +112,7 @@ CMainFrame::CMainFrame(ApplicationSettings& settings, DocumentManager& documents
   CreateMenus();
   CreateBars();
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::ChildActivated);
+  positionBar_->onScroll = [this](const ScrollRequest& request) { return ScrollActiveView(request); };
   if (!settings_.barState.empty()) {
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(settings_.barState)));
   }
@@ -286,8 +289,38 @@ void CMainFrame::StorePlacement() {
   settings_.barState = saveState().toBase64().toStdString();
 }
 
+CTavlinView* CMainFrame::ActiveView() const {
+  QMdiSubWindow* active = mdiArea_->activeSubWindow();
+  return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
+}
+
+void CMainFrame::FollowView(CTavlinView& view) {
+  const PositionBarState state = view.PositionBar();
+  positionBar_->SetBounds(state.rangeStart, state.rangeEnd, state.pageSpan, state.step);
+  positionBar_->SetPosition(state.position);
+}
+
+bool CMainFrame::ScrollActiveView(const ScrollRequest& request) {
+  CTavlinView* view = ActiveView();
+  if (!view) return false;
+  switch (request.kind) {
+    case ScrollRequest::StepBack: view->OnScrollBackward(); break;
+    case ScrollRequest::StepForward: view->OnScrollForward(); break;
+    case ScrollRequest::PageBack: view->OnPreviousPage(); break;
+    case ScrollRequest::PageForward: view->OnNextPage(); break;
+    case ScrollRequest::GoTo: view->JumpTo(request.time); break;
+    case ScrollRequest::None: return false;
+  }
+  return true;
+}
+
 CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content) {
   if (!content) return nullptr;
+  if (auto* view = qobject_cast<CTavlinView*>(content->view)) {
+    connect(view, &CTavlinView::navigated, this, [this, view] {
+      if (ActiveView() == view) FollowView(*view);
+    });
+  }
   auto* child = new CChildFrame(content->view, content->title, std::move(content->mayClose));
   child->SetDocument(std::move(content->document));
   mdiArea_->addSubWindow(child);
@@ -319,9 +352,9 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
   newAction_->setText(window ? tr("&New TAVLIN document...") : tr("&New"));
   urlAction_->setText(window ? tr("Other") : tr("SPASE or URL"));
   auto* child = qobject_cast<CChildFrame*>(window);
-  if (child && child->document()) {
-    child->document()->ShowPathsInFrame();
-  } else if (!window) {
+  if (child && child->document()) child->document()->ShowPathsInFrame();
+  if (CTavlinView* view = ActiveView()) FollowView(*view);
+  if (!window) {
     SetDocumentText(tr("Undefined"));
     SetDataFileText(tr("Undefined"));
   }

@@ -22,6 +22,7 @@ namespace tavlin {
 
 struct ApplicationSettings;
 class CChildFrame;
+class CTavlinView;
 
 // What a document window shows and how it asks to close; made by the document host.
 struct DocumentWindowContent {
@@ -113,6 +114,11 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   void UpdateRecentFiles();
   void ChildActivated(QMdiSubWindow* window);
   CChildFrame* AddChild(std::unique_ptr<DocumentWindowContent> content);
+  // The view of the active document window, if it has one; the position bar follows it
+  // and moves it.
+  CTavlinView* ActiveView() const;
+  void FollowView(CTavlinView& view);
+  bool ScrollActiveView(const ScrollRequest& request);
 
   ApplicationSettings& settings_;
   DocumentManager& documents_;

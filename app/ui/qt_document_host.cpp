@@ -7,11 +7,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPalette>
 
 #include "app/app_settings.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/tavlin_view.h"
 #include "data/ui/import_dlgs.h"
 #include "data/ui/progress_dlg.h"
 #include "platform/qt/qt_text.h"
@@ -32,17 +32,6 @@ QString WithCapitalPatterns(const QString& patterns) {
     if (pattern.trimmed() != pattern.trimmed().toUpper()) all << pattern.trimmed().toUpper();
   }
   return all.join(QLatin1Char(' '));
-}
-
-// A white page in place of the view until the document's view is wired in.
-QWidget* PageWidget() {
-  auto* page = new QWidget;
-  page->setAutoFillBackground(true);
-  QPalette white = page->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  page->setPalette(white);
-  page->setMinimumSize(200, 150);
-  return page;
 }
 
 }  // namespace
@@ -143,7 +132,7 @@ bool QtDocumentHost::ConvertCda(bool& deleteOld) {
 
 void QtDocumentHost::UpdateAllViews() {
   for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {
-    if (window->widget()) window->widget()->update();
+    if (auto* view = qobject_cast<CTavlinView*>(window->widget())) view->OnUpdate();
   }
 }
 
@@ -165,7 +154,7 @@ bool QtDocumentHost::SaveModified(CTavlinDoc& document) {
 
 std::unique_ptr<DocumentWindowContent> QtDocumentHost::WindowFor(std::unique_ptr<CTavlinDoc> document) {
   auto content = std::make_unique<DocumentWindowContent>();
-  content->view = PageWidget();
+  content->view = new CTavlinView(*document);
   content->title = ToQString(document->GetTitle());
   CTavlinDoc* kept = document.get();
   content->mayClose = [this, kept] { return SaveModified(*kept); };
