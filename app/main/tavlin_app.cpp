@@ -13,11 +13,14 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "app/batch_print.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/banner.h"
+#include "app/ui/batch_printer.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/options_dlg.h"
 #include "app/ui/qt_document_host.h"
+#include "data/ui/progress_dlg.h"
 #include "platform/profile_store.h"
 #include "platform/qt/qsettings_profile_store.h"
 #include "platform/qt/qt_prompter.h"
@@ -114,6 +117,7 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   commands.newDocument = [this] { OnFileNew(); };
   commands.openDocument = [this] { OnFileOpen(); };
   commands.preferences = [this] { OnPreferences(); };
+  commands.printMultiple = [this] { OnPrintMultiple(); };
   commands.checkForUpdate = [this] { OnCheckForUpdate(); };
   commands.about = [this] { OnAbout(); };
   commands.help = [this] { OnHelp(); };
@@ -141,7 +145,7 @@ int CTavlinApp::ExitInstance(int code) {
 }
 
 void CTavlinApp::WriteSettings() {
-  if (frame_) frame_->StorePlacement();
+  if (frame_ && frame_->isVisible()) frame_->StorePlacement();  // a closed frame stored it already
   settings_.updateServer = version_.updateServer();
   ProfileStore& store = *stores_.application;
   tavlin::WriteSettings(store, settings_, CurrentDirectory());
@@ -161,6 +165,20 @@ void CTavlinApp::OnFileOpen() {
       frame_.get(), QString(), QString(),
       QStringLiteral("Tavlin Files (*.tvl *.ffh *.des *.lbl *.TVL *.FFH *.DES *.LBL);;All Files (*)"));
   OpenFiles(paths);
+}
+
+void CTavlinApp::OnPrintMultiple() {
+  const QStringList chosen = QFileDialog::getOpenFileNames(frame_.get(), QString(), QString(),
+                                                           QStringLiteral("Tavlin file (*.tvl *.TVL);;All Files (*)"));
+  if (chosen.isEmpty()) return;
+  std::vector<std::string> paths;
+  for (const QString& path : chosen) paths.push_back(path.toStdString());
+  CProgressDlg progress;
+  progress.Create(frame_.get());
+  QtBatchPrinter printer(*documentHost_, frame_.get());
+  PrintMultipleFiles(paths, documents_, progress, *prompter_, printer);
+  progress.DestroyWindow();
+  frame_->ShowActiveDocumentPaths();
 }
 
 void CTavlinApp::OnPreferences() {

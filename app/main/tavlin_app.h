@@ -67,6 +67,7 @@ class CTavlinApp : public QObject, public UpdaterHost {
   void OnFileNew();
   void OnFileOpen();
   void OnPreferences();
+  void OnPrintMultiple();
   void OnCheckForUpdate();
   void OnAbout();
   void OnHelp();

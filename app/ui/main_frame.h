@@ -5,6 +5,7 @@
 // the settings block and gives them back when it closes.
 #include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QStringList>
 #include <functional>
 
@@ -100,6 +101,8 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   void OpenFiles(const QStringList& paths);
   // A drop: each local file opens in turn; false when there was none.
   bool OpenDroppedFiles(const QMimeData& data);
+  // The path bar names the active document again (after documents nobody sees).
+  void ShowActiveDocumentPaths() { ChildActivated(mdiArea()->activeSubWindow()); }
   // Closes every document window the normal way; false when one stays open.
   bool CloseAllDocuments();
 
