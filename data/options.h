@@ -72,6 +72,60 @@ struct COptions {
   int DefaultEvenPage = 0;
   int DefaultProportional = 0;
   std::string GapUnits = "hours";  // "Units"/"Gap"
+
+  // Documents and the main window ("Settings" section).
+  int DeleteOriginal = 0;  // delete a converted .cda file
+  int SavePosition = 1;    // keep the main window's place between runs
+  int PositionTop = 50;
+  int PositionBottom = 350;
+  int PositionLeft = 50;
+  int PositionRight = 350;
+  int Zoomed = 0;
+  std::string FlagText = "Flag";
+  std::string ThemePath;  // read, never written back
+  int GroupTrace = 0;     // metafile export: one group per trace
+  int DataSave = 0;       // save-with-data choice
+
+  int MarkerTitle = 1;  // "Prompt": ask for a label for a new marker
+
+  // Dynamic spectra ("FFT" and "Spectra" sections).
+  int FFTPer = 128;
+  int FFTShift = 1;
+  int FFTAverage = 7;
+  int SpectraIncludeOriginal = 0;
+  int SpectraClip = 1;
+
+  int UpdateOnLoad = 1;  // "Update"/"OnLoad": check for a newer version at start
+
+  // THEMIS downloads ("Themis" section). A leading "~/" stands for the home folder.
+  std::string ThemisLocalDir = "~/data/themis/";
+  std::string ThemisRemoteDir = "http://themis.ssl.berkeley.edu/data/themis/";
+  std::string ThemisLoadStopTime = "20080219";
+  std::string ThemisLoadStartTime = "20080219";
+  int ThemisLoadDataA = 0;
+  int ThemisLoadDataB = 0;
+  int ThemisLoadDataC = 0;
+  int ThemisLoadDataD = 0;
+  int ThemisLoadDataE = 0;
+  int ThemisLoadDataAll = 0;
+  int ThemisLoadDataFGM = 0;
+  int ThemisLoadDataState = 0;
+  int ThemisLoadDataESA = 0;
+  int ThemisLoadDataMOM = 0;
+
+  // URL downloads ("SPASE" section; the browse root is above).
+  std::string SpaseStart;
+  std::string SpaseStop;
+  std::string URLSPASE;
+
+  std::string EpochName = "CTime";  // shown by the preferences, never stored
+
+  // Data flow: the fitting tool's search paths, the recent blue prints (newest first)
+  // and the dialog's two options ("RVN" section).
+  std::vector<std::string> FittingPaths;
+  std::vector<std::string> BluePrintRecent;
+  int BluePrintTemplate = 1;
+  int BluePrintCapture = 1;
 };
 
 // Extension of the default data-file type of the open-data chooser: 0 "des", 1 "ffh",

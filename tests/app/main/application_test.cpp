@@ -1,19 +1,28 @@
-// The program's start: the application object, the locale it leaves, the empty main
-// window, and a clean exit when the window closes.
+// The program's start and end: the application object, the locale it leaves, the
+// settings read at start and written at exit, files from the command line, and the
+// update check that runs after the window shows.
 #include "app/main/application.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QMdiArea>
-#include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
 #include <string>
 
-#include "app/main/main_window.h"
+#include "app/document_host.h"
+#include "app/main/tavlin_app.h"
+#include "app/tavlin_doc.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/qt_document_host.h"
+#include "platform/profile_store.h"
+#include "platform/prompts.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
@@ -27,34 +36,184 @@ TEST(Application, TakesTheUsersLocaleExceptForNumbers) {
   EXPECT_EQ(QApplication::applicationName(), QStringLiteral("TAVLIN"));
 }
 
-QAction* ExitAction(MainWindow& window) {
-  for (QAction* menu : window.menuBar()->actions()) {
-    if (!menu->menu()) continue;
-    for (QAction* action : menu->menu()->actions()) {
-      if (action->text() == QStringLiteral("E&xit")) return action;
-    }
+// Profile stores in INI files of a temporary folder, kept after the application ends.
+struct Stores {
+  test::TempDir folder;
+  std::string Path(const char* name) const { return (folder / name).string(); }
+  ProfileStores Make() const {
+    ProfileStores stores;
+    stores.application = std::make_unique<IniProfileStore>(Path("tavlin.ini"));
+    stores.fittingTool = std::make_unique<IniProfileStore>(Path("tarnex.ini"));
+    stores.updateKey = std::make_unique<IniProfileStore>(Path("update.ini"));
+    return stores;
   }
-  return nullptr;
+};
+
+StartOptions Quiet(QStringList files = {}) {
+  StartOptions start;
+  start.files = std::move(files);
+  start.showBanner = false;
+  return start;
 }
 
-TEST(MainWindow, IsAnEmptyMdiFrameTitledTavlin) {
-  MainWindow window;
-  EXPECT_EQ(window.windowTitle(), QStringLiteral("TAVLIN"));
-  ASSERT_NE(window.mdiArea(), nullptr);
-  EXPECT_EQ(window.centralWidget(), window.mdiArea());
-  EXPECT_TRUE(window.mdiArea()->subWindowList().isEmpty());
-  EXPECT_NE(ExitAction(window), nullptr);
+QStringList Titles(CTavlinApp& app) {
+  QStringList titles;
+  for (QMdiSubWindow* window : app.mainFrame()->mdiArea()->subWindowList()) titles << window->windowTitle();
+  return titles;
 }
 
-TEST(MainWindow, ClosingItEndsTheEventLoopWithCodeZero) {
-  for (bool byMenu : {false, true}) {
-    MainWindow window;
-    ASSERT_NE(ExitAction(window), nullptr);
-    window.show();
-    QTimer::singleShot(0, &window, [&] { byMenu ? ExitAction(window)->trigger() : (void)window.close(); });
-    EXPECT_EQ(QApplication::exec(), 0) << (byMenu ? "File > Exit" : "close");
-    EXPECT_FALSE(window.isVisible());
+TEST(TavlinApp, FirstStartOpensNoDocumentAndExitWritesTheSettings) {
+  Stores stores;
+  const std::string start_folder = std::filesystem::current_path().string();
+  {
+    ScriptedPrompter prompter;
+    CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+    ASSERT_TRUE(app.InitInstance(Quiet()));
+    EXPECT_TRUE(app.mainFrame()->isVisible());
+    EXPECT_TRUE(Titles(app).isEmpty());
+    EXPECT_EQ(app.colors().size(), 28u);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+    EXPECT_TRUE(prompter.texts().empty());
   }
+  IniProfileStore written(stores.Path("tavlin.ini"));
+  EXPECT_EQ(written.GetString("", "Version", ""), BuildVersionStrings().productVersion);
+  EXPECT_EQ(written.GetString("Settings", "LastDirectory", ""), start_folder);
+  EXPECT_EQ(written.GetInt("Settings", "DefaultGutterWidth", -1), 50);
+  EXPECT_EQ(written.GetString("Ascii", "TimeFormatStyle", ""), "758979930.234");
+  EXPECT_FALSE(written.Contains("Settings", "ThemePath"));
+  EXPECT_TRUE(written.Contains("Settings", "PositionRight"));
+  IniProfileStore fitting(stores.Path("tarnex.ini"));
+  EXPECT_FALSE(fitting.Contains("Options", "Path List"));
+}
+
+// A document of the sample data, saved by a headless document.
+std::string SaveSampleDocument(const test::TempDir& folder) {
+  const std::string data = (folder / "mag_day.ffh").string();
+  for (const char* extension : {".ffh", ".ffd"}) {
+    std::filesystem::copy_file(test::SourcePath(std::string("examples/data/mag_day") + extension),
+                               (folder / (std::string("mag_day") + extension)));
+  }
+  HeadlessDocumentHost host;
+  CTavlinDoc document(host);
+  EXPECT_TRUE(document.OnOpenDocument(data));
+  const std::string saved = (folder / "sample.tvl").string();
+  EXPECT_TRUE(document.OnSaveDocument(saved));
+  return saved;
+}
+
+TEST(TavlinApp, CommandLineFilesOpenThroughTheOneTemplate) {
+  Stores stores;
+  const std::string saved = SaveSampleDocument(stores.folder);
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(Quiet({QString::fromStdString(saved)})));
+  EXPECT_EQ(Titles(app), QStringList{"sample.tvl"});
+  EXPECT_EQ(app.mainFrame()->documentText().toStdString(), saved);
+
+  // A data file handed over later (a drop, a second start) becomes a new document.
+  ScriptedLayoutPort layout(&ScriptedLayoutPort::OnePanelPerField);
+  app.documentHost()->SetLayoutPort(&layout);
+  app.OpenFiles({QString::fromStdString((stores.folder / "mag_day.ffh").string())});
+  EXPECT_EQ(Titles(app), (QStringList{"sample.tvl", "Document1"}));
+  EXPECT_EQ(layout.runs(), 1);
+  EXPECT_TRUE(prompter.texts().empty());
+
+  // A file that does not open makes no window.
+  app.OpenFiles({QString::fromStdString((stores.folder / "missing.tvl").string())});
+  EXPECT_EQ(Titles(app).size(), 2);
+  prompter.Clear();
+  app.ExitInstance(0);
+}
+
+TEST(TavlinApp, RelativeCommandLinePathsMeanTheStartingFolder) {
+  Stores stores;
+  const std::string saved = SaveSampleDocument(stores.folder);
+  test::TempDir elsewhere;
+  {
+    IniProfileStore before(stores.Path("tavlin.ini"));
+    before.SetString("Settings", "LastDirectory", elsewhere.path().string());  // the start moves there
+    ASSERT_TRUE(before.Flush(nullptr));
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(stores.folder.path());
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(Quiet({"sample.tvl"})));
+  EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
+  EXPECT_EQ(Titles(app), QStringList{"sample.tvl"});
+  app.ExitInstance(0);
+  std::filesystem::current_path(here);
+}
+
+TEST(TavlinApp, SettingsOfThePreviousRunAreUsed) {
+  Stores stores;
+  {
+    IniProfileStore before(stores.Path("tavlin.ini"));
+    before.SetInt("Settings", "PositionLeft", 30);
+    before.SetInt("Settings", "PositionTop", 40);
+    before.SetInt("Settings", "PositionRight", 730);
+    before.SetInt("Settings", "PositionBottom", 540);
+    before.SetString("Settings", "LastDirectory", stores.folder.path().string());
+    before.SetString("Recent File List", "File1", "/d/r.tvl");
+    ASSERT_TRUE(before.Flush(nullptr));
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(Quiet()));
+  EXPECT_EQ(app.mainFrame()->geometry(), QRect(30, 40, 700, 500));
+  EXPECT_EQ(std::filesystem::current_path(), stores.folder.path());
+  EXPECT_NE(app.mainFrame()->FindAction(QStringLiteral("&1 /d/r.tvl")), nullptr);
+  app.ExitInstance(0);
+  std::filesystem::current_path(here);
+  EXPECT_EQ(IniProfileStore(stores.Path("tavlin.ini")).GetString("Recent File List", "File1", ""), "/d/r.tvl");
+}
+
+TEST(TavlinApp, StartUpCheckAsksAfterTheWindowShowsAndTheUpdateKeyWins) {
+  test::LocalHttpServer server([](const std::string&) {
+    return test::HttpReply{200, "<TAVLIN>\n99.0 the future\n</TAVLIN>\n"};
+  });
+  Stores stores;
+  {
+    IniProfileStore app_key(stores.Path("tavlin.ini"));
+    app_key.SetString("Update", "Server", "http://127.0.0.1:1/stale");
+    IniProfileStore update_key(stores.Path("update.ini"));
+    update_key.SetString("", "Server", server.Url("/update.txt"));
+    ASSERT_TRUE(app_key.Flush(nullptr) && update_key.Flush(nullptr));
+  }
+  ScriptedPrompter prompter;
+  prompter.QueueAnswer(PromptAnswer::No);
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  StartOptions start = Quiet();
+  start.checkUpdates = true;
+  ASSERT_TRUE(app.InitInstance(start));
+  EXPECT_TRUE(app.mainFrame()->isVisible());
+  app.WaitForUpdateFetch();
+  QTest::qWait(50);  // the answer comes back through the event loop
+  ASSERT_EQ(prompter.texts().size(), 1u);
+  EXPECT_NE(prompter.texts()[0].find("The latest release is 99.0"), std::string::npos);
+  app.ExitInstance(0);
+  EXPECT_EQ(IniProfileStore(stores.Path("tavlin.ini")).GetString("Update", "Server", ""), server.Url("/update.txt"));
+}
+
+TEST(TavlinApp, MenuCheckSaysUpToDateWithoutAServer) {
+  Stores stores;
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(Quiet()));
+  app.mainFrame()->FindAction(QStringLiteral("Check for update..."))->trigger();
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Application is up-to-date."});
+  app.ExitInstance(0);
+}
+
+TEST(TavlinApp, ClosingTheFrameEndsTheEventLoop) {
+  Stores stores;
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(Quiet()));
+  QTimer::singleShot(0, app.mainFrame(), [&] { app.mainFrame()->FindAction(QStringLiteral("E&xit"))->trigger(); });
+  EXPECT_EQ(app.ExitInstance(QApplication::exec()), 0);
+  EXPECT_FALSE(app.mainFrame()->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+#include "app/ui/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/app_settings.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/tavlin_view.h"
+#include "platform/qt/qt_text.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr int kPositionBarHeight = 22;
+
+QAction* AddCommand(QMenu* menu, const QString& text, const std::function<void()>& command,
+                    QKeySequence shortcut = {}) {
+  QAction* action = menu->addAction(text);
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  if (command) {
+    QObject::connect(action, &QAction::triggered, action, [command] { command(); });
+  } else {
+    action->setEnabled(false);
+  }
+  return action;
+}
+
+ScrollCode ScrollCodeOf(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineLeft;
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineRight;
+    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageLeft;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageRight;
+    case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
+    default: return ScrollCode::Other;
+  }
+}
+
+}  // namespace
+
+CPositionBarWidget::CPositionBarWidget(QWidget* parent)
+    : QWidget(parent), scroll_(new QScrollBar(Qt::Horizontal, this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(scroll_);
+  setFixedHeight(kPositionBarHeight);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  scroll_->setObjectName(QStringLiteral("positionScroll"));
+  scroll_->setEnabled(false);
+  connect(scroll_, &QAbstractSlider::actionTriggered, this, &CPositionBarWidget::Scrolled);
+}
+
+void CPositionBarWidget::ShowModel() {
+  const ScrollBarState& state = model_.scroll();
+  const QSignalBlocker quiet(scroll_);
+  scroll_->setEnabled(state.enabled);
+  scroll_->setRange(0, std::max(0, state.maximum - std::max(state.page, 1) + 1));
+  scroll_->setPageStep(std::max(state.page, 1));
+  scroll_->setSliderPosition(state.position);
+}
+
+void CPositionBarWidget::SetPosition(double value) {
+  model_.SetPosition(value);
+  ShowModel();
+}
+
+void CPositionBarWidget::SetRange(double span, double step) {
+  model_.SetRange(span, step);
+  ShowModel();
+}
+
+void CPositionBarWidget::SetBounds(double start, double end, double span, double step) {
+  model_.SetBounds(start, end, span, step);
+  ShowModel();
+}
+
+void CPositionBarWidget::Scrolled(int action) {
+  const CPositionBar before = model_;
+  const ScrollRequest request = model_.OnScroll(ScrollCodeOf(action), scroll_->sliderPosition());
+  // The view may set new bounds while it moves; without a view nothing moves.
+  if (request.kind == ScrollRequest::None || !onScroll || !onScroll(request)) model_ = before;
+  scroll_->setSliderPosition(model_.scroll().position);
+}
+
+CMainFrame::CMainFrame(ApplicationSettings& settings, DocumentManager& documents, FrameCommands commands,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      settings_(settings),
+      documents_(documents),
+      commands_(std::move(commands)),
+      mdiArea_(new QMdiArea(this)) {
+  setWindowTitle(QStringLiteral("TAVLIN"));
+  setObjectName(QStringLiteral("MainFrame"));
+  setCentralWidget(mdiArea_);
+  mdiArea_->setBackground(QColor(128, 128, 128));
+  setAcceptDrops(true);
+  CreateMenus();
+  CreateBars();
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::ChildActivated);
+  positionBar_->onScroll = [this](const ScrollRequest& request) { return ScrollActiveView(request); };
+  if (!settings_.barState.empty()) {
+    restoreState(QByteArray::fromBase64(QByteArray::fromStdString(settings_.barState)));
+  }
+}
+
+CMainFrame::~CMainFrame() {
+  // The area's windows go with the base class, after this frame's members are gone.
+  mdiArea_->disconnect(this);
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  newAction_ = AddCommand(file, tr("&New"), commands_.newDocument, QKeySequence::New);
+  AddCommand(file, tr("&Open TAVLIN file..."), commands_.openDocument, QKeySequence::Open);
+  QMenu* fromUrl = file->addMenu(tr("New from URL"));
+  AddCommand(fromUrl, tr("&THEMIS..."), commands_.themisDownload);
+  urlAction_ = AddCommand(fromUrl, tr("SPASE or URL"), commands_.urlDownload);
+  file->addSeparator();
+  AddCommand(file, tr("Print &multiple files..."), commands_.printMultiple);
+  AddCommand(file, tr("P&rint Setup..."), commands_.printSetup);
+  file->addSeparator();
+  recentMenu_ = file->addMenu(tr("Recent &Files"));
+  UpdateRecentFiles();
+  file->addSeparator();
+  QAction* exit = file->addAction(tr("E&xit"));
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  AddCommand(edit, tr("&Preferences"), commands_.preferences);
+
+  menuBar()->addMenu(tr("&View"))->setObjectName(QStringLiteral("viewMenu"));
+
+  QMenu* window = menuBar()->addMenu(tr("&Window"));
+  connect(window->addAction(tr("&Cascade")), &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+  connect(window->addAction(tr("&Tile")), &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  AddCommand(help, tr("&Help Topics"), commands_.help, QKeySequence::HelpContents);
+  help->addSeparator();
+  AddCommand(help, tr("Check for update..."), commands_.checkForUpdate);
+  help->addSeparator();
+  AddCommand(help, tr("&About TAVLIN..."), commands_.about);
+}
+
+void CMainFrame::CreateBars() {
+  toolBar_ = addToolBar(tr("Toolbar"));
+  toolBar_->setObjectName(QStringLiteral("ToolBar"));
+  toolBar_->setIconSize(QSize(24, 24));
+  QStyle* look = style();
+  const struct {
+    QStyle::StandardPixmap icon;
+    const char* text;
+  } buttons[] = {{QStyle::SP_FileIcon, "&New"},
+                 {QStyle::SP_DialogOpenButton, "&Open TAVLIN file..."},
+                 {QStyle::SP_FileDialogDetailedView, "&Preferences"},
+                 {QStyle::SP_MessageBoxQuestion, "&About TAVLIN..."}};
+  for (const auto& button : buttons) {
+    QAction* action = FindAction(QLatin1String(button.text));
+    action->setIcon(look->standardIcon(button.icon));
+    toolBar_->addAction(action);
+    if (button.icon == QStyle::SP_DialogOpenButton) toolBar_->addSeparator();
+  }
+
+  // The message pane: "Ready" whenever no menu item's prompt is shown.
+  auto* ready = new QLabel(tr("Ready"), this);
+  ready->setObjectName(QStringLiteral("messagePane"));
+  statusBar()->addWidget(ready, 1);
+  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+    auto* pane = new QLabel(QLatin1String(indicator), this);
+    pane->setEnabled(false);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setMinimumWidth(40);
+    pane->setFrameShape(QFrame::Panel);
+    pane->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(pane);
+  }
+
+  addToolBarBreak();
+  pathBar_ = new QToolBar(tr("Path bar"), this);
+  pathBar_->setObjectName(QStringLiteral("PathBar"));
+  pathBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  auto* paths = new QWidget(pathBar_);
+  auto* pathLayout = new QGridLayout(paths);
+  pathLayout->setContentsMargins(4, 1, 4, 1);
+  pathLayout->setVerticalSpacing(1);
+  documentText_ = new QLabel(tr("Undefined"), paths);
+  dataFileText_ = new QLabel(tr("Undefined"), paths);
+  documentText_->setObjectName(QStringLiteral("documentText"));
+  dataFileText_->setObjectName(QStringLiteral("dataFileText"));
+  pathLayout->addWidget(new QLabel(tr("Document:"), paths), 0, 0);
+  pathLayout->addWidget(documentText_, 0, 1);
+  pathLayout->addWidget(new QLabel(tr("Data file:"), paths), 1, 0);
+  pathLayout->addWidget(dataFileText_, 1, 1);
+  pathLayout->setColumnStretch(1, 1);
+  for (QLabel* text : {documentText_, dataFileText_}) text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  paths->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  pathBar_->addWidget(paths);
+  addToolBar(Qt::TopToolBarArea, pathBar_);
+
+  positionDock_ = new QToolBar(tr("Position Bar"), this);
+  positionDock_->setObjectName(QStringLiteral("PositionBar"));
+  positionDock_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  positionBar_ = new CPositionBarWidget(positionDock_);
+  positionDock_->addWidget(positionBar_);
+  addToolBar(Qt::BottomToolBarArea, positionDock_);
+
+  QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
+  auto* statusToggle = new QAction(this);
+  statusToggle->setCheckable(true);
+  statusToggle->setChecked(true);
+  connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  const struct {
+    QAction* toggle;
+    QString text;
+  } toggles[] = {{toolBar_->toggleViewAction(), tr("&Toolbar")},
+                 {statusToggle, tr("&Status Bar")},
+                 {pathBar_->toggleViewAction(), tr("&Path bar")},
+                 {positionDock_->toggleViewAction(), tr("Position Bar")}};
+  for (const auto& toggle : toggles) {
+    toggle.toggle->setText(toggle.text);
+    view->addAction(toggle.toggle);
+  }
+}
+
+QAction* CMainFrame::FindAction(const QString& text) const {
+  for (QAction* action : menuBar()->findChildren<QAction*>()) {
+    if (action->text() == text) return action;
+  }
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) return action;
+    }
+  }
+  return nullptr;
+}
+
+void CMainFrame::UpdateRecentFiles() {
+  recentMenu_->clear();
+  int number = 1;
+  for (const std::string& path : documents_.recentFiles()) {
+    const QString shown = QStringLiteral("&%1 %2").arg(number++).arg(ToQString(path));
+    QAction* action = recentMenu_->addAction(shown);
+    connect(action, &QAction::triggered, this, [this, path] { documents_.OpenDocumentFile(*this, path); });
+  }
+  recentMenu_->setEnabled(!documents_.recentFiles().empty());
+}
+
+void CMainFrame::SetDocumentText(const QString& text) { documentText_->setText(text); }
+void CMainFrame::SetDataFileText(const QString& text) { dataFileText_->setText(text); }
+
+void CMainFrame::ShowFromSettings() {
+  const COptions& options = settings_.options;
+  if (options.SavePosition) {
+    setGeometry(options.PositionLeft, options.PositionTop, options.PositionRight - options.PositionLeft,
+                options.PositionBottom - options.PositionTop);
+    if (options.Zoomed) {
+      showMaximized();
+      return;
+    }
+  }
+  show();
+}
+
+void CMainFrame::StorePlacement() {
+  COptions& options = settings_.options;
+  options.Zoomed = isMaximized() ? 1 : 0;
+  if (!isMaximized() && !isMinimized()) {
+    const QRect frame = geometry();
+    options.PositionLeft = frame.left();
+    options.PositionTop = frame.top();
+    options.PositionRight = frame.left() + frame.width();
+    options.PositionBottom = frame.top() + frame.height();
+  }
+  settings_.barState = saveState().toBase64().toStdString();
+}
+
+CTavlinView* CMainFrame::ActiveView() const {
+  QMdiSubWindow* active = mdiArea_->activeSubWindow();
+  return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
+}
+
+void CMainFrame::FollowView(CTavlinView& view) {
+  const PositionBarState state = view.PositionBar();
+  positionBar_->SetBounds(state.rangeStart, state.rangeEnd, state.pageSpan, state.step);
+  positionBar_->SetPosition(state.position);
+}
+
+bool CMainFrame::ScrollActiveView(const ScrollRequest& request) {
+  CTavlinView* view = ActiveView();
+  if (!view) return false;
+  switch (request.kind) {
+    case ScrollRequest::StepBack: view->OnScrollBackward(); break;
+    case ScrollRequest::StepForward: view->OnScrollForward(); break;
+    case ScrollRequest::PageBack: view->OnPreviousPage(); break;
+    case ScrollRequest::PageForward: view->OnNextPage(); break;
+    case ScrollRequest::GoTo: view->JumpTo(request.time); break;
+    case ScrollRequest::None: return false;
+  }
+  return true;
+}
+
+CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content) {
+  if (!content) return nullptr;
+  if (auto* view = qobject_cast<CTavlinView*>(content->view)) {
+    connect(view, &CTavlinView::navigated, this, [this, view] {
+      if (ActiveView() == view) FollowView(*view);
+    });
+  }
+  auto* child = new CChildFrame(content->view, content->title, std::move(content->mayClose));
+  child->SetDocument(std::move(content->document));
+  mdiArea_->addSubWindow(child);
+  child->showMaximized();
+  return child;
+}
+
+bool CMainFrame::NewDocumentWindow(const CDocTemplate& docTemplate) {
+  return factory_ && AddChild(factory_->NewDocument(docTemplate)) != nullptr;
+}
+
+bool CMainFrame::OpenDocumentWindow(const CDocTemplate& docTemplate, const std::string& path, OpenKind kind) {
+  return factory_ && AddChild(factory_->OpenDocument(docTemplate, path, kind)) != nullptr;
+}
+
+void CMainFrame::OpenFiles(const QStringList& paths) {
+  activateWindow();
+  raise();
+  for (const QString& path : paths) documents_.OpenDocumentFile(*this, path.toStdString());
+}
+
+bool CMainFrame::CloseAllDocuments() {
+  mdiArea_->closeAllSubWindows();
+  return mdiArea_->subWindowList().isEmpty();
+}
+
+void CMainFrame::ChildActivated(QMdiSubWindow* window) {
+  // The document windows' menu names two items differently.
+  newAction_->setText(window ? tr("&New TAVLIN document...") : tr("&New"));
+  urlAction_->setText(window ? tr("Other") : tr("SPASE or URL"));
+  auto* child = qobject_cast<CChildFrame*>(window);
+  if (child && child->document()) child->document()->ShowPathsInFrame();
+  if (CTavlinView* view = ActiveView()) FollowView(*view);
+  if (!window) {
+    SetDocumentText(tr("Undefined"));
+    SetDataFileText(tr("Undefined"));
+  }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!CloseAllDocuments()) {
+    event->ignore();
+    return;
+  }
+  StorePlacement();
+  QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  if (OpenDroppedFiles(*event->mimeData())) event->acceptProposedAction();
+}
+
+bool CMainFrame::OpenDroppedFiles(const QMimeData& data) {
+  QStringList paths;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return false;
+  OpenFiles(paths);
+  return true;
+}
+
+}  // namespace tavlin

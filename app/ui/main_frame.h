@@ -1,0 +1,143 @@
+#pragma once
+// The program's main window: an MDI area of document windows with the menus, toolbar
+// and status bar, the path bar (the active document and its data file) and the position
+// bar (where the view's time window lies in the data). It takes its place and size from
+// the settings block and gives them back when it closes.
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QStringList>
+#include <functional>
+
+#include "app/document_manager.h"
+#include "app/position_bar.h"
+#include "app/tavlin_doc.h"
+
+class QMdiArea;
+class QMimeData;
+class QMdiSubWindow;
+class QScrollBar;
+class QToolBar;
+
+namespace tavlin {
+
+struct ApplicationSettings;
+class CChildFrame;
+class CTavlinView;
+
+// What a document window shows and how it asks to close; made by the document host.
+struct DocumentWindowContent {
+  std::unique_ptr<CTavlinDoc> document;  // none for windows without a document
+  QWidget* view = nullptr;
+  QString title;
+  std::function<bool()> mayClose;
+};
+
+class DocumentWindowFactory {
+ public:
+  virtual ~DocumentWindowFactory() = default;
+  // Null when the document was not made (cancelled or failed; the user has been told).
+  virtual std::unique_ptr<DocumentWindowContent> NewDocument(const CDocTemplate& docTemplate) = 0;
+  virtual std::unique_ptr<DocumentWindowContent> OpenDocument(const CDocTemplate& docTemplate, const std::string& path,
+                                                              OpenKind kind) = 0;
+};
+
+// The application commands of the menus, answered by the application object.
+struct FrameCommands {
+  std::function<void()> newDocument, openDocument, printMultiple, printSetup, preferences, checkForUpdate, about, help;
+  std::function<void()> themisDownload, urlDownload;  // empty until the download dialogs exist
+};
+
+class CPositionBarWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CPositionBarWidget(QWidget* parent = nullptr);
+  QScrollBar* scrollBar() const { return scroll_; }
+  const CPositionBar& model() const { return model_; }
+  void SetPosition(double value);
+  void SetRange(double span, double step);
+  void SetBounds(double start, double end, double span, double step);
+  // Where scrolls go: the active document's view. Returns false when there is none.
+  std::function<bool(const ScrollRequest&)> onScroll;
+
+ private:
+  void ShowModel();
+  void Scrolled(int action);
+  QScrollBar* scroll_;
+  CPositionBar model_;
+};
+
+class CMainFrame : public QMainWindow, public DocumentWindows {
+  Q_OBJECT
+ public:
+  CMainFrame(ApplicationSettings& settings, DocumentManager& documents, FrameCommands commands,
+             QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  QMdiArea* mdiArea() const { return mdiArea_; }
+  QToolBar* toolBar() const { return toolBar_; }
+  QToolBar* pathBar() const { return pathBar_; }
+  QToolBar* positionBarDock() const { return positionDock_; }
+  CPositionBarWidget* positionBar() const { return positionBar_; }
+  // The action of a menu item by its text ("&New", "Position Bar"...); null when none.
+  QAction* FindAction(const QString& text) const;
+
+  void SetDocumentText(const QString& text);
+  void SetDataFileText(const QString& text);
+  QString documentText() const { return documentText_->text(); }
+  QString dataFileText() const { return dataFileText_->text(); }
+
+  // Places the window from the settings: the stored rectangle when "SavePosition" is
+  // set (maximised when "Zoomed"); shows it.
+  void ShowFromSettings();
+  // Keeps the window's place in the settings (done on close too).
+  void StorePlacement();
+
+  void SetDocumentFactory(DocumentWindowFactory* factory) { factory_ = factory; }
+  // DocumentWindows: the one place where document windows are made.
+  bool NewDocumentWindow(const CDocTemplate& docTemplate) override;
+  bool OpenDocumentWindow(const CDocTemplate& docTemplate, const std::string& path, OpenKind kind) override;
+  // Opens files as the command line, a drop or a second start hands them over.
+  void OpenFiles(const QStringList& paths);
+  // A drop: each local file opens in turn; false when there was none.
+  bool OpenDroppedFiles(const QMimeData& data);
+  // The path bar names the active document again (after documents nobody sees).
+  void ShowActiveDocumentPaths() { ChildActivated(mdiArea()->activeSubWindow()); }
+  // Closes every document window the normal way; false when one stays open.
+  bool CloseAllDocuments();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateBars();
+  void UpdateRecentFiles();
+  void ChildActivated(QMdiSubWindow* window);
+  CChildFrame* AddChild(std::unique_ptr<DocumentWindowContent> content);
+  // The view of the active document window, if it has one; the position bar follows it
+  // and moves it.
+  CTavlinView* ActiveView() const;
+  void FollowView(CTavlinView& view);
+  bool ScrollActiveView(const ScrollRequest& request);
+
+  ApplicationSettings& settings_;
+  DocumentManager& documents_;
+  FrameCommands commands_;
+  DocumentWindowFactory* factory_ = nullptr;
+  QMdiArea* mdiArea_;
+  QToolBar* toolBar_ = nullptr;
+  QToolBar* pathBar_ = nullptr;
+  QToolBar* positionDock_ = nullptr;
+  CPositionBarWidget* positionBar_ = nullptr;
+  QLabel* documentText_ = nullptr;
+  QLabel* dataFileText_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QAction* newAction_ = nullptr;
+  QAction* urlAction_ = nullptr;
+  QRect restoredGeometry_;
+};
+
+}  // namespace tavlin

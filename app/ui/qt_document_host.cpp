@@ -1,0 +1,179 @@
+#include "app/ui/qt_document_host.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include "app/app_settings.h"
+#include "app/tavlin_doc.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/tavlin_view.h"
+#include "data/ui/import_dlgs.h"
+#include "data/ui/progress_dlg.h"
+#include "platform/qt/qt_text.h"
+
+namespace tavlin {
+
+namespace {
+
+QtImportDialogs& ImportDialogsOfTheProgram() {
+  static QtImportDialogs dialogs;
+  return dialogs;
+}
+
+QString WithCapitalPatterns(const QString& patterns) {
+  QStringList all;
+  for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    all << pattern.trimmed();
+    if (pattern.trimmed() != pattern.trimmed().toUpper()) all << pattern.trimmed().toUpper();
+  }
+  return all.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString QtFileFilter(const std::string& filter) {
+  const QStringList pieces = ToQString(filter).split(QLatin1Char('|'));
+  QStringList entries;
+  for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+    if (pieces[i].isEmpty()) break;
+    QString name = pieces[i];
+    const qsizetype open = name.indexOf(QLatin1Char('('));
+    if (open >= 0) name = name.left(open).trimmed();
+    entries << QStringLiteral("%1 (%2)").arg(name, WithCapitalPatterns(pieces[i + 1]));
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+QtDocumentHost::QtDocumentHost(CMainFrame& frame, DocumentManager& documents, Prompter& prompter,
+                               ApplicationSettings& settings)
+    : frame_(frame),
+      documents_(documents),
+      prompter_(prompter),
+      services_(prompter, settings.options),
+      qtLayoutPort_(&frame) {
+  services_.SetImportDialogs(ImportDialogsOfTheProgram());
+  services_.SetProgressFactory([] {
+    auto progress = std::make_unique<CProgressDlg>();
+    progress->Create();
+    return std::unique_ptr<Progress>(std::move(progress));
+  });
+  services_.SetDataFileTextSink([this](const std::string& text) { frame_.SetDataFileText(ToQString(text)); });
+}
+
+QtDocumentHost::~QtDocumentHost() = default;
+
+int QtDocumentHost::TakeDocumentNumber() { return documents_.TakeDocumentNumber(); }
+
+void QtDocumentHost::SetDocumentText(const std::string& text) { frame_.SetDocumentText(ToQString(text)); }
+void QtDocumentHost::SetDataFileText(const std::string& text) { frame_.SetDataFileText(ToQString(text)); }
+
+bool QtDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
+  struct FileType {
+    const char* name;
+    const char* pattern;
+  };
+  static const FileType kTypes[] = {{"Flatfiles", "*.des"},
+                                    {"Lower Flatfiles", "*.ffh"},
+                                    {"PDS Label Files", "*.lbl"},
+                                    {"Text Files", "*.txt"},
+                                    {"ASCII Files", "*.asc"}};
+  auto entry = [](const FileType& type) {
+    return std::string(type.name) + " (" + type.pattern + ")|" + type.pattern + "|";
+  };
+  std::string filter = "Data Files|*.des;*.ffh;*.lbl;*.txt;*.asc;*.csv;*.cdf|";
+  for (const FileType& type : kTypes) filter += entry(type);
+  filter += "All Files (*.*)|*||";
+  const int type = services_.Options().DefaultFFType;
+  QString selected = type >= 0 && type < 5 ? QtFileFilter(entry(kTypes[type]) + "|") : QString();
+  const QStringList chosen =
+      QFileDialog::getOpenFileNames(&frame_, QString(), QString(), QtFileFilter(filter), &selected);
+  for (const QString& path : chosen) paths.push_back(path.toStdString());
+  return !chosen.isEmpty();
+}
+
+bool QtDocumentHost::ConfirmFileList(const std::vector<std::string>& paths) {
+  std::string text = "Files chosen:\n";
+  for (const std::string& path : paths) text += "\n" + path;
+  return prompter_.AskOkCancel(text);
+}
+
+bool QtDocumentHost::ChooseDataFile(const DataFileRequest& request, std::string& path) {
+  const QString chosen = QFileDialog::getOpenFileName(&frame_, ToQString(request.title), ToQString(request.initialName),
+                                                      QtFileFilter(request.filter));
+  if (chosen.isEmpty()) return false;
+  path = chosen.toStdString();
+  return true;
+}
+
+bool QtDocumentHost::AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
+                                  std::vector<std::string>& entries) {
+  CAssignFieldDlg dialog(missing, available, prompter_, &frame_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  entries = dialog.Assignments();
+  return true;
+}
+
+bool QtDocumentHost::ConvertCda(bool& deleteOld) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("TAVLIN"),
+                  QObject::tr("This document is in the older CDA form; it will be converted to a TVL document."),
+                  QMessageBox::Ok | QMessageBox::Cancel, &frame_);
+  auto* remove = new QCheckBox(QObject::tr("&Delete original CDA file when converting to TVL file."), &box);
+  remove->setChecked(deleteOld);
+  box.setCheckBox(remove);
+  if (box.exec() != QMessageBox::Ok) return false;
+  deleteOld = remove->isChecked();
+  return true;
+}
+
+void QtDocumentHost::UpdateAllViews() {
+  for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {
+    if (auto* view = qobject_cast<CTavlinView*>(window->widget())) view->OnUpdate();
+  }
+}
+
+bool QtDocumentHost::SaveModified(CTavlinDoc& document) {
+  if (!document.IsModified()) return true;
+  const PromptAnswer answer =
+      prompter_.Ask("Save changes to " + document.GetTitle() + "?", PromptButtons::YesNoCancel, PromptIcon::Warning);
+  if (answer == PromptAnswer::No) return true;
+  if (answer != PromptAnswer::Yes) return false;
+  std::string path = document.GetPathName();
+  if (path.empty() || !QFileInfo(ToQString(path)).dir().exists()) {
+    const QString chosen = QFileDialog::getSaveFileName(&frame_, QString(), ToQString(document.GetTitle()),
+                                                        QtFileFilter("Tavlin file (*.tvl)|*.tvl||"));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+  }
+  return document.OnSaveDocument(path);
+}
+
+std::unique_ptr<DocumentWindowContent> QtDocumentHost::WindowFor(std::unique_ptr<CTavlinDoc> document) {
+  auto content = std::make_unique<DocumentWindowContent>();
+  content->view = new CTavlinView(*document);
+  content->title = ToQString(document->GetTitle());
+  CTavlinDoc* kept = document.get();
+  content->mayClose = [this, kept] { return SaveModified(*kept); };
+  content->document = std::move(document);
+  return content;
+}
+
+std::unique_ptr<DocumentWindowContent> QtDocumentHost::NewDocument(const CDocTemplate&) {
+  auto document = std::make_unique<CTavlinDoc>(*this);
+  if (!document->OnNewDocument()) return nullptr;
+  return WindowFor(std::move(document));
+}
+
+std::unique_ptr<DocumentWindowContent> QtDocumentHost::OpenDocument(const CDocTemplate&, const std::string& path,
+                                                                    OpenKind) {
+  auto document = std::make_unique<CTavlinDoc>(*this);
+  if (!document->OnOpenDocument(path)) return nullptr;
+  document->SetPathName(path);
+  return WindowFor(std::move(document));
+}
+
+}  // namespace tavlin

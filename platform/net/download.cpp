@@ -1,0 +1,143 @@
+#include "platform/net/download.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace tavlin {
+
+namespace {
+
+void InitialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct Transfer {
+  const DownloadOptions* options = nullptr;
+  std::function<bool(const char*, size_t)> sink;
+  bool cancelled = false;
+  bool sinkFailed = false;
+};
+
+size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (!transfer->sink(data, bytes)) {
+    transfer->sinkFailed = true;
+    return 0;
+  }
+  return bytes;
+}
+
+int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!transfer->options->onProgress) return 0;
+  if (transfer->options->onProgress(static_cast<int64_t>(received), static_cast<int64_t>(total))) return 0;
+  transfer->cancelled = true;
+  return 1;
+}
+
+DownloadResult Run(const std::string& url, Transfer& transfer) {
+  InitialiseCurlOnce();
+  DownloadResult result;
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) {
+    result.error = "cannot start a transfer";
+    return result;
+  }
+  CURL* curl = handle.get();
+  char message[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  if (transfer.options->connectTimeoutMs > 0) {
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.options->connectTimeoutMs));
+  }
+  if (transfer.options->totalTimeoutMs > 0) {
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.options->totalTimeoutMs));
+  }
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+  if (code == CURLE_OK) {
+    result.status = DownloadStatus::Ok;
+    return result;
+  }
+  result.error = message[0] != '\0' ? message : curl_easy_strerror(code);
+  if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
+    result.status = DownloadStatus::Cancelled;
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    result.status = DownloadStatus::TimedOut;
+  } else if (code == CURLE_HTTP_RETURNED_ERROR) {
+    result.status = DownloadStatus::HttpError;
+  } else if (transfer.sinkFailed) {
+    result.error = "cannot write the downloaded data";
+  }
+  return result;
+}
+
+}  // namespace
+
+DownloadResult DownloadToMemory(const std::string& url, std::string& body, const DownloadOptions& options) {
+  std::string received;
+  Transfer transfer;
+  transfer.options = &options;
+  transfer.sink = [&](const char* data, size_t size) {
+    received.append(data, size);
+    return true;
+  };
+  DownloadResult result = Run(url, transfer);
+  if (result.ok()) body = std::move(received);
+  return result;
+}
+
+DownloadResult DownloadToFile(const std::string& url, const std::string& path, const DownloadOptions& options) {
+  const std::string temporary = path + ".part";
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+  if (!file) {
+    DownloadResult failed;
+    failed.error = "cannot create " + temporary;
+    return failed;
+  }
+  Transfer transfer;
+  transfer.options = &options;
+  transfer.sink = [&](const char* data, size_t size) { return std::fwrite(data, 1, size, file.get()) == size; };
+  DownloadResult result = Run(url, transfer);
+  const bool closed = std::fclose(file.release()) == 0;
+  std::error_code ignored;
+  if (result.ok() && !closed) {
+    result.status = DownloadStatus::Failed;
+    result.error = "cannot write " + temporary;
+  }
+  if (!result.ok()) {
+    std::filesystem::remove(temporary, ignored);
+    return result;
+  }
+  std::error_code renamed;
+  std::filesystem::rename(temporary, path, renamed);
+  if (renamed) {
+    std::filesystem::remove(temporary, ignored);
+    result.status = DownloadStatus::Failed;
+    result.error = "cannot replace " + path + ": " + renamed.message();
+  }
+  return result;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,33 @@
+#pragma once
+// Fetches a URL (http, https, ftp, file) into memory or into a file with libcurl. A file
+// is written to a temporary file in the same folder and renamed over the target only
+// when the whole transfer succeeded, so an interrupted download leaves no half file.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavlin {
+
+struct DownloadOptions {
+  // Time allowed to connect, and for the whole transfer; 0 means no limit.
+  int64_t connectTimeoutMs = 0;
+  int64_t totalTimeoutMs = 0;
+  // Told the bytes received so far and the expected total (0 while unknown); returning
+  // false cancels the transfer.
+  std::function<bool(int64_t received, int64_t total)> onProgress;
+};
+
+enum class DownloadStatus { Ok, HttpError, Cancelled, TimedOut, Failed };
+
+struct DownloadResult {
+  DownloadStatus status = DownloadStatus::Failed;
+  long httpStatus = 0;  // 0 when no HTTP reply came
+  std::string error;    // empty on success
+  bool ok() const { return status == DownloadStatus::Ok; }
+};
+
+// An HTTP reply of 400 or above is an HttpError; the body is then discarded.
+DownloadResult DownloadToMemory(const std::string& url, std::string& body, const DownloadOptions& options = {});
+DownloadResult DownloadToFile(const std::string& url, const std::string& path, const DownloadOptions& options = {});
+
+}  // namespace tavlin

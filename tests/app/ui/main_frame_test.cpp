@@ -1,0 +1,221 @@
+// The main frame offscreen: its menus, toolbar, status, path and position bars, the
+// window placement kept in the settings, document windows from the manager, and drops.
+#include "app/ui/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/app_settings.h"
+#include "app/ui/child_frame.h"
+#include "platform/profile_store.h"
+#include "platform/prompts.h"
+
+namespace tavlin {
+namespace {
+
+// Empty windows titled as documents would be: "Document%d" for new documents and data
+// files, the file name for document files.
+class EmptyWindows : public DocumentWindowFactory {
+ public:
+  explicit EmptyWindows(DocumentManager& documents) : documents_(documents) {}
+  std::unique_ptr<DocumentWindowContent> NewDocument(const CDocTemplate&) override {
+    return Window(QString::fromStdString(documents_.TakeDocumentTitle()));
+  }
+  std::unique_ptr<DocumentWindowContent> OpenDocument(const CDocTemplate&, const std::string& path,
+                                                      OpenKind kind) override {
+    if (path.find("missing") != std::string::npos) return nullptr;
+    const QString title = kind == OpenKind::Document ? QFileInfo(QString::fromStdString(path)).fileName()
+                                                     : QString::fromStdString(documents_.TakeDocumentTitle());
+    return Window(title);
+  }
+
+ private:
+  static std::unique_ptr<DocumentWindowContent> Window(const QString& title) {
+    auto content = std::make_unique<DocumentWindowContent>();
+    content->view = new QWidget;
+    content->title = title;
+    return content;
+  }
+  DocumentManager& documents_;
+};
+
+struct Frame {
+  ApplicationSettings settings;
+  DocumentManager documents;
+  std::unique_ptr<CMainFrame> frame;
+  EmptyWindows windows{documents};
+
+  explicit Frame(FrameCommands commands = {}) {
+    frame = std::make_unique<CMainFrame>(settings, documents, std::move(commands));
+    frame->SetDocumentFactory(&windows);
+  }
+};
+
+QStringList MenuTitles(QMainWindow& window) {
+  QStringList titles;
+  for (QAction* menu : window.menuBar()->actions()) titles << menu->text();
+  return titles;
+}
+
+TEST(MainFrame, MenusToolbarAndBars) {
+  int about = 0;
+  FrameCommands commands;
+  commands.about = [&] { ++about; };
+  commands.newDocument = [] {};
+  Frame f(commands);
+  CMainFrame& frame = *f.frame;
+  EXPECT_EQ(frame.windowTitle(), QStringLiteral("TAVLIN"));
+  EXPECT_EQ(MenuTitles(frame), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+  for (const char* item : {"&New", "&Open TAVLIN file...", "&THEMIS...", "SPASE or URL", "Print &multiple files...",
+                           "P&rint Setup...", "E&xit", "&Preferences", "&Toolbar", "&Status Bar", "&Path bar",
+                           "Position Bar", "Check for update...", "&About TAVLIN..."}) {
+    EXPECT_NE(frame.FindAction(QLatin1String(item)), nullptr) << item;
+  }
+  EXPECT_EQ(frame.FindAction(QStringLiteral("&New"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+  EXPECT_FALSE(frame.FindAction(QStringLiteral("&Open TAVLIN file..."))->isEnabled());  // no command given
+  frame.FindAction(QStringLiteral("&About TAVLIN..."))->trigger();
+  EXPECT_EQ(about, 1);
+  auto* pane = frame.statusBar()->findChild<QLabel*>(QStringLiteral("messagePane"));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->text(), QStringLiteral("Ready"));
+  EXPECT_FALSE(frame.toolBar()->actions().isEmpty());
+  EXPECT_EQ(frame.documentText(), QStringLiteral("Undefined"));
+  EXPECT_EQ(frame.dataFileText(), QStringLiteral("Undefined"));
+  EXPECT_EQ(frame.toolBarArea(frame.pathBar()), Qt::TopToolBarArea);
+  EXPECT_FALSE(frame.pathBar()->isAreaAllowed(Qt::LeftToolBarArea));
+  EXPECT_FALSE(frame.positionBar()->scrollBar()->isEnabled());  // until a view sets a range
+
+  frame.show();
+  QAction* pathToggle = frame.FindAction(QStringLiteral("&Path bar"));
+  EXPECT_TRUE(pathToggle->isChecked());
+  pathToggle->trigger();
+  EXPECT_FALSE(frame.pathBar()->isVisible());
+  frame.SetDocumentText(QStringLiteral("/d/a.tvl"));
+  frame.SetDataFileText(QStringLiteral("/d/a.ffh"));
+  EXPECT_EQ(frame.documentText(), QStringLiteral("/d/a.tvl"));
+  EXPECT_EQ(frame.dataFileText(), QStringLiteral("/d/a.ffh"));
+}
+
+TEST(MainFrame, PositionBarFollowsItsModelAndAsksTheView) {
+  Frame f;
+  CPositionBarWidget& bar = *f.frame->positionBar();
+  bar.SetBounds(0, 10, 3, 1);
+  QScrollBar& scroll = *bar.scrollBar();
+  EXPECT_TRUE(scroll.isEnabled());
+  EXPECT_EQ(scroll.maximum(), 8);  // ten units, a page of three
+  EXPECT_EQ(scroll.pageStep(), 3);
+
+  scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);  // no view: nothing happens
+  EXPECT_EQ(scroll.sliderPosition(), 0);
+
+  std::vector<ScrollRequest::Kind> asked;
+  bar.onScroll = [&](const ScrollRequest& request) {
+    asked.push_back(request.kind);
+    return true;
+  };
+  scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(scroll.sliderPosition(), 3);
+  scroll.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(scroll.sliderPosition(), 2);
+  EXPECT_EQ(asked, (std::vector<ScrollRequest::Kind>{ScrollRequest::PageForward, ScrollRequest::StepBack}));
+  bar.SetPosition(7.5);
+  EXPECT_EQ(scroll.sliderPosition(), 7);
+}
+
+TEST(MainFrame, PlacementComesFromAndGoesToTheSettings) {
+  Frame f;
+  f.settings.options.PositionLeft = 40;
+  f.settings.options.PositionTop = 60;
+  f.settings.options.PositionRight = 840;
+  f.settings.options.PositionBottom = 660;
+  f.frame->ShowFromSettings();
+  EXPECT_EQ(f.frame->geometry(), QRect(40, 60, 800, 600));
+  f.frame->setGeometry(100, 120, 640, 480);
+  f.frame->close();
+  EXPECT_EQ(f.settings.options.PositionLeft, 100);
+  EXPECT_EQ(f.settings.options.PositionTop, 120);
+  EXPECT_EQ(f.settings.options.PositionRight, 740);
+  EXPECT_EQ(f.settings.options.PositionBottom, 600);
+  EXPECT_EQ(f.settings.options.Zoomed, 0);
+  EXPECT_FALSE(f.settings.barState.empty());
+
+  // Maximised: "Zoomed" is stored and the restored rectangle kept.
+  Frame zoomed;
+  zoomed.settings.options = f.settings.options;
+  zoomed.settings.options.Zoomed = 1;
+  zoomed.frame->ShowFromSettings();
+  EXPECT_TRUE(zoomed.frame->isMaximized());
+  zoomed.frame->close();
+  EXPECT_EQ(zoomed.settings.options.Zoomed, 1);
+  EXPECT_EQ(zoomed.settings.options.PositionLeft, 100);
+}
+
+TEST(MainFrame, DocumentWindowsComeFromTheManager) {
+  Frame f;
+  CMainFrame& frame = *f.frame;
+  frame.show();
+  ScriptedPrompter prompter;
+  ASSERT_TRUE(f.documents.NewDocument(frame, prompter));
+  ASSERT_TRUE(f.documents.OpenDocumentFile(frame, "/data/day.ffh"));
+  ASSERT_TRUE(f.documents.OpenDocumentFile(frame, "/data/saved.tvl"));
+  EXPECT_FALSE(f.documents.OpenDocumentFile(frame, "/data/missing.tvl"));
+  QStringList titles;
+  for (QMdiSubWindow* window : frame.mdiArea()->subWindowList()) titles << window->windowTitle();
+  EXPECT_EQ(titles, (QStringList{"Document1", "Document2", "saved.tvl"}));
+  EXPECT_EQ(frame.FindAction(QStringLiteral("&New TAVLIN document...")) != nullptr, true);  // child menu text
+  EXPECT_NE(frame.FindAction(QStringLiteral("Other")), nullptr);
+  EXPECT_TRUE(frame.CloseAllDocuments());
+  EXPECT_NE(frame.FindAction(QStringLiteral("&New")), nullptr);
+}
+
+TEST(MainFrame, DocumentThatRefusesToCloseKeepsTheFrameOpen) {
+  Frame f;
+  f.frame->show();
+  auto* child = new CChildFrame(new QWidget, QStringLiteral("Document9"), [] { return false; });
+  f.frame->mdiArea()->addSubWindow(child);
+  child->show();
+  EXPECT_FALSE(f.frame->close());
+  EXPECT_TRUE(f.frame->isVisible());
+  EXPECT_EQ(f.frame->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST(MainFrame, DroppedFilesOpenEachThroughTheManager) {
+  Frame f;
+  f.frame->show();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/d/one.lbl")), QUrl::fromLocalFile(QStringLiteral("/d/two.tvl")),
+                QUrl(QStringLiteral("http://example.invalid/x.tvl"))});
+  EXPECT_TRUE(f.frame->OpenDroppedFiles(data));
+  QStringList titles;
+  for (QMdiSubWindow* window : f.frame->mdiArea()->subWindowList()) titles << window->windowTitle();
+  EXPECT_EQ(titles, (QStringList{"Document1", "two.tvl"}));
+  QMimeData remote;
+  remote.setUrls({QUrl(QStringLiteral("http://example.invalid/x.tvl"))});
+  EXPECT_FALSE(f.frame->OpenDroppedFiles(remote));
+  EXPECT_TRUE(f.frame->acceptDrops());
+}
+
+TEST(MainFrame, RecentFilesShownAsStored) {
+  ApplicationSettings settings;
+  DocumentManager documents;
+  MemoryProfileStore store;
+  store.SetString("Recent File List", "File1", "/d/first.tvl");
+  documents.ReadRecentFiles(store);
+  CMainFrame frame(settings, documents, {});
+  EXPECT_NE(frame.FindAction(QStringLiteral("&1 /d/first.tvl")), nullptr);
+}
+
+}  // namespace
+}  // namespace tavlin
