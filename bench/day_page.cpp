@@ -1,5 +1,6 @@
 #include "bench/day_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ DayPage::DayPage() {
   const int64_t n = kDayRecords;
   data.GetOrCreateData(1, n);
   auto times = std::make_unique<double[]>(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) times[i] = 1.0e9 + static_cast<double>(i) / 128.0;
+  for (int64_t i = 0; i < n; ++i) times[i] = kStart + static_cast<double>(i) / 128.0;
   data.AddField("time", "s", n, std::move(times), 0)->Type = 0;
   for (int k = 0; k < kPanels; ++k) {
     auto values = std::make_unique<double[]>(static_cast<size_t>(n));
@@ -33,12 +34,40 @@ DayPage::DayPage() {
     trace->DataTypeX = 0;
     trace->FirstPoint = 0;
     trace->LastPoint = static_cast<int>(n - 1);
-    panel->XAxis.Min = 1.0e9;
-    panel->XAxis.Max = 1.0e9 + 86400;
+    panel->XAxis.Min = kStart;
+    panel->XAxis.Max = kStart + 86400;
   }
   page.PageRect = {0, 0, kWidth, kHeight};
   SilentPrompter silent;
   UpdateAllPanels(page, data, silent);
+}
+
+void DayPage::ShowWindow(double start, double seconds) {
+  SilentPrompter silent;
+  for (const auto& panel : page.Panels) {
+    panel->XAxis.Autorange = 2;
+    panel->YAxis.Autorange = 2;
+    panel->XAxis.Min = start;
+    panel->XAxis.Max = start + seconds;
+    UpdatePanel(*panel, data, silent);
+  }
+}
+
+std::pair<int64_t, int64_t> DayPage::RecordsOf(double start, double seconds) const {
+  const CTavlinField* time = data.FindField("time");
+  const double* t = time->Values();
+  const int64_t n = time->ValueCount();
+  return {std::lower_bound(t, t + n, start) - t, std::lower_bound(t, t + n, start + seconds) - t};
+}
+
+double DayPage::ReadPass(int64_t first, int64_t last) const {
+  const double* time = data.FindField("time")->Values();
+  double sum = 0;
+  for (int k = 0; k < kPanels; ++k) {
+    const double* y = data.FindField("b" + std::to_string(k))->Values();
+    for (int64_t i = first; i < last; ++i) sum += time[i] + y[i];
+  }
+  return sum;
 }
 
 DayPage& TheDayPage() {

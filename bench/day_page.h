@@ -2,6 +2,9 @@
 // The page the drawing benchmarks draw: four panels on a 1920 x 1080 device, each with
 // one line trace of a day of 128 Hz data (a slow wave with noise, like a magnetometer
 // component), with its axis ranges set. Built once per program.
+#include <cstdint>
+#include <utility>
+
 #include "data/tavlin_data.h"
 #include "plot/tavlin_page.h"
 
@@ -15,8 +18,19 @@ struct DayPage {
   CTavlinDataset data;
   CTavlinPage page;
 
+  // The first day of data starts here (seconds).
+  static constexpr double kStart = 1.0e9;
+
   DayPage();
   void Draw(DeviceContext& dc) { page.DrawPage(dc, data, {kWidth, kHeight}); }
+  // Shows [start, start + seconds) in every panel, as a zoom or a page step leaves the
+  // page: the X range and its ticks set, the Y ranges kept.
+  void ShowWindow(double start, double seconds);
+  // The records of [start, start + seconds).
+  std::pair<int64_t, int64_t> RecordsOf(double start, double seconds) const;
+  // One plain pass that reads the X and Y values of records [first, last) of every panel:
+  // the reference of the drawing figures.
+  double ReadPass(int64_t first, int64_t last) const;
 };
 
 DayPage& TheDayPage();

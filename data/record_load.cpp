@@ -118,7 +118,11 @@ std::vector<double*> RecordLoad::Buffers() const {
 
 void RecordLoad::Finish(int64_t records) {
   data_.RecordCount = records;
-  for (const auto& field : data_.Fields) field->DataPoints = records;
+  // The window may have drawn the buffers half filled while the load let it repaint.
+  for (const auto& field : data_.Fields) {
+    field->DataPoints = records;
+    field->ValuesChanged();
+  }
 }
 
 Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }

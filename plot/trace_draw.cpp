@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
 #include "plot/cglobal.h"
 #include "plot/color_tables.h"
+#include "plot/field_summary.h"
 #include "plot/line_reduction.h"
 #include "plot/panel_draw_internal.h"
 #include "plot/tavlin_options.h"
@@ -321,11 +324,25 @@ bool UsableRecord(const LineContext& c, int64_t i) {
   return Usable(c.xs.Values()[i], c.panel.XAxis.Scaling) && Usable(c.ys.Values()[i], c.panel.YAxis.Scaling);
 }
 
+// The column summaries of a trace's X and Y fields, when the trace is drawn from them.
+struct TraceSummaries {
+  std::shared_ptr<const FieldSummary> x, y;
+};
+
+TraceSummaries SummariesFor(const LineContext& c, const RecordWindow& w) {
+  const SummaryUse& use = ColumnSummaryUse();
+  const int64_t columns = std::max(c.panel.FrameRect.right - c.panel.FrameRect.left, 1);
+  const int64_t shortest = std::min(c.xs.ValueCount(), c.ys.ValueCount());
+  if (!use.enabled || shortest < use.minimumValues || w.last - w.first + 1 < use.recordsPerColumn * columns) return {};
+  return {SummaryOf(c.xs), SummaryOf(c.ys)};
+}
+
 // Feeds the records of a line trace, mapped to device points, into the column reducer.
 class LineFeeder {
  public:
-  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer)
+  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer, TraceSummaries summaries = {})
       : reducer_(reducer),
+        summaries_(std::move(summaries)),
         mapX_(c.panel.XAxis, c.panel.FrameRect.left, c.panel.FrameRect.right),
         mapY_(c.panel.YAxis, c.panel.FrameRect.bottom, c.panel.FrameRect.top),
         x_(c.xs.Values()),
@@ -384,9 +401,18 @@ class LineFeeder {
     return std::max(b, a + 1);
   }
 
+  // The column's extremes from the summaries when there are both, else from its records:
+  // the same either way.
+  ColumnExtremes Extremes(int64_t a, int64_t b) const {
+    if (!summaries_.x || !summaries_.y) return FindColumnExtremes(x_, y_, a, b);
+    ColumnExtremes column = summaries_.y->Find(y_, a, b);
+    column.drawable = column.drawable && summaries_.x->Drawable(x_, a, b);
+    return column;
+  }
+
   // False when a value of the column cannot be shown.
   bool FeedColumn(int64_t a, int64_t b) {
-    const ColumnExtremes column = FindColumnExtremes(x_, y_, a, b);
+    const ColumnExtremes column = Extremes(a, b);
     const auto holdsZero = [](int scale, double lowest, double highest) {
       return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
     };
@@ -403,6 +429,7 @@ class LineFeeder {
   }
 
   ColumnReducer<PolylineSink>& reducer_;
+  TraceSummaries summaries_;
   AxisMapper mapX_, mapY_;
   const double* x_;
   const double* y_;
@@ -428,13 +455,12 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
   PolylineSink sink(c.panel, c.dc, t, c.scale.printer ? 256 : 8192,
                     std::max(2, DeviceUnits(c.scale.pointFactor * t.LineThickness)));
   ColumnReducer<PolylineSink> reducer(sink);
-  LineFeeder feeder(c, reducer);
   // Time is ascending; the gap test of GapSpan needs every record.
   const bool ascending = c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min;
   if (ascending && !t.GapSpan) {
-    feeder.ByColumn(w.first, w.last);
+    LineFeeder(c, reducer, SummariesFor(c, w)).ByColumn(w.first, w.last);
   } else {
-    feeder.PerRecord(w.first, w.last);
+    LineFeeder(c, reducer).PerRecord(w.first, w.last);
   }
   reducer.Break();
 }
