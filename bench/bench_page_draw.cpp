@@ -1,22 +1,40 @@
 // Drawing a page of four panels, each with one line trace of 128 Hz data, on a 1920x1080
 // image through the QPainter device context, against one plain pass that reads the X and
-// Y values of the records the page shows.
-//   page_draw_day: the whole day on the page (ranges already set).
-//   page_draw_hour: one hour, a page step further at every repaint.
+// Y values of the records the page shows. Nothing drawn before is reused; the fields'
+// column summaries are, as they are made once per version of the values.
+//   page_draw_day:       the whole day on the page (after a zoom out).
+//   page_draw_hour:      one hour, a page step further at every repaint.
+//   page_draw_day_first: the whole day drawn just after the values changed, so that the
+//                        summaries are made again (the first drawing after a load).
 #include "bench/bench_support.h"
 #include "bench/day_page.h"
 #include "bench/qt_app.h"
+#include "plot/field_summary.h"
 
 namespace {
 
 using tavlin::bench::DayPage;
 
+constexpr double kDay = 86400;
 constexpr double kHour = 3600;
 
+// The bytes of the summaries of the page's fields over the bytes of their values.
+double SummaryShare(const DayPage& d) {
+  size_t summary = 0, values = 0;
+  for (const auto& field : d.data.Data.front()->Fields) {
+    const auto made = tavlin::SummaryOf(*field);
+    summary += made ? made->Bytes() : 0;
+    values += static_cast<size_t>(field->ValueCount()) * sizeof(double);
+  }
+  return static_cast<double>(summary) / static_cast<double>(values);
+}
+
 void PageDrawDayOurs(benchmark::State& state) {
-  tavlin::bench::TheDayPage().ShowWindow(DayPage::kStart, 86400);
+  DayPage& d = tavlin::bench::TheDayPage();
+  d.ShowWindow(DayPage::kStart, kDay);
   tavlin::bench::DrawDayPageOnImages(state);
   state.counters["target"] = 0.5;
+  state.counters["summary_share"] = SummaryShare(d);
 }
 
 void PageDrawDayRef(benchmark::State& state) {
@@ -29,18 +47,9 @@ void PageDrawDayRef(benchmark::State& state) {
 double HourStart(int64_t k) { return DayPage::kStart + 7.3 + static_cast<double>(k % 23) * kHour; }
 
 void PageDrawHourOurs(benchmark::State& state) {
-  tavlin::bench::EnsureQtApplication();
   DayPage& d = tavlin::bench::TheDayPage();
-  QImage image(DayPage::kWidth, DayPage::kHeight, QImage::Format_RGB32);
   int64_t k = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.ShowWindow(HourStart(k++), kHour);
-    state.ResumeTiming();
-    image.fill(Qt::white);
-    tavlin::QPainterDC dc(image);
-    d.Draw(dc);
-  }
+  tavlin::bench::DrawDayPageOnImages(state, [&] { d.ShowWindow(HourStart(k++), kHour); });
   state.counters["target"] = 0.5;
 }
 
@@ -53,9 +62,12 @@ void PageDrawHourRef(benchmark::State& state) {
   }
 }
 
-void PageDrawTinyOurs(benchmark::State& state) {
-  tavlin::bench::TheDayPage().ShowWindow(DayPage::kStart + 100, 1);
-  tavlin::bench::DrawDayPageOnImages(state);
+void PageDrawDayFirstOurs(benchmark::State& state) {
+  DayPage& d = tavlin::bench::TheDayPage();
+  d.ShowWindow(DayPage::kStart, kDay);
+  tavlin::bench::DrawDayPageOnImages(state, [&] {
+    for (const auto& field : d.data.Data.front()->Fields) field->ValuesChanged();
+  });
 }
 
 }  // namespace
@@ -64,4 +76,5 @@ BENCHMARK(PageDrawDayOurs)->Name("page_draw_day/ours")->Unit(benchmark::kMillise
 BENCHMARK(PageDrawDayRef)->Name("page_draw_day/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDrawHourOurs)->Name("page_draw_hour/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDrawHourRef)->Name("page_draw_hour/ref")->Unit(benchmark::kMillisecond);
-BENCHMARK(PageDrawTinyOurs)->Name("page_draw_tiny/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PageDrawDayFirstOurs)->Name("page_draw_day_first/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PageDrawDayRef)->Name("page_draw_day_first/ref")->Unit(benchmark::kMillisecond);

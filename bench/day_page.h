@@ -3,12 +3,24 @@
 // one line trace of a day of 128 Hz data (a slow wave with noise, like a magnetometer
 // component), with its axis ranges set. Built once per program.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/tavlin_page.h"
 
 namespace tavlin::bench {
+
+// Component `component` of record `record` of the day: a slow wave with noise, like a
+// magnetometer's.
+double DayComponent(int64_t record, int component);
+
+// A panel for each Y field, stacked on a page of the given size, each with one line trace
+// of it against the time field over all its records, ranges set.
+void AddStackedLinePanels(CTavlinPage& page, const CTavlinDataset& data, std::string_view xName,
+                          const std::vector<std::string>& yNames, Size size);
 
 struct DayPage {
   static constexpr int kWidth = 1920;
