@@ -19,22 +19,33 @@ FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::ma
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
     levels_.push_back({size, std::vector<double>(blocks), std::vector<double>(blocks)});
   }
-  if (levels_.empty()) return;
+  if (levels_.empty()) {
+    allDrawable_ = column_detail::ScanBlock(values, values, 0, count_).drawable;
+    return;
+  }
   BuildBaseLevel(values);
   BuildUpperLevels();
+  const std::vector<double>& lows = levels_.back().low;
+  allDrawable_ = std::none_of(lows.begin(), lows.end(), [](double low) { return std::isnan(low); });
 }
 
 void FieldSummary::BuildBaseLevel(const double* values) {
   Level& base = levels_.front();
   const auto blocks = static_cast<int64_t>(base.low.size());
+  firstAt_.resize(base.low.size());
   // The pass over the values is the whole cost: it runs on several cores.
   ParallelRounds rounds(ParallelRounds::WorkersFor(count_), [&](int64_t first, int64_t last, size_t) {
     for (int64_t k = first; k < last; ++k) {
       const int64_t s = k * kBaseBlock;
-      const column_detail::BlockExtremes block =
-          column_detail::ScanBlock(values, values, s, std::min(s + kBaseBlock, count_));
-      base.low[static_cast<size_t>(k)] = block.drawable ? block.low : NAN;
-      base.high[static_cast<size_t>(k)] = block.high;
+      const int64_t e = std::min(s + kBaseBlock, count_);
+      const column_detail::BlockExtremes block = column_detail::ScanBlock(values, values, s, e);
+      const auto k0 = static_cast<size_t>(k);
+      base.low[k0] = block.drawable ? block.low : NAN;
+      base.high[k0] = block.high;
+      if (block.drawable) {
+        firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
+                        static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
+      }
     }
   });
   rounds.Run(0, blocks);
@@ -103,9 +114,9 @@ FieldSummary::Running FieldSummary::Collect(const double* values, int64_t a, int
 }
 
 int64_t FieldSummary::FirstRecordOf(const double* values, Origin origin, int64_t end, double value, bool lowest) const {
-  // Down from the block to the first of its blocks that reaches the value, level by level.
-  int64_t first = origin.at;
   if (origin.level >= 0) {
+    // Down from the block to the first of its blocks that reaches the value, level by
+    // level, to where it first occurs in a block of the first level.
     int64_t block = origin.at;
     for (int level = origin.level; level > 0; --level) {
       const std::vector<double>& below =
@@ -114,10 +125,10 @@ int64_t FieldSummary::FirstRecordOf(const double* values, Origin origin, int64_t
       while (below[static_cast<size_t>(child)] != value) ++child;
       block = child;
     }
-    first = block * kBaseBlock;
-    end = first + kBaseBlock;
+    const FirstAt at = firstAt_[static_cast<size_t>(block)];
+    return block * kBaseBlock + (lowest ? at.low : at.high);
   }
-  return std::find(values + first, values + end, value) - values;
+  return std::find(values + origin.at, values + end, value) - values;
 }
 
 ColumnExtremes FieldSummary::Find(const double* values, int64_t a, int64_t b) const {
@@ -139,6 +150,7 @@ bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const { 
 size_t FieldSummary::Bytes() const {
   size_t bytes = sizeof(*this);
   for (const Level& level : levels_) bytes += (level.low.capacity() + level.high.capacity()) * sizeof(double);
+  bytes += firstAt_.capacity() * sizeof(FirstAt);
   return bytes;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The column summary of a field: for aligned blocks of records at several sizes (64,
 // 1024, 16384, ... records), the lowest and highest value of each block, or that some
-// value of it cannot be drawn. The lowest and highest of any record range, with the first
-// record of each, then come from a few whole blocks and the raw values of the partial
-// blocks at its ends, instead of a pass over the range. Made once per version of the
-// field's values and kept with the field. See docs/line-reduction.md.
+// value of it cannot be drawn, and where in each block of 64 they first occur. The lowest
+// and highest of any record range, with the first record of each, then come from a few
+// whole blocks and the raw values of the partial blocks at its ends, instead of a pass
+// over the range. Made once per version of the field's values and kept with the field.
+// See docs/line-reduction.md.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,10 @@ class FieldSummary {
     int64_t blockSize;
     std::vector<double> low, high;  // low is NaN when a value of the block is not drawable
   };
+  // Where in each block of the first level its lowest and highest value first occur.
+  struct FirstAt {
+    uint8_t low, high;
+  };
   // Where the running lowest or highest was first reached: a block of a level, or a
   // record of a raw stretch (level -1).
   struct Origin {
@@ -57,6 +62,8 @@ class FieldSummary {
 
   int64_t count_;
   std::vector<Level> levels_;
+  std::vector<FirstAt> firstAt_;  // one per block of the first level
+  bool allDrawable_ = false;
 };
 
 // The summary of the field's current values, made (and kept with the field) when there is

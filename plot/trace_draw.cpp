@@ -128,6 +128,7 @@ class PolylineSink {
 
  private:
   void Flush();
+  // A line to the target in the trace's pattern; the length it moves the pattern on.
   double PatternLineTo(Point target);
   // The part of the segment, as distances from its start, that lies where it can show.
   bool VisibleStretch(Point from, Point to, double& begin, double& end) const;
@@ -193,8 +194,6 @@ double PolylineSink::PatternLineTo(Point target) {
   const Point from = dc_.State().position;
   const double dx = target.x - from.x, dy = target.y - from.y;
   if (dx == 0 && dy == 0) return 0;
-  const double length = std::hypot(dx, dy);
-  if (length < 1) return length;
   if (trace_.LineStyle == 0) {
     Point a = lastPen_, b = target;
     if (panel_.ClipSegment(a, b)) {
@@ -205,8 +204,10 @@ double PolylineSink::PatternLineTo(Point target) {
       dc_.MoveTo(target);
     }
     lastPen_ = target;
-    return length;
+    return 0;  // a solid line has no pattern to keep in step
   }
+  const double length = std::hypot(dx, dy);
+  if (length < 1) return length;
   const double w = std::max(dc_.CurrentPen().width, 1);
   const DashPattern pattern = PatternOf(trace_.LineStyle, w);
   double patternLength = 0;
@@ -374,27 +375,45 @@ class LineFeeder {
   // are found by binary search, and only the column's first, lowest, highest and last
   // records are mapped. A column holding any unusable value goes record by record.
   void ByColumn(int64_t first, int64_t last) {
+    int64_t width = 1;  // records of the column before
     for (int64_t a = first; a <= last;) {
       const int column = mapX_.Map(x_[a] + nudge_);
-      const int64_t b = ColumnEnd(a, last, column);
+      const int64_t b = ColumnEnd(a, last, column, width);
       if (!FeedColumn(a, b)) PerRecord(a, b - 1);
+      width = b - a;
       a = b;
     }
   }
 
  private:
-  // One past the last record of [a, last] that maps to the column.
-  int64_t ColumnEnd(int64_t a, int64_t last, int column) const {
+  // One past the last record of [a, last] that maps to the column, which is likely about
+  // as wide as the one before it.
+  int64_t ColumnEnd(int64_t a, int64_t last, int column, int64_t likelyWidth) const {
     const double boundary = mapX_.Inverse(column + 0.5) - nudge_;
-    // Galloping from a: the column's end is near, so the search stays within the records
-    // the column's scan reads next instead of jumping about the whole field.
-    int64_t low = a, high = a + 1, step = 1;
-    while (high <= last && x_[high] < boundary) {
-      low = high;
-      step *= 2;
-      high = a + step;
+    // Galloping from where the column before puts the end, forward or back: the probes
+    // stay among the few records about the end (on evenly sampled data the first probe
+    // is next to it) instead of jumping about the field, each a miss of the cache.
+    int64_t low = a, high = std::min(a + std::max<int64_t>(likelyWidth, 1), last + 1);
+    if (high <= last && x_[high] < boundary) {
+      for (int64_t step = 1;; step *= 2) {
+        low = high;
+        high = low + step;
+        if (high > last) {
+          high = last + 1;
+          break;
+        }
+        if (!(x_[high] < boundary)) break;
+      }
+    } else {
+      for (int64_t step = 1; high - step > a; step *= 2) {
+        if (x_[high - step] < boundary) {
+          low = high - step;
+          break;
+        }
+        high -= step;
+      }
     }
-    int64_t b = std::lower_bound(x_ + low, x_ + std::min(high, last + 1), boundary) - x_;
+    int64_t b = std::lower_bound(x_ + low, x_ + high, boundary) - x_;
     // The search works in data units; the mapping decides.
     while (b <= last && mapX_.Map(x_[b] + nudge_) <= column) ++b;
     while (b > a + 1 && mapX_.Map(x_[b - 1] + nudge_) > column) --b;

@@ -175,7 +175,7 @@ TEST(FieldSummary, TracesDrawTheSameWithAndWithoutIt) {
          p.trace->GapSpan = 1;
          p.trace->GapTolerance = 0.5;
        }},
-      {"record-indexed X", 500, 1, {}},
+      {"record-indexed X", 500, 1, [](TracePage& p) { p.trace->XIndex = 1; }},
       {"dashed", 0, 0, [](TracePage& p) { p.trace->LineStyle = 2; }},
   };
   for (const auto& c : cases) {
