@@ -5,6 +5,7 @@
 // On Cancel it drops the session: the page was never touched, whatever the dialog removed.
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "plot/tavlin_panel.h"
@@ -24,6 +25,8 @@ struct LayoutSession {
   // Where the panel tree and the variables list open; null for the first entry.
   const CTavlinPanel* panelToSelect = nullptr;
   const CTavlinVariable* variableToSelect = nullptr;
+  // The defaults of new panels; the built-in defaults when null.
+  const COptions* settings = nullptr;
   // The data behind the fields, for the first X range of a new time panel; null when the
   // dialog runs for a document that does not exist yet (a new document being set up).
   const CTavlinDataset* data = nullptr;
@@ -31,6 +34,11 @@ struct LayoutSession {
   // page and redraws). Empty when there is no document; the dialog then hides "Apply"
   // and "Spectra".
   std::function<void(const LayoutSession&)> apply;
+
+  // Makes a new field in the document (recording its description, with the document's own
+  // messages) and returns the field of that name afterwards, null when there is none. The
+  // spectra layout merges multi-channel groups into such a field. Empty without a document.
+  std::function<CTavlinField*(std::string_view name, std::string_view units)> addField;
 
   bool HasDocument() const { return static_cast<bool>(apply); }
 };

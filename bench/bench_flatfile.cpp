@@ -14,42 +14,9 @@ namespace {
 
 constexpr size_t kColumns = 4;
 
-// Writes the day once; later runs reuse it.
-std::string DayFlatfile() {
-  const std::string base = (tavlin::bench::DataDir() / "mag_day_128hz").string();
-  const auto expected_size = static_cast<uintmax_t>(tavlin::bench::kDayRecords * kColumns * 8);
-  std::error_code error;
-  if (std::filesystem::exists(base + ".ffh") && std::filesystem::file_size(base + ".ffd", error) == expected_size) {
-    return base;
-  }
-  tavlin::FlatFilePtr file = tavlin::flatfile_open(base, "w", 2);
-  if (!file) throw std::runtime_error("cannot write " + base);
-  tavlin::flatfile_add_column(file.get(), "Time", "TIME", "s", 'T', 0, 0);
-  for (const char* name : {"BX", "BY", "BZ"}) tavlin::flatfile_add_column(file.get(), "Field", name, "nT", 'D', 0, 0);
-  file->nrows = tavlin::bench::kDayRecords;
-  tavlin::flatfile_write_header(file.get());
-  tavlin::flatfile_write_columns(file.get());
-  tavlin::flatfile_write_abstract(file.get(), {});
-  file->nrows = 0;
-  for (int64_t r = 0; r < tavlin::bench::kDayRecords; ++r) {
-    const double t = r / 128.0;
-    tavlin::flatfile_set_value(file.get(), 0, 1.9e9 + t);
-    tavlin::flatfile_set_value(file.get(), 1, 20 * std::sin(t / 300));
-    tavlin::flatfile_set_value(file.get(), 2, 20 * std::cos(t / 300));
-    if (r % 10007 == 0) {
-      tavlin::flatfile_set_missing(file.get(), 3);
-    } else {
-      tavlin::flatfile_set_value(file.get(), 3, 5 + std::sin(t));
-    }
-    tavlin::flatfile_write_record(file.get());
-  }
-  tavlin::flatfile_close(file, tavlin::kFlatFileAll);
-  return base;
-}
-
 struct Day {
   Day() { tavlin::bench::ReadWholeFile(base + ".ffd"); }  // warm
-  std::string base = DayFlatfile();
+  std::string base = tavlin::bench::DayFlatfile();
   std::vector<std::vector<double>> values{kColumns, std::vector<double>(tavlin::bench::kDayRecords)};
 };
 

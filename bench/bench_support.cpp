@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/flatfile/flatfile.h"
 #include "data/services.h"
 
 namespace tavlin::bench {
@@ -83,6 +85,39 @@ std::unique_ptr<CTavlinData> LoadDataFile(const std::filesystem::path& path, boo
   if (adjust) adjust(*data);
   if (data->LoadData(services, "", -1, -1) != 1) throw std::runtime_error("no records in " + path.string());
   return data;
+}
+
+std::string DayFlatfile() {
+  constexpr int64_t kColumns = 4;
+  const std::string base = (DataDir() / "mag_day_128hz").string();
+  const auto expected_size = static_cast<uintmax_t>(kDayRecords * kColumns * 8);
+  std::error_code error;
+  if (std::filesystem::exists(base + ".ffh") && std::filesystem::file_size(base + ".ffd", error) == expected_size) {
+    return base;
+  }
+  FlatFilePtr file = flatfile_open(base, "w", 2);
+  if (!file) throw std::runtime_error("cannot write " + base);
+  flatfile_add_column(file.get(), "Time", "TIME", "s", 'T', 0, 0);
+  for (const char* name : {"BX", "BY", "BZ"}) flatfile_add_column(file.get(), "Field", name, "nT", 'D', 0, 0);
+  file->nrows = kDayRecords;
+  flatfile_write_header(file.get());
+  flatfile_write_columns(file.get());
+  flatfile_write_abstract(file.get(), {});
+  file->nrows = 0;
+  for (int64_t r = 0; r < kDayRecords; ++r) {
+    const double t = r / 128.0;
+    flatfile_set_value(file.get(), 0, 1.9e9 + t);
+    flatfile_set_value(file.get(), 1, 20 * std::sin(t / 300));
+    flatfile_set_value(file.get(), 2, 20 * std::cos(t / 300));
+    if (r % 10007 == 0) {
+      flatfile_set_missing(file.get(), 3);
+    } else {
+      flatfile_set_value(file.get(), 3, 5 + std::sin(t));
+    }
+    flatfile_write_record(file.get());
+  }
+  flatfile_close(file, kFlatFileAll);
+  return base;
 }
 
 }  // namespace tavlin::bench

@@ -28,6 +28,11 @@ std::filesystem::path DataDir();
 std::filesystem::path GeneratedFile(const std::string& name,
                                     const std::function<void(const std::filesystem::path& partial)>& write);
 
+// A day of 128 Hz magnetometer data (TIME, BX, BY, BZ; a few BZ values missing) as a
+// card-header flatfile in the data folder, written on first use: the base name, without
+// extension.
+std::string DayFlatfile();
+
 // Runs a shell command and returns the seconds it took. When the command prints a line
 // "seconds=<x>" (a reference timing itself, e.g. a Python script), that figure is used.
 double TimedCommand(const std::string& command);

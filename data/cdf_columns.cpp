@@ -179,7 +179,10 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
   for (const CdfVariable& variable : file.Variables(plan.kind)) {
     // The largest record number of the variables, as far as the file stores records: a
     // damaged file may claim billions it does not hold.
-    plan.recordCount = std::max(plan.recordCount, std::min(variable.max_record, file.LastStoredRecord(variable)) + 1);
+    int64_t last = -1;
+    const cdf::CdfStatus status = file.FindLastStoredRecord(variable, last);
+    if (!status && plan.indexError.empty()) plan.indexError = status.message;
+    plan.recordCount = std::max(plan.recordCount, std::min(variable.max_record, last) + 1);
     AddColumns(variable, namer, plan.themis, prefix, plan.columns);
   }
   NumberGroups(plan.columns);

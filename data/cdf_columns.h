@@ -37,6 +37,7 @@ struct CdfPlan {
   bool themis = false;                             // the first global entry of "Mission_group" is the text THEMIS
   int64_t recordCount = 0;                         // last record stored + 1 of the variables of that kind
   std::vector<CdfColumn> columns;
+  std::string indexError;  // the library's reason for the first variable whose index is damaged
 
   // True when a float or double variable gives a field (else the file has no data columns).
   bool HasDataColumns() const;

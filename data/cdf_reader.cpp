@@ -1,10 +1,11 @@
 // CDF files: fields made from the column plan (data/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/cdf_columns.h"
@@ -17,28 +18,54 @@ namespace tavlin {
 
 namespace {
 
+// The size and modification time of a file, "" when it has none.
+std::string FileStamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + "#" + std::to_string(info.st_ino);
+}
+
 // Opens the data set's file; on failure says "Unable to Open File: " with the file name
-// and the library's reason.
-bool OpenCdf(cdf::CdfFile& file, CTavlinData& data, const DataServices& services) {
-  const cdf::CdfStatus status = file.Open(data.DataPath);
-  if (status) return true;
+// and the library's reason. A whole-file compressed CDF that discovery kept open is taken
+// as it is when the file has not changed since, so that it is inflated once.
+std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services) {
+  CTavlinData::KeptCdf kept = std::exchange(data.keptCdf, {});
+  const std::string stamp = FileStamp(data.DataPath);
+  if (kept.file && !stamp.empty() && kept.stamp == stamp) return kept.file;
+  auto file = std::make_shared<cdf::CdfFile>();
+  const cdf::CdfStatus status = file->Open(data.DataPath);
+  if (status) return file;
   services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
-  return false;
+  return nullptr;
 }
 
-// The records [start, end) of a field's buffer; empty when the field has no buffer of one
-// value per record.
-std::span<double> RecordsOf(CTavlinField& field, int64_t start) {
-  if (!field.Values() || field.DataElements != 1) return {};
-  return {field.Values() + start, static_cast<size_t>(field.ValueCount() - start)};
+// Keeps a whole-file compressed CDF open for the load after discovery.
+void KeepForLoad(CTavlinData& data, std::shared_ptr<cdf::CdfFile> file) {
+  if (file->Info().file_compression == cdf::kNoCompression) return;
+  data.keptCdf = {std::move(file), FileStamp(data.DataPath)};
 }
 
-// True when buffers for the records would not even fit the machine's memory: a sparse file
-// can name a record far beyond those it stores, and the system would hand out such
-// buffers only to stop the program when they are filled.
-bool ExceedsMemory(int64_t records, size_t fields) {
-  const double bytes = static_cast<double>(records) * static_cast<double>(fields) * sizeof(double);
-  return bytes > static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+// For each planned column, the field of the same name (-1 when none): a file whose
+// variables moved since the fields were made still fills each field from its own column.
+std::vector<int> FieldsByName(const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields) {
+  std::vector<int> fieldOf(plan.columns.size(), -1);
+  std::vector<bool> taken(fields.size(), false);
+  for (size_t j = 0; j < plan.columns.size(); ++j) {
+    const std::string name = CTavlinDataset::StripDataIndex(plan.columns[j].name);
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (!taken[k] && CTavlinDataset::StripDataIndex(fields[k]->Name) == name) {
+        fieldOf[j] = static_cast<int>(k);
+        taken[k] = true;
+        break;
+      }
+    }
+  }
+  return fieldOf;
+}
+
+size_t CountNamed(const std::vector<int>& fieldOf) {
+  return static_cast<size_t>(std::count_if(fieldOf.begin(), fieldOf.end(), [](int k) { return k >= 0; }));
 }
 
 void SetUndefined(std::span<double> values, int64_t from, int64_t to) {
@@ -77,48 +104,84 @@ class ValueProgress {
   int64_t checked_ = 0;  // the last step reported
 };
 
-// Reads the records [start, end) of every planned field, variable by variable.
+// Reads the records [start, end) of every planned field, variable by variable, into the
+// load's buffers; a field no planned column names is undefined.
 class CdfValueRead {
  public:
-  CdfValueRead(cdf::CdfFile& file, const CdfPlan& plan, std::vector<std::unique_ptr<CTavlinField>>& fields,
+  CdfValueRead(cdf::CdfFile& file, const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields,
                RecordLoad& load, int64_t start, int64_t end, int64_t recordCount)
       : file_(file),
         plan_(plan),
-        fields_(fields),
+        fieldOf_(FieldsByName(plan, fields)),
+        records_(RecordSpans(fields, load.BufferSpans(), start)),
         start_(start),
         end_(end),
-        paired_(std::min(plan.columns.size(), fields.size())),
-        progress_(load, start, end, recordCount, paired_) {}
+        progress_(load, start, end, recordCount, CountNamed(fieldOf_)) {}
 
   // Every field gets values: read, or undefined (after a cancel, a failed read, or for a
-  // field the plan does not know). False after a confirmed cancel.
+  // field the plan does not name). False after a confirmed cancel.
   bool ReadAll() {
     bool cancelled = false;
-    for (size_t begin = 0; begin < paired_;) {
+    for (size_t begin = 0; begin < plan_.columns.size();) {
       size_t end = begin;
-      while (end < paired_ && plan_.columns[end].variable == plan_.columns[begin].variable) ++end;
+      while (end < plan_.columns.size() && plan_.columns[end].variable == plan_.columns[begin].variable) ++end;
       if (cancelled) {
-        for (size_t k = begin; k < end; ++k) SetUndefined(RecordsOf(*fields_[k], start_), 0, end_ - start_);
-      } else {
+        for (size_t k = begin; k < end; ++k) SetUndefined(ColumnRecords(k), 0, end_ - start_);
+      } else if (Reads(begin, end)) {
         cancelled = !ReadVariable(begin, end);
       }
       begin = end;
     }
-    for (size_t k = paired_; k < fields_.size(); ++k) {
-      SetUndefined(RecordsOf(*fields_[k], start_), 0, end_ - start_);
-    }
+    for (const size_t k : UnnamedFields()) SetUndefined(records_[k], 0, end_ - start_);
     return !cancelled;
   }
 
   const std::vector<std::string>& Errors() const { return errors_; }
 
+  // The fields no planned column names, by index.
+  std::vector<size_t> UnnamedFields() const {
+    std::vector<bool> named(records_.size(), false);
+    for (const int k : fieldOf_) {
+      if (k >= 0) named[static_cast<size_t>(k)] = true;
+    }
+    std::vector<size_t> unnamed;
+    for (size_t k = 0; k < named.size(); ++k) {
+      if (!named[k]) unnamed.push_back(k);
+    }
+    return unnamed;
+  }
+
  private:
+  // The records from start on of each field's buffer; empty for a field without a buffer
+  // of one value per record.
+  static std::vector<std::span<double>> RecordSpans(const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                                                    const std::vector<std::span<double>>& buffers, int64_t start) {
+    std::vector<std::span<double>> spans(fields.size());
+    for (size_t k = 0; k < fields.size() && k < buffers.size(); ++k) {
+      if (buffers[k].data() && fields[k]->DataElements <= 1 && static_cast<int64_t>(buffers[k].size()) >= start) {
+        spans[k] = buffers[k].subspan(static_cast<size_t>(start));
+      }
+    }
+    return spans;
+  }
+
+  std::span<double> ColumnRecords(size_t column) const {
+    const int k = fieldOf_[column];
+    return k < 0 ? std::span<double>() : records_[static_cast<size_t>(k)];
+  }
+
+  // True when a field takes a value of the planned columns [begin, end).
+  bool Reads(size_t begin, size_t end) const {
+    return std::any_of(fieldOf_.begin() + static_cast<ptrdiff_t>(begin), fieldOf_.begin() + static_cast<ptrdiff_t>(end),
+                       [](int k) { return k >= 0; });
+  }
+
   // Reads the variable of the planned fields [begin, end); false after a confirmed cancel.
   bool ReadVariable(size_t begin, size_t end) {
     const cdf::CdfVariable& variable = *plan_.columns[begin].variable;
     const size_t width = end - begin;
     std::vector<std::span<double>> columns(static_cast<size_t>(variable.ValuesPerRecord()));
-    for (size_t k = begin; k < end; ++k) columns[plan_.columns[k].value] = RecordsOf(*fields_[k], start_);
+    for (size_t k = begin; k < end; ++k) columns[plan_.columns[k].value] = ColumnRecords(k);
     cdf::ReadOptions options;
     options.fill = file_.FillValue(variable);
     bool stopped = false;
@@ -134,7 +197,7 @@ class CdfValueRead {
       done = 0;
     }
     for (size_t k = begin; k < end; ++k) {
-      const std::span<double> values = RecordsOf(*fields_[k], start_);
+      const std::span<double> values = ColumnRecords(k);
       SetUndefined(values, done, count);
       if (plan_.columns[k].unixSeconds) ToSeconds1966(values.first(static_cast<size_t>(done)));
     }
@@ -151,19 +214,31 @@ class CdfValueRead {
 
   cdf::CdfFile& file_;
   const CdfPlan& plan_;
-  std::vector<std::unique_ptr<CTavlinField>>& fields_;
+  std::vector<int> fieldOf_;                // per planned column
+  std::vector<std::span<double>> records_;  // per field
   int64_t start_, end_;
-  size_t paired_;
   ValueProgress progress_;
   std::vector<std::string> errors_;
 };
+
+// One message for the fields whose names the file no longer has (they load undefined).
+void ReportUnnamedFields(const DataServices& services, const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                         const std::vector<size_t>& unnamed, const std::string& fileName) {
+  std::string names;
+  for (const size_t k : unnamed) {
+    if (fields[k]->DataFormula.empty() && fields[k]->IsInternal == 0) names += "\n" + fields[k]->Name;
+  }
+  if (!names.empty())
+    services.Prompts().Warn(fileName + " no longer has these fields; they load as undefined:" + names);
+}
 
 }  // namespace
 
 int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const std::string& prefix) {
   data.DeleteFields();
-  cdf::CdfFile file;
-  if (!OpenCdf(file, data, services)) return 0;
+  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(data, services);
+  if (!opened) return 0;
+  cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(data.GetBasePath()), prefix);
   if (!plan.HasDataColumns()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
@@ -174,6 +249,7 @@ int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const st
     field->TimeFormat = column.timeFormat;
     field->ElementGroup = column.group;
   }
+  KeepForLoad(data, opened);
   return 1;
 }
 
@@ -181,19 +257,21 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
                              int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  cdf::CdfFile file;
-  if (!OpenCdf(file, *this, services)) return 0;
+  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(*this, services);
+  if (!opened) return 0;
+  cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));
+  if (plan.recordCount < 1 && !plan.indexError.empty()) {
+    // Every variable's records are out of reach: the library says why.
+    services.Prompts().Warn("Unable to read " + GetFileName() + "\n" + plan.indexError);
+    return 0;
+  }
   if (plan.recordCount < 1) {
     services.Prompts().Warn("File contains no data records.");
     return 0;
   }
   if (Fields.empty()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
-    return 0;
-  }
-  if (last == -1 && ExceedsMemory(plan.recordCount, Fields.size())) {
-    services.Prompts().Warn("Unable to allocate memory for data.");
     return 0;
   }
   if (!load.AllocateFor(plan.recordCount, last)) return 0;
@@ -205,6 +283,7 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
     if (read.Errors().size() > 1) message += "\n(and " + std::to_string(read.Errors().size() - 1) + " more variables)";
     services.Prompts().Warn(message);
   }
+  ReportUnnamedFields(services, Fields, read.UnnamedFields(), GetFileName());
   load.Finish(records);
   return 1;
 }

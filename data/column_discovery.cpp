@@ -56,6 +56,9 @@ int DiscoverFlatfile(CTavlinData& data, const DataServices& services, const std:
                        flatfile_column_units(file.get(), i).value_or(""), letter == 'T' || letter == 'J' ? 0 : 1,
                        letter, static_cast<int>(i));
   }
+  if (const std::string problem = flatfile_layout_problem(file.get()); !problem.empty()) {
+    services.Prompts().Warn("The flatfile " + data.BasePath + " may not read as it should: " + problem + ".");
+  }
   flatfile_close(file, kFlatFileAll);
   return 1;
 }

@@ -333,6 +333,7 @@ void CTavlinData::ChooseDataPath(std::string_view relative, std::string_view doc
   const std::string absolute = resolved(DataPath);
   std::error_code error;
   const bool candidateExists = !candidate.empty() && fs::is_regular_file(candidate, error);
+  SavedLocation = absolute.empty() ? candidate : absolute;
   SetDataPath(candidateExists || absolute.empty() ? candidate : absolute);
 }
 

@@ -28,10 +28,25 @@ std::string_view TrimmedRight(std::string_view text) {
 
 bool FirstTAtEight(std::string_view text) { return text.find('T') == 8; }
 
-// A CHARACTER column: an ISO time ending in Z, a day-of-year time, or a number.
+bool DigitsAt(std::string_view text, size_t at, size_t count) {
+  return at + count <= text.size() &&
+         std::all_of(text.begin() + static_cast<ptrdiff_t>(at), text.begin() + static_cast<ptrdiff_t>(at + count),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// YYYY-MM-DDThh:mm:ss, with or without fractions and a Z after it.
+bool IsoCalendarTime(std::string_view text) {
+  return text.size() >= 19 && DigitsAt(text, 0, 4) && text[4] == '-' && DigitsAt(text, 5, 2) && text[7] == '-' &&
+         DigitsAt(text, 8, 2) && text[10] == 'T' && DigitsAt(text, 11, 2) && text[13] == ':' && DigitsAt(text, 14, 2) &&
+         text[16] == ':' && DigitsAt(text, 17, 2);
+}
+
+// A CHARACTER column: an ISO time (ending in Z or not), a day-of-year time, or a number.
 double CharacterValue(std::string_view text) {
   text = TrimmedRight(text);
-  if (text.find('T') != std::string_view::npos && text.back() == 'Z') return text_to_time(text, kPdsStyleFormat);
+  if ((text.find('T') != std::string_view::npos && text.back() == 'Z') || IsoCalendarTime(text)) {
+    return text_to_time(text, kPdsStyleFormat);
+  }
   if (FirstTAtEight(text)) return text_to_time(text, kDawnFormat);
   return parse_leading_double(text, kUndefinedValue);
 }
@@ -45,12 +60,16 @@ bool MissingConstant(const PdsLabel* label, int column, double& value) {
 }
 
 double PdsValue(PdsLabel* label, int column) {
+  const PdsColumn* found = pds_find_column(label, column);
+  if (found && !found->problem.empty()) return kUndefinedValue;
   const int type = pds_column_type(label, column);
   double value = 0;
   if (type == PDS_CHARACTER) {
     value = CharacterValue(pds_get_text(label, column));
   } else if (type == PDS_TIME) {
     const std::string& text = pds_get_text(label, column);
+    // No text (the record ends before the column) is no time, not the start of 1966.
+    if (TrimmedRight(text).empty()) return kUndefinedValue;
     value = text_to_time(text, FirstTAtEight(text) ? kDawnFormat : kPdsStyleFormat);
   } else {
     value = pds_get_value(label, column);
@@ -70,9 +89,10 @@ int64_t ReadPdsRecords(RecordLoad& load, PdsLabel* label, const std::vector<doub
     pds_fill_invalid_values(label, kPdsSkipFill);
   }
   while (r < records) {
-    pds_read_record(label);
+    // A record the file does not hold (it ends early) is undefined, not the last one again.
+    const bool read = pds_read_record(label) == 1;
     for (size_t k = 0; k < columns; ++k) {
-      if (buffers[k]) buffers[k][r] = load.Flagged(PdsValue(label, static_cast<int>(k) + 1));
+      if (buffers[k]) buffers[k][r] = read ? load.Flagged(PdsValue(label, static_cast<int>(k) + 1)) : kUndefinedValue;
     }
     ++r;
     if (load.AtStep(r) && r < records && !load.Advance(r, recordCount)) break;
@@ -161,6 +181,17 @@ struct OpenTable {
   int64_t recordCount = 0;
 };
 
+// One message for the columns of a PDS table that cannot be read as its label says (their
+// values load as undefined).
+void ReportUnreadableColumns(const DataServices& services, const PdsLabel* label, size_t columns) {
+  std::string lines;
+  for (size_t k = 0; k < columns; ++k) {
+    const PdsColumn* column = pds_find_column(label, static_cast<int>(k) + 1);
+    if (column && !column->problem.empty()) lines += "\n" + column->name + ": " + column->problem;
+  }
+  if (!lines.empty()) services.Prompts().Warn("These columns cannot be read and load as undefined:" + lines);
+}
+
 }  // namespace
 
 // Flatfile records are decoded in blocks by the library's fast path; PDS records one by
@@ -172,6 +203,12 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
   OpenTable table(*this, isPds);
   if (!table.IsOpen()) {
     services.Prompts().Warn("Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
+    return 0;
+  }
+  if (isPds && table.label->data_offset < 0) {
+    services.Prompts().Warn("The label of " + GetFileName() + " places the table at offset " +
+                            std::to_string(table.label->data_offset) +
+                            ", before the start of its file: it cannot be read.");
     return 0;
   }
   if (table.recordCount < 1) {
@@ -189,6 +226,7 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
   for (size_t k = columns; k < buffers.size(); ++k) {
     if (buffers[k]) std::fill(buffers[k] + start, buffers[k] + records, kUndefinedValue);
   }
+  if (isPds) ReportUnreadableColumns(services, table.label.get(), columns);
   load.Finish(
       isPds ? ReadPdsRecords(load, table.label.get(), buffers, columns, start, records, table.recordCount)
             : ReadFlatfileRecords(load, *this, table.flatfile, buffers, columns, start, records, table.recordCount));

@@ -278,9 +278,37 @@ void CMarkup::ReportError(const CArchive& ar, int64_t line, std::string_view for
   ar.Services().Prompts().Warn(text);
 }
 
+namespace {
+
+// Passes over the text lines up to the next tag line, which is left to be read.
+void PassOverTextLines(CArchive& ar) {
+  std::string line;
+  for (;;) {
+    const LineKind kind = CMarkup::ReadNextLine(ar, line);
+    if (kind == kEndOfFile) return;
+    if (kind == kTagLine) {
+      ar.UnreadLine();
+      return;
+    }
+    ++ar.DocumentLineCounter;
+  }
+}
+
+// A line of a value list: a number, no attribute.
+bool IsValueLine(std::string_view line) {
+  return line.find('=') == std::string_view::npos && !line.empty() &&
+         std::string_view("0123456789+-.").find(line.front()) != std::string_view::npos;
+}
+
+}  // namespace
+
 void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& keys,
                         const AttributeHandler& onAttribute, const NestedHandler& onNested) const {
   std::string line;
+  // After a line that cannot be read, the value lines up to the next tag or readable
+  // attribute are passed over silently: a value list whose tag is damaged gives one
+  // message, not one per value.
+  bool passingOver = false;
   for (;;) {
     ++ar.DocumentLineCounter;
     const LineKind kind = ReadNextLine(ar, line);
@@ -289,6 +317,7 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
       return;
     }
     if (kind == kTagLine) {
+      passingOver = false;
       const int index = FindKeyword(line, tags);
       if (index == 0) {
         ReportError(ar, "Extra <%s> tag.", tagName_);
@@ -297,6 +326,7 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
       if (index == 1) return;
       if (index < 0 || !onNested) {
         ReportError(ar, "Misplaced tag <%s>.", line);
+        if (!line.starts_with('/')) PassOverTextLines(ar);  // the lines of the misplaced block
         return;
       }
       if (!onNested(index)) return;
@@ -304,7 +334,10 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
     }
     const int index = FindKeyword(GetKey(line), keys);
     if (index < 0 || keys.GetAt(index).empty() || !onAttribute(index, line)) {
-      ReportError(ar, "Nonsupported attribute: %s.", line);
+      if (!passingOver || !IsValueLine(line)) ReportError(ar, "Nonsupported attribute: %s.", line);
+      passingOver = true;
+    } else {
+      passingOver = false;
     }
   }
 }

@@ -44,6 +44,11 @@ int CMathProgram::SetVariable(std::string_view name, double value) {
   return 1;
 }
 
+double* CMathProgram::BindVariable(std::string_view name) {
+  if (FindVariable(name) == nullptr) SetVariable(name, 0);
+  return &variable_index_.find(std::string(name))->second->value;
+}
+
 const CMathToken* CMathProgram::FindVariable(std::string_view name) const {
   const auto found = variable_index_.find(std::string(name));
   return found == variable_index_.end() ? nullptr : found->second;

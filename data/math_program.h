@@ -41,6 +41,10 @@ class CMathProgram {
   void Execute();
   // The variable of exactly that name, or null.
   const CMathToken* FindVariable(std::string_view name) const;
+  // The value of the variable of exactly that name (added as 0 when there is none), for
+  // callers that set and read it once per run without looking the name up again. Stays
+  // valid until Compile or Clear.
+  double* BindVariable(std::string_view name);
 
   // Runs the program once per record over the columns: the same as, for every record,
   // setting a variable for each column the program names from that record's value, running

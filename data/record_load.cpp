@@ -1,8 +1,11 @@
 #include "data/record_load.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/strutil/strutil.h"
 #include "data/services.h"
@@ -42,14 +45,32 @@ void RecordLoad::Initialize(int lower) {
 
 bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
   if (last != -1) return true;
+  // Refused before any buffer is touched: a file can name far more records than it holds.
+  double bytes = 0;
+  bool addressable = true;
   for (const auto& field : data_.Fields) {
-    double* values = field->AllocateValues(records, std::max<int64_t>(field->DataElements, 1));
-    if (values == nullptr) {
+    const int64_t elements = std::max<int64_t>(field->DataElements, 1);
+    addressable = addressable && records <= std::numeric_limits<int64_t>::max() / 8 / elements;
+    bytes += static_cast<double>(records) * static_cast<double>(elements) * sizeof(double);
+  }
+  const std::string refusal = addressable ? MemoryRefusal(bytes, MemoryCeiling()) : std::string();
+  if (!refusal.empty()) {
+    Prompts().Warn(refusal);
+    return false;
+  }
+  std::vector<Staged> staged;
+  staged.reserve(data_.Fields.size());
+  for (const auto& field : data_.Fields) {
+    Staged buffer;
+    buffer.elements = std::max<int64_t>(field->DataElements, 1);
+    buffer.values = CTavlinField::NewValueArray(records, buffer.elements, buffer.count);
+    if (!buffer.values) {
       Prompts().Warn("Unable to allocate memory for data.");
-      data_.RecordCount = 0;
       return false;
     }
+    staged.push_back(std::move(buffer));
   }
+  staged_ = std::move(staged);
   return true;
 }
 
@@ -61,18 +82,22 @@ void RecordLoad::PrefaultBuffers(int64_t records) {
 
 void RecordLoad::PrefaultRange(int64_t begin, int64_t end) const {
   constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
-  for (const auto& field : data_.Fields) {
-    double* buffer = field->Values();
-    if (!buffer || PopulateValues(buffer, begin, end)) continue;
-    for (int64_t i = begin; i < end; i += kValuesPerPage) buffer[i] = 0;
+  for (const std::span<double> values : BufferSpans()) {
+    double* buffer = values.data();
+    const int64_t stop = std::min<int64_t>(end, static_cast<int64_t>(values.size()));
+    if (!buffer || begin >= stop || PopulateValues(buffer, begin, stop)) continue;
+    for (int64_t i = begin; i < stop; i += kValuesPerPage) buffer[i] = 0;
   }
 }
 
 int64_t RecordLoad::Begin(int64_t recordCount, int64_t last) {
   int64_t records = last < 0 ? recordCount : std::min(recordCount, last);
   // A reload writes into the buffers as they are: never past the smallest of them.
-  for (const auto& field : data_.Fields) {
-    if (field->Values()) records = std::min(records, field->ValueCount() / std::max<int64_t>(field->DataElements, 1));
+  const std::vector<std::span<double>> spans = BufferSpans();
+  for (size_t k = 0; k < spans.size(); ++k) {
+    const int64_t elements = staged_.empty() ? data_.Fields[k]->DataElements : staged_[k].elements;
+    if (spans[k].data())
+      records = std::min(records, static_cast<int64_t>(spans[k].size()) / std::max<int64_t>(elements, 1));
   }
   step_ = std::max<int64_t>(records / 100, 1);
   progress_.SetStep(1);
@@ -109,14 +134,33 @@ int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, 
   return r;
 }
 
+std::vector<std::span<double>> RecordLoad::BufferSpans() const {
+  std::vector<std::span<double>> spans;
+  spans.reserve(data_.Fields.size());
+  for (size_t k = 0; k < data_.Fields.size(); ++k) {
+    if (!staged_.empty()) {
+      spans.emplace_back(staged_[k].values.get(), static_cast<size_t>(staged_[k].count));
+    } else {
+      CTavlinField& field = *data_.Fields[k];
+      spans.emplace_back(field.Values(), static_cast<size_t>(field.ValueCount()));
+    }
+  }
+  return spans;
+}
+
 std::vector<double*> RecordLoad::Buffers() const {
   std::vector<double*> buffers;
-  buffers.reserve(data_.Fields.size());
-  for (const auto& field : data_.Fields) buffers.push_back(field->Values());
+  for (const std::span<double> values : BufferSpans()) buffers.push_back(values.data());
   return buffers;
 }
 
 void RecordLoad::Finish(int64_t records) {
+  for (size_t k = 0; k < staged_.size(); ++k) {
+    CTavlinField& field = *data_.Fields[k];
+    field.AdoptValues(std::move(staged_[k].values), staged_[k].count);
+    field.DataElements = staged_[k].elements;
+  }
+  staged_.clear();
   data_.RecordCount = records;
   // The window may have drawn the buffers half filled while the load let it repaint.
   for (const auto& field : data_.Fields) {
@@ -127,6 +171,26 @@ void RecordLoad::Finish(int64_t records) {
 
 Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }
 const COptions& RecordLoad::Options() const { return services_.Options(); }
+
+int64_t MemoryCeiling() {
+  const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  // A quarter, at least 1 GiB, stays for the system and for what the program holds already.
+  constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+  double ceiling = std::max(physical - std::max(physical / 4, kGiB), 0.0);
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    ceiling = std::min(ceiling, static_cast<double>(limit.rlim_cur) / 2);
+  }
+  return static_cast<int64_t>(std::min(ceiling, 9.0e18));
+}
+
+std::string MemoryRefusal(double bytes, int64_t ceiling) {
+  if (bytes <= static_cast<double>(ceiling)) return {};
+  constexpr double kMiB = 1024.0 * 1024.0;
+  return format_text(
+      "Unable to allocate memory for data.\nThe data would take %.0f MB; this machine can give at most %.0f MB.",
+      bytes / kMiB, static_cast<double>(ceiling) / kMiB);
+}
 
 std::vector<double> ParseFlagValues(std::string_view text) {
   std::vector<double> flags;

@@ -4,6 +4,8 @@
 // and then hands records to the load one by one (or in blocks), which keeps the parts
 // that must behave alike in every format in one place.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +29,11 @@ class RecordLoad {
 
   // Range 0..100 (or `lower`..100), position `lower`, status "<caption>\nInitializing...".
   void Initialize(int lower = 0);
-  // A full load (last == -1) gives every field a buffer of `records` records; on failure
-  // "Unable to allocate memory for data." and the record count becomes 0.
+  // A full load (last == -1) makes every field a fresh buffer of `records` records, which
+  // the fields take over only in Finish: a load that fails or stops before it leaves the
+  // data set as it was. Buffers beyond what the machine can give are refused with a
+  // message that says how much memory they would take; a failed allocation says "Unable
+  // to allocate memory for data.".
   bool AllocateFor(int64_t records, int64_t last);
   // Makes the fresh buffers of `records` records present on several threads, so that the
   // kernel clears their pages on all cores instead of one page at a time during a serial read.
@@ -44,9 +49,13 @@ class RecordLoad {
   // step per round, moving the bar between rounds; returns the records read (fewer after a
   // confirmed cancel).
   int64_t ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode);
-  // The fields' value buffers in list order, for the columns a reader stores into.
+  // The value buffers the load writes, in field order: the fresh ones of a full load, else
+  // the fields' own; null for a field without one.
   std::vector<double*> Buffers() const;
-  // Sets the record count and every field's DataPoints.
+  // The same buffers with their lengths in values.
+  std::vector<std::span<double>> BufferSpans() const;
+  // A full load's fresh buffers become the fields'; sets the record count and every
+  // field's DataPoints.
   void Finish(int64_t records);
 
   const std::vector<double>& FlagValues() const { return flags_; }
@@ -59,13 +68,28 @@ class RecordLoad {
   // Makes the values [begin, end) of every field's buffer present.
   void PrefaultRange(int64_t begin, int64_t end) const;
 
+  // A fresh buffer of a full load, held until Finish.
+  struct Staged {
+    std::unique_ptr<double[]> values;
+    int64_t count = 0;
+    int64_t elements = 1;
+  };
+
   CTavlinData& data_;
+  std::vector<Staged> staged_;  // one per field during a full load, else empty
   const DataServices& services_;
   Progress& progress_;
   std::string caption_;
   int64_t step_ = 1;
   std::vector<double> flags_;
 };
+
+// Bytes of memory the program can still ask for: the physical memory less a margin for the
+// system and the program itself, and never beyond the address-space limit.
+int64_t MemoryCeiling();
+
+// The message that refuses buffers of `bytes` bytes, "" when they fit under the ceiling.
+std::string MemoryRefusal(double bytes, int64_t ceiling);
 
 // The flag values of the settings ("-999 9999"): numbers separated by single blanks.
 std::vector<double> ParseFlagValues(std::string_view text);

@@ -17,6 +17,9 @@ namespace tavlin {
 
 class CArchive;
 class DataServices;
+namespace cdf {
+class CdfFile;
+}
 
 // A field value that is missing data.
 constexpr double kUndefinedValue = 1e99;
@@ -117,6 +120,9 @@ class CTavlinField {
   // A fresh array of records x elements values (contents unset); null, with no values
   // and both counts 0, when either count is not positive or memory is short.
   double* AllocateValues(int64_t records, int64_t elements);
+  // A fresh array of records x elements values (contents unset) and its length in `count`;
+  // null when either count is not positive or memory is short.
+  static std::unique_ptr<double[]> NewValueArray(int64_t records, int64_t elements, int64_t& count);
   void FreeValues();
   void CopyAttributes(const CTavlinField* other);
 
@@ -153,6 +159,8 @@ class CTavlinData {
 
   std::string FileName;
   std::string DataPath;
+  // The absolute path the document stored for the data file (its original location).
+  std::string SavedLocation;
   std::string DataIdentifier;
   std::string StartDate;
   std::string StopDate;
@@ -239,6 +247,14 @@ class CTavlinData {
   // backslash-n name blank, tab and line feed); each surplus delimiter of a run becomes a
   // leading blank of the next item. Returns the number of items.
   static int SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters);
+
+  // A whole-file compressed CDF that column discovery opened (and so inflated), kept for
+  // the load that follows it, with the size and time of the file it was opened from.
+  struct KeptCdf {
+    std::shared_ptr<cdf::CdfFile> file;
+    std::string stamp;
+  };
+  KeptCdf keptCdf;
 
  private:
   void ReadDataBlock(CArchive& ar, std::string_view documentPath, double version);

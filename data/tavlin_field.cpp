@@ -55,10 +55,17 @@ int64_t CTavlinField::RecordsHeld() const {
   return std::clamp<int64_t>(DataPoints, 0, valueCount_ / std::max<int64_t>(DataElements, 1));
 }
 
+std::unique_ptr<double[]> CTavlinField::NewValueArray(int64_t records, int64_t elements, int64_t& count) {
+  count = ValueCountFor(records, elements);
+  std::unique_ptr<double[]> values = NewValues(count);
+  if (!values) count = 0;
+  return values;
+}
+
 double* CTavlinField::AllocateValues(int64_t records, int64_t elements) {
   FreeValues();
-  const int64_t count = ValueCountFor(records, elements);
-  std::unique_ptr<double[]> values = NewValues(count);
+  int64_t count = 0;
+  std::unique_ptr<double[]> values = NewValueArray(records, elements, count);
   if (!values) return nullptr;
   AdoptValues(std::move(values), count);
   DataPoints = records;

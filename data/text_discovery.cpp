@@ -136,13 +136,36 @@ std::string VariablesText(TextFileBuffer& file) {
   return {};
 }
 
+// The names of a VARIABLES statement, split like data lines, except that a name in
+// double quotes is one name, its blanks and commas included (the quotes go later, with
+// those of any name).
+std::vector<std::string> TecplotNames(std::string text) {
+  // Delimiters inside quotes are stood in for by control characters while splitting.
+  constexpr std::string_view kStandIns = "\x01\x02";
+  static_assert(kStandIns.size() == kTecplotDelimiters.size());
+  bool quoted = false;
+  for (char& c : text) {
+    if (c == '"') quoted = !quoted;
+    const size_t delimiter = kTecplotDelimiters.find(c);
+    if (quoted && delimiter != std::string_view::npos) c = kStandIns[delimiter];
+  }
+  std::vector<std::string> names = Split(text, kTecplotDelimiters);
+  for (std::string& name : names) {
+    for (char& c : name) {
+      const size_t standIn = kStandIns.find(c);
+      if (standIn != std::string_view::npos) c = kTecplotDelimiters[standIn];
+    }
+  }
+  return names;
+}
+
 TextDiscovery DiscoverTecplot(CTavlinData& data, const DataServices& services, const std::string& prefix) {
   TextFileBuffer file(data.DataPath);
   if (OpenFails(file, data, services)) return TextDiscovery::kFailed;
   data.DeleteFields();
   if (HasSeveralZones(file, services)) return TextDiscovery::kFailed;
   file.Rewind();
-  const std::vector<std::string> names = Split(VariablesText(file), kTecplotDelimiters);
+  const std::vector<std::string> names = TecplotNames(VariablesText(file));
   if (names.empty()) {
     FailNoNames(services);
     return TextDiscovery::kFailed;
@@ -164,7 +187,88 @@ TextDiscovery DiscoverTecplot(CTavlinData& data, const DataServices& services, c
   return TextDiscovery::kFound;
 }
 
+bool IsZoneDelimiter(char c) { return c == ',' || c == ' ' || c == '\t'; }
+
+// The value of KEY=VALUE in a ZONE statement, the key a whole word matched ignoring case
+// outside quotes; empty when absent.
+std::string_view ZoneValue(std::string_view zone, std::string_view key) {
+  bool quoted = false;
+  for (size_t at = 0; at + key.size() <= zone.size(); ++at) {
+    if (zone[at] == '"') quoted = !quoted;
+    if (quoted || (at > 0 && !IsZoneDelimiter(zone[at - 1])) || !EqualIgnoringCase(zone.substr(at, key.size()), key)) {
+      continue;
+    }
+    const std::string_view rest = Trimmed(zone.substr(at + key.size()));
+    if (rest.empty() || rest.front() != '=') continue;
+    const std::string_view value = Trimmed(rest.substr(1));
+    const size_t end = std::find_if(value.begin(), value.end(), IsZoneDelimiter) - value.begin();
+    return value.substr(0, end);
+  }
+  return {};
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && EqualIgnoringCase(text.substr(0, start.size()), start);
+}
+
 }  // namespace
+
+std::string MovedTextColumns(CTavlinData& data) {
+  const bool loaded = std::any_of(data.Fields.begin(), data.Fields.end(), [](const auto& f) { return f->Values(); });
+  if (!loaded || data.AsciiFormat == 1 || data.AsciiHeaderLines < 1) return {};
+  TextFileBuffer file(data.DataPath);
+  std::string_view line;
+  if (!file.NextLine(line)) return {};
+  std::vector<std::string> names = Split(line, data.AsciiFieldDelim);
+  for (std::string& name : names) {
+    name = std::string(Trimmed(name));
+    StripEnclosingQuotes(name);
+  }
+  // The items a field reads, as the record reader takes them: a joined field's name is
+  // its items' names joined by blanks.
+  std::string moved;
+  size_t item = 0;
+  for (const auto& field : data.Fields) {
+    if (field->Skip != 0) continue;
+    const size_t span = static_cast<size_t>(std::max(field->Span, 1));
+    const std::string name = CTavlinDataset::StripDataIndex(field->Name);
+    std::string expected;
+    for (size_t i = item; i < item + span && i < names.size(); ++i) expected += (i > item ? " " : "") + names[i];
+    item += span;
+    if (expected == name) continue;
+    const auto now = std::find(names.begin(), names.end(), name);
+    moved += "\n" + field->Name +
+             (now == names.end() ? std::string(" is no longer in the file")
+                                 : " is now column " + std::to_string(now - names.begin() + 1));
+  }
+  if (moved.empty()) return {};
+  return "The columns of " + data.GetFileName() + " changed since its fields were made:" + moved +
+         "\nRead the field names again to load it.";
+}
+
+int64_t TecplotFiniteElementNodes(const std::filesystem::path& path) {
+  TextFileBuffer file(path);
+  std::string zone;  // the ZONE statement with its continuation lines
+  std::string_view line;
+  while (file.NextLine(line)) {
+    const std::string_view trimmed = Trimmed(line);
+    if (StartsWithNumber(trimmed)) break;
+    if (StartsWithIgnoringCase(trimmed, "ZONE") && (trimmed.size() == 4 || IsZoneDelimiter(trimmed[4]))) {
+      zone.clear();
+    } else if (zone.empty()) {
+      continue;
+    }
+    zone.append(trimmed).append(" ");
+  }
+  const std::string_view zoneType = ZoneValue(zone, "ZONETYPE");
+  const std::string_view packing = ZoneValue(zone, "F");
+  const bool finiteElement = StartsWithIgnoringCase(zoneType, "FE") || EqualIgnoringCase(packing, "FEPOINT");
+  if (!finiteElement || EqualIgnoringCase(ZoneValue(zone, "DATAPACKING"), "BLOCK")) return -1;
+  std::string_view nodes = ZoneValue(zone, "N");
+  if (nodes.empty()) nodes = ZoneValue(zone, "NODES");
+  const int64_t count = parse_leading_int64(nodes);
+  return count > 0 ? count : -1;
+}
 
 TextDiscovery DiscoverTextColumns(CTavlinData& data, const DataServices& services, const std::string& prefix,
                                   bool reuse) {

@@ -1,5 +1,7 @@
 #pragma once
 // Column discovery of delimited and Tecplot text files.
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace tavlin {
@@ -16,5 +18,15 @@ std::string DataSetPrefix(int dataNumber);
 // the VARIABLES statement of Tecplot text). Plain text keeps fields it already has.
 TextDiscovery DiscoverTextColumns(CTavlinData& data, const DataServices& services, const std::string& prefix,
                                   bool reuse);
+
+// For a loaded data set of delimited text whose first line names the columns: "" when
+// every field still finds its name at the items it reads, else a message that says which fields moved or
+// are gone (a newer version of the file), so that no field is filled from another column.
+std::string MovedTextColumns(CTavlinData& data);
+
+// The node count of a Tecplot finite-element zone in point form (ZONETYPE=FE... or
+// F=FEPOINT with N= or NODES=): its data lines are that many node lines, and the element
+// connectivity lines after them are not records. -1 for any other file.
+int64_t TecplotFiniteElementNodes(const std::filesystem::path& path);
 
 }  // namespace tavlin

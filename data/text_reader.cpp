@@ -6,6 +6,7 @@
 #include "data/record_load.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "data/text_discovery.h"
 #include "data/text_source.h"
 
 namespace tavlin {
@@ -81,8 +82,10 @@ class TextRecordPass {
   // Runs of lines per block: several per worker, so that the work spreads evenly.
   static constexpr size_t kChunks = 64;
 
+  // At most `dataLines` lines that are not header lines, empty or commented out are read
+  // (-1: all).
   TextRecordPass(CTavlinData& data, RecordLoad& load, const DataServices& services, int64_t first, int64_t records,
-                 int64_t estimate)
+                 int64_t estimate, int64_t dataLines)
       : layout_(data.Fields),
         delimiters_(data.AsciiFieldDelim),
         comment_(data.AsciiComment),
@@ -95,6 +98,7 @@ class TextRecordPass {
         first_(first),
         records_(records),
         estimate_(estimate),
+        dataLines_(dataLines),
         nextCheck_(load.Step()),
         chunks_(kChunks),
         items_(ParallelRounds::kMaxWorkers),
@@ -170,6 +174,10 @@ class TextRecordPass {
         if (ended_) break;
         uint8_t kind = line & kKindBits;
         if (lineNumber_ <= headerLines_) kind = kPassOver;
+        if (kind != kPassOver && dataLines_ >= 0 && dataLinesSeen_++ >= dataLines_) {
+          ended_ = true;
+          break;
+        }
         if (kind == kBad) {
           if (!badRecords_.Count(lineNumber_)) return false;
           if (omitBad_) kind = kPassOver;
@@ -212,8 +220,8 @@ class TextRecordPass {
   RecordLoad& load_;
   BadRecordReport badRecords_;
   const bool omitBad_;
-  const int64_t headerLines_, first_, records_, estimate_;
-  int64_t lineNumber_ = 0, r_ = 0, nextCheck_;
+  const int64_t headerLines_, first_, records_, estimate_, dataLines_;
+  int64_t lineNumber_ = 0, r_ = 0, dataLinesSeen_ = 0, nextCheck_;
   bool ended_ = false;
   bool storing_ = false;
   std::vector<LineChunk> chunks_;
@@ -236,14 +244,24 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
                                int64_t first, int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  const int64_t lineCount = CountTextLines(DataPath);
+  const TextLineCounts lineCount = CountTextLineKinds(DataPath);
   LineBlocks file(DataPath);
-  if (lineCount < 0 || !file.IsOpen()) {
+  if (lineCount.lines < 0 || !file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
+  if (const std::string moved = MovedTextColumns(*this); !moved.empty()) {
+    services.Prompts().Warn(moved);
+    return 0;
+  }
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
-  const int64_t estimate = std::max<int64_t>(lineCount - headerLines, 0);
+  // The node lines of a finite-element zone are its records; the connectivity lines after
+  // them are not data.
+  const int64_t dataLines = AsciiFormat == 1 ? TecplotFiniteElementNodes(DataPath) : -1;
+  // Empty lines hold no record: a file of few records among many empty lines gets buffers
+  // for the records only.
+  int64_t estimate = std::clamp<int64_t>(lineCount.lines - headerLines, 0, lineCount.withContent);
+  if (dataLines >= 0) estimate = std::min(estimate, dataLines);
   if (last == -1) {
     if (estimate > 0 && !load.AllocateFor(estimate, -1)) return 0;
     load.PrefaultBuffers(estimate);
@@ -251,15 +269,17 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   }
   if (first < 0) first = 0;
   const int64_t records = load.Begin(estimate, last);
-  TextRecordPass pass(*this, load, services, first, records, estimate);
+  TextRecordPass pass(*this, load, services, first, records, estimate, dataLines);
   std::string_view lines;
   while (!pass.Ended() && file.Next(lines)) {
     if (!pass.ReadBlock(lines)) return 0;
   }
+  if (pass.Records() == 0) {
+    services.Prompts().Warn("File contains no data records.");
+    return 0;
+  }
   load.Finish(pass.Records());
-  if (pass.Records() > 0) return 1;
-  services.Prompts().Warn("File contains no data records.");
-  return 0;
+  return 1;
 }
 
 }  // namespace tavlin

@@ -112,21 +112,42 @@ void TextFileBuffer::Rewind() {
   inBlock_ = false;
 }
 
-int64_t CountTextLines(const std::filesystem::path& path) {
+namespace {
+
+// Line feeds, and those followed by an empty line ("\n" or "\r\n" right after them), of
+// bytes [0, size); `after` holds the bytes behind them that were read (a lookahead cut off
+// by the end counts as not empty, so that data lines are never undercounted).
+void CountFeeds(const char* bytes, size_t size, int64_t& feeds, int64_t& emptyAfter) {
+  int64_t found = 0, empty = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const bool feed = bytes[i] == '\n';
+    found += feed;
+    const bool nextFeed = i + 1 < size && bytes[i + 1] == '\n';
+    const bool nextCrFeed = i + 2 < size && bytes[i + 1] == '\r' && bytes[i + 2] == '\n';
+    empty += feed & (nextFeed | nextCrFeed);
+  }
+  feeds += found;
+  emptyAfter += empty;
+}
+
+}  // namespace
+
+TextLineCounts CountTextLineKinds(const std::filesystem::path& path) {
   // Counting line feeds is the row indexer's whole job; a large file is split into pieces
   // counted on several threads, each reading its own with pread.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return -1;
+  if (!std::filesystem::is_regular_file(path, error)) return {-1, -1};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return {-1, -1};
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size == 0) {
     ::close(fd);
-    return error ? -1 : 0;
+    return error ? TextLineCounts{-1, -1} : TextLineCounts{0, 0};
   }
   constexpr size_t kReadBytes = size_t{1} << 20;
   const auto bytes = static_cast<int64_t>(size);
   std::vector<int64_t> feeds(ParallelRounds::kMaxWorkers, 0);
+  std::vector<int64_t> empties(ParallelRounds::kMaxWorkers, 0);
   std::vector<std::vector<char>> buffers(ParallelRounds::kMaxWorkers);
   ParallelRounds rounds(ParallelRounds::WorkersFor(bytes / 16), [&](int64_t begin, int64_t end, size_t worker) {
     std::vector<char>& buffer = buffers[worker];
@@ -134,7 +155,7 @@ int64_t CountTextLines(const std::filesystem::path& path) {
     for (int64_t at = begin; at < end;) {
       const ssize_t got = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(end - at, kReadBytes)), at);
       if (got <= 0) break;
-      feeds[worker] += std::count(buffer.data(), buffer.data() + got, '\n');
+      CountFeeds(buffer.data(), static_cast<size_t>(got), feeds[worker], empties[worker]);
       at += got;
     }
   });
@@ -142,9 +163,13 @@ int64_t CountTextLines(const std::filesystem::path& path) {
   char last = '\n';
   const bool readLast = ::pread(fd, &last, 1, bytes - 1) == 1;
   ::close(fd);
-  const int64_t lines = std::accumulate(feeds.begin(), feeds.end(), int64_t{0});
-  return readLast && last != '\n' ? lines + 1 : lines;
+  const int64_t feedCount = std::accumulate(feeds.begin(), feeds.end(), int64_t{0});
+  const int64_t emptyCount = std::accumulate(empties.begin(), empties.end(), int64_t{0});
+  const int64_t unended = readLast && last != '\n' ? 1 : 0;
+  return {feedCount + unended, feedCount - emptyCount + unended};
 }
+
+int64_t CountTextLines(const std::filesystem::path& path) { return CountTextLineKinds(path).lines; }
 
 DelimiterSet::DelimiterSet(std::string_view delimiterText) {
   for (size_t i = 0; i < delimiterText.size(); ++i) {

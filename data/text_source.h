@@ -82,6 +82,14 @@ void ForEachLine(std::string_view lines, Visit&& visit) {
 // feed counts); -1 when it does not open. Large files are counted on several threads.
 int64_t CountTextLines(const std::filesystem::path& path);
 
+// The lines, and at most how many of them hold anything (an empty line, "" or "\r",
+// cannot be a record); both -1 when the file does not open.
+struct TextLineCounts {
+  int64_t lines = 0;
+  int64_t withContent = 0;
+};
+TextLineCounts CountTextLineKinds(const std::filesystem::path& path);
+
 // The delimiter characters of a delimiter text in which the two-character sequences
 // backslash-n, backslash-s and backslash-t stand for line feed, blank and tab.
 class DelimiterSet {

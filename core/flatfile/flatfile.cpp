@@ -129,6 +129,7 @@ bool ReadColumns(FlatFile& file, const std::filesystem::path& path) {
       file.epoch_year = header->epoch_year;
       file.epoch_offset = header->epoch_letter == 'J' ? kJulianEpochOffset : 0;
       file.opsys = header->opsys;
+      file.header_recl = header->recl;
       return AddColumns(file, header->columns);
     }
     case FlatFileFormat::kPdsLabel: {
@@ -621,6 +622,24 @@ bool flatfile_seek(FlatFile* file, int64_t record_number) {
 }
 
 int64_t flatfile_row_count(const FlatFile* file) { return file ? file->nrows : 0; }
+
+std::string flatfile_layout_problem(const FlatFile* file) {
+  if (!file || file->recl <= 0) return {};
+  const std::string recl = std::to_string(file->recl);
+  if (file->header_recl > 0 && file->header_recl != file->recl) {
+    return "its RECL card says " + std::to_string(file->header_recl) + " bytes a record, but its columns take " + recl +
+           "; the records are read by the columns";
+  }
+  for (const FlatFileMember& member : file->members) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(member.data_path, error);
+    if (!error && size % static_cast<uintmax_t>(file->recl) != 0) {
+      return member.data_path.filename().string() + " holds " + std::to_string(size) +
+             " bytes, not a whole number of records of " + recl + " bytes";
+    }
+  }
+  return {};
+}
 
 std::optional<std::string> flatfile_get_text(const FlatFile* file, size_t column) {
   const FlatFileColumn* c = ColumnAt(file, column);

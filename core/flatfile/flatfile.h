@@ -80,6 +80,7 @@ struct FlatFile {
   int epoch_year = 0;
   int epoch_offset = 0;
   std::string opsys;
+  int64_t header_recl = 0;  // a card header's own RECL card, 0 when none
   // Where the header writers take the date and the user from.
   std::function<WriterStamp()> stamp = CurrentWriterStamp;
 
@@ -124,6 +125,11 @@ bool flatfile_write_record(FlatFile* file);
 bool flatfile_read_record(FlatFile* file);
 bool flatfile_seek(FlatFile* file, int64_t record_number);
 int64_t flatfile_row_count(const FlatFile* file);
+
+// Why the records of an open file may not read as its header says: its RECL card differs
+// from the record its columns make, or its data file is not a whole number of records;
+// "" when neither.
+std::string flatfile_layout_problem(const FlatFile* file);
 
 // Reads up to `count` records from the current one on and decodes the first
 // values.size() columns of each: values[k][i] is column k of the i-th record read, as

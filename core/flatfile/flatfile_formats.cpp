@@ -66,6 +66,7 @@ size_t WidenedLength(std::string_view card, size_t start, size_t length, bool wi
 
 struct KeyCards {
   std::optional<int> ncols;
+  int64_t recl = 0;
   char epoch_letter = 'Y';
   int epoch_year = 0;
   std::string opsys;
@@ -83,6 +84,8 @@ bool ReadKeyCards(std::istream& in, KeyCards& keys) {
     const std::string value = Trimmed(std::string_view(text).substr(equals + 1));
     if (key == "NCOLS") {
       keys.ncols = parse_leading_int(value);
+    } else if (key == "RECL") {
+      keys.recl = parse_leading_int64(value);
     } else if (key == "OPSYS") {
       keys.opsys = value.substr(0, 80);
     } else if (key == "EPOCH" && !value.empty()) {
@@ -105,6 +108,7 @@ std::optional<CardHeader> ReadCardHeader(std::istream& in) {
   header.epoch_letter = keys.epoch_letter;
   header.epoch_year = keys.epoch_year;
   header.opsys = keys.opsys;
+  header.recl = keys.recl;
   // With an EPOCH card the units and source fields reach one character further, over
   // the place where our own cards have a separator.
   const bool widen = keys.epoch_year != 0;

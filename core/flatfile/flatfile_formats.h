@@ -30,6 +30,7 @@ struct CardHeader {
   char epoch_letter = 'Y';
   int epoch_year = 0;  // 0: no EPOCH card
   std::string opsys;
+  int64_t recl = 0;  // the RECL card, 0 when none (the record length comes from the columns)
 };
 
 // The column types an .ffh header can describe: D, I, R and T.

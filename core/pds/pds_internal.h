@@ -28,4 +28,17 @@ int TranslatePds4Label(PdsLabel& label, const XmlElement* root);
 // written matched ignoring case; unchanged when nothing matches.
 std::string FindFileIgnoringCase(std::string_view path);
 
+// CONTAINER objects: the word test, opening one, its own attributes (NAME, START_BYTE,
+// BYTES, REPETITIONS; false for another key), and closing it, which places its columns.
+bool IsContainerWord(std::string word);
+void OpenContainer(PdsLabel& label);
+bool SetContainerAttribute(PdsLabel& label, std::string_view key, const std::string& value);
+void CloseContainer(PdsLabel& label);
+
+// Once the label is read: places the columns of containers left open, counts the placed
+// columns, gives a `problem` to columns that do not lie within the record, and in a binary
+// table gives the columns whose DATA_TYPE word is outside the vocabulary their binary
+// type, or a `problem` when they cannot be read.
+void CompleteColumns(PdsLabel& label);
+
 }  // namespace tavlin::pds_detail

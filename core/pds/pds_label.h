@@ -99,6 +99,13 @@ enum PdsDataType : int {
   PDS_ASCII_INTEGER = 5,
   PDS_ASCII_REAL = 6,
   PDS_KSRL_TIME = 7,  // binary double of seconds since 1966
+  // Binary numbers of the wider PDS3 vocabulary, taken when the label has been read from
+  // a DATA_TYPE word outside the table above (1, 2, 4 or 8 bytes; reals 4 or 8).
+  PDS_MSB_UNSIGNED = 8,  // big-endian unsigned integer
+  PDS_LSB_INTEGER = 9,   // little-endian two's complement
+  PDS_LSB_UNSIGNED = 10,
+  PDS_IEEE_REAL = 11,  // big-endian IEEE 754
+  PDS_PC_REAL = 12,    // little-endian IEEE 754
 };
 
 enum PdsSortType : int { PDS_SORT_NA = 0, PDS_SORT_ASCENDING = 1, PDS_SORT_DESCENDING = 2, PDS_SORT_LEXICAL = 3 };
@@ -110,6 +117,7 @@ enum PdsObjectType : int {
   PDS_OBJECT_COLUMN = 3,
   PDS_OBJECT_FIELD = 4,
   PDS_OBJECT_NONE = 5,
+  PDS_OBJECT_CONTAINER = 6,  // not a vocabulary word: OBJECT = CONTAINER is read apart
 };
 
 // Access codes of pds_product_open. The library reads only: the write, append and update
@@ -148,6 +156,18 @@ struct PdsColumn {
   PdsLimit missing_constant;
   PdsLimit valid_minimum;
   PdsLimit valid_maximum;
+  std::string declared_type;  // a DATA_TYPE word outside the vocabulary, "" when none
+  std::string problem;        // why the column cannot be read as the label says; "" when it can
+};
+
+// An OBJECT = CONTAINER being read: its columns' start bytes are relative to it, and it
+// repeats REPETITIONS times every BYTES bytes.
+struct PdsContainer {
+  std::string name;
+  int64_t start_byte = 0;  // 1-based, relative to the enclosing container or the row
+  int64_t bytes = 0;
+  int64_t repetitions = 1;
+  size_t first_column = 0;  // index of its first column in the column list
 };
 
 struct PdsLabel {
@@ -186,9 +206,11 @@ struct PdsLabel {
 
   // Label reading state.
   std::vector<int> object_stack;
-  std::vector<PdsColumn> column_list;  // label order
-  int current_column = -1;             // index into column_list, -1 for none
-  int include_depth = 0;               // ^STRUCTURE files being read
+  std::vector<PdsColumn> column_list;    // label order
+  int current_column = -1;               // index into column_list, -1 for none
+  int include_depth = 0;                 // ^STRUCTURE files being read
+  std::vector<PdsContainer> containers;  // open CONTAINER objects, innermost last
+  bool has_containers = false;           // a container was placed: COLUMNS counts containers, not columns
 
   // Record reading state.
   std::FILE* data_file = nullptr;
@@ -225,7 +247,8 @@ int pds_label_read(PdsLabel* label);
 int pds_read_record(PdsLabel* label);
 
 // Column n (1-based) of the current record as a number; 0 for a bad column, the undefined
-// value 1e99 when the column does not lie within the bytes of the current record.
+// value 1e99 when the column does not lie within the bytes of the current record or cannot
+// be read as the label says (its `problem` tells why).
 double pds_get_value(PdsLabel* label, int column);
 
 // Column n of the current record as text (the label's text buffer, valid until the next

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -66,14 +67,6 @@ std::string_view ColumnBytes(const PdsLabel& label, const PdsColumn& column, int
   return {reinterpret_cast<const char*>(label.record.data()) + start, static_cast<size_t>(length)};
 }
 
-// A big-endian two's-complement integer of 1 to 8 bytes.
-int64_t BigEndianInteger(std::string_view bytes) {
-  uint64_t bits = 0;
-  for (const char byte : bytes) bits = bits << 8 | static_cast<unsigned char>(byte);
-  const unsigned shift = 64 - 8 * static_cast<unsigned>(bytes.size());
-  return shift == 0 ? static_cast<int64_t>(bits) : static_cast<int64_t>(bits << shift) >> shift;
-}
-
 // Width that a binary value of the column's type takes from its start byte.
 int64_t BinaryWidth(const PdsColumn& column) {
   switch (column.data_type) {
@@ -85,10 +78,39 @@ int64_t BinaryWidth(const PdsColumn& column) {
   }
 }
 
+// An unsigned integer of 1 to 8 bytes, most significant byte first or last.
+uint64_t UnsignedInteger(std::string_view bytes, bool little_endian) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bits = bits << 8 | static_cast<unsigned char>(bytes[little_endian ? bytes.size() - 1 - i : i]);
+  }
+  return bits;
+}
+
+// Two's complement of the low `width` bytes.
+int64_t SignExtended(uint64_t bits, size_t width) {
+  const unsigned shift = 64 - 8 * static_cast<unsigned>(width);
+  return shift == 0 ? static_cast<int64_t>(bits) : static_cast<int64_t>(bits << shift) >> shift;
+}
+
+// An IEEE 754 single or double (by the width) in either byte order.
+double IeeeReal(std::string_view bytes, bool little_endian) {
+  const uint64_t bits = UnsignedInteger(bytes, little_endian);
+  if (bytes.size() == 4) return std::bit_cast<float>(static_cast<uint32_t>(bits));
+  return std::bit_cast<double>(bits);
+}
+
 double BinaryValue(const PdsColumn& column, std::string_view bytes) {
   switch (column.data_type) {
-    case PDS_INTEGER:
-      return static_cast<double>(BigEndianInteger(bytes.substr(0, static_cast<size_t>(BinaryWidth(column)))));
+    case PDS_MSB_UNSIGNED:
+    case PDS_LSB_UNSIGNED: return static_cast<double>(UnsignedInteger(bytes, column.data_type == PDS_LSB_UNSIGNED));
+    case PDS_LSB_INTEGER: return static_cast<double>(SignExtended(UnsignedInteger(bytes, true), bytes.size()));
+    case PDS_IEEE_REAL:
+    case PDS_PC_REAL: return IeeeReal(bytes, column.data_type == PDS_PC_REAL);
+    case PDS_INTEGER: {
+      const std::string_view integer = bytes.substr(0, static_cast<size_t>(BinaryWidth(column)));
+      return static_cast<double>(SignExtended(UnsignedInteger(integer, false), integer.size()));
+    }
     case PDS_DOUBLE:
     case PDS_KSRL_TIME: return LoadBigEndian<double>(bytes.data());
     case PDS_FLOAT: return LoadBigEndian<float>(bytes.data());
@@ -189,6 +211,7 @@ int pds_read_record(PdsLabel* label) {
 double pds_get_value(PdsLabel* label, int column) {
   const PdsColumn* found = pds_find_column(label, column);
   if (!found) return 0.0;
+  if (!found->problem.empty()) return kUndefinedValue;
   const bool binary = label->interchange_format == PDS_BINARY;
   bool fits = false;
   const std::string_view bytes = ColumnBytes(*label, *found, binary ? BinaryWidth(*found) : found->bytes, fits);
@@ -227,6 +250,7 @@ int64_t pds_column_count(const PdsLabel* label) {
 int64_t pds_row_count(const PdsLabel* label) {
   // Without a record length no record can be read, whatever ROWS says.
   if (!label || label->data_file_name.empty() || label->data_failed || label->record_bytes <= 0) return 0;
+  if (label->data_offset < 0) return 0;  // no byte of the file is before its start
   const int64_t rows = std::max<int64_t>(label->rows, 0);
   if (label->data_file_size < 0) return rows;
   const int64_t available = std::max<int64_t>(0, label->data_file_size - std::max<int64_t>(label->data_offset, 0));

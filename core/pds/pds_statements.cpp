@@ -178,6 +178,10 @@ void WidenFloat(PdsColumn& column) {
 }
 
 bool OpenObject(PdsLabel& label, const std::string& value) {
+  if (pds_detail::IsContainerWord(StripQuotes(value))) {
+    pds_detail::OpenContainer(label);
+    return true;
+  }
   const int type = LookupWord(value, kObjectTypes);
   if (type < 0) return false;
   if (type == PDS_OBJECT_NONE) return true;
@@ -191,6 +195,10 @@ bool OpenObject(PdsLabel& label, const std::string& value) {
 }
 
 bool CloseObject(PdsLabel& label, const std::string& value) {
+  if (CurrentObject(label) == PDS_OBJECT_CONTAINER && pds_detail::IsContainerWord(StripQuotes(value))) {
+    pds_detail::CloseContainer(label);
+    return true;
+  }
   const int type = LookupWord(value, kObjectTypes);
   if (type < 0 || label.object_stack.empty()) return false;
   if (type != label.object_stack.back()) {
@@ -226,7 +234,10 @@ bool SetColumnAttribute(PdsLabel& label, int tag, const PdsAttributeValue& value
     case PDS_VALID_MINIMUM: column->valid_minimum.text = AsText(value); return true;
     case PDS_VALID_MAXIMUM: column->valid_maximum.text = AsText(value); return true;
     case PDS_DATA_TYPE: {
-      const int type = LookupWord(StripQuotes(AsText(value)), kDataTypes, true);
+      const std::string word = StripQuotes(AsText(value));
+      const int type = LookupWord(word, kDataTypes, true);
+      // A word outside the vocabulary is kept: a binary table resolves it once read.
+      column->declared_type = type < 0 ? word : std::string();
       if (type < 0) return false;
       column->data_type = type;
       WidenFloat(*column);
@@ -377,6 +388,7 @@ void ConvertLimits(PdsColumn& column) {
 void CompleteLabel(PdsLabel& label) {
   if (label.record_bytes == 0) label.record_bytes = label.row_bytes;
   pds_detail::CheckDataFile(label);
+  pds_detail::CompleteColumns(label);
   for (PdsColumn& column : label.column_list) {
     WidenFloat(column);
     ConvertLimits(column);
@@ -392,7 +404,11 @@ int pds3_label_statement(PdsLabel* label, std::string_view statement) {
   if (text == "END") return 1;
   if (text == "END_OBJECT") {  // the "= name" of END_OBJECT is optional in PDS3
     if (label->object_stack.empty()) return 0;
-    label->object_stack.pop_back();
+    if (CurrentObject(*label) == PDS_OBJECT_CONTAINER) {
+      pds_detail::CloseContainer(*label);
+    } else {
+      label->object_stack.pop_back();
+    }
     return 1;
   }
   std::vector<std::string> pieces;
@@ -403,6 +419,7 @@ int pds3_label_statement(PdsLabel* label, std::string_view statement) {
   trim_blanks(key);
   upper_case_in_place(key);
   trim_blanks(value);
+  if (CurrentObject(*label) == PDS_OBJECT_CONTAINER && pds_detail::SetContainerAttribute(*label, key, value)) return 1;
   const int tag = FindKeyword(key);
   if (tag == 0) {
     if (!label->quiet) std::fprintf(stderr, "Unknown element: %s\n", key.c_str());

@@ -8,14 +8,17 @@
 namespace tavlin::cdf {
 namespace {
 
-// The output grows with what is produced, never to a claimed size the data does not fill.
-void GrowFor(std::vector<uint8_t>& output, size_t produced, size_t expected_size) {
-  if (produced < output.size()) return;
-  output.resize(std::min(expected_size, std::max<size_t>(produced * 2, size_t{1} << 20)));
+// The output grows with what is produced, never to a claimed size the data does not fill;
+// its room is reserved at once (the claim is checked against the input), so that growing
+// never copies it.
+void GrowFor(std::vector<uint8_t>& output, size_t keep, size_t produced, size_t expected_size) {
+  if (keep + produced < output.size()) return;
+  output.resize(keep + std::min(expected_size, std::max<size_t>(produced * 2, size_t{1} << 20)));
 }
 
-void Inflate(std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output) {
-  output.clear();
+void Inflate(std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output, size_t keep) {
+  output.resize(keep);
+  output.reserve(keep + expected_size);
   z_stream stream{};
   // 15 + 32: accept a gzip or a zlib header, whichever the block has.
   if (inflateInit2(&stream, 15 + 32) != Z_OK) throw CdfError("cannot start the GZIP decoder");
@@ -25,12 +28,12 @@ void Inflate(std::span<const uint8_t> input, size_t expected_size, std::vector<u
   // zlib counts in 32-bit units, so feed large blocks in pieces.
   constexpr size_t kPiece = size_t{1} << 30;
   while (result == Z_OK && produced < expected_size) {
-    GrowFor(output, produced, expected_size);
+    GrowFor(output, keep, produced, expected_size);
     const size_t in_piece = std::min(input.size() - consumed, kPiece);
-    const size_t out_piece = std::min(output.size() - produced, kPiece);
+    const size_t out_piece = std::min(output.size() - keep - produced, kPiece);
     stream.next_in = const_cast<Bytef*>(input.data() + consumed);
     stream.avail_in = static_cast<uInt>(in_piece);
-    stream.next_out = output.data() + produced;
+    stream.next_out = output.data() + keep + produced;
     stream.avail_out = static_cast<uInt>(out_piece);
     result = inflate(&stream, Z_NO_FLUSH);
     consumed += in_piece - stream.avail_in;
@@ -40,6 +43,7 @@ void Inflate(std::span<const uint8_t> input, size_t expected_size, std::vector<u
   }
   inflateEnd(&stream);
   if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) throw CdfError("corrupt GZIP data");
+  output.resize(keep + produced);
   if (produced < expected_size) {
     throw CdfError("GZIP data ends after " + std::to_string(produced) + " of " + std::to_string(expected_size) +
                    " bytes");
@@ -48,8 +52,9 @@ void Inflate(std::span<const uint8_t> input, size_t expected_size, std::vector<u
 
 // A zero byte followed by a count c stands for c + 1 zero bytes; other bytes stand for
 // themselves.
-void RunLengthDecode(std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output) {
-  output.clear();
+void RunLengthDecode(std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output, size_t keep) {
+  output.resize(keep);
+  expected_size += keep;
   for (size_t i = 0; i < input.size() && output.size() < expected_size; ++i) {
     if (input[i] != 0) {
       output.push_back(input[i]);
@@ -60,15 +65,15 @@ void RunLengthDecode(std::span<const uint8_t> input, size_t expected_size, std::
     output.insert(output.end(), run, uint8_t{0});
   }
   if (output.size() < expected_size) {
-    throw CdfError("RLE data ends after " + std::to_string(output.size()) + " of " + std::to_string(expected_size) +
-                   " bytes");
+    throw CdfError("RLE data ends after " + std::to_string(output.size() - keep) + " of " +
+                   std::to_string(expected_size - keep) + " bytes");
   }
 }
 
 }  // namespace
 
-void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size,
-                std::vector<uint8_t>& output) {
+void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output,
+                size_t keep) {
   if (method != kGzip && method != kRle) {
     throw CdfError("unsupported compression (method " + std::to_string(method) + ")");
   }
@@ -77,9 +82,9 @@ void Decompress(Compression method, std::span<const uint8_t> input, size_t expec
                    std::to_string(expected_size) + " bytes");
   }
   if (method == kGzip) {
-    Inflate(input, expected_size, output);
+    Inflate(input, expected_size, output, keep);
   } else {
-    RunLengthDecode(input, expected_size, output);
+    RunLengthDecode(input, expected_size, output, keep);
   }
 }
 

@@ -9,10 +9,12 @@
 
 namespace tavlin::cdf {
 
-// Decompresses input by method into output, which ends with exactly expected_size bytes.
-// The output never grows past expected_size, so a lying size costs no memory; data that
-// ends early or a method other than GZIP and RLE throws CdfError.
-void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output);
+// Decompresses input by method into output after its first `keep` bytes (kept as they
+// are), so that it ends with exactly expected_size decompressed bytes. The output never
+// grows past them, so a lying size costs no memory; data that ends early or a method
+// other than GZIP and RLE throws CdfError.
+void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output,
+                size_t keep = 0);
 
 // Largest output a block of input_size bytes can honestly decompress to by method (deflate
 // reaches about 1032:1, RLE 128:1); a larger claimed size marks a malformed file.

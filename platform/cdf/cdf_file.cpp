@@ -336,13 +336,12 @@ void CdfFile::Impl::LoadWholeFileCompressed() {
   const Ccr ccr = ReadCcr(*source, layout, 8);
   info.file_compression = static_cast<Compression>(ReadCpr(*source, layout, ccr.cpr_offset).method);
   const std::vector<uint8_t> compressed = source->ReadVector(ccr.data_offset, static_cast<size_t>(ccr.data_size));
-  std::vector<uint8_t> inflated;
-  Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), inflated);
-  // The block holds the file after its magic numbers; put them back, marked uncompressed.
+  // The block holds the file after its magic numbers; they go first, marked uncompressed,
+  // and the block is inflated behind them, straight into the one image of the file.
   std::vector<uint8_t> image(8);
   source->Read(0, 4, image.data());
   for (int i = 4; i < 8; ++i) image[static_cast<size_t>(i)] = i < 6 ? 0x00 : 0xFF;
-  image.insert(image.end(), inflated.begin(), inflated.end());
+  Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), image, image.size());
   source = MemorySource(std::move(image));
 }
 
@@ -717,13 +716,18 @@ std::optional<double> CdfFile::FillValue(const CdfVariable& variable) const {
 
 int64_t CdfFile::LastStoredRecord(const CdfVariable& variable) {
   int64_t last = -1;
-  Guarded("", [&] {
+  FindLastStoredRecord(variable, last);
+  return last;
+}
+
+CdfStatus CdfFile::FindLastStoredRecord(const CdfVariable& variable, int64_t& last) {
+  last = -1;
+  return Guarded("variable " + Quoted(variable) + ": ", [&] {
     if (!impl_) return;
     StoredVariable& stored_variable = impl_->Stored(variable);
     impl_->Index(variable, stored_variable);
     if (!stored_variable.segments.empty()) last = stored_variable.segments.back().last;
   });
-  return last;
 }
 
 namespace {

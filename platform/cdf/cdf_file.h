@@ -128,6 +128,8 @@ class CdfFile {
   // The last record the file stores for the variable (-1: none, or its index is damaged,
   // which a read then reports). A variable's max_record may claim more.
   int64_t LastStoredRecord(const CdfVariable& variable);
+  // The same, with the reason when the variable's index is damaged (last is then -1).
+  CdfStatus FindLastStoredRecord(const CdfVariable& variable, int64_t& last);
 
   // Reads records [first, first + count) of a numeric or time variable as doubles into out,
   // record after record, ValuesPerRecord() values each. out must hold them all. Records

@@ -341,7 +341,9 @@ TEST(CdfReader, RecordsTheFileDoesNotHoldAreNotAllocated) {
   // A record stored two billion records on: more than memory holds.
   LoadedCdf far(test::WriteCdfCase(dir, "far.cdf", test::FarSparseFile()));
   EXPECT_EQ(far.loaded, 0);
-  EXPECT_EQ(far.h.prompter.texts(), std::vector<std::string>{"Unable to allocate memory for data."});
+  ASSERT_EQ(far.h.prompter.texts().size(), 1u);
+  EXPECT_TRUE(far.h.prompter.texts()[0].starts_with("Unable to allocate memory for data.\nThe data would take "))
+      << far.h.prompter.texts()[0];
 }
 
 // 1000 records of a TT2000 time and a 3-vector in blocks of 10 records: reads of more

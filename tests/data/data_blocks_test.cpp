@@ -290,6 +290,21 @@ TEST(DataBlock, ReportsMalformedBlocksWithTheirLineAndKeepsWhatWasRead) {
   }
 }
 
+// A damaged tag before 10,000 value lines gives a message for the block that went wrong,
+// not one per value line, and the reading goes on at the next tag.
+TEST(DataBlock, DamagedTagBeforeValuesGivesOneMessageNotOnePerLine) {
+  std::string values;
+  for (int i = 0; i < 10000; ++i) values += std::to_string(i) + "\n";
+  for (const char* damaged : {"<DataLst>\n", "DataLst>\n"}) {
+    Fixture f;
+    auto data = f.Read("<Dataset>\n<Field>\nName = A\nDataPoints = 10000\n" + std::string(damaged) + values +
+                       "</Datalist>\n</Field>\n<Field>\nName = B\n</Field>\n</Dataset>\n</Data>\n");
+    EXPECT_LE(f.prompts.texts().size(), 3u) << damaged;
+    ASSERT_FALSE(f.prompts.texts().empty()) << damaged;
+    EXPECT_EQ(data->Fields.front()->Name, "A") << damaged;
+  }
+}
+
 TEST(DataBlock, ValueListsReadUnparsableAndMissingLinesAsZeroAndCountTheirLines) {
   Fixture f;
   auto data = f.Read("<Dataset>\n<Field>\nName = V\nDataPoints = 2\nDataElements = 2\n<Datalist>\n1.5\n  -2e3 \nabc\n");

@@ -91,9 +91,9 @@ TEST(PdsSamples, CassiniMagnetometerPds4CharacterTable) {
              {{0, {1076150021.105, -0.293, 0.756, -0.743}}, {17, {1076150021.48, -0.298, 0.759, -0.739}}});
 }
 
-// The NEAR table sits inside a FITS file behind a ("file", record) pointer and its columns
-// are MSB_INTEGER and IEEE_REAL, none of which the label reader takes: the columns are
-// listed, the data file is reported as not found and no record is read.
+// The NEAR table sits inside a FITS file behind a ("file", record) pointer; its columns are
+// MSB_INTEGER and IEEE_REAL, read by the binary types they name: the columns are listed,
+// the data file is reported as not found and no record is read.
 TEST(PdsSamples, NearMagnetometerFitsTableIsRefusedCleanly) {
   std::string diagnostics;
   const auto label = OpenSample("pds3/near_mag_mag96133/MAG96133", false, &diagnostics);
@@ -104,7 +104,7 @@ TEST(PdsSamples, NearMagnetometerFitsTableIsRefusedCleanly) {
   EXPECT_EQ(pds_column_count(label.get()), 27);
   EXPECT_EQ(*pds_column_name(label.get(), 1), "MET");
   EXPECT_EQ(*pds_column_name(label.get(), 27), "NOISE_DATA");
-  EXPECT_EQ(pds_column_type(label.get(), 2), PDS_INTEGER);  // IEEE_REAL is not a data type here
+  EXPECT_EQ(pds_column_type(label.get(), 2), PDS_IEEE_REAL);
   EXPECT_NE(diagnostics.find("(\"MAG96133.FIT\", 6): No such file or directory"), std::string::npos) << diagnostics;
   EXPECT_NE(diagnostics.find("Unknown element: OFFSET"), std::string::npos);
   EXPECT_EQ(pds_row_count(label.get()), 0);

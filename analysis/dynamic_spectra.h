@@ -1,0 +1,76 @@
+#pragma once
+// Dynamic spectra (time x frequency) of a series cut into overlapping segments, and the
+// wave quantities of a three-component vector per segment and frequency.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavlin {
+
+class CSingletonFFT;
+
+inline constexpr const char* kTooFewSegmentsMessage =
+    "Unable to calculated dynamic spectra because\nnumber of points or shift is too large.";
+
+// Segments of `points` values, `shift` apart, in a range of rangeRecords records:
+// (rangeRecords - points) / shift; 0 or less means none fits.
+int64_t SegmentCount(int64_t rangeRecords, int points, int shift);
+
+// Bytes the result arrays of `outputs` time x frequency outputs need, with the segment
+// times, frequencies and transform arrays.
+uint64_t SpectraBytes(int64_t segments, int points, int outputs);
+// What this machine can still give (MemAvailable, else the physical memory).
+uint64_t AvailableMemoryBytes();
+// The refusal for a result larger than `limit`, or "" when it fits.
+std::string SpectraMemoryMessage(int64_t segments, int points, int outputs, uint64_t limit);
+
+struct DynamicSpectraOptions {
+  int points = 128;
+  int shift = 1;
+  int runningAverage = 1;
+  bool power = false;
+  bool amplitude = true;
+  bool phase = false;
+  bool powerDensity = false;
+  bool keepPhasePositive = false;
+};
+
+// Outputs hold segments x bins values, row s for segment s (bins = points / 2).
+struct DynamicSpectra {
+  std::string message;  // non-empty: refused, nothing else is set
+  int64_t segments = 0;
+  int64_t bins = 0;
+  std::vector<double> times, frequencies, power, amplitude, phase, powerDensity;
+};
+
+// Segment s starts at record start + s * shift and is transformed without a window; its
+// time is x at its centre. Segments that would run past the data are 1e99 rows (time 1e99).
+// startTime and endTime give the power density's duration.
+DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t records, int64_t start, int64_t segments,
+                                     double startTime, double endTime, const DynamicSpectraOptions& options,
+                                     CSingletonFFT& fft, uint64_t memoryLimit);
+
+struct WaveOptions {
+  int points = 128;
+  int shift = 1;
+  bool polarization = false;
+  bool coherence = false;
+  bool ellipticity = false;
+};
+
+struct WaveAnalysis {
+  std::string message;
+  int64_t segments = 0;
+  int64_t bins = 0;
+  std::vector<double> frequencies, polarization, coherence, ellipticity;
+};
+
+// Per segment: the three components transformed and half-swapped, minimum variance of the
+// real parts, and each entry projected on the l and m directions (r1, r2): polarization r1,
+// coherence r2, ellipticity (max |r| - min |r|) / max |r| (0 when both are 0). A segment
+// past the data or without a solution gives a 1e99 row.
+WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double* by, const double* bz, int64_t records,
+                                 int64_t start, int64_t segments, const WaveOptions& options, CSingletonFFT& fft,
+                                 uint64_t memoryLimit);
+
+}  // namespace tavlin

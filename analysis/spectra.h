@@ -1,0 +1,47 @@
+#pragma once
+// Spectra of one time series: window weights and the outputs of the Fourier transform
+// command (real, imaginary, one-sided amplitude, power, densities, phase).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavlin {
+
+class CSingletonFFT;
+
+enum class WindowKind { Rectangular = 0, Bartlett = 1, Blackman = 2, Hamming = 3, Hanning = 4 };
+
+// Weight j of an n-point window, divided by the window's mean coefficient (mean about 1).
+// A window of one point weighs 1 whatever its kind; an unknown kind weighs 1.
+double WindowWeight(int kind, int n, int j);
+
+struct FourierOptions {
+  bool real = false;
+  bool imaginary = false;
+  bool amplitude = true;
+  bool phase = true;
+  bool power = false;
+  bool powerDensity = false;
+  bool amplitudeDensity = false;
+  bool keepPhasePositive = false;
+  int window = 0;          // WindowKind
+  int runningAverage = 1;  // boxcar width applied to each output
+  int step = 1;            // use every step-th record (1 or more)
+};
+
+struct FourierSpectrum {
+  std::string message;  // non-empty: refused, nothing else is set
+  int64_t points = 0;   // N
+  double startTime = 0, endTime = 0, timeStep = 0;
+  // The L one-sided frequencies when a one-sided output was made, else all N.
+  std::vector<double> frequencies;
+  // Each output only when asked for: N values for real and imaginary, L for the others.
+  std::vector<double> real, imaginary, amplitude, powerDensity, amplitudeDensity, phase, power;
+};
+
+// The spectrum of records first .. end of (times, values), end = first + pointsInFft when
+// that is below last, else last; every options.step-th record, N = (end - first) / step.
+FourierSpectrum FourierTransform(const double* times, const double* values, int64_t records, int64_t first,
+                                 int64_t last, int64_t pointsInFft, const FourierOptions& options, CSingletonFFT& fft);
+
+}  // namespace tavlin

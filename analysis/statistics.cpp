@@ -1,0 +1,94 @@
+#include "analysis/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/fill_values.h"
+
+namespace tavlin {
+
+std::optional<SeriesStatistics> ComputeStatistics(const double* values, int64_t count) {
+  SeriesStatistics s;
+  double sum = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!TakesPart(values[i])) continue;
+    if (s.count == 0) s.minimum = s.maximum = values[i];
+    ++s.count;
+    sum += values[i];
+    s.minimum = std::min(s.minimum, values[i]);
+    s.maximum = std::max(s.maximum, values[i]);
+  }
+  if (s.count == 0) return std::nullopt;
+  s.mean = sum / static_cast<double>(s.count);
+  double squares = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (TakesPart(values[i])) squares += (values[i] - s.mean) * (values[i] - s.mean);
+  }
+  s.standardDeviation = std::sqrt(squares / static_cast<double>(s.count));
+  return s;
+}
+
+bool SubtractMean(double* values, int64_t count) {
+  double sum = 0;
+  int64_t used = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (IsUsable(values[i])) {
+      sum += values[i];
+      ++used;
+    }
+  }
+  if (used == 0) return false;
+  const double mean = sum / static_cast<double>(used);
+  for (int64_t i = 0; i < count; ++i) {
+    if (IsUsable(values[i])) values[i] -= mean;
+  }
+  return true;
+}
+
+std::optional<double> Pearson(const double* x, const double* y, int64_t count) {
+  // One pass with running means (Welford's co-moments).
+  double n = 0, meanX = 0, meanY = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!IsUsable(x[i]) || !IsUsable(y[i])) continue;
+    n += 1;
+    const double dx = x[i] - meanX;
+    meanX += dx / n;
+    const double dy = y[i] - meanY;
+    meanY += dy / n;
+    sxx += dx * (x[i] - meanX);
+    syy += dy * (y[i] - meanY);
+    sxy += dx * (y[i] - meanY);
+  }
+  if (n < 2 || !(sxx > 0) || !(syy > 0)) return std::nullopt;
+  return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+}
+
+std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
+                                       const double* other, int64_t count, const CorrelationSettings& settings) {
+  std::vector<double> out(static_cast<size_t>(std::max<int64_t>(count, 0)), 0.0);
+  if (length < 1 || first < 0 || first + length > sourceCount) return out;
+  const int64_t step = std::max<int64_t>(settings.step, 1);
+  const int64_t half = length / 2;
+  for (int64_t k = 0; k < count - length; k += step) {
+    const std::optional<double> r = Pearson(source + first, other + k, length);
+    if (r && (*r >= settings.upper || *r <= settings.lower)) out[static_cast<size_t>(k + half)] = *r;
+  }
+  return out;
+}
+
+HodogramQuantities Hodogram(const double* x, const double* y, int64_t count) {
+  HodogramQuantities h;
+  h.area.reserve(static_cast<size_t>(count));
+  h.magnitude.reserve(static_cast<size_t>(count));
+  double area = 0;
+  for (int64_t j = 0; j < count; ++j) {
+    const int64_t next = std::min(j + 1, count - 1);
+    const double r1 = std::hypot(x[j], y[j]), r2 = std::hypot(x[next], y[next]);
+    area += 0.5 * (r1 + r2) * (std::atan2(x[next], y[next]) - std::atan2(x[j], y[j]));
+    h.area.push_back(area);
+    h.magnitude.push_back(r1);
+  }
+  return h;
+}
+
+}  // namespace tavlin

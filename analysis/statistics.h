@@ -1,0 +1,46 @@
+#pragma once
+// Summary statistics, mean removal, sliding correlation and hodogram quantities.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tavlin {
+
+struct SeriesStatistics {
+  int64_t count = 0;  // values that took part
+  double mean = 0, standardDeviation = 0, minimum = 0, maximum = 0;
+};
+
+// Over the values that take part (all but finite values of magnitude >= 1e30): mean,
+// population standard deviation, minimum and maximum. No value: std::nullopt ("no data").
+std::optional<SeriesStatistics> ComputeStatistics(const double* values, int64_t count);
+
+// Subtracts the mean of the usable values (finite, magnitude below 1e30) from each of them;
+// the others stay. False, and nothing changed, when there is no usable value.
+bool SubtractMean(double* values, int64_t count);
+
+struct CorrelationSettings {
+  int64_t step = 1;     // shift between tries (below 1 counts as 1)
+  double upper = 0.9;   // kept when r >= upper
+  double lower = -0.9;  // or r <= lower
+};
+
+// Slides source[first .. first + length - 1] along other[0 .. count - 1] in steps; at each
+// shift k < count - length the Pearson coefficient of the pairs of usable values is stored
+// at k + length / 2 when it passes a threshold. Everything else is 0; a shift with fewer
+// than 2 usable pairs or no spread has no coefficient.
+std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
+                                       const double* other, int64_t count, const CorrelationSettings& settings);
+
+// Pearson coefficient of the usable pairs; std::nullopt without 2 pairs or without spread.
+std::optional<double> Pearson(const double* x, const double* y, int64_t count);
+
+struct HodogramQuantities {
+  std::vector<double> area, magnitude;
+};
+
+// Magnitude[j] = |(x[j], y[j])|; Area[j] = running sum of 0.5 (r1 + r2) (a2 - a1) with
+// a = atan2(x, y) of the point and the next one (the last point with itself).
+HodogramQuantities Hodogram(const double* x, const double* y, int64_t count);
+
+}  // namespace tavlin

@@ -1,0 +1,22 @@
+#pragma once
+// The layout dialog as the document and the view run it: a modal CLayoutDlg over the
+// session, with message boxes over the dialog.
+#include "app/layout_editor.h"
+#include "app/layout_port.h"
+
+class QWidget;
+
+namespace tavlin {
+
+class QtLayoutPort : public LayoutDialogPort {
+ public:
+  // The hooks open the trace and panel sheets and the variables dialog where they exist.
+  explicit QtLayoutPort(QWidget* parent = nullptr, LayoutEditHooks hooks = {});
+  bool RunLayout(LayoutSession& session) override;
+
+ private:
+  QWidget* parent_;
+  LayoutEditHooks hooks_;
+};
+
+}  // namespace tavlin

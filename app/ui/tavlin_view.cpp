@@ -1,0 +1,361 @@
+#include "app/ui/tavlin_view.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/ui/metafile_dlg.h"
+#include "app/ui/page_printer.h"
+#include "app/view_doc_adapter.h"
+#include "app/view_document.h"
+#include "app/view_viewport_dc.h"
+#include "data/tavlin_data.h"
+#include "platform/qt/qpainter_dc.h"
+#include "platform/recording_dc.h"
+#include "plot/cglobal.h"
+#include "plot/tavlin_page.h"
+
+namespace tavlin {
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// The reference device chosen last for a metafile: 0 the screen, 1 the default printer,
+// 2 a printer chosen in a dialog.
+int& RememberedReference() {
+  static int choice = 0;
+  return choice;
+}
+
+std::string FirstDataFileName(const ViewDocument& doc) {
+  const CTavlinDataset& data = doc.Data();
+  if (data.Data.empty()) return "Unknown";
+  return data.Data.front()->GetFileName();
+}
+
+}  // namespace
+
+CTavlinView::CTavlinView(ViewDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc), navigator_(doc) {
+  SetUpWidget();
+}
+
+CTavlinView::CTavlinView(CTavlinDoc& doc, QWidget* parent)
+    : CTavlinView(std::make_unique<DocViewAdapter>(doc), parent) {}
+
+CTavlinView::CTavlinView(std::unique_ptr<ViewDocument> adapter, QWidget* parent)
+    : QWidget(parent), ownAdapter_(std::move(adapter)), doc_(*ownAdapter_), navigator_(doc_) {
+  SetUpWidget();
+}
+
+void CTavlinView::SetUpWidget() {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(200, 150);
+}
+
+CTavlinView::~CTavlinView() = default;
+
+bool CTavlinView::CanPageForward() const {
+  const auto& panels = doc_.Page().Panels;
+  return std::any_of(panels.begin(), panels.end(), [this](const auto& p) { return !doc_.IsPanelAtDataEnd(*p); });
+}
+
+bool CTavlinView::CanPageBack() const {
+  const auto& panels = doc_.Page().Panels;
+  return std::any_of(panels.begin(), panels.end(), [this](const auto& p) { return !doc_.IsPanelAtDataStart(*p); });
+}
+
+Point CTavlinView::DevicePoint(QPointF position) const {
+  return {static_cast<int>(position.x() * PixelRatio()), static_cast<int>(position.y() * PixelRatio())};
+}
+
+void CTavlinView::JumpTo(double time) { AfterNavigation(navigator_.JumpTo(time)); }
+
+qreal CTavlinView::PixelRatio() const { return ratioOverride_ > 0 ? ratioOverride_ : devicePixelRatioF(); }
+
+void CTavlinView::SetPixelRatioOverride(qreal ratio) {
+  ratioOverride_ = ratio;
+  geometry_.client = {static_cast<int>(width() * PixelRatio()), static_cast<int>(height() * PixelRatio())};
+  SetPageMode(doc_.Page().Options.PageUp);
+}
+
+DeviceCaps CTavlinView::ScreenCaps() const {
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  const qreal ratio = PixelRatio();
+  DeviceCaps caps;
+  if (shown) {
+    caps.horzRes = static_cast<int>(shown->geometry().width() * ratio);
+    caps.vertRes = static_cast<int>(shown->geometry().height() * ratio);
+    caps.horzSize = static_cast<int>(shown->physicalSize().width());
+    caps.vertSize = static_cast<int>(shown->physicalSize().height());
+    caps.logPixelsX = static_cast<int>(shown->logicalDotsPerInchX() * ratio + 0.5);
+    caps.logPixelsY = static_cast<int>(shown->logicalDotsPerInchY() * ratio + 0.5);
+  }
+  return caps;
+}
+
+SheetRequest CTavlinView::Request() const {
+  SheetRequest request;
+  request.view = geometry_;
+  request.documentPath = doc_.PathName();
+  request.dataFileName = FirstDataFileName(doc_);
+  return request;
+}
+
+PositionBarState CTavlinView::PositionBar() { return PositionBarFor(doc_.Page(), doc_.Data()); }
+
+// --- layout and drawing ---------------------------------------------------------------------
+
+void CTavlinView::LayoutPage() {
+  const RecordingDC screen(ScreenCaps());
+  tavlin::LayoutPage(doc_.Page(), screen, geometry_, false, doc_.Data(), doc_.Prompts());
+  pageValid_ = false;
+  update();
+}
+
+void CTavlinView::SetPageMode(int pagesPerView) {
+  CTavlinOptions& options = doc_.Page().Options;
+  options.PageUp = pagesPerView == 2 || pagesPerView == 4 ? pagesPerView : 1;
+  const RecordingDC screen(ScreenCaps());
+  geometry_.pageExtent = geometry_.client;
+  geometry_.pageExtent = PageExtentFor(geometry_.client, options.PageUp, MeasurePage(screen, options, geometry_));
+  LayoutPage();
+}
+
+void CTavlinView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const qreal ratio = PixelRatio();
+  const Size client{static_cast<int>(event->size().width() * ratio), static_cast<int>(event->size().height() * ratio)};
+  if (client == geometry_.client && pageValid_) return;
+  geometry_.client = client;
+  SetPageMode(doc_.Page().Options.PageUp);
+}
+
+void CTavlinView::RenderPage() {
+  const qreal ratio = PixelRatio();
+  page_ = QImage(std::max(geometry_.client.cx, 1), std::max(geometry_.client.cy, 1), QImage::Format_RGB32);
+  page_.fill(ToQColor(SheetBackground(doc_.Page().Options)));
+  if (drawingEnabled_) {
+    QPainterDC image(page_);
+    ViewportDC screen(image, {0, 0}, ScreenCaps());
+    DrawingNotes notes = DrawSheet(screen, doc_.Page(), doc_.Data(), Request());
+    if (notes.variablesIncomplete || !notes.messages.empty()) ReportLater(std::move(notes));
+  }
+  page_.setDevicePixelRatio(ratio);
+  pageValid_ = true;
+  ++renders_;
+}
+
+// Told once the paint is over, never from inside it.
+void CTavlinView::ReportLater(DrawingNotes notes) {
+  QTimer::singleShot(0, this, [this, notes = std::move(notes)] { ReportDrawingNotes(notes, doc_.Prompts()); });
+}
+
+void CTavlinView::paintEvent(QPaintEvent*) {
+  if (!pageValid_) RenderPage();
+  QPainter painter(this);
+  painter.drawImage(QPointF(0, 0), page_);
+  painter.scale(1 / PixelRatio(), 1 / PixelRatio());
+  PaintOverlay(painter);
+}
+
+// Inverted lines and bands, as an inverting pen would draw them, over the page image.
+void CTavlinView::PaintOverlay(QPainter& painter) const {
+  painter.setCompositionMode(QPainter::CompositionMode_Difference);
+  const QPen invert(Qt::white, 0);
+  painter.setPen(invert);
+  for (const MarkerBand& band : bands_) {
+    painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
+  }
+  if (crossHair_) {
+    for (const auto& panel : doc_.Page().Panels) {
+      if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
+      const Rect& f = panel->FrameRect;
+      if (crossHair_->x >= f.left && crossHair_->x < f.right)
+        painter.drawLine(crossHair_->x, f.top, crossHair_->x, f.bottom - 1);
+      if (f.Contains(*crossHair_)) painter.drawLine(f.left, crossHair_->y, f.right - 1, crossHair_->y);
+    }
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (dragRect_) {
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter.drawRect(ToQRect(dragRect_->Normalized()));
+  }
+  painter.setPen(QPen(Qt::red, 0));
+  for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
+}
+
+void CTavlinView::SetCrossHair(std::optional<Point> at) {
+  crossHair_ = at;
+  update();
+}
+
+void CTavlinView::SetDragRect(std::optional<Rect> rect) {
+  dragRect_ = rect;
+  update();
+}
+
+void CTavlinView::SetMarkerBands(std::vector<MarkerBand> bands) {
+  bands_ = std::move(bands);
+  update();
+}
+
+void CTavlinView::SetHighlights(std::vector<Rect> rects) {
+  highlights_ = std::move(rects);
+  update();
+}
+
+// --- navigation -----------------------------------------------------------------------------
+
+void CTavlinView::OnUpdate() { LayoutPage(); }
+
+void CTavlinView::AfterNavigation(bool moved) {
+  pageValid_ = false;
+  update();
+  if (moved) emit navigated();
+}
+
+void CTavlinView::OnNextPage() { AfterNavigation(navigator_.StepPageForward()); }
+void CTavlinView::OnPreviousPage() { AfterNavigation(navigator_.StepPageBack()); }
+void CTavlinView::OnNextSheet() { AfterNavigation(navigator_.StepSheet(+1)); }
+void CTavlinView::OnPreviousSheet() { AfterNavigation(navigator_.StepSheet(-1)); }
+
+void CTavlinView::OnScrollForward() {
+  AfterNavigation(navigator_.ScrollBy(+1, QGuiApplication::keyboardModifiers() & Qt::ControlModifier));
+}
+
+void CTavlinView::OnScrollBackward() {
+  AfterNavigation(navigator_.ScrollBy(-1, QGuiApplication::keyboardModifiers() & Qt::ControlModifier));
+}
+
+void CTavlinView::OnExpand() { AfterNavigation(navigator_.AdjustWindow(+1)); }
+void CTavlinView::OnReduce() { AfterNavigation(navigator_.AdjustWindow(-1)); }
+
+void CTavlinView::OnIncrease() {
+  const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  navigator_.ChangeVerticalRange(+1, shift, TrackingMode, const_cast<CTavlinPanel*>(TrackedPanel));
+  AfterNavigation(false);
+}
+
+void CTavlinView::OnDecrease() {
+  const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  navigator_.ChangeVerticalRange(-1, shift, TrackingMode, const_cast<CTavlinPanel*>(TrackedPanel));
+  AfterNavigation(false);
+}
+
+void CTavlinView::SetDrawingEnabled(bool enabled) {
+  drawingEnabled_ = enabled;
+  pageValid_ = false;
+  update();
+}
+
+void CTavlinView::OnRefresh() {
+  drawingEnabled_ = true;
+  AfterNavigation(false);
+}
+
+// --- printing -------------------------------------------------------------------------------
+
+void CTavlinView::OnFilePrint() {
+  QPrinter printer(QPrinter::HighResolution);
+  PagePrinter::PrepareDefaults(printer);
+  const PagePrinter pages(doc_, Request());
+  PrintJob job;
+  if (!pages.RunDialog(printer, this, &job)) return;
+  DrawingNotes notes;
+  if (pages.Print(printer, job, &notes)) ReportDrawingNotes(notes, doc_.Prompts());
+}
+
+void CTavlinView::OnFilePrintPreview() {
+  DrawingNotes notes;
+  PagePrinter(doc_, Request()).Preview(this, &notes);
+  ReportDrawingNotes(notes, doc_.Prompts());
+}
+
+// --- metafile export and clipboard -----------------------------------------------------------
+
+DeviceCaps CTavlinView::PrinterCaps(const QPrinter& printer) {
+  DeviceCaps caps;
+  caps.technology = DT_RASPRINTER;
+  caps.horzRes = printer.width();
+  caps.vertRes = printer.height();
+  caps.horzSize = printer.widthMM();
+  caps.vertSize = printer.heightMM();
+  caps.logPixelsX = printer.logicalDpiX();
+  caps.logPixelsY = printer.logicalDpiY();
+  caps.bitsPixel = 24;
+  return caps;
+}
+
+std::optional<DeviceCaps> CTavlinView::ChooseReference() {
+  CMetaFileDlg dialog(RememberedReference(), QPrinterInfo::defaultPrinterName(), this);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  RememberedReference() = dialog.BaseDevice();
+  ApplicationGlobal().GroupAllPoints = dialog.GroupPoints() ? 1 : 0;
+  if (dialog.BaseDevice() == 0) return ScreenCaps();
+  QPrinter printer(QPrinter::HighResolution);
+  PagePrinter::PrepareDefaults(printer);
+  if (dialog.BaseDevice() == 2) {
+    QPrintDialog chooser(&printer, this);
+    chooser.setOptions({});
+    if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+  }
+  return PrinterCaps(printer);
+}
+
+bool CTavlinView::ExportMetafile(const QString& typedPath, bool wmfFilter, const DeviceCaps& reference) {
+  const std::filesystem::path path = MetafileExportPath(typedPath.toStdString(), wmfFilter);
+  const RenderedMetafile rendered = RenderMetafile(doc_, reference, MetafileFormatFor(path), Request());
+  std::string error;
+  const bool written = WriteFileAtomically(path, rendered.bytes, &error);
+  ReportDrawingNotes(rendered.notes, doc_.Prompts());
+  if (!written) doc_.Prompts().Error("Unable to Create Enhanced MetaFile:" + path.string());
+  return written;
+}
+
+bool CTavlinView::CopyToClipboard(const DeviceCaps& reference) {
+  const RenderedMetafile rendered = RenderMetafile(doc_, reference, MetafileFormat::kEmf, Request());
+  ReportDrawingNotes(rendered.notes, doc_.Prompts());
+  if (rendered.bytes.empty()) {
+    doc_.Prompts().Error("Unable to Create Enhanced MetaFile:In Memory");
+    return false;
+  }
+  if (!pageValid_) RenderPage();
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("image/x-emf"), QByteArray(reinterpret_cast<const char*>(rendered.bytes.data()),
+                                                          static_cast<qsizetype>(rendered.bytes.size())));
+  QImage image = page_;
+  image.setDevicePixelRatio(1);
+  mime->setImageData(image);
+  QGuiApplication::clipboard()->setMimeData(mime);
+  return true;
+}
+
+void CTavlinView::OnFileExportMetafile() {
+  QString filter;
+  const QString emf = tr("Enhanced MetaFile (*.emf)");
+  const QString wmf = tr("Windows MetaFile (*.wmf)");
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export Meta File"), QString(), emf + ";;" + wmf, &filter);
+  if (path.isEmpty()) return;
+  const int group = ApplicationGlobal().GroupAllPoints;
+  if (const std::optional<DeviceCaps> reference = ChooseReference()) ExportMetafile(path, filter == wmf, *reference);
+  ApplicationGlobal().GroupAllPoints = group;
+}
+
+void CTavlinView::OnEditCopy() {
+  const int group = ApplicationGlobal().GroupAllPoints;
+  if (const std::optional<DeviceCaps> reference = ChooseReference()) CopyToClipboard(*reference);
+  ApplicationGlobal().GroupAllPoints = group;
+}
+
+}  // namespace tavlin

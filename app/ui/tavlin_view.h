@@ -1,0 +1,134 @@
+#pragma once
+// The document's view: a thin widget over the view engine. It keeps the drawn sheet as
+// an image at the screen's own resolution and paints the cross-hair, the drag rectangle,
+// marker bands and highlights over it, so that moving the cross-hair never redraws the
+// page. Its slots are the view's commands: paging, scrolling, 1, 2 or 4 pages, printing,
+// print preview, metafile export and copying to the clipboard.
+#include <QImage>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/page_layout.h"
+#include "app/time_navigation.h"
+#include "app/view_drawing.h"
+#include "app/view_export.h"
+
+class QPrinter;
+
+namespace tavlin {
+
+class CTavlinDoc;
+class ViewDocument;
+
+class CTavlinView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CTavlinView(ViewDocument& doc, QWidget* parent = nullptr);
+  // The view of a document window: the document must outlive the view.
+  explicit CTavlinView(CTavlinDoc& doc, QWidget* parent = nullptr);
+  ~CTavlinView() override;
+
+  ViewDocument& Document() { return doc_; }
+  const ViewGeometry& Geometry() const { return geometry_; }
+  // The screen as the layout sees it: its size in device pixels and its pixels per inch
+  // times the device pixel ratio, so that point sizes look as on a normal screen.
+  DeviceCaps ScreenCaps() const;
+  qreal PixelRatio() const;
+  // Tests stand in for a high-density screen with this; 0 goes back to the widget's own.
+  void SetPixelRatioOverride(qreal ratio);
+
+  // While disabled the window shows only the page background ("Refresh" enables it).
+  void SetDrawingEnabled(bool enabled);
+  // Lays the page out for the window and redraws the sheet on the next paint.
+  void LayoutPage();
+  // 1, 2 or 4 pages per view.
+  void SetPageMode(int pagesPerView);
+  // The sheet as last drawn, and how many times it was drawn.
+  const QImage& PageImage() const { return page_; }
+  int RenderCount() const { return renders_; }
+  PositionBarState PositionBar();
+  // For the menus: false when every panel already stands at its data end (start).
+  bool CanPageForward() const;
+  bool CanPageBack() const;
+  // A widget position (logical pixels) in device pixels of the page image.
+  Point DevicePoint(QPointF position) const;
+
+  // The overlay, in device pixels of the page image.
+  struct MarkerBand {
+    int left = 0, right = 0;
+    Rect frame;
+  };
+  void SetCrossHair(std::optional<Point> at);
+  void SetDragRect(std::optional<Rect> rect);
+  void SetMarkerBands(std::vector<MarkerBand> bands);
+  void SetHighlights(std::vector<Rect> rects);
+  // 0 none, 1 the tracked panel, 2 all panels.
+  int TrackingMode = 2;
+  const CTavlinPanel* TrackedPanel = nullptr;
+
+  // Export and clipboard without dialogs; false when nothing was written.
+  bool ExportMetafile(const QString& typedPath, bool wmfFilter, const DeviceCaps& reference);
+  bool CopyToClipboard(const DeviceCaps& reference);
+  // The caps of a printer as the reference device of a metafile.
+  static DeviceCaps PrinterCaps(const QPrinter& printer);
+  SheetRequest Request() const;
+
+ signals:
+  // The time windows moved: the position bar follows.
+  void navigated();
+
+ public slots:
+  void OnUpdate();
+  void OnNextPage();
+  void OnPreviousPage();
+  void OnNextSheet();
+  void OnPreviousSheet();
+  void OnScrollForward();
+  void OnScrollBackward();
+  void OnExpand();
+  void OnReduce();
+  void OnIncrease();
+  void OnDecrease();
+  void OnRefresh();
+  void OnLayout1Up() { SetPageMode(1); }
+  void OnLayout2Up() { SetPageMode(2); }
+  void OnLayout4Up() { SetPageMode(4); }
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnFileExportMetafile();
+  void OnEditCopy();
+  // The position bar's thumb: every panel moves by the distance from the first one's start.
+  void JumpTo(double time);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void RenderPage();
+  void PaintOverlay(QPainter& painter) const;
+  void AfterNavigation(bool moved);
+  void ReportLater(DrawingNotes notes);
+  std::optional<DeviceCaps> ChooseReference();
+
+  CTavlinView(std::unique_ptr<ViewDocument> adapter, QWidget* parent);
+  void SetUpWidget();
+
+  std::unique_ptr<ViewDocument> ownAdapter_;  // set when the view was made for a CTavlinDoc
+  ViewDocument& doc_;
+  TimeNavigator navigator_;
+  ViewGeometry geometry_;
+  QImage page_;
+  bool pageValid_ = false;
+  int renders_ = 0;
+  qreal ratioOverride_ = 0;
+  bool drawingEnabled_ = true;
+  std::optional<Point> crossHair_;
+  std::optional<Rect> dragRect_;
+  std::vector<MarkerBand> bands_;
+  std::vector<Rect> highlights_;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,122 @@
+// Dynamic spectra and wave quantities against numpy (tests/analysis/oracles/
+// dynamic_spectra_oracle.py, committed as dynamic_spectra_expected.txt), segment counts,
+// segments past the data and the memory check.
+#include "analysis/dynamic_spectra.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/singleton_fft.h"
+#include "tests/analysis/expected_values.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int kRecords = 60;
+constexpr uint64_t kPlenty = uint64_t{1} << 40;
+
+struct Series {
+  std::vector<double> t, y, bx, by, bz;
+  Series() {
+    for (int i = 0; i < kRecords; ++i) {
+      const double j = i;
+      t.push_back(500.0 + 0.125 * j);
+      y.push_back(2 + std::sin(0.9 * j) + 0.5 * std::cos(2.3 * j) + 0.05 * (i % 7));
+      bx.push_back(std::sin(0.8 * j) + 0.1 * std::cos(0.3 * j));
+      by.push_back(std::cos(0.8 * j) * 0.6 + 0.05 * (i % 5));
+      bz.push_back(0.2 * std::sin(0.8 * j + 0.4) + 0.03 * std::cos(1.9 * j));
+    }
+  }
+};
+
+TEST(DynamicSpectraTest, MatchNumpyAndStopAtTheEndOfTheData) {
+  const auto expected = test::ReadNamedRows("tests/analysis/dynamic_spectra_expected.txt");
+  const Series s;
+  CSingletonFFT fft;
+  struct Case {
+    int start, points, shift, segments;
+  };
+  for (const Case& c : {Case{3, 8, 5, 11}, Case{0, 6, 4, 5}}) {
+    const std::string key = std::to_string(c.start) + ":" + std::to_string(c.points) + ":" + std::to_string(c.shift) +
+                            ":" + std::to_string(c.segments);
+    SCOPED_TRACE(key);
+    DynamicSpectraOptions options;
+    options.points = c.points;
+    options.shift = c.shift;
+    options.power = options.phase = options.powerDensity = true;
+    const DynamicSpectra d = ComputeDynamicSpectra(s.t.data(), s.y.data(), kRecords, c.start, c.segments, s.t[c.start],
+                                                   s.t[40], options, fft, kPlenty);
+    ASSERT_TRUE(d.message.empty());
+    EXPECT_EQ(d.bins, c.points / 2);
+    test::ExpectRelativelyClose(d.times, expected.at("times:" + key), 0);
+    test::ExpectRelativelyClose(d.frequencies, expected.at("frequencies:" + key), 1e-12);
+    test::ExpectRelativelyClose(d.power, expected.at("power:" + key), 1e-13);
+    test::ExpectRelativelyClose(d.amplitude, expected.at("amplitude:" + key), 1e-13);
+    test::ExpectRelativelyClose(d.phase, expected.at("phase:" + key), 1e-9);
+    test::ExpectRelativelyClose(d.powerDensity, expected.at("density:" + key), 1e-13);
+  }
+}
+
+TEST(DynamicSpectraTest, WaveQuantitiesMatchNumpy) {
+  const auto expected = test::ReadNamedRows("tests/analysis/dynamic_spectra_expected.txt");
+  const Series s;
+  CSingletonFFT fft;
+  WaveOptions options;
+  options.points = 16;
+  options.shift = 8;
+  options.polarization = options.coherence = options.ellipticity = true;
+  const WaveAnalysis w =
+      ComputeWaveAnalysis(s.t.data(), s.bx.data(), s.by.data(), s.bz.data(), kRecords, 2, 7, options, fft, kPlenty);
+  ASSERT_TRUE(w.message.empty());
+  test::ExpectRelativelyClose(w.polarization, expected.at("polarization"), 1e-12);
+  test::ExpectRelativelyClose(w.coherence, expected.at("coherence"), 1e-12);
+  test::ExpectRelativelyClose(w.ellipticity, expected.at("ellipticity"), 1e-9);
+  EXPECT_EQ(w.frequencies.size(), 8u);
+  EXPECT_NEAR(w.frequencies[1], 0.5, 1e-15);  // 1 / (16 x 0.125)
+}
+
+TEST(DynamicSpectraTest, SegmentsConstantSeriesAndRefusals) {
+  EXPECT_EQ(SegmentCount(200, 128, 1), 72);
+  EXPECT_EQ(SegmentCount(128, 128, 1), 0);
+  EXPECT_EQ(SegmentCount(200, 128, 0), 0);
+  CSingletonFFT fft;
+  const Series s;
+  DynamicSpectraOptions options;
+  EXPECT_EQ(ComputeDynamicSpectra(s.t.data(), s.y.data(), kRecords, 0, 0, 0, 1, options, fft, kPlenty).message,
+            kTooFewSegmentsMessage);
+  // A constant v: every power row [v^2, 0, ...], every amplitude row [|v|, 0, ...].
+  const std::vector<double> constant(kRecords, -3.0);
+  options.points = 8;
+  options.shift = 2;
+  options.power = true;
+  const DynamicSpectra d =
+      ComputeDynamicSpectra(s.t.data(), constant.data(), kRecords, 0, 10, s.t[0], s.t[59], options, fft, kPlenty);
+  for (int64_t row = 0; row < 10; ++row) {
+    EXPECT_NEAR(d.power[row * 4], 9.0, 1e-14);
+    EXPECT_NEAR(d.amplitude[row * 4], 3.0, 1e-14);
+    for (int k = 1; k < 4; ++k) EXPECT_NEAR(d.power[row * 4 + k], 0.0, 1e-14);
+  }
+  // More than the machine holds is refused before anything is allocated.
+  const DynamicSpectra huge = ComputeDynamicSpectra(s.t.data(), s.y.data(), kRecords, 0, int64_t{1} << 40, 0, 1,
+                                                    options, fft, uint64_t{1} << 30);
+  EXPECT_EQ(huge.message.rfind("Unable to calculate the spectra: 1099511627776 segments of 8 points need ", 0), 0u)
+      << huge.message;
+  EXPECT_TRUE(huge.power.empty());
+  EXPECT_EQ(SpectraBytes(10, 8, 2), 8u * (10 * 4 * 2 + 10 + 4 + 16));
+  EXPECT_GT(AvailableMemoryBytes(), 0u);
+  // Both projections 0: ellipticity 0, not 0 / 0.
+  const std::vector<double> zeros(kRecords, 0.0);
+  WaveOptions wave;
+  wave.points = 8;
+  wave.shift = 8;
+  wave.ellipticity = true;
+  const WaveAnalysis flat =
+      ComputeWaveAnalysis(s.t.data(), zeros.data(), zeros.data(), zeros.data(), kRecords, 0, 3, wave, fft, kPlenty);
+  ASSERT_EQ(flat.ellipticity.size(), 12u);
+  for (double e : flat.ellipticity) EXPECT_EQ(e, 0.0);
+}
+
+}  // namespace
+}  // namespace tavlin

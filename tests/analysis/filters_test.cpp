@@ -1,0 +1,160 @@
+// Running average, Gaussian and running median filters and the derivative against numpy
+// (tests/analysis/oracles/filters_oracle.py, committed as filters_expected.txt), and the
+// refusals and fill rules.
+#include "analysis/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "tests/analysis/expected_values.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int kCount = 200;
+
+std::vector<double> Series() {
+  std::vector<double> x(kCount);
+  for (int j = 0; j < kCount; ++j) {
+    x[j] = 10 * std::sin(0.3 * j) + ((j * 7919) % 101) / 50.0 + (j % 37 == 5 ? 40.0 : 0.0);
+    if ((j >= 17 && j < 20) || (j >= 60 && j < 76) || j == 120) x[j] = 1e99;
+  }
+  return x;
+}
+
+std::vector<double> CleanSeries() {
+  std::vector<double> x = Series();
+  for (double& v : x) v = std::abs(v) >= 1e30 ? 3.0 : v;
+  return x;
+}
+
+struct Expected {
+  std::string kind, parameter;
+  std::vector<double> values;
+};
+
+std::vector<Expected> ReadExpected() {
+  std::ifstream file(test::SourcePath("tests/analysis/filters_expected.txt"));
+  std::vector<Expected> all;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream in(line);
+    Expected e;
+    in >> e.kind >> e.parameter;
+    for (double v; in >> v;) e.values.push_back(v);
+    all.push_back(e);
+  }
+  return all;
+}
+
+TEST(FiltersTest, MatchNumpy) {
+  const auto expected = ReadExpected();
+  ASSERT_EQ(expected.size(), 17u);
+  const std::vector<double> x = Series();
+  const std::vector<double> clean = CleanSeries();
+  std::vector<double> t(kCount);
+  for (int j = 0; j < kCount; ++j) t[j] = 100.0 + 0.5 * j + 0.01 * (j % 3);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.kind + " " + e.parameter);
+    if (e.kind == "boxcar") {
+      test::ExpectRelativelyClose(RunningAverage(x.data(), kCount, std::stoi(e.parameter)).values, e.values, 1e-13);
+    } else if (e.kind == "median") {
+      test::ExpectRelativelyClose(RunningMedian(x.data(), kCount, std::stoi(e.parameter)).values, e.values, 1e-15);
+    } else if (e.kind == "gauss") {
+      const auto colon = e.parameter.find(':');
+      const KernelResult result = GaussianFilter(clean.data(), kCount, std::stoi(e.parameter.substr(0, colon)),
+                                                 std::stod(e.parameter.substr(colon + 1)));
+      test::ExpectRelativelyClose(result.values, e.values, 1e-13);
+    } else {
+      test::ExpectRelativelyClose(Derivative(t.data(), clean.data(), kCount), e.values, 1e-12);
+    }
+  }
+}
+
+TEST(FiltersTest, PointsPerPeriodAndItsRefusals) {
+  const double steady[] = {0, 1, 2, 3};
+  EXPECT_EQ(PointsPerPeriod(steady, 4, 0.1).points, 10);
+  EXPECT_EQ(PointsPerPeriod(steady, 4, 2.0).message, "Resolution too low, please pick a different frequency.");
+  const double flat[] = {5, 5, 6};
+  const double backwards[] = {5, 4};
+  const double nan[] = {std::numeric_limits<double>::quiet_NaN(), 4};
+  for (const auto& [times, count] :
+       std::vector<std::pair<const double*, int>>{{steady, 1}, {steady, 0}, {flat, 3}, {backwards, 2}, {nan, 2}}) {
+    const PointsPerPeriodResult result = PointsPerPeriod(times, count, 0.1);
+    EXPECT_EQ(result.points, 0);
+    EXPECT_EQ(result.message, kTimeStepMessage);
+  }
+}
+
+TEST(FiltersTest, RunningAverageFillAndNonFiniteRules) {
+  const double inf = std::numeric_limits<double>::infinity();
+  // A window of only fills gives 1e99; a window below 1 gives 1e99 everywhere.
+  const double fills[] = {1e99, -1e32, 1e99};
+  EXPECT_EQ(RunningAverage(fills, 3, 2).values, std::vector<double>(3, 1e99));
+  const double some[] = {1, 2, 3};
+  EXPECT_EQ(RunningAverage(some, 3, 0).values, std::vector<double>(3, 1e99));
+  // Non-finite values take part and leave no trace once out of the window.
+  const double spikes[] = {1, inf, 1, 1, 1, 1, 1};
+  const auto out = RunningAverage(spikes, 7, 3).values;
+  EXPECT_EQ(out[0], inf);
+  EXPECT_EQ(out[2], inf);
+  EXPECT_EQ(out[3], 1.0);
+  EXPECT_EQ(out[6], 1.0);
+  const double mixed[] = {inf, -inf, 2, 2, 2};
+  const auto both = RunningAverage(mixed, 5, 2).values;
+  EXPECT_TRUE(std::isnan(both[1]));
+  EXPECT_EQ(both[3], 2.0);
+  // High pass by running average of a constant series is zero.
+  const std::vector<double> constant(50, 4.25);
+  for (double v : RunningAverage(constant.data(), 50, 7).values) EXPECT_EQ(4.25 - v, 0.0);
+}
+
+TEST(FiltersTest, GaussianMaskRules) {
+  const std::vector<double> values(20, 1.0);
+  // N = 10, sigma 3: 31 points (+-5 sigma), half width 15; the unnormalised weights sum
+  // to 1 but for the 6.28318 constant.
+  const KernelResult wide = GaussianFilter(values.data(), 20, 10, 3);
+  ASSERT_FALSE(wide.Refused());
+  EXPECT_NEAR(wide.values[10], 1.0, 1e-6);
+  // Half width at or above the count is refused (it would read past the far end).
+  EXPECT_EQ(GaussianFilter(values.data(), 15, 10, 3).message, "Gaussian mask too large!");
+  EXPECT_TRUE(GaussianFilter(values.data(), 20, 100, 3).Refused());
+  EXPECT_FALSE(GaussianFilter(values.data(), 16, 10, 3).Refused());
+  EXPECT_TRUE(GaussianFilter(values.data(), 20, 10, 0).Refused());
+  EXPECT_TRUE(GaussianFilter(values.data(), 20, 4'000'000'000'000'000'000, 3).Refused());
+}
+
+TEST(FiltersTest, RunningMedianTakesValidValuesOnly) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // The first value is a fill: the first window holds only the valid ones.
+  const double values[] = {1e99, 5, 1, nan, 3, 1e32, 2};
+  const auto out = RunningMedian(values, 7, 3).values;
+  EXPECT_EQ(out[0], 5.0);  // {fill, fill, 5}
+  EXPECT_EQ(out[1], 3.0);  // {fill, 5, 1}
+  EXPECT_EQ(out[2], 3.0);  // {5, 1, NaN}
+  EXPECT_EQ(out[3], 2.0);  // {1, NaN, 3}
+  EXPECT_EQ(out[5], 2.5);  // {3, fill, 2}
+  EXPECT_EQ(out[6], 2.0);  // {fill, 2, 2}
+  const double allFill[] = {1e99, 1e99};
+  EXPECT_EQ(RunningMedian(allFill, 2, 3).values, std::vector<double>(2, 1e99));
+  EXPECT_EQ(RunningMedian(values, 7, 0).values, std::vector<double>(7, 1e99));
+}
+
+TEST(FiltersTest, DerivativeEdgeCases) {
+  const double t[] = {0, 1, 1, 3};
+  const double y[] = {2, 4, 5, 5};
+  const auto out = Derivative(t, y, 4);
+  EXPECT_EQ(out[0], 0.0);
+  EXPECT_EQ(out[1], 2.0);
+  EXPECT_EQ(out[2], std::numeric_limits<double>::infinity());  // equal times: nothing stops it
+  EXPECT_EQ(out[3], 0.0);
+  EXPECT_EQ(Derivative(t, y, 1), std::vector<double>{0.0});
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,115 @@
+// Statistics, mean removal, sliding correlation and hodogram quantities against numpy
+// (tests/analysis/oracles/statistics_oracle.py, committed as statistics_expected.txt).
+#include "analysis/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "tests/analysis/expected_values.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int kCount = 120;
+
+struct Series {
+  std::vector<double> a = std::vector<double>(kCount), b = std::vector<double>(kCount);
+  Series() {
+    for (int j = 0; j < kCount; ++j) {
+      a[j] = std::sin(0.21 * j) * 4 + 0.5 * std::cos(1.3 * j) + 7;
+      b[j] = std::sin(0.21 * (j - 9)) * 2 - 0.4 * std::sin(0.77 * j);
+    }
+    a[15] = 1e99;
+    b[50] = -1e32;
+  }
+};
+
+TEST(StatisticsTest, SummaryMatchesNumpyAndNoDataIsSaid) {
+  const auto expected = test::ReadNamedRows("tests/analysis/statistics_expected.txt").at("stats");
+  const Series s;
+  const auto stats = ComputeStatistics(s.a.data(), kCount);
+  ASSERT_TRUE(stats.has_value());
+  EXPECT_EQ(stats->count, static_cast<int64_t>(expected[0]));
+  EXPECT_NEAR(stats->mean, expected[1], 1e-13);
+  EXPECT_NEAR(stats->standardDeviation, expected[2], 1e-13);
+  EXPECT_NEAR(stats->minimum, expected[3], 1e-14);
+  EXPECT_NEAR(stats->maximum, expected[4], 1e-14);
+  const double fills[] = {1e99, -1e30, 1e32};
+  EXPECT_FALSE(ComputeStatistics(fills, 3).has_value());
+  EXPECT_FALSE(ComputeStatistics(fills, 0).has_value());
+}
+
+TEST(StatisticsTest, SubtractMean) {
+  std::vector<double> values = {1, 2, 3};
+  EXPECT_TRUE(SubtractMean(values.data(), 3));
+  EXPECT_EQ(values, std::vector<double>({-1, 0, 1}));
+  std::vector<double> withFill = {1, 1e32, 3, std::numeric_limits<double>::infinity()};
+  EXPECT_TRUE(SubtractMean(withFill.data(), 4));
+  EXPECT_EQ(withFill, std::vector<double>({-1, 1e32, 1, std::numeric_limits<double>::infinity()}));
+  std::vector<double> none = {1e99, 1e99};
+  EXPECT_FALSE(SubtractMean(none.data(), 2));
+  EXPECT_EQ(none, std::vector<double>({1e99, 1e99}));
+}
+
+TEST(StatisticsTest, SlidingCorrelationMatchesNumpyCorrcoef) {
+  const auto expected = test::ReadNamedRows("tests/analysis/statistics_expected.txt");
+  const Series s;
+  struct Case {
+    int first, length, step;
+    double upper, lower;
+    const char* source;
+    const char* other;
+    const char* key;
+  };
+  const Case cases[] = {
+      {30, 20, 1, 0.9, -0.9, "a", "b", "correlation:30:20:1:0.9:-0.9:a:b"},
+      {30, 20, 3, 0.5, -0.5, "a", "a", "correlation:30:20:3:0.5:-0.5:a:a"},
+      {0, 11, 1, -2, 2, "b", "a", "correlation:0:11:1:-2:2:b:a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto& source = std::string(c.source) == "a" ? s.a : s.b;
+    const auto& other = std::string(c.other) == "a" ? s.a : s.b;
+    const auto out = SlidingCorrelation(source.data(), kCount, c.first, c.length, other.data(), kCount,
+                                        CorrelationSettings{c.step, c.upper, c.lower});
+    test::ExpectRelativelyClose(out, expected.at(c.key), 1e-12);
+  }
+  // Auto-correlation: r = 1 at the shift equal to the segment's start, stored at f + half.
+  const auto self = SlidingCorrelation(s.b.data(), kCount, 60, 10, s.b.data(), kCount, CorrelationSettings{});
+  EXPECT_EQ(self[65], 1.0);
+  // A step of 0 does not hang; a segment past the data gives zeros.
+  EXPECT_EQ(SlidingCorrelation(s.b.data(), kCount, 60, 10, s.b.data(), kCount, {0, 0.9, -0.9})[65], 1.0);
+  EXPECT_EQ(SlidingCorrelation(s.b.data(), kCount, 115, 10, s.b.data(), kCount, {}), std::vector<double>(kCount));
+  // No spread: no coefficient, not 0 / 0.
+  const double flat[] = {2, 2, 2, 2}, ramp[] = {1, 2, 3, 4};
+  EXPECT_FALSE(Pearson(flat, ramp, 4).has_value());
+  EXPECT_FALSE(Pearson(ramp, ramp, 1).has_value());
+}
+
+TEST(StatisticsTest, HodogramQuantities) {
+  const auto expected = test::ReadNamedRows("tests/analysis/statistics_expected.txt");
+  std::vector<double> x(kCount), y(kCount);
+  for (int j = 0; j < kCount; ++j) {
+    x[j] = std::cos(0.1 * j) * (1 + 0.01 * j);
+    y[j] = std::sin(0.1 * j) * 2;
+  }
+  const HodogramQuantities h = Hodogram(x.data(), y.data(), kCount);
+  test::ExpectRelativelyClose(h.area, expected.at("area"), 1e-12);
+  test::ExpectRelativelyClose(h.magnitude, expected.at("magnitude"), 1e-15);
+  // (1, 0) then (0, 1): Area = [-pi/2, -pi/2].
+  const double px[] = {1, 0}, py[] = {0, 1};
+  const HodogramQuantities two = Hodogram(px, py, 2);
+  EXPECT_NEAR(two.area[0], -std::numbers::pi / 2, 1e-15);
+  EXPECT_EQ(two.area[1], two.area[0]);
+  const double one_x[] = {3}, one_y[] = {4};
+  const HodogramQuantities one = Hodogram(one_x, one_y, 1);
+  EXPECT_EQ(one.area, std::vector<double>{0.0});
+  EXPECT_EQ(one.magnitude, std::vector<double>{5.0});
+}
+
+}  // namespace
+}  // namespace tavlin

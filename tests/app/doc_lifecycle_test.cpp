@@ -1,0 +1,237 @@
+// The document's lifecycle headless: a data file opened as a new document through a
+// scripted layout dialog, saved, reopened; the questions of the open and save paths.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/doc_paths.h"
+#include "app/tavlin_doc.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+  Fixture() : host(DataServices(prompts, options)) {}
+  ScriptedPrompter prompts;
+  COptions options;
+  HeadlessDocumentHost host;
+};
+
+fs::path CopyExampleDay(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const char* name : {"mag_day.ffh", "mag_day.ffd"}) {
+    fs::copy_file(test::SourcePath("examples/data") / name, folder / name, fs::copy_options::overwrite_existing);
+  }
+  return folder / "mag_day.ffh";
+}
+
+std::vector<double> ValuesOf(const CTavlinDoc& doc, const std::string& name) {
+  const CTavlinField* field = doc.Data.FindField(name);
+  if (!field || !field->Values()) return {};
+  return std::vector<double>(field->Values(), field->Values() + field->DataPoints);
+}
+
+TEST(DocumentLifecycle, DataFileOpensAsNewDocumentSavesAndReopensWithTheSameValues) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "day");
+  Fixture f;
+  f.host.SetDocumentCounter(7);
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  EXPECT_EQ(doc.GetTitle(), "Document7");
+  EXPECT_EQ(doc.GetPathName(), (temp / "day" / "mag_day.tvl").string());
+  ASSERT_EQ(doc.Page.Panels.size(), 3u);  // BX, BY, BZ against TIME
+  EXPECT_EQ(doc.Page.Options.TitleString, "%name");
+  EXPECT_EQ(doc.Page.Options.MajorTickDiv, 4);
+  EXPECT_TRUE(doc.IsModified());
+  const CTavlinTrace& trace = *doc.Page.Panels[1]->Traces.front();
+  EXPECT_EQ(trace.DataNameX, "TIME");
+  EXPECT_EQ(trace.DataNameY, "BY");
+  EXPECT_EQ(trace.FirstPoint, 0);
+  // A thousand records first, then the window the X axis's rounded range covers.
+  EXPECT_GE(trace.LastPoint, 1000);
+  EXPECT_LT(trace.LastPoint, 1200);
+  EXPECT_EQ(doc.Data.Data.front()->RecordCount, 83700);
+
+  const fs::path saved = temp / "out" / "day.tvl";
+  fs::create_directories(saved.parent_path());
+  ASSERT_TRUE(doc.OnSaveDocument(saved.string()));
+  EXPECT_FALSE(doc.IsModified());
+
+  CTavlinDoc reopened(f.host);
+  ASSERT_TRUE(reopened.OnOpenDocument(saved.string()));
+  EXPECT_EQ(reopened.GetTitle(), "day.tvl");
+  ASSERT_EQ(reopened.Page.Panels.size(), 3u);
+  for (const char* name : {"TIME", "BX", "BY", "BZ"}) EXPECT_EQ(ValuesOf(reopened, name), ValuesOf(doc, name)) << name;
+  for (size_t i = 0; i < 3; ++i) {
+    const CTavlinPanel& before = *doc.Page.Panels[i];
+    const CTavlinPanel& after = *reopened.Page.Panels[i];
+    EXPECT_EQ(after.XAxis.Min, before.XAxis.Min);
+    EXPECT_EQ(after.XAxis.Max, before.XAxis.Max);
+    EXPECT_EQ(after.Traces.front()->DataNameY, before.Traces.front()->DataNameY);
+    EXPECT_EQ(after.Traces.front()->LastPoint, before.Traces.front()->LastPoint);
+  }
+  EXPECT_TRUE(f.prompts.asked().empty()) << f.prompts.texts().front();
+
+  // Write, read, write: the same bytes.
+  const fs::path again = temp / "out" / "again.tvl";
+  ASSERT_TRUE(reopened.OnSaveDocument(again.string()));
+  EXPECT_EQ(test::ReadFileBytes(again), test::ReadFileBytes(saved));
+}
+
+TEST(DocumentLifecycle, CancelledLayoutDropsTheDataSets) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  Fixture f;
+  ScriptedLayoutPort cancel([](LayoutSession& session) {
+    session.panels.push_back(std::make_unique<CTavlinPanel>());
+    return false;
+  });
+  f.host.SetLayoutPort(cancel);
+  CTavlinDoc doc(f.host);
+  EXPECT_FALSE(doc.OnOpenDocument(data.string()));
+  EXPECT_TRUE(doc.Data.Data.empty());
+  EXPECT_TRUE(doc.Page.Panels.empty());
+  EXPECT_EQ(cancel.runs(), 1);
+}
+
+TEST(DocumentLifecycle, PathWithoutExtensionFindsTheFlatfileBesideIt) {
+  test::TempDir temp;
+  CopyExampleDay(temp.path());
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  EXPECT_TRUE(doc.OnOpenDocument((temp / "mag_day").string()));
+  EXPECT_EQ(doc.GetPathName(), (temp / "mag_day.tvl").string());
+  CTavlinDoc none(f.host);
+  EXPECT_FALSE(none.OnOpenDocument((temp / "absent").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+}
+
+TEST(DocumentLifecycle, NewDocumentFromChosenFiles) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  Fixture f;
+  f.host.SetDocumentCounter(3);
+  {
+    CTavlinDoc cancelled(f.host);
+    EXPECT_FALSE(cancelled.OnNewDocument());  // the chooser was cancelled
+  }
+  f.host.dataFileChoices.push_back({data.string()});
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.GetTitle(), "Document3");
+  EXPECT_EQ(doc.GetPathName(), "Document3.tvl");
+  EXPECT_EQ(doc.Untitled, 1);
+  EXPECT_EQ(f.host.documentText, "Document3.tvl");
+  EXPECT_EQ(f.host.dataFileText, data.string());
+}
+
+// Keeps writes of this process under a size limit while it lives: a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DocumentSave, FailedSaveLeavesThePreviousFileByteForByte) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "data");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  const fs::path target = temp / "day.tvl";
+  const std::string previous = "the previous document\r\n";
+  test::WriteFileBytes(target, previous);
+  {
+    const FileSizeLimit full(4096);  // the document is larger
+    EXPECT_FALSE(doc.OnSaveDocument(target.string()));
+  }
+  EXPECT_EQ(test::ReadFileBytes(target), previous);
+  EXPECT_EQ(FolderEntries(temp.path()), (std::vector<std::string>{"data", "day.tvl"}));  // no temporary left
+  ASSERT_EQ(f.prompts.texts().size(), 1u);
+  EXPECT_TRUE(f.prompts.texts()[0].starts_with("Unable to save the document " + target.string()))
+      << f.prompts.texts()[0];
+  EXPECT_TRUE(doc.IsModified());
+
+  EXPECT_FALSE(doc.OnSaveDocument((temp / "no-such-folder" / "day.tvl").string()));
+  EXPECT_TRUE(doc.OnSaveDocument(target.string()));
+  EXPECT_NE(test::ReadFileBytes(target), previous);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(DocumentSave, QuestionsBeforeWriting) {
+  test::TempDir temp;
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  CTavlinData* data = doc.AppendDataSet("");
+  data->RecordCount = 1;
+  data->AddFieldWithValues("x", "", 1, std::make_unique<double[]>(1), 1);
+  f.prompts.QueueAnswer(PromptAnswer::No);  // internally defined data: do not save
+  EXPECT_FALSE(doc.OnSaveDocument((temp / "a.tvl").string()));
+  f.prompts.QueueAnswer(PromptAnswer::Yes);
+  f.prompts.QueueAnswer(PromptAnswer::Yes);  // the standard extension
+  EXPECT_TRUE(doc.OnSaveDocument((temp / "a.txt").string()));
+  EXPECT_TRUE(fs::exists(temp / "a.tvl"));
+  EXPECT_FALSE(fs::exists(temp / "a.txt"));
+  const std::vector<std::string> texts = f.prompts.texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0],
+            "Some data in the document is interally defined.\nSaving the document without saving the data with "
+            "it\ncould make the document invalid.\n\nContinue?");
+  EXPECT_EQ(texts[2],
+            "The file does not have the standard Tavlin extension of \"TVL\".\nWould you like to save it with the "
+            "standard extension?");
+  doc.InternalData = 1;
+  f.prompts.Clear();
+  EXPECT_TRUE(doc.OnSaveDocument((temp / "b.cda").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+  EXPECT_TRUE(fs::exists(temp / "b.cda"));
+}
+
+TEST(DocumentPaths, ExtensionComesFromTheFileNameOnly) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* document;
+  };
+  const Case cases[] = {
+      {"/data/run.v2/day", "", "/data/run.v2/day"},
+      {"/home/u/.cache/day.ffh", "ffh", "/home/u/.cache/day.tvl"},
+      {"C:\\x.y\\day", "", "C:\\x.y\\day"},
+      {"day.CDA", "CDA", "day.tvl"},
+      {"a.b.c", "c", "a.b.tvl"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileExtension(c.path), c.extension) << c.path;
+    EXPECT_EQ(WithTavlinExtension(c.path), c.document) << c.path;
+  }
+  EXPECT_TRUE(IsDocumentExtension("x.TvL"));
+  EXPECT_FALSE(IsDocumentExtension("x.tvl.d/y"));
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,158 @@
+// Loads that fail, or files that changed under a data set, never cost the data already
+// loaded nor take more memory than the machine has. The loads run inside a memory bound
+// (tests/data/memory_limit.h) so that a regression fails instead of taking the machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/record_load.h"
+#include "tests/data/cdf_cases.h"
+#include "tests/data/loading_support.h"
+#include "tests/data/memory_limit.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+using test::Loaded;
+using test::LoadingHarness;
+
+constexpr long long kMiB = 1024 * 1024;
+
+// What a data set holds, to compare before and after a failed load.
+struct Snapshot {
+  int64_t records;
+  std::vector<std::vector<double>> values;
+  std::vector<int64_t> points;
+  std::vector<const double*> buffers;
+  explicit Snapshot(const CTavlinData& data) : records(data.RecordCount) {
+    for (const auto& field : data.Fields) {
+      values.push_back(Loaded(*field));
+      points.push_back(field->DataPoints);
+      buffers.push_back(field->Values());
+    }
+  }
+  bool operator==(const Snapshot&) const = default;
+};
+
+// A full reload that aborts at the bad-record limit, or is refused, leaves the data set as
+// it was: same buffers, values, points and record count.
+TEST(LoadData, FailedFullReloadKeepsTheDataAsItWas) {
+  const int result = test::RunWithMemoryLimit(512 * kMiB, [] {
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "a.csv", "A,B\n1,2\n3,4\n5,6\n");
+    LoadingHarness h;
+    h.options.MaxErrors = 2;
+    auto data = h.Open(dir / "a.csv");
+    if (data->ReadColumnNames(h.services, true) != 1 || data->LoadData(h.services, "", -1, -1) != 1) return 1;
+    const Snapshot before(*data);
+    test::WriteFileBytes(dir / "a.csv", "A,B\n7,8\n9,10\n11,12\nbad\nbad\n13,14\n");
+    if (data->LoadData(h.services, "", -1, -1) != 0) return 2;
+    if (!(Snapshot(*data) == before)) return 3;
+    if (before.values[1] != std::vector<double>{2, 4, 6}) return 4;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+
+  const int cdfResult = test::RunWithMemoryLimit(512 * kMiB, [] {
+    test::TempDir dir;
+    const auto path = test::WriteCdfCase(dir, "f.cdf", test::FillFile());
+    LoadingHarness h;
+    auto data = h.Open(path);
+    if (data->ReadColumnNames(h.services, false) != 1 || data->LoadData(h.services, "", -1, -1) != 1) return 1;
+    const Snapshot before(*data);
+    // The file now names a record two billion records on: refused before any buffer.
+    test::WriteCdfCase(dir, "f.cdf", test::FarSparseFile());
+    if (data->LoadData(h.services, "", -1, -1) != 0) return 2;
+    if (!(Snapshot(*data) == before)) return 3;
+    return h.prompter.texts().back().starts_with("Unable to allocate memory for data.\nThe data would take ") ? 0 : 4;
+  });
+  EXPECT_EQ(cdfResult, 0);
+}
+
+// A newer text file whose columns moved is not read into the old fields by position: the
+// reload says which fields moved or are gone and keeps the data set as it was.
+TEST(LoadData, TextReloadRefusesColumnsThatMoved) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "m.csv", "Time,Bx,By\n1,2,3\n4,5,6\n");
+  LoadingHarness h;
+  auto data = h.Open(dir / "m.csv");
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  test::WriteFileBytes(dir / "m.csv", "Time,Bx,By\n7,8,9\n");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);  // same columns: reads as ever
+  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{9}));
+  const Snapshot before(*data);
+  test::WriteFileBytes(dir / "m.csv", "Time,By,Bz\n1,30,40\n");
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_TRUE(Snapshot(*data) == before);
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"The columns of m.csv changed since its fields were made:\n"
+                                                         "Bx is no longer in the file\nBy is now column 2\n"
+                                                         "Read the field names again to load it."});
+}
+
+// One record among millions of empty lines, with 4000 columns: buffers for the lines that
+// hold anything (the names and the record), not for every line (that would be 64 GB).
+TEST(LoadData, EmptyLinesCostNoBuffers) {
+  const int result = test::RunWithMemoryLimit(1024 * kMiB, [] {
+    test::TempDir dir;
+    std::string names, values;
+    for (int k = 0; k < 4000; ++k) {
+      names += (k ? "," : "") + ("c" + std::to_string(k));
+      values += (k ? "," : "") + std::to_string(k);
+    }
+    test::WriteFileBytes(dir / "sparse.csv", names + "\n" + values + "\n" + std::string(2'000'000, '\n'));
+    LoadingHarness h;
+    auto data = h.Open(dir / "sparse.csv");
+    if (data->ReadColumnNames(h.services, true) != 1) return 1;
+    if (data->LoadData(h.services, "", -1, -1) != 1) return 2;
+    if (data->RecordCount != 1 || data->Fields[3999]->Values()[0] != 3999) return 3;
+    // A line cut between two threads' pieces of the file may count once too often.
+    return data->Fields[0]->ValueCount() <= 2 + static_cast<int64_t>(ParallelRounds::kMaxWorkers) ? 0 : 4;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// Buffers beyond the machine are refused with how much they would take, before any is
+// allocated (the far record of a sparse CDF, 16 values a record).
+TEST(LoadData, BuffersBeyondTheMachineAreRefusedWithTheirSize) {
+  EXPECT_EQ(MemoryRefusal(1000.0, 2000), "");
+  EXPECT_EQ(MemoryRefusal(3.0 * kMiB, 2 * kMiB),
+            "Unable to allocate memory for data.\nThe data would take 3 MB; this machine can give at most 2 MB.");
+  EXPECT_GT(MemoryCeiling(), 0);
+}
+
+cdf::test::WriterFile TwoVariables(const char* first, std::vector<double> a, const char* second,
+                                   std::vector<double> b) {
+  cdf::test::WriterFile file;
+  file.variables = {test::Variable(first, cdf::kDouble, cdf::test::Pack<double>(a), 2),
+                    test::Variable(second, cdf::kDouble, cdf::test::Pack<double>(b), 2)};
+  return file;
+}
+
+// A newer file with the variables in another order fills each field from its own
+// variable; a field whose variable is gone is undefined and said so.
+TEST(LoadData, CdfReloadMatchesFieldsByName) {
+  test::TempDir dir;
+  const auto path = test::WriteCdfCase(dir, "m.cdf", TwoVariables("bx", {1, 2}, "by", {10, 20}));
+  LoadingHarness h;
+  auto data = h.Open(path);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  test::WriteCdfCase(dir, "m.cdf", TwoVariables("by", {30, 40}, "bx", {3, 4}));
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->FindField("bx")), (std::vector<double>{3, 4}));
+  EXPECT_EQ(Loaded(*data->FindField("by")), (std::vector<double>{30, 40}));
+  EXPECT_TRUE(h.prompter.texts().empty());
+
+  test::WriteCdfCase(dir, "m.cdf", TwoVariables("bq", {5, 6}, "by", {50, 60}));
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->FindField("bx")), (std::vector<double>{kUndefinedValue, kUndefinedValue}));
+  EXPECT_EQ(Loaded(*data->FindField("by")), (std::vector<double>{50, 60}));
+  EXPECT_EQ(h.prompter.texts(),
+            std::vector<std::string>{"m.cdf no longer has these fields; they load as undefined:\nbx"});
+}
+
+}  // namespace
+}  // namespace tavlin
