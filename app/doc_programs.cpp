@@ -119,6 +119,11 @@ bool CTavlinDoc::RunProgram(std::string_view text) {
       }
     }
   }
+  // The progress window lets the views repaint while the program runs: what a drawing
+  // kept of the values then is out of date now.
+  for (const auto& set : Data.Data) {
+    for (const auto& field : set->Fields) field->ValuesChanged();
+  }
   host_->UpdateAllViews();
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <functional>
 
 #include "bench/day_page.h"
 #include "platform/qt/qpainter_dc.h"
@@ -20,15 +21,25 @@ inline void EnsureQtApplication() {
 }
 
 // Draws the day page on a white 1920 x 1080 image through the QPainter context, once per
-// iteration.
-inline void DrawDayPageOnImages(benchmark::State& state) {
+// iteration, after an untimed drawing (which makes what is made once per version of the
+// values). `before` runs untimed ahead of each drawing.
+inline void DrawDayPageOnImages(benchmark::State& state, const std::function<void()>& before = {}) {
   EnsureQtApplication();
   DayPage& page = TheDayPage();
   QImage image(DayPage::kWidth, DayPage::kHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
+  const auto draw = [&] {
     image.fill(Qt::white);
     QPainterDC dc(image);
     page.Draw(dc);
+  };
+  draw();
+  for (auto _ : state) {
+    if (before) {
+      state.PauseTiming();
+      before();
+      state.ResumeTiming();
+    }
+    draw();
   }
 }
 

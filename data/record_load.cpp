@@ -157,8 +157,11 @@ void RecordLoad::Finish(int64_t records) {
   staged_.clear();
   data_.RecordCount = records;
   // A field never claims more points than its buffer holds (one without a buffer, none).
+  // The window may have drawn the buffers half filled while the load let it repaint, so
+  // every field is marked changed.
   for (const auto& field : data_.Fields) {
     field->DataPoints = std::min(records, field->ValueCount() / std::max<int64_t>(field->DataElements, 1));
+    field->ValuesChanged();
   }
 }
 

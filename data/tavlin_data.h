@@ -2,6 +2,7 @@
 // The data model of a document: a collection (CTavlinDataset) of data sets
 // (CTavlinData), one per data file, each owning its named fields (CTavlinField), each
 // owning an array of doubles, record-major (record r, element e at r * DataElements + e).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,23 @@ enum ValueLayoutKind {
   kValueList = 2,  // DataPoints values not tied to records
 };
 
+// A count that several threads may step at once (workers fill one field's buffer in
+// slices); a copy takes the count.
+class ChangeCounter {
+ public:
+  ChangeCounter() = default;
+  ChangeCounter(const ChangeCounter& other) : count_(other.Get()) {}
+  ChangeCounter& operator=(const ChangeCounter& other) {
+    count_.store(other.Get(), std::memory_order_relaxed);
+    return *this;
+  }
+  uint64_t Get() const { return count_.load(std::memory_order_relaxed); }
+  void Step() { count_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> count_{0};
+};
+
 class CTavlinField {
  public:
   CTavlinField() = default;
@@ -73,12 +91,31 @@ class CTavlinField {
   std::string TimeMask;
   std::string Comment;  // copied with the attributes, never stored
 
-  // The value array (null when there is none) and its length.
-  double* Values() { return values_.get(); }
+  // The value array (null when there is none) and its length. Taking the array to write
+  // into counts as a change of the values (see ValuesVersion).
+  double* Values() {
+    ValuesChanged();
+    return values_.get();
+  }
   const double* Values() const { return values_.get(); }
   int64_t ValueCount() const { return valueCount_; }
   // Takes over a buffer of `count` values.
   void AdoptValues(std::unique_ptr<double[]> values, int64_t count);
+
+  // Changes whenever the values may have changed: at every non-const Values(), every new
+  // array and every ValuesChanged(). What is computed from the values and kept with them
+  // (Derived) holds only while the version is the one it was made at. A writer that
+  // keeps the array while other code may run (a load that lets the window repaint
+  // between its rounds) calls ValuesChanged() once more when it is done.
+  uint64_t ValuesVersion() const { return version_.Get(); }
+  void ValuesChanged() { version_.Step(); }
+  struct DerivedValues {
+    uint64_t version = 0;
+    std::shared_ptr<const void> object;  // null: nothing kept
+  };
+  // Kept by drawing (the column summary of plot/field_summary.h); never copied with the
+  // values.
+  mutable DerivedValues Derived;
 
   // A fresh array of records x elements values (contents unset); null, with no values
   // and both counts 0, when either count is not positive or memory is short.
@@ -113,6 +150,7 @@ class CTavlinField {
 
   std::unique_ptr<double[]> values_;
   int64_t valueCount_ = 0;
+  ChangeCounter version_;
 };
 
 class CTavlinData {

@@ -31,6 +31,7 @@ CTavlinField& CTavlinField::operator=(const CTavlinField& other) {
 }
 
 void CTavlinField::AdoptValues(std::unique_ptr<double[]> values, int64_t count) {
+  ValuesChanged();
   values_ = std::move(values);
   valueCount_ = values_ ? std::max<int64_t>(count, 0) : 0;
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
 #include "plot/cglobal.h"
 #include "plot/color_tables.h"
+#include "plot/field_summary.h"
 #include "plot/line_reduction.h"
 #include "plot/panel_draw_internal.h"
 #include "plot/tavlin_options.h"
@@ -125,6 +128,7 @@ class PolylineSink {
 
  private:
   void Flush();
+  // A line to the target in the trace's pattern; the length it moves the pattern on.
   double PatternLineTo(Point target);
   // The part of the segment, as distances from its start, that lies where it can show.
   bool VisibleStretch(Point from, Point to, double& begin, double& end) const;
@@ -190,8 +194,6 @@ double PolylineSink::PatternLineTo(Point target) {
   const Point from = dc_.State().position;
   const double dx = target.x - from.x, dy = target.y - from.y;
   if (dx == 0 && dy == 0) return 0;
-  const double length = std::hypot(dx, dy);
-  if (length < 1) return length;
   if (trace_.LineStyle == 0) {
     Point a = lastPen_, b = target;
     if (panel_.ClipSegment(a, b)) {
@@ -202,8 +204,10 @@ double PolylineSink::PatternLineTo(Point target) {
       dc_.MoveTo(target);
     }
     lastPen_ = target;
-    return length;
+    return 0;  // a solid line has no pattern to keep in step
   }
+  const double length = std::hypot(dx, dy);
+  if (length < 1) return length;
   const double w = std::max(dc_.CurrentPen().width, 1);
   const DashPattern pattern = PatternOf(trace_.LineStyle, w);
   double patternLength = 0;
@@ -321,11 +325,25 @@ bool UsableRecord(const LineContext& c, int64_t i) {
   return Usable(c.xs.Values()[i], c.panel.XAxis.Scaling) && Usable(c.ys.Values()[i], c.panel.YAxis.Scaling);
 }
 
+// The column summaries of a trace's X and Y fields, when the trace is drawn from them.
+struct TraceSummaries {
+  std::shared_ptr<const FieldSummary> x, y;
+};
+
+TraceSummaries SummariesFor(const LineContext& c, const RecordWindow& w) {
+  const SummaryUse& use = ColumnSummaryUse();
+  const int64_t columns = std::max(c.panel.FrameRect.right - c.panel.FrameRect.left, 1);
+  const int64_t shortest = std::min(c.xs.ValueCount(), c.ys.ValueCount());
+  if (!use.enabled || shortest < use.minimumValues || w.last - w.first + 1 < use.recordsPerColumn * columns) return {};
+  return {SummaryOf(c.xs), SummaryOf(c.ys)};
+}
+
 // Feeds the records of a line trace, mapped to device points, into the column reducer.
 class LineFeeder {
  public:
-  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer)
+  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer, TraceSummaries summaries = {})
       : reducer_(reducer),
+        summaries_(std::move(summaries)),
         mapX_(c.panel.XAxis, c.panel.FrameRect.left, c.panel.FrameRect.right),
         mapY_(c.panel.YAxis, c.panel.FrameRect.bottom, c.panel.FrameRect.top),
         x_(c.xs.Values()),
@@ -357,36 +375,63 @@ class LineFeeder {
   // are found by binary search, and only the column's first, lowest, highest and last
   // records are mapped. A column holding any unusable value goes record by record.
   void ByColumn(int64_t first, int64_t last) {
+    int64_t width = 1;  // records of the column before
     for (int64_t a = first; a <= last;) {
       const int column = mapX_.Map(x_[a] + nudge_);
-      const int64_t b = ColumnEnd(a, last, column);
+      const int64_t b = ColumnEnd(a, last, column, width);
       if (!FeedColumn(a, b)) PerRecord(a, b - 1);
+      width = b - a;
       a = b;
     }
   }
 
  private:
-  // One past the last record of [a, last] that maps to the column.
-  int64_t ColumnEnd(int64_t a, int64_t last, int column) const {
+  // One past the last record of [a, last] that maps to the column, which is likely about
+  // as wide as the one before it.
+  int64_t ColumnEnd(int64_t a, int64_t last, int column, int64_t likelyWidth) const {
     const double boundary = mapX_.Inverse(column + 0.5) - nudge_;
-    // Galloping from a: the column's end is near, so the search stays within the records
-    // the column's scan reads next instead of jumping about the whole field.
-    int64_t low = a, high = a + 1, step = 1;
-    while (high <= last && x_[high] < boundary) {
-      low = high;
-      step *= 2;
-      high = a + step;
+    // Galloping from where the column before puts the end, forward or back: the probes
+    // stay among the few records about the end (on evenly sampled data the first probe
+    // is next to it) instead of jumping about the field, each a miss of the cache.
+    int64_t low = a, high = std::min(a + std::max<int64_t>(likelyWidth, 1), last + 1);
+    if (high <= last && x_[high] < boundary) {
+      for (int64_t step = 1;; step *= 2) {
+        low = high;
+        high = low + step;
+        if (high > last) {
+          high = last + 1;
+          break;
+        }
+        if (!(x_[high] < boundary)) break;
+      }
+    } else {
+      for (int64_t step = 1; high - step > a; step *= 2) {
+        if (x_[high - step] < boundary) {
+          low = high - step;
+          break;
+        }
+        high -= step;
+      }
     }
-    int64_t b = std::lower_bound(x_ + low, x_ + std::min(high, last + 1), boundary) - x_;
+    int64_t b = std::lower_bound(x_ + low, x_ + high, boundary) - x_;
     // The search works in data units; the mapping decides.
     while (b <= last && mapX_.Map(x_[b] + nudge_) <= column) ++b;
     while (b > a + 1 && mapX_.Map(x_[b - 1] + nudge_) > column) --b;
     return std::max(b, a + 1);
   }
 
+  // The column's extremes from the summaries when there are both, else from its records:
+  // the same either way.
+  ColumnExtremes Extremes(int64_t a, int64_t b) const {
+    if (!summaries_.x || !summaries_.y) return FindColumnExtremes(x_, y_, a, b);
+    ColumnExtremes column = summaries_.y->Find(y_, a, b);
+    column.drawable = column.drawable && summaries_.x->Drawable(x_, a, b);
+    return column;
+  }
+
   // False when a value of the column cannot be shown.
   bool FeedColumn(int64_t a, int64_t b) {
-    const ColumnExtremes column = FindColumnExtremes(x_, y_, a, b);
+    const ColumnExtremes column = Extremes(a, b);
     const auto holdsZero = [](int scale, double lowest, double highest) {
       return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
     };
@@ -403,6 +448,7 @@ class LineFeeder {
   }
 
   ColumnReducer<PolylineSink>& reducer_;
+  TraceSummaries summaries_;
   AxisMapper mapX_, mapY_;
   const double* x_;
   const double* y_;
@@ -428,13 +474,12 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
   PolylineSink sink(c.panel, c.dc, t, c.scale.printer ? 256 : 8192,
                     std::max(2, DeviceUnits(c.scale.pointFactor * t.LineThickness)));
   ColumnReducer<PolylineSink> reducer(sink);
-  LineFeeder feeder(c, reducer);
   // Time is ascending; the gap test of GapSpan needs every record.
   const bool ascending = c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min;
   if (ascending && !t.GapSpan) {
-    feeder.ByColumn(w.first, w.last);
+    LineFeeder(c, reducer, SummariesFor(c, w)).ByColumn(w.first, w.last);
   } else {
-    feeder.PerRecord(w.first, w.last);
+    LineFeeder(c, reducer).PerRecord(w.first, w.last);
   }
   reducer.Break();
 }

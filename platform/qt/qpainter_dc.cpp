@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QLine>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 #include <array>
+#include <cmath>
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/qt_fonts.h"
@@ -305,6 +307,45 @@ void QPainterDC::OnRestoreDC(int levels) {
 // exactly on a sample point goes the way GDI's does (left and top in, right and bottom out).
 constexpr qreal kGdiSampleShift = 0.5 - 1.0 / 32;
 
+namespace {
+
+// The pixels that a disc of the given diameter lights about a point (the origin), in the
+// sample shift of wide lines, as runs along rows: QPainter's own ellipse drawn once on a
+// small image. A whole-pixel move of the point moves the same pixels.
+std::vector<QRect> DiscRuns(int diameter) {
+  const int margin = diameter / 2 + 2;
+  const int side = 2 * margin + 1;
+  QImage image(side, side, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setTransform(QTransform::fromTranslate(kGdiSampleShift, kGdiSampleShift));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const qreal radius = diameter / 2.0;
+    painter.drawEllipse(QRectF(margin - radius, margin - radius, diameter, diameter));
+  }
+  std::vector<QRect> runs;
+  const QRgb ink = QColor(Qt::black).rgb();
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side;) {
+      if (image.pixel(x, y) != ink) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < side && image.pixel(x, y) == ink) ++x;
+      runs.emplace_back(start - margin, y - margin, x - start, 1);
+    }
+  }
+  return runs;
+}
+
+// Wider pens than this keep QPainter's stroker.
+constexpr int kWidestDiscPen = 64;
+
+}  // namespace
+
 template <typename Draw>
 void QPainterDC::StrokeWithQt(Draw draw) {
   if (!IsActive()) return;
@@ -560,6 +601,57 @@ void QPainterDC::EndPath() {
   path_.reset();
 }
 
+// A wide solid pen with round ends and joins (GDI's wide pen as it comes) strokes the
+// union of its segments, each with flat ends, and a disc of its width at every point. On
+// an image Qt fills those (segments through its rasteriser, discs as runs of pixels) in a
+// small part of the time its stroker takes to outline the whole path and fill the outline,
+// for a dense trace overlaps itself in every column; the pixels are the same.
+bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
+  const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
+  const bool wholePixelMove = baseTransform_.type() <= QTransform::TxTranslate &&
+                              baseTransform_.dx() == std::round(baseTransform_.dx()) &&
+                              baseTransform_.dy() == std::round(baseTransform_.dy());
+  if (!style || !style->wide || !rasterDevice_ || !wholePixelMove || style->gaps ||
+      style->pen.style() != Qt::SolidLine || style->pen.capStyle() != Qt::RoundCap ||
+      style->pen.joinStyle() != Qt::RoundJoin || style->rop.mode != QPainter::CompositionMode_SourceOver ||
+      style->pen.width() > kWidestDiscPen) {
+    return false;
+  }
+  std::vector<QLine> segments;
+  std::vector<QPoint> points;
+  for (const QPolygonF& line : lines) {
+    const size_t segmentsBefore = segments.size();
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+      const QPoint from = line[i].toPoint(), to = line[i + 1].toPoint();
+      if (from != to) segments.emplace_back(from, to);
+    }
+    // A line of one point (or one point repeated) is left to QPainter's own rule.
+    if (segments.size() == segmentsBefore) return false;
+    for (const QPointF& p : line) {
+      if (points.empty() || points.back() != p.toPoint()) points.push_back(p.toPoint());
+    }
+  }
+  if (!IsActive()) return true;
+  QPen flat = style->pen;
+  flat.setCapStyle(Qt::FlatCap);
+  painter_->setWorldTransform(QTransform(baseTransform_).translate(kGdiSampleShift, kGdiSampleShift));
+  painter_->setBrush(Qt::NoBrush);
+  painter_->setPen(flat);
+  painter_->drawLines(segments.data(), static_cast<int>(segments.size()));
+  painter_->setWorldTransform(baseTransform_);
+  const std::vector<QRect> disc = DiscRuns(style->pen.width());
+  std::vector<QRect> runs;
+  runs.reserve(points.size() * disc.size());
+  for (const QPoint& p : points) {
+    for (const QRect& run : disc) runs.push_back(run.translated(p));
+  }
+  painter_->setPen(Qt::NoPen);
+  painter_->setBrush(style->color);
+  painter_->drawRects(runs.data(), static_cast<int>(runs.size()));
+  painter_->setBrush(Qt::NoBrush);
+  return true;
+}
+
 void QPainterDC::StrokePath() {
   if (BuildingPath()) return;
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
@@ -573,7 +665,7 @@ void QPainterDC::StrokePath() {
     std::vector<Figure> figures;
     for (const std::vector<Point>& line : lines) figures.push_back(Figure{line, false});
     StrokeFigures(figures);
-  } else {
+  } else if (!StrokeAsSegmentsAndDiscs(finishedPath_.toSubpathPolygons())) {
     StrokeWithQt([&] { painter_->drawPath(finishedPath_); });
   }
   finishedPath_.clear();

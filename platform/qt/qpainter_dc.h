@@ -75,6 +75,9 @@ class QPainterDC : public DeviceContext {
   void StrokeFigures(std::span<const Figure> figures);
   template <typename Draw>
   void StrokeWithQt(Draw draw);
+  // The subpaths as flat-ended segments and discs; false (nothing drawn) when the pen or
+  // the device does not allow it.
+  bool StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines);
   template <typename Draw>
   void Fill(const Brush& brush, bool withRop, Draw draw);
   QBrush ToQBrush(const Brush& brush) const;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 #include <QPrinter>
 #include <QWidget>
@@ -254,6 +255,59 @@ TEST(QPainterDC, WidePensCoverTheirWidthAndOnlyGeometricOnesAreDashed) {
     });
     EXPECT_EQ(InkBounds(image), c.ink) << c.name;
     for (int x = 10; x < 30; ++x) EXPECT_EQ(PixelAt(image, x, 12), kBlack) << c.name << " x " << x;
+  }
+}
+
+// A dense trace stroked as a path with a wide pen lights the pixels that Qt's own stroker
+// lights for it (round ends and joins, in the half-pixel shift of wide lines), with
+// clipping, several subpaths and a repeated point, but for a few along the edges (Qt's
+// rounding of its outline; flat ends alone would miss several per cent).
+TEST(QPainterDC, WidePathsLightWhatQtsStrokerLights) {
+  std::vector<Point> points;
+  uint32_t noise = 7;
+  for (int x = 5; x < 195; ++x) {
+    for (int k = 0; k < 4; ++k) {
+      noise = noise * 1664525u + 1013904223u;
+      points.push_back({x, 10 + static_cast<int>((noise >> 24) % 60)});
+    }
+  }
+  points.push_back(points.back());
+  for (const int width : {2, 3, 6}) {
+    const QImage ours = Draw(200, 80, [&](QPainterDC& dc) {
+      dc.SelectPen(Pen::Solid(kBlack, width));
+      dc.ExcludeClipRect({50, 0, 60, 80});
+      dc.BeginPath();
+      dc.MoveTo(points[0]);
+      for (size_t i = 1; i < points.size(); ++i) {
+        if (i == points.size() / 2) dc.MoveTo(points[i]);
+        dc.LineTo(points[i]);
+      }
+      dc.EndPath();
+      dc.StrokePath();
+    });
+    QImage qt(200, 80, QImage::Format_RGB32);
+    qt.fill(Qt::white);
+    {
+      QPainter painter(&qt);
+      painter.setClipRegion(QRegion(0, 0, 200, 80).subtracted(QRegion(50, 0, 10, 80)));
+      painter.setTransform(QTransform::fromTranslate(0.5 - 1.0 / 32, 0.5 - 1.0 / 32));
+      painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      QPainterPath path(QPointF(points[0].x, points[0].y));
+      for (size_t i = 1; i < points.size(); ++i) {
+        if (i == points.size() / 2) path.moveTo(points[i].x, points[i].y);
+        path.lineTo(points[i].x, points[i].y);
+      }
+      painter.drawPath(path);
+    }
+    int differing = 0, ink = 0;
+    for (int y = 0; y < qt.height(); ++y) {
+      for (int x = 0; x < qt.width(); ++x) {
+        differing += ours.pixel(x, y) != qt.pixel(x, y);
+        ink += PixelAt(qt, x, y) == kBlack;
+      }
+    }
+    EXPECT_GT(ink, 5000) << "width " << width;
+    EXPECT_LE(differing, ink / 200) << "width " << width;
   }
 }
 

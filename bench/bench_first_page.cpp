@@ -1,0 +1,127 @@
+// From a day of 128 Hz data in a whitespace text file (time in seconds and three
+// components) to its first page of three panels drawn on a 1920x1080 image, against
+// loading the same file alone; and the peak memory of each, in a child process that does
+// nothing else.
+//   first_page:             load, lay out (ranges from the data) and draw, against the load.
+//   first_page_peak_memory: the largest resident size of the same, against the load's.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/day_page.h"
+#include "bench/qt_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavlin::bench::kDayRecords;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void WriteDayText(const fs::path& path) {
+  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
+  std::string line;
+  char number[64];
+  for (int64_t r = 0; r < kDayRecords; ++r) {
+    // Seconds with the digits that 1/128 s needs.
+    line.assign(number, std::to_chars(number, number + sizeof number, tavlin::bench::DayPage::kStart + r / 128.0,
+                                      std::chars_format::fixed, 7)
+                            .ptr);
+    for (int component = 0; component < 3; ++component) {
+      const double value = tavlin::bench::DayComponent(r, component);
+      line.append(1, ' ').append(number,
+                                 std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 2).ptr);
+    }
+    line.append(1, '\n');
+    std::fwrite(line.data(), 1, line.size(), out.get());
+  }
+}
+
+fs::path DayText() { return tavlin::bench::GeneratedFile("day_128hz_seconds.txt", WriteDayText); }
+
+std::unique_ptr<tavlin::CTavlinData> LoadDay() {
+  auto data = tavlin::bench::LoadDataFile(DayText(), false);
+  data->Fields.front()->Type = 0;  // seconds: the time of the X axis
+  return data;
+}
+
+// The loaded file as a document's data, and its first page: a panel for each component.
+struct FirstPage {
+  tavlin::CTavlinDataset data;
+  tavlin::CTavlinPage page;
+
+  explicit FirstPage(std::unique_ptr<tavlin::CTavlinData> loaded) {
+    std::vector<std::string> components;
+    for (size_t k = 1; k < loaded->Fields.size(); ++k) components.push_back(loaded->Fields[k]->Name);
+    const std::string time = loaded->Fields.front()->Name;
+    data.Data.push_back(std::move(loaded));
+    tavlin::bench::AddStackedLinePanels(page, data, time, components, {1920, 1080});
+  }
+};
+
+// Loads the file and draws its first page on an image; the page, to free untimed.
+std::unique_ptr<FirstPage> LoadAndDraw() {
+  tavlin::bench::EnsureQtApplication();
+  auto first = std::make_unique<FirstPage>(LoadDay());
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  tavlin::QPainterDC dc(image);
+  first->page.DrawPage(dc, first->data, {1920, 1080});
+  return first;
+}
+
+void FirstPageOurs(benchmark::State& state) {
+  DayText();
+  tavlin::bench::TimeLoads(state, LoadAndDraw);
+}
+
+void FirstPageRef(benchmark::State& state) {
+  DayText();
+  tavlin::bench::TimeLoads(state, LoadDay);
+}
+
+// The largest resident size of a child that runs `work`, as "seconds" of one per GB, so
+// that the figure's ratio is the ratio of the sizes.
+template <typename Work>
+void PeakMemory(benchmark::State& state, Work work) {
+  DayText();
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("load failed");
+    state.SetIterationTime(static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e9);
+  }
+}
+
+void PeakMemoryOurs(benchmark::State& state) {
+  PeakMemory(state, [] { return LoadAndDraw()->data.Data.front()->RecordCount == kDayRecords; });
+}
+
+void PeakMemoryRef(benchmark::State& state) {
+  PeakMemory(state, [] { return LoadDay()->RecordCount == kDayRecords; });
+}
+
+}  // namespace
+
+// The children are forked before this process starts Qt.
+BENCHMARK(PeakMemoryOurs)
+    ->Name("first_page_peak_memory/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(PeakMemoryRef)->Name("first_page_peak_memory/ref")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(FirstPageOurs)->Name("first_page/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FirstPageRef)->Name("first_page/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
