@@ -19,6 +19,7 @@
 
 #include "app/app_settings.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/document_commands.h"
 #include "app/ui/tavlin_view.h"
 #include "platform/qt/qt_text.h"
 
@@ -127,6 +128,8 @@ void CMainFrame::CreateMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   newAction_ = AddCommand(file, tr("&New"), commands_.newDocument, QKeySequence::New);
   AddCommand(file, tr("&Open TAVLIN file..."), commands_.openDocument, QKeySequence::Open);
+  documentCommands_ = new DocumentCommands(*mdiArea_, this);
+  documentCommands_->AddFileCommands(*file);
   QMenu* fromUrl = file->addMenu(tr("New from URL"));
   AddCommand(fromUrl, tr("&THEMIS..."), commands_.themisDownload);
   urlAction_ = AddCommand(fromUrl, tr("SPASE or URL"), commands_.urlDownload);
@@ -141,9 +144,12 @@ void CMainFrame::CreateMenus() {
   connect(exit, &QAction::triggered, this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  documentCommands_->AddEditCommands(*edit);
   AddCommand(edit, tr("&Preferences"), commands_.preferences);
 
-  menuBar()->addMenu(tr("&View"))->setObjectName(QStringLiteral("viewMenu"));
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->setObjectName(QStringLiteral("viewMenu"));
+  documentCommands_->AddViewCommands(*view);
 
   QMenu* window = menuBar()->addMenu(tr("&Window"));
   connect(window->addAction(tr("&Cascade")), &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
@@ -351,6 +357,7 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
   // The document windows' menu names two items differently.
   newAction_->setText(window ? tr("&New TAVLIN document...") : tr("&New"));
   urlAction_->setText(window ? tr("Other") : tr("SPASE or URL"));
+  documentCommands_->UpdateEnabled();
   auto* child = qobject_cast<CChildFrame*>(window);
   if (child && child->document()) child->document()->ShowPathsInFrame();
   if (CTavlinView* view = ActiveView()) FollowView(*view);

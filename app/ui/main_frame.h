@@ -24,6 +24,7 @@ namespace tavlin {
 struct ApplicationSettings;
 class CChildFrame;
 class CTavlinView;
+class DocumentCommands;
 
 // What a document window shows and how it asks to close; made by the document host.
 struct DocumentWindowContent {
@@ -137,6 +138,7 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   QMenu* recentMenu_ = nullptr;
   QAction* newAction_ = nullptr;
   QAction* urlAction_ = nullptr;
+  DocumentCommands* documentCommands_ = nullptr;
   QRect restoredGeometry_;
 };
 

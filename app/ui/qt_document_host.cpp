@@ -1,9 +1,7 @@
 #include "app/ui/qt_document_host.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -141,15 +139,15 @@ bool QtDocumentHost::SaveModified(CTavlinDoc& document) {
   const PromptAnswer answer =
       prompter_.Ask("Save changes to " + document.GetTitle() + "?", PromptButtons::YesNoCancel, PromptIcon::Warning);
   if (answer == PromptAnswer::No) return true;
-  if (answer != PromptAnswer::Yes) return false;
-  std::string path = document.GetPathName();
-  if (path.empty() || !QFileInfo(ToQString(path)).dir().exists()) {
-    const QString chosen = QFileDialog::getSaveFileName(&frame_, QString(), ToQString(document.GetTitle()),
-                                                        QtFileFilter("Tavlin file (*.tvl)|*.tvl||"));
-    if (chosen.isEmpty()) return false;
-    path = chosen.toStdString();
-  }
-  return document.OnSaveDocument(path);
+  return answer == PromptAnswer::Yes && document.DoSave();
+}
+
+bool QtDocumentHost::ChooseSavePath(const std::string& proposed, std::string& chosen) {
+  const QString path = QFileDialog::getSaveFileName(&frame_, QString(), ToQString(proposed),
+                                                    QtFileFilter("Tavlin file (*.tvl)|*.tvl||"));
+  if (path.isEmpty()) return false;
+  chosen = path.toStdString();
+  return true;
 }
 
 std::unique_ptr<DocumentWindowContent> QtDocumentHost::WindowFor(std::unique_ptr<CTavlinDoc> document) {

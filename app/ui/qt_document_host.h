@@ -32,6 +32,7 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;
   bool ConvertCda(bool& deleteOld) override;
+  bool ChooseSavePath(const std::string& proposed, std::string& chosen) override;
   void UpdateAllViews() override;
 
   // DocumentWindowFactory

@@ -1,0 +1,93 @@
+#include "app/ui/document_commands.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "app/tavlin_doc.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/tavlin_view.h"
+
+namespace tavlin {
+
+DocumentCommands::DocumentCommands(QMdiArea& area, QObject* parent) : QObject(parent), area_(area) {}
+
+void DocumentCommands::AddFileCommands(QMenu& file) {
+  AddDocumentCommand(
+      file, tr("&Save"), [](CTavlinDoc& doc) { doc.DoSave(); }, QKeySequence::Save);
+  AddDocumentCommand(file, tr("Save &As..."), [](CTavlinDoc& doc) { doc.DoSaveAs(); });
+  file.addSeparator();
+  AddViewSlot(file, tr("&Print..."), &CTavlinView::OnFilePrint, QKeySequence::Print);
+  AddViewSlot(file, tr("Print Pre&view"), &CTavlinView::OnFilePrintPreview);
+  AddViewSlot(file, tr("Export &Meta File..."), &CTavlinView::OnFileExportMetafile);
+  QAction* close = file.addAction(tr("&Close"));
+  connect(close, &QAction::triggered, &area_, &QMdiArea::closeActiveSubWindow);
+  actions_.push_back(close);
+  file.addSeparator();
+}
+
+void DocumentCommands::AddEditCommands(QMenu& edit) {
+  QAction* copy = AddViewSlot(edit, tr("&Copy (as EMF)"), &CTavlinView::OnEditCopy, QKeySequence::Copy);
+  copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+  edit.addSeparator();
+}
+
+void DocumentCommands::AddViewCommands(QMenu& view) {
+  AddViewSlot(view, tr("&Next Page"), &CTavlinView::OnNextPage, QKeySequence(Qt::Key_PageDown));
+  AddViewSlot(view, tr("&Previous Page"), &CTavlinView::OnPreviousPage, QKeySequence(Qt::Key_PageUp));
+  AddViewSlot(view, tr("Next Sheet"), &CTavlinView::OnNextSheet, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+  AddViewSlot(view, tr("Previous Sheet"), &CTavlinView::OnPreviousSheet, QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+  AddViewSlot(view, tr("Scroll &Forward"), &CTavlinView::OnScrollForward, QKeySequence(Qt::Key_Right));
+  AddViewSlot(view, tr("Scroll &Backward"), &CTavlinView::OnScrollBackward, QKeySequence(Qt::Key_Left));
+  AddViewSlot(view, tr("&Expand"), &CTavlinView::OnExpand, QKeySequence(Qt::Key_Tab));
+  AddViewSlot(view, tr("Re&duce"), &CTavlinView::OnReduce, QKeySequence(Qt::Key_Backspace));
+  AddViewSlot(view, tr("&Increase"), &CTavlinView::OnIncrease, QKeySequence(Qt::Key_Up));
+  AddViewSlot(view, tr("&Decrease"), &CTavlinView::OnDecrease, QKeySequence(Qt::Key_Down));
+  QMenu* layout = view.addMenu(tr("&Layout"));
+  AddViewSlot(*layout, tr("&1 Up"), &CTavlinView::OnLayout1Up);
+  AddViewSlot(*layout, tr("&2 Up"), &CTavlinView::OnLayout2Up);
+  AddViewSlot(*layout, tr("&4 Up"), &CTavlinView::OnLayout4Up);
+  view.addSeparator();
+}
+
+void DocumentCommands::UpdateEnabled() {
+  const bool active = area_.activeSubWindow() != nullptr;
+  for (QAction* action : actions_) action->setEnabled(active);
+}
+
+QAction* DocumentCommands::AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key) {
+  QAction* action = menu.addAction(text);
+  if (!key.isEmpty()) action->setShortcut(key);
+  connect(action, &QAction::triggered, this, [this, slot] {
+    if (CTavlinView* view = ActiveView()) (view->*slot)();
+  });
+  action->setEnabled(false);
+  actions_.push_back(action);
+  return action;
+}
+
+QAction* DocumentCommands::AddDocumentCommand(QMenu& menu, const QString& text,
+                                              const std::function<void(CTavlinDoc&)>& command,
+                                              const QKeySequence& key) {
+  QAction* action = menu.addAction(text);
+  if (!key.isEmpty()) action->setShortcut(key);
+  connect(action, &QAction::triggered, this, [this, command] {
+    if (CTavlinDoc* doc = ActiveDocument()) command(*doc);
+  });
+  action->setEnabled(false);
+  actions_.push_back(action);
+  return action;
+}
+
+CTavlinView* DocumentCommands::ActiveView() const {
+  QMdiSubWindow* active = area_.activeSubWindow();
+  return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
+}
+
+CTavlinDoc* DocumentCommands::ActiveDocument() const {
+  auto* child = qobject_cast<CChildFrame*>(area_.activeSubWindow());
+  return child ? child->document() : nullptr;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,43 @@
+#pragma once
+// The commands of a document window that the main road needs: save, print, export, copy,
+// paging and the pages per view. Each acts on the active document window and is enabled
+// only while there is one; the frame adds them to its menus.
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMdiArea;
+
+namespace tavlin {
+
+class CTavlinDoc;
+class CTavlinView;
+
+class DocumentCommands : public QObject {
+  Q_OBJECT
+ public:
+  explicit DocumentCommands(QMdiArea& area, QObject* parent = nullptr);
+
+  void AddFileCommands(QMenu& file);
+  void AddEditCommands(QMenu& edit);
+  void AddViewCommands(QMenu& view);
+  // Enables the commands when a document window is active.
+  void UpdateEnabled();
+
+ private:
+  using ViewSlot = void (CTavlinView::*)();
+  QAction* AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key = {});
+  QAction* AddDocumentCommand(QMenu& menu, const QString& text, const std::function<void(CTavlinDoc&)>& command,
+                              const QKeySequence& key = {});
+  CTavlinView* ActiveView() const;
+  CTavlinDoc* ActiveDocument() const;
+
+  QMdiArea& area_;
+  std::vector<QAction*> actions_;
+};
+
+}  // namespace tavlin
