@@ -74,7 +74,10 @@ std::string_view RVNTypeName(RVNColumnType type) {
 
 int RVNColumnWidth(RVNColumnType type, int requested_width) {
   switch (type) {
-    case RVNColumnType::kAlphanumeric: return std::max(requested_width, 0) + 4 - std::max(requested_width, 0) % 4;
+    case RVNColumnType::kAlphanumeric: {
+      const int width = std::clamp(requested_width, 0, static_cast<int>(kMaxRecordBytes));
+      return width + 4 - width % 4;
+    }
     case RVNColumnType::kDouble:
     case RVNColumnType::kTime: return 8;
     case RVNColumnType::kReal:
