@@ -86,6 +86,7 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
 }
 
 UniqueFd CRVNDataFlow::RunBluePrintWithHostInput() {
+  IgnoreBrokenPipeSignal();  // the host's writes into a chain that ended must fail, not kill it
   ResetRun();
   std::string error;
   std::optional<PipeEnds> first = CreatePipe(&error);

@@ -153,6 +153,17 @@ TEST(Runner, MissingExecutableIsReportedAndTheNextFittingStillStarts) {
   EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
 
+TEST(Runner, OneFittingReadsTheHostPipeAndWritesNoPipe) {
+  Chain chain;
+  chain.flow.AddFitting("alone", "/no/such/folder/alone", "", true);
+  chain.Run(1);
+  ASSERT_EQ(chain.prompter.texts().size(), 1u);
+  EXPECT_NE(chain.prompter.texts()[0].find("Using the command: alone  _DATAIN=3 _DATAOUT=-1 _MSGLOG=2 "),
+            std::string::npos)
+      << chain.prompter.texts()[0];
+  EXPECT_EQ(chain.flow.run_state(), RVNRunState::kIdle);  // nothing started
+}
+
 TEST(Runner, FittingThatExitsEarlyDoesNotTakeTheHostWithIt) {
   Chain chain;
   chain.AddFake("exit_early");
