@@ -40,6 +40,7 @@ struct LayoutScale {
   double ppp = 1;     // device units per point
   double f = 1;       // the same divided by PageUp
   double s = 1;       // screen scale of the layout
+  double text = 1;    // the scale of text heights: s, and PageUp with MaintainReadability on paper too
   double sPanel = 1;  // screen scale of fixed sizes: page height over VERTRES unless printing
   bool screen = true;
   bool output = false;  // printing, laid out for output or exporting
@@ -181,11 +182,14 @@ void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& 
   k.sPanel = dc.IsPrinting() ? 1.0 : OverVertRes(dc, view.pageExtent.cy);
   k.output = dc.IsPrinting() || forOutput || view.exporting;
   k.sp = CeilUnits(k.f * o.IntraPanelSpacing * k.s);
+  // The panels draw their texts PageUp times larger with MaintainReadability on every
+  // device; on paper the screen scale does not say so, so the room for them must.
+  k.text = k.screen ? k.s : k.s * ReadabilityFactor(o);
 
-  const int numberHeight = std::max(1, CeilUnits(k.f * o.NumberFontHeight * k.s));
-  const int labelHeight = std::max(1, CeilUnits(o.LabelFontHeight * k.f * k.s));
+  const int numberHeight = std::max(1, CeilUnits(k.f * o.NumberFontHeight * k.text));
+  const int labelHeight = std::max(1, CeilUnits(o.LabelFontHeight * k.f * k.text));
   const int tableHeight = CeilUnits((static_cast<double>(page.Variables.size()) + 0.5) * 1.25 * numberHeight +
-                                    o.LabelFontHeight * k.s * k.f);
+                                    o.LabelFontHeight * k.text * k.f);
 
   int rows = 1, columns = 1;
   for (const auto& panel : page.Panels) {
@@ -215,7 +219,7 @@ void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& 
     for (size_t i = 0; i < page.Panels.size(); ++i) {
       const CTavlinPanel& panel = *page.Panels[i];
       if (!StandsAlone(panel) || ColumnOf(panel) != column) continue;
-      labelWidth = std::max(labelWidth, panel.LeftMarginWidth(k.f, k.s, pageUp));
+      labelWidth = std::max(labelWidth, panel.LeftMarginWidth(k.f, k.text, pageUp));
       weightSum += weights[i];
     }
     int runningTop = top0;

@@ -102,9 +102,9 @@ Rect SheetFrame(const DeviceContext& dc, const SheetRequest& request) {
   return {0, 0, request.view.client.cx, request.view.client.cy};
 }
 
-std::vector<Point> PageOrigins(int pagesPerView, const Rect& frame, const PageMeasures& measures) {
+std::vector<Point> PageOrigins(int pagesPerView, const Rect& frame, Size pageExtent) {
   const int halfWidth = frame.Width() / 2;
-  const int lowerRow = (frame.Height() - measures.marginTop - measures.title) / 2;
+  const int lowerRow = pageExtent.cy;
   if (pagesPerView == 2) return {{0, 0}, {halfWidth, 0}};
   if (pagesPerView == 4) return {{0, 0}, {halfWidth, 0}, {0, lowerRow}, {halfWidth, lowerRow}};
   return {{0, 0}};
@@ -125,7 +125,7 @@ DrawingNotes DrawSheet(DeviceContext& dc, CTavlinPage& page, const CTavlinDatase
 
   DeferredPrompter deferred;
   bool complete = DrawOnePage(dc, page, data, request, measures.printedGutterShift);
-  const std::vector<Point> origins = PageOrigins(PagesPerView(o), frame, measures);
+  const std::vector<Point> origins = PageOrigins(PagesPerView(o), frame, request.view.pageExtent);
   if (origins.size() > 1) {
     PageCopy following(page, data, deferred);
     for (size_t i = 1; i < origins.size(); ++i) {

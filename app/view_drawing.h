@@ -47,9 +47,10 @@ class DeferredPrompter : public Prompter {
 
 // The sheet's area: the output rectangle when printing or exporting, else the client area.
 Rect SheetFrame(const DeviceContext& dc, const SheetRequest& request);
-// Where the further pages of a sheet go, relative to the first: (W/2, 0), then the lower
-// row at half the height below the title strip.
-std::vector<Point> PageOrigins(int pagesPerView, const Rect& frame, const PageMeasures& measures);
+// Where the further pages of a sheet go, relative to the first: half the sheet's width
+// to the right, and the lower row one page height down, so that it ends where the
+// footer and the bottom margin begin.
+std::vector<Point> PageOrigins(int pagesPerView, const Rect& frame, Size pageExtent);
 // The page background colour; the transparent sentinel shows white.
 COLORREF SheetBackground(const CTavlinOptions& options);
 

@@ -20,7 +20,7 @@ class QTreeWidgetItem;
 namespace tavlin {
 
 // The panel tree with its buttons, Row and Column, and the variables list with its
-// buttons: the part that both layout dialogs share.
+// buttons: the widgets that both layout dialogs share.
 class LayoutPanelsBox : public QWidget {
   Q_OBJECT
  public:

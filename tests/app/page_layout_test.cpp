@@ -15,18 +15,7 @@ using test::SeriesShape;
 DeviceCaps Screen96() { return DeviceCaps{}; }  // 1920 x 1080 at 96 dpi
 
 // Letter paper at 600 dpi (8 x 11 inches printable).
-DeviceCaps Printer600() {
-  DeviceCaps caps;
-  caps.technology = DT_RASPRINTER;
-  caps.horzRes = 4800;
-  caps.vertRes = 6600;
-  caps.horzSize = 203;
-  caps.vertSize = 279;
-  caps.logPixelsX = caps.logPixelsY = 600;
-  caps.bitsPixel = 1;
-  caps.printing = true;
-  return caps;
-}
+DeviceCaps Printer600() { return test::Printer600({4800, 6600}, {203, 279}, true); }
 
 struct LayoutFixture : ::testing::Test {
   PageDocument doc;

@@ -131,13 +131,25 @@ TEST(ViewportDCTest, MovesDrawingAndClipButNotTheCaller) {
 }
 
 TEST(PageOriginsTest, FurtherPagesSitBesideAndBelowTheFirst) {
-  PageMeasures measures;
-  measures.title = 40;
-  measures.marginTop = 10;
   const Rect frame{0, 0, 1000, 850};
-  EXPECT_EQ(PageOrigins(1, frame, measures), (std::vector<Point>{{0, 0}}));
-  EXPECT_EQ(PageOrigins(2, frame, measures), (std::vector<Point>{{0, 0}, {500, 0}}));
-  EXPECT_EQ(PageOrigins(4, frame, measures), (std::vector<Point>{{0, 0}, {500, 0}, {0, 400}, {500, 400}}));
+  const Size extent{500, 380};  // (850 - title, margins and footer 90) / 2
+  EXPECT_EQ(PageOrigins(1, frame, extent), (std::vector<Point>{{0, 0}}));
+  EXPECT_EQ(PageOrigins(2, frame, extent), (std::vector<Point>{{0, 0}, {500, 0}}));
+  EXPECT_EQ(PageOrigins(4, frame, extent), (std::vector<Point>{{0, 0}, {500, 0}, {0, 380}, {500, 380}}));
+}
+
+// The lower row of a 4-up sheet, with its variable table, ends above the footer strip.
+TEST_F(DrawingFixture, LowerRowEndsAboveTheFooter) {
+  doc.page.Options.ShowFooter = 1;
+  doc.page.Options.FooterFontHeight = 30;
+  for (int i = 0; i < 2; ++i) doc.page.AddVariableCopy(nullptr);
+  Draw(4);
+  const PageMeasures measures = MeasurePage(dc, doc.page.Options, request.view);
+  const std::vector<Point> origins = PageOrigins(4, SheetFrame(dc, request), request.view.pageExtent);
+  const int pageBottom = origins[2].y + measures.title + measures.marginTop + request.view.pageExtent.cy;
+  EXPECT_LE(pageBottom, request.view.client.cy - measures.footer);
+  const CTavlinPanel& lowest = *doc.page.Panels.back();
+  EXPECT_LT(origins[2].y + lowest.BoundsRect.bottom + lowest.XLabelHeight, pageBottom);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ class PageDocument : public ViewDocument {
   }
 };
 
+// A 600-dpi printer page of the given size in device units and millimetres; `printing`
+// for a printer being printed on, false for a printer as a metafile's reference.
+inline DeviceCaps Printer600(Size page, Size millimetres, bool printing) {
+  DeviceCaps caps;
+  caps.technology = DT_RASPRINTER;
+  caps.horzRes = page.cx;
+  caps.vertRes = page.cy;
+  caps.horzSize = millimetres.cx;
+  caps.vertSize = millimetres.cy;
+  caps.logPixelsX = caps.logPixelsY = 600;
+  caps.bitsPixel = printing ? 1 : 24;
+  caps.printing = printing;
+  return caps;
+}
+
 // 2008-03-01T00:00:00 in seconds since 1966-01-01 (Python: (datetime(2008,3,1) -
 // datetime(1966,1,1)).total_seconds()).
 constexpr double kMarch2008 = 1330560000.0;

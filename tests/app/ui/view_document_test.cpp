@@ -88,6 +88,7 @@ TEST_F(ExampleDocument, PagesForwardShowsTwoAndFourUpAndPrints) {
   EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+" + QString::number(pages.SheetCount()) + "\n")));
   EXPECT_GT(pages.SheetCount(), 1);
   EXPECT_EQ(first.XAxis.Min, shown);
+  if (const char* folder = std::getenv("TAVLIN_SCREENSHOTS")) fs::copy_file(pdf, fs::path(folder) / "print-4up.pdf");
 }
 
 }  // namespace
