@@ -511,6 +511,12 @@ void CRVNStream::CopyFromSources() {
 // Values
 // ---------------------------------------------------------------------------------------
 
+// A column added after the record was made has no place in it until the header is written.
+bool CRVNStream::InRecord(size_t column) const {
+  return column < columns_.size() && columns_[column].width > 0 &&
+         columns_[column].start_byte + static_cast<size_t>(columns_[column].width) <= record_.size();
+}
+
 int CRVNStream::FindColumn(std::string_view name) const {
   for (size_t k = 0; k < columns_.size(); ++k) {
     if (columns_[k].name == name) return static_cast<int>(k);
@@ -519,7 +525,7 @@ int CRVNStream::FindColumn(std::string_view name) const {
 }
 
 bool CRVNStream::SetValue(size_t column, double value) {
-  if (column >= columns_.size() || record_.size() < total_length_ || record_.empty()) return false;
+  if (!InRecord(column)) return false;
   const CRVNColumn& c = columns_[column];
   unsigned char* at = record_.data() + c.start_byte;
   switch (c.type) {
@@ -534,7 +540,7 @@ bool CRVNStream::SetValue(size_t column, double value) {
 }
 
 bool CRVNStream::SetText(size_t column, std::string_view text) {
-  if (column >= columns_.size() || record_.empty()) return false;
+  if (!InRecord(column)) return false;
   const CRVNColumn& c = columns_[column];
   if (IsNumeric(c.type)) {
     const double value =
@@ -558,7 +564,7 @@ bool CRVNStream::SetMissing(size_t column) {
 }
 
 double CRVNStream::GetValue(size_t column) const {
-  if (column >= columns_.size() || record_.empty()) return kRVNMissingValue;
+  if (!InRecord(column)) return kRVNMissingValue;
   const CRVNColumn& c = columns_[column];
   const unsigned char* at = record_.data() + c.start_byte;
   switch (c.type) {
@@ -573,7 +579,7 @@ double CRVNStream::GetValue(size_t column) const {
 }
 
 std::string CRVNStream::GetText(size_t column) const {
-  if (column >= columns_.size() || record_.empty()) return std::string(kRVNMissingText);
+  if (!InRecord(column)) return std::string(kRVNMissingText);
   const CRVNColumn& c = columns_[column];
   switch (c.type) {
     case RVNColumnType::kDouble:
@@ -595,9 +601,7 @@ bool CRVNStream::ColumnIsMissing(const CRVNColumn& c) const {
   }
 }
 
-bool CRVNStream::IsMissing(size_t column) const {
-  return column >= columns_.size() || record_.empty() || ColumnIsMissing(columns_[column]);
-}
+bool CRVNStream::IsMissing(size_t column) const { return !InRecord(column) || ColumnIsMissing(columns_[column]); }
 
 bool CRVNStream::SetValue(std::string_view name, double value) {
   const int column = FindColumn(name);

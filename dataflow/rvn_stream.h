@@ -153,6 +153,7 @@ class CRVNStream {
   void AllocateRecord();
   void CopyFromSources();
   bool ColumnIsMissing(const CRVNColumn& column) const;
+  bool InRecord(size_t column) const;
   void CloseInput();
   void CloseOutput();
   int OpenArgumentFile(const std::string& value, bool for_writing);

@@ -197,6 +197,12 @@ TEST(StreamProtocol, RecordsBeforeTheHeaderFail) {
   CRVNStream stream;
   stream.AddColumn("BX", "", "", "DOUBLE", 8, 0);
   EXPECT_FALSE(stream.WriteRecord());
+  EXPECT_FALSE(stream.SetValue("BX", 1.0));  // no record to hold it yet
+  EXPECT_TRUE(stream.WriteHeader());
+  stream.AddColumn("BY", "", "", "DOUBLE", 8, 0);
+  EXPECT_FALSE(stream.SetText("BY", "2"));  // added after the record was made
+  EXPECT_TRUE(stream.IsMissing("BY"));
+  EXPECT_TRUE(stream.SetValue("BX", 1.0));
 }
 
 TEST(StreamProtocol, DroppedColumnIsNeitherAnnouncedNorSent) {
