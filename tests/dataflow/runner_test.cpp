@@ -220,6 +220,15 @@ TEST(Runner, EditModeRewritesTheFittingsArguments) {
     EXPECT_EQ(chain.flow.edit_header().front(), "COLUMN=BX");
     EXPECT_EQ(chain.flow.edit_header().size(), 8u);
     EXPECT_TRUE(chain.flow.processes().empty());
+
+    // The capture fitting passes in edit mode too: its line comes back, no file is written.
+    chain.AddCapture();
+    chain.flow.edit_blue_print() = {"Tavlin"};
+    EXPECT_EQ(chain.flow.EditFitting(2, 30s, nullptr), RVNEditResult::kEdited);
+    EXPECT_EQ(chain.flow.edit_blue_print().back(), "write_flatfile OUTFILE=" + chain.outfile + " OVERWRITE=YES");
+    EXPECT_EQ(chain.flow.edit_blue_print().size(), 4u);
+    EXPECT_EQ(chain.flow.BluePrintFitting(1).arguments, "COLUMN=BX FACTOR=6");  // passive: unchanged
+    EXPECT_FALSE(flatfile_exists(chain.outfile));
   }
   EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
