@@ -1,0 +1,76 @@
+#include "dataflow/fittings/fitting.h"
+
+#include <unistd.h>
+
+#include "core/strutil/strutil.h"
+
+namespace tavlin::fitting {
+
+Fitting::Fitting(std::string name, int argc, char** argv) : name_(std::move(name)) {
+  std::string command_line;
+  for (int k = 1; k < argc; ++k) command_line += std::string(argv[k]) + " ";
+  stream_.ParseArguments(command_line);
+  for (const std::string& item : stream_.arguments()) {
+    argument_text_ += (argument_text_.empty() ? "" : " ") + item;
+  }
+}
+
+std::optional<std::string> Fitting::Argument(std::string_view key) const {
+  for (const std::string& item : stream_.arguments()) {
+    const size_t equals = item.find('=');
+    if (equals == std::string::npos) continue;
+    std::string item_key = item.substr(0, equals);
+    std::string value = item.substr(equals + 1);
+    TrimText(item_key);
+    TrimText(value);
+    StripQuotes(value, kDoubleQuote);
+    if (item_key.size() == key.size() && starts_with_ignoring_case(item_key, key)) return value;
+  }
+  return std::nullopt;
+}
+
+std::string Fitting::ArgumentText() const { return argument_text_; }
+
+void Fitting::Log(std::string_view text) const {
+  const int fd = stream_.message_log() >= 0 ? stream_.message_log() : 2;
+  const std::string line = name_ + ": " + std::string(text) + "\n";
+  if (::write(fd, line.data(), line.size()) < 0) return;
+}
+
+bool Fitting::ReadHeader() {
+  if (stream_.input_handle() < 0) return true;
+  if (stream_.ReadHeader()) return true;
+  Log("cannot read the header: " + stream_.error());
+  return false;
+}
+
+bool Fitting::WriteHeader() {
+  stream_.AddBluePrintLine(name_ + " " + argument_text_);
+  if (stream_.WriteHeader()) return true;
+  Log("cannot write the header: " + stream_.error());
+  return false;
+}
+
+bool Fitting::PassRecords(const std::function<void(CRVNStream&)>& change) {
+  if (stream_.run_mode() != kRunActive || stream_.input_handle() < 0) return true;
+  for (;;) {
+    switch (stream_.ReadRecord()) {
+      case CRVNStream::ReadResult::kEnd: return true;
+      case CRVNStream::ReadResult::kFailed: Log("cannot read a record: " + stream_.error()); return false;
+      case CRVNStream::ReadResult::kRecord: break;
+    }
+    if (change) change(stream_);
+    if (stream_.output_handle() >= 0 && stream_.output_record_length() > 0 && !stream_.WriteRecord()) {
+      Log("cannot write a record: " + stream_.error());
+      return false;
+    }
+  }
+}
+
+int Fitting::Run(const std::function<void(CRVNStream&)>& change) {
+  if (!ReadHeader() || !WriteHeader()) return 1;
+  const bool passed = PassRecords(change);
+  return stream_.EndData() && passed ? 0 : 1;
+}
+
+}  // namespace tavlin::fitting

@@ -1,0 +1,232 @@
+// The fitting catalogue and the blue print of CRVNDataFlow, with its ".bp" files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/strutil/strutil.h"
+#include "dataflow/rvn_dataflow.h"
+#include "platform/prompts.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sub-folders deeper than this are not scanned (a link back up would never end).
+constexpr int kMaxScanDepth = 16;
+
+std::string LastPathComponent(const std::string& path) {
+  size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsExecutableFile(const fs::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_regular_file(error) && ::access(entry.path().c_str(), X_OK) == 0;
+}
+
+std::string FittingName(const std::string& file_name) {
+  const size_t dot = file_name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? file_name : file_name.substr(0, dot);
+}
+
+// The entries of a folder sorted by name, so that a scan lists them the same every time.
+std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  return entries;
+}
+
+}  // namespace
+
+std::string UserFittingFolder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && *data_home) return (fs::path(data_home) / "tavlin" / "fittings").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home ? home : "") / ".local" / "share" / "tavlin" / "fittings").string();
+}
+
+std::string ProgramFittingFolder() {
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string("fittings") : (executable.parent_path() / "fittings").string();
+}
+
+std::string DefaultFittingPathList() { return UserFittingFolder() + ";" + ProgramFittingFolder() + ";"; }
+
+CRVNDataFlow::CRVNDataFlow(Prompter& prompter) : prompter_(prompter) {}
+
+CRVNDataFlow::~CRVNDataFlow() = default;
+
+// ---------------------------------------------------------------------------------------
+// Catalogue
+// ---------------------------------------------------------------------------------------
+
+void CRVNDataFlow::ClearCatalogue() {
+  categories_.clear();
+  uncategorised_.clear();
+  all_fittings_.clear();
+}
+
+void CRVNDataFlow::ScanCatalogue(const std::vector<std::string>& paths) {
+  ClearCatalogue();
+  for (const std::string& path : paths) ScanFolder(path, 0);
+}
+
+void CRVNDataFlow::ScanFolder(const std::string& path, int depth) {
+  if (path.empty() || depth > kMaxScanDepth) return;
+  CRVNCategory* category = nullptr;
+  std::string folder = path;
+  if (path.back() == '*') {
+    folder = fs::path(path).parent_path().string();
+  } else {
+    auto created = std::make_unique<CRVNCategory>();
+    created->name = LastPathComponent(path);
+    category = created.get();
+    categories_.push_back(std::move(created));
+  }
+  for (const fs::directory_entry& entry : SortedEntries(folder.empty() ? "." : folder)) {
+    std::error_code error;
+    if (entry.is_directory(error)) {
+      ScanFolder(entry.path().string(), depth + 1);
+    } else if (IsExecutableFile(entry)) {
+      auto fitting = std::make_unique<CRVNFitting>();
+      fitting->name = FittingName(entry.path().filename().string());
+      fitting->executable = entry.path().string();
+      all_fittings_.push_back(fitting.get());
+      (category ? category->fittings : uncategorised_).push_back(std::move(fitting));
+    }
+  }
+}
+
+const CRVNFitting* CRVNDataFlow::FindFitting(std::string_view name) const {
+  for (const auto& category : categories_) {
+    for (const auto& fitting : category->fittings) {
+      if (fitting->name == name) return fitting.get();
+    }
+  }
+  for (const auto& fitting : uncategorised_) {
+    if (fitting->name == name) return fitting.get();
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Blue print
+// ---------------------------------------------------------------------------------------
+
+bool CRVNDataFlow::AddFitting(std::string_view name, std::string_view executable, std::string_view arguments,
+                              bool mark_modified) {
+  auto fitting = std::make_unique<CRVNFitting>();
+  fitting->name = std::string(name);
+  fitting->executable = std::string(executable);
+  fitting->arguments = std::string(arguments);
+  blue_print_.push_back(std::move(fitting));
+  if (mark_modified) modified_ = true;
+  return true;
+}
+
+void CRVNDataFlow::AddCopyOfFitting(const CRVNFitting& fitting, bool mark_modified) {
+  AddFitting(fitting.name, fitting.executable, fitting.arguments, mark_modified);
+}
+
+int CRVNDataFlow::RemoveFitting(size_t index) {
+  if (index >= blue_print_.size()) return static_cast<int>(blue_print_.size());
+  blue_print_.erase(blue_print_.begin() + static_cast<std::ptrdiff_t>(index));
+  return 0;
+}
+
+int CRVNDataFlow::MoveUp(size_t index) {
+  if (index == 0 || index >= blue_print_.size()) return static_cast<int>(blue_print_.size());
+  std::swap(blue_print_[index], blue_print_[index - 1]);
+  return 0;
+}
+
+int CRVNDataFlow::MoveDown(size_t index) {
+  if (index + 1 >= blue_print_.size()) return static_cast<int>(blue_print_.size());
+  std::swap(blue_print_[index], blue_print_[index + 1]);
+  return 0;
+}
+
+void CRVNDataFlow::Clear() {
+  ClearCatalogue();
+  blue_print_.clear();
+  modified_ = false;
+}
+
+void CRVNDataFlow::WriteBluePrintLines(std::ostream& out) const {
+  for (const auto& fitting : blue_print_) out << fitting->name << ' ' << fitting->arguments << "\r\n";
+}
+
+void CRVNDataFlow::ReadBluePrintLines(std::istream& in) {
+  constexpr size_t kMaxLine = 1 << 16;
+  while (std::optional<std::string> read = read_bounded_line(in, kMaxLine)) {
+    std::string line = *read;
+    TrimText(line);
+    if (line.empty()) continue;
+    const size_t blank = line.find(' ');
+    const std::string name = line.substr(0, blank);
+    std::string arguments = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    TrimText(arguments);
+    const CRVNFitting* found = FindFitting(name);
+    if (!found) {
+      prompter_.Error("Unable to locate fitting: " + name + "\nFitting was not added to blue print.");
+      continue;
+    }
+    AddFitting(found->name, found->executable, arguments, false);
+  }
+}
+
+bool CRVNDataFlow::LoadBluePrint(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    prompter_.Error("Unable to open file:\n\t" + path + "\n for reading.");
+    return false;
+  }
+  if (!blue_print_.empty()) {
+    if (prompter_.AskYesNo("Merge with current current blue print?")) {
+      modified_ = true;
+    } else {
+      blue_print_.clear();
+      modified_ = false;
+    }
+  }
+  blue_print_path_ = path;
+  ReadBluePrintLines(in);
+  return true;
+}
+
+bool CRVNDataFlow::SaveBluePrint(const std::string& path) {
+  const fs::path target(path);
+  std::string pattern = (target.parent_path() / (".bp-XXXXXX")).string();
+  if (target.parent_path().empty()) pattern = ".bp-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  bool written = fd >= 0;
+  if (written) {
+    ::fchmod(fd, 0644);  // as an ordinary new file, not mkstemp's owner-only mode
+    ::close(fd);
+    std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
+    WriteBluePrintLines(out);
+    out.close();
+    std::error_code error;
+    written = out.good();
+    if (written) fs::rename(pattern, target, error);
+    written = written && !error;
+    if (!written) fs::remove(pattern, error);
+  }
+  if (!written) prompter_.Error("Unable to open file:\n\t" + path + "\n for writing.");
+  return written;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,125 @@
+#pragma once
+// The data side and the runner of the data flow: the catalogue of fitting programs found
+// in the fitting folders, the blue print (the fittings to chain, each with its arguments)
+// with its ".bp" files, and the runner that starts a blue print as a chain of processes
+// connected by pipes, polls, reaps and terminates them, and exchanges blue print and
+// header with one fitting in edit mode.
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace tavlin {
+
+class Prompter;
+class Progress;
+
+struct CRVNFitting {
+  std::string name;        // file name without its extension
+  std::string executable;  // full path
+  std::string arguments;
+};
+
+struct CRVNCategory {
+  std::string name;  // the folder's last path component
+  std::vector<std::unique_ptr<CRVNFitting>> fittings;
+};
+
+struct CRVNProcess {
+  ChildProcess child;
+  std::string fitting_name;
+  bool running = true;  // cleared once terminated
+};
+
+enum class RVNRunState { kIdle = 0, kRunning = 1, kFinished = 2 };
+enum class RVNPipeKind { kChained, kLast };
+enum class RVNEditResult { kEdited, kFailed, kCancelled, kTimedOut };
+
+// The fitting folders by default: the user's own (under the data folder) and the
+// program's "fittings" folder beside its executable, ";"-separated.
+std::string DefaultFittingPathList();
+// "$XDG_DATA_HOME/tavlin/fittings", else "~/.local/share/tavlin/fittings".
+std::string UserFittingFolder();
+// "<folder of the running executable>/fittings".
+std::string ProgramFittingFolder();
+
+class CRVNDataFlow {
+ public:
+  explicit CRVNDataFlow(Prompter& prompter);
+  ~CRVNDataFlow();
+  CRVNDataFlow(const CRVNDataFlow&) = delete;
+  CRVNDataFlow& operator=(const CRVNDataFlow&) = delete;
+
+  // Catalogue ---------------------------------------------------------------------------
+  void ScanCatalogue(const std::vector<std::string>& paths);
+  const std::vector<std::unique_ptr<CRVNCategory>>& categories() const { return categories_; }
+  const std::vector<const CRVNFitting*>& all_fittings() const { return all_fittings_; }
+  const CRVNFitting* FindFitting(std::string_view name) const;
+
+  // Blue print --------------------------------------------------------------------------
+  bool AddFitting(std::string_view name, std::string_view executable, std::string_view arguments, bool mark_modified);
+  void AddCopyOfFitting(const CRVNFitting& fitting, bool mark_modified);
+  int RemoveFitting(size_t index);
+  int MoveUp(size_t index);
+  int MoveDown(size_t index);
+  size_t BluePrintCount() const { return blue_print_.size(); }
+  const std::vector<std::unique_ptr<CRVNFitting>>& blue_print() const { return blue_print_; }
+  CRVNFitting& BluePrintFitting(size_t index) { return *blue_print_[index]; }
+  bool LoadBluePrint(const std::string& path);
+  // Writes through a temporary file in the same folder; false (with a message) on failure.
+  bool SaveBluePrint(const std::string& path);
+  void WriteBluePrintLines(std::ostream& out) const;
+  void ReadBluePrintLines(std::istream& in);
+  const std::string& blue_print_path() const { return blue_print_path_; }
+  bool modified() const { return modified_; }
+  void Clear();
+
+  // Runner ------------------------------------------------------------------------------
+  // Starts every fitting of the blue print as a chain and returns the write end of the
+  // pipe that feeds the first (invalid when the first pipe could not be made). The
+  // caller writes its stream into it; FeedStream below does that off the calling thread.
+  UniqueFd RunBluePrintWithHostInput();
+  // Passive runs of the fittings before `index`, then an edit run of it; its arguments
+  // become what it sends back. The wait for each fitting is bounded by `bound` and ends
+  // early when `progress` reports a cancel; a fitting still running then is killed.
+  RVNEditResult EditFitting(size_t index, std::chrono::milliseconds bound, Progress* progress);
+  std::vector<std::string>& edit_blue_print() { return edit_blue_print_; }
+  std::vector<std::string>& edit_header() { return edit_header_; }
+  // Reaps ended processes; true while some remain listed.
+  bool Poll();
+  void TerminateAll();
+  const std::vector<std::unique_ptr<CRVNProcess>>& processes() const { return processes_; }
+  RVNRunState run_state() const { return run_state_; }
+
+ private:
+  void ScanFolder(const std::string& path, int depth);
+  void ClearCatalogue();
+  // Starts one fitting reading `input` (closed here); *next_input receives the read end
+  // of its output pipe (kChained). Null when it did not start.
+  std::unique_ptr<CRVNProcess> StartFitting(const CRVNFitting& fitting, UniqueFd input, RVNPipeKind kind, int run_mode,
+                                            UniqueFd* next_input);
+  RVNEditResult ExchangeWithFitting(CRVNFitting& fitting, int run_mode, std::chrono::milliseconds bound,
+                                    Progress* progress);
+  void ResetRun();
+
+  Prompter& prompter_;
+  std::vector<std::unique_ptr<CRVNCategory>> categories_;
+  std::vector<std::unique_ptr<CRVNFitting>> uncategorised_;
+  std::vector<const CRVNFitting*> all_fittings_;
+  std::vector<std::unique_ptr<CRVNFitting>> blue_print_;
+  std::string blue_print_path_;
+  bool modified_ = false;
+
+  int fitting_id_ = 0;
+  int blue_print_line_ = 0;
+  std::vector<std::string> edit_blue_print_;
+  std::vector<std::string> edit_header_;
+  std::vector<std::unique_ptr<CRVNProcess>> processes_;
+  RVNRunState run_state_ = RVNRunState::kIdle;
+};
+
+}  // namespace tavlin

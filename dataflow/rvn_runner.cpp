@@ -1,0 +1,192 @@
+// The process runner of CRVNDataFlow: a blue print started as a chain of processes, the
+// edit exchange with one fitting, polling, reaping and terminating.
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "core/strutil/strutil.h"
+#include "dataflow/rvn_dataflow.h"
+#include "dataflow/rvn_stream.h"
+#include "dataflow/stream_feeder.h"
+#include "platform/progress.h"
+#include "platform/prompts.h"
+
+namespace tavlin {
+namespace {
+
+constexpr const char* kRunModeNames[] = {"ACTIVE", "PASSIVE", "EDIT"};
+constexpr auto kEditPollStep = std::chrono::milliseconds(20);
+// How long a killed fitting may take to go.
+constexpr auto kKillGrace = std::chrono::seconds(5);
+
+std::string StartFailureReason(int error) {
+  if (error == ENOENT) return "The specified file or directory does not exist or cannot be found.";
+  return format_text("System error %d occurred.", error);
+}
+
+std::string ArgumentsOfBluePrintLine(const std::string& line) {
+  const size_t blank = line.find(' ');
+  return blank == std::string::npos ? std::string() : line.substr(blank + 1);
+}
+
+}  // namespace
+
+void CRVNDataFlow::ResetRun() {
+  fitting_id_ = 0;
+  blue_print_line_ = 0;
+}
+
+std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitting, UniqueFd input, RVNPipeKind kind,
+                                                        int run_mode, UniqueFd* next_input) {
+  if (fitting.name.empty()) return nullptr;
+  ++fitting_id_;
+  UniqueFd output;
+  if (kind == RVNPipeKind::kChained) {
+    std::string error;
+    if (std::optional<PipeEnds> pipe = CreatePipe(&error)) {
+      output = std::move(pipe->write);
+      if (next_input) *next_input = std::move(pipe->read);
+    } else {
+      prompter_.Error("System unable to create pipes!");
+    }
+  }
+  // The child gets its input and output as descriptors 3 and 4 (or 3 alone) and nothing
+  // else of ours, so it has nothing to close: both _CLOSE items say none.
+  std::vector<int> handed;
+  int child_input = -1, child_output = -1;
+  if (input.valid()) {
+    child_input = ChildDescriptorNumber(handed.size());
+    handed.push_back(input.get());
+  }
+  if (output.valid()) {
+    child_output = ChildDescriptorNumber(handed.size());
+    handed.push_back(output.get());
+  }
+  const std::string command =
+      fitting.name + " " + fitting.arguments +
+      format_text(" _DATAIN=%d _DATAOUT=%d _MSGLOG=%d _CLOSE=-1 _CLOSE=-1", child_input, child_output, 2) +
+      format_text(" _FITTING_ID=%d _BP_LINE=%d _RUN_MODE=", fitting_id_, blue_print_line_) + kRunModeNames[run_mode];
+  CStringList items;
+  SplitOutsideQuotes(command, items, ' ', 0);
+  RemoveEmptyItems(items);
+  items.erase(items.begin());  // the name: argv[0] is the executable itself
+
+  auto process = std::make_unique<CRVNProcess>();
+  process->fitting_name = fitting.name;
+  const int error = process->child.Start(fitting.executable, items, handed);
+  if (error != 0) {
+    prompter_.Warn("Unable to start '" + fitting.executable + "\nUsing the command: " + command +
+                   "'\nReason: " + StartFailureReason(error));
+    return nullptr;
+  }
+  run_state_ = RVNRunState::kRunning;
+  return process;
+}
+
+UniqueFd CRVNDataFlow::RunBluePrintWithHostInput() {
+  IgnoreBrokenPipeSignal();  // the host's writes into a chain that ended must fail, not kill it
+  ResetRun();
+  std::string error;
+  std::optional<PipeEnds> first = CreatePipe(&error);
+  if (!first) {
+    prompter_.Error("System unable to create pipes!");
+    return UniqueFd();
+  }
+  UniqueFd input = std::move(first->read);
+  for (size_t k = 0; k < blue_print_.size(); ++k) {
+    const RVNPipeKind kind = k + 1 == blue_print_.size() ? RVNPipeKind::kLast : RVNPipeKind::kChained;
+    UniqueFd next;
+    if (auto process = StartFitting(*blue_print_[k], std::move(input), kind, kRunActive, &next)) {
+      processes_.push_back(std::move(process));
+    }
+    input = std::move(next);
+  }
+  return std::move(first->write);
+}
+
+RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mode, std::chrono::milliseconds bound,
+                                                Progress* progress) {
+  std::string error;
+  std::optional<PipeEnds> feed = CreatePipe(&error);
+  if (!feed) {
+    prompter_.Error("System unable to create pipes!");
+    return RVNEditResult::kFailed;
+  }
+  UniqueFd reply;
+  std::unique_ptr<CRVNProcess> process =
+      StartFitting(fitting, std::move(feed->read), RVNPipeKind::kChained, run_mode, &reply);
+  if (!process) return RVNEditResult::kFailed;
+
+  StreamFeeder feeder(std::move(feed->write), [this](CRVNStream& stream) {
+    return stream.WriteBluePrint(edit_blue_print_) && stream.WriteHeader(edit_header_);
+  });
+  std::atomic<bool> read_done = false;
+  bool read_ok = false;
+  std::vector<std::string> blue_print, header;
+  std::thread reader([&, fd = reply.Release()] {
+    CRVNStream stream;
+    stream.ParseArguments("_DATAIN=" + std::to_string(fd) + " _DATAOUT=-1 _MSGLOG=-1");
+    read_ok = stream.ReadHeader();
+    stream.Drain();
+    blue_print = stream.blue_print();
+    header = stream.OutputHeaderLines();
+    read_done = true;
+  });
+
+  // The fitting is killed when the bound passes or the user cancels: that closes its
+  // ends of both pipes, which ends the feeder and the reader as well.
+  RVNEditResult result = RVNEditResult::kEdited;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!read_done || process->child.Poll().kind == ExitKind::kRunning) {
+    if (result == RVNEditResult::kEdited) {
+      if (progress && progress->CheckCancel()) {
+        result = RVNEditResult::kCancelled;
+      } else if (std::chrono::steady_clock::now() >= deadline) {
+        result = RVNEditResult::kTimedOut;
+      }
+      if (result != RVNEditResult::kEdited) process->child.Terminate(SIGKILL);
+    } else if (process->child.Wait(kKillGrace).kind == ExitKind::kRunning) {
+      break;  // not even SIGKILL ended it; the reaper takes it over
+    }
+    std::this_thread::sleep_for(kEditPollStep);
+  }
+  reader.join();
+  feeder.Finish();
+  if (result != RVNEditResult::kEdited) return result;
+  if (!read_ok) return RVNEditResult::kFailed;
+  edit_blue_print_ = std::move(blue_print);
+  edit_header_ = std::move(header);
+  if (!edit_blue_print_.empty()) fitting.arguments = ArgumentsOfBluePrintLine(edit_blue_print_.back());
+  return RVNEditResult::kEdited;
+}
+
+RVNEditResult CRVNDataFlow::EditFitting(size_t index, std::chrono::milliseconds bound, Progress* progress) {
+  if (index >= blue_print_.size()) return RVNEditResult::kFailed;
+  ResetRun();
+  for (size_t k = 0; k <= index; ++k) {
+    const RVNEditResult result =
+        ExchangeWithFitting(*blue_print_[k], k == index ? kRunEdit : kRunPassive, bound, progress);
+    if (result != RVNEditResult::kEdited) return result;
+  }
+  return RVNEditResult::kEdited;
+}
+
+bool CRVNDataFlow::Poll() {
+  if (processes_.empty()) return false;
+  const size_t before = processes_.size();
+  std::erase_if(processes_, [](const auto& process) { return process->child.Poll().kind != ExitKind::kRunning; });
+  if (processes_.size() < before && processes_.empty()) run_state_ = RVNRunState::kFinished;
+  return !processes_.empty();
+}
+
+void CRVNDataFlow::TerminateAll() {
+  for (auto& process : processes_) {
+    if (!process->running) continue;
+    process->child.Terminate(SIGTERM);
+    process->running = false;
+  }
+}
+
+}  // namespace tavlin

@@ -1,0 +1,102 @@
+#pragma once
+// Child processes connected by pipes (POSIX).
+//
+// Every descriptor the program makes here is close-on-exec; a child receives exactly the
+// descriptors it is handed, renumbered 3, 4, ... in the order given (standard input is
+// /dev/null, standard output and error are the program's own). SIGPIPE is ignored, so a
+// write into a pipe whose reader has gone fails with EPIPE instead of killing the
+// program. A started child is reaped by Poll or Wait; one still running when its
+// ChildProcess dies is handed to a reaper thread, so no child is ever left a zombie.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlin {
+
+// A descriptor that closes itself.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+struct PipeEnds {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+// A pipe with both ends close-on-exec; nullopt with the reason in *error on failure.
+std::optional<PipeEnds> CreatePipe(std::string* error);
+
+// Ignores SIGPIPE for the whole program (idempotent).
+void IgnoreBrokenPipeSignal();
+
+// The number a child sees for the index-th descriptor handed to it.
+inline int ChildDescriptorNumber(size_t index) { return 3 + static_cast<int>(index); }
+
+enum class ExitKind { kRunning, kExited, kSignalled };
+
+struct ExitStatus {
+  ExitKind kind = ExitKind::kRunning;
+  int code = 0;  // exit code, or the signal number
+};
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts `path` with argv[0] = path and `arguments` after it, handing it `descriptors`
+  // as 3, 4, ... Returns 0 or the errno of the failure (ENOENT for a missing file).
+  int Start(const std::string& path, const std::vector<std::string>& arguments, const std::vector<int>& descriptors);
+
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+  // Reaps the child when it has ended; kRunning while it runs.
+  ExitStatus Poll();
+  // Waits up to `timeout` (checking `cancelled` between short sleeps, when given) and
+  // reaps the child when it ends. kRunning when it still runs.
+  ExitStatus Wait(std::chrono::milliseconds timeout, const std::function<bool()>& cancelled = {});
+  // Sends the signal (SIGTERM by default) to a child not yet reaped.
+  bool Terminate(int signal_number = 15);
+  const ExitStatus& status() const { return status_; }
+
+ private:
+  void HandToReaper();
+  pid_t pid_ = -1;
+  ExitStatus status_;
+};
+
+// Number of open descriptors of this process (entries of /proc/self/fd, less the one the
+// count itself opens).
+int CountOpenDescriptors();
+
+}  // namespace tavlin

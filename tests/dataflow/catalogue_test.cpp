@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dataflow/rvn_dataflow.h"
+#include "platform/prompts.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+void MakeFile(const fs::path& path, bool executable) {
+  fs::create_directories(path.parent_path());
+  test::WriteFileBytes(path, "#!/bin/sh\n");
+  ::chmod(path.c_str(), executable ? 0755 : 0644);
+}
+
+// Two fitting folders: "tools" with a sub-folder "filters", and "more".
+struct Folders {
+  Folders() {
+    MakeFile(dir / "tools" / "scale", true);
+    MakeFile(dir / "tools" / "write_flatfile.sh", true);
+    MakeFile(dir / "tools" / "notes.txt", false);
+    MakeFile(dir / "tools" / "filters" / "lowpass", true);
+    MakeFile(dir / "more" / "scale", true);
+    MakeFile(dir / "more" / "despike", true);
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  TempDir dir;
+};
+
+std::vector<std::string> CategoryNames(const CRVNDataFlow& flow) {
+  std::vector<std::string> names;
+  for (const auto& category : flow.categories()) {
+    names.push_back(category->name + ":");
+    for (const auto& fitting : category->fittings) names.back() += " " + fitting->name;
+  }
+  return names;
+}
+
+TEST(Catalogue, ScansFoldersIntoCategoriesInOrder) {
+  Folders folders;
+  ScriptedPrompter prompter;
+  CRVNDataFlow flow(prompter);
+  flow.ScanCatalogue({folders.Path("tools"), "", folders.Path("more")});
+  EXPECT_EQ(CategoryNames(flow),
+            (std::vector<std::string>{"tools: scale write_flatfile", "filters: lowpass", "more: despike scale"}));
+  EXPECT_EQ(flow.all_fittings().size(), 5u);
+  ASSERT_TRUE(flow.FindFitting("scale"));
+  EXPECT_EQ(flow.FindFitting("scale")->executable, folders.Path("tools") + "/scale");  // earlier category wins
+  EXPECT_EQ(flow.FindFitting("write_flatfile")->executable, folders.Path("tools") + "/write_flatfile.sh");
+  EXPECT_FALSE(flow.FindFitting("Write_Flatfile"));
+  EXPECT_FALSE(flow.FindFitting("notes"));
+
+  flow.ScanCatalogue({folders.Path("more") + "/*"});  // a pattern: fittings, no category
+  EXPECT_TRUE(flow.categories().empty());
+  EXPECT_EQ(flow.all_fittings().size(), 2u);
+  EXPECT_TRUE(flow.FindFitting("despike"));
+}
+
+TEST(Catalogue, DefaultPathHoldsTheUsersAndTheProgramsFolders) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string restore = saved ? saved : "";
+  ::setenv("XDG_DATA_HOME", "/home/u/.data", 1);
+  const std::string path = DefaultFittingPathList();
+  if (saved) {
+    ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string() + "/fittings";
+  EXPECT_EQ(path, "/home/u/.data/tavlin/fittings;" + program + ";");
+}
+
+struct BluePrintFixture : ::testing::Test {
+  BluePrintFixture() { flow.ScanCatalogue({folders.Path("tools"), folders.Path("more")}); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& fitting : flow.blue_print()) names.push_back(fitting->name + "|" + fitting->arguments);
+    return names;
+  }
+  Folders folders;
+  ScriptedPrompter prompter;
+  CRVNDataFlow flow{prompter};
+};
+
+TEST_F(BluePrintFixture, SavesAndLoadsBpFiles) {
+  flow.AddCopyOfFitting(*flow.FindFitting("scale"), true);
+  flow.AddFitting("write_flatfile", "", "OUTFILE=x OVERWRITE=YES", true);
+  EXPECT_TRUE(flow.modified());
+  const std::string path = (folders.dir / "chain.bp").string();
+  ASSERT_TRUE(flow.SaveBluePrint(path));
+  EXPECT_EQ(test::ReadFileBytes(path), "scale \r\nwrite_flatfile OUTFILE=x OVERWRITE=YES\r\n");
+
+  test::WriteFileBytes(path, "  despike   WIDTH=3 \r\n   \r\nlowpass\nWrite_Flatfile A=1\nwrite_flatfile OUTFILE=y\n");
+  prompter.QueueAnswer(PromptAnswer::No);
+  ASSERT_TRUE(flow.LoadBluePrint(path));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"despike|WIDTH=3", "lowpass|", "write_flatfile|OUTFILE=y"}));
+  EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                  "Merge with current current blue print?",
+                                  "Unable to locate fitting: Write_Flatfile\nFitting was not added to blue print."}));
+  EXPECT_FALSE(flow.modified());
+  EXPECT_EQ(flow.blue_print_path(), path);
+
+  prompter.Clear();
+  prompter.QueueAnswer(PromptAnswer::Yes);
+  test::WriteFileBytes(path, "scale F=2\r\n");
+  ASSERT_TRUE(flow.LoadBluePrint(path));
+  EXPECT_EQ(Names().back(), "scale|F=2");
+  EXPECT_EQ(Names().size(), 4u);
+  EXPECT_TRUE(flow.modified());
+
+  EXPECT_FALSE(flow.LoadBluePrint((folders.dir / "none.bp").string()));
+  EXPECT_EQ(prompter.texts().back(),
+            "Unable to open file:\n\t" + (folders.dir / "none.bp").string() + "\n for reading.");
+  EXPECT_FALSE(flow.SaveBluePrint((folders.dir / "no" / "such.bp").string()));
+}
+
+TEST_F(BluePrintFixture, MovesAndRemovesFittings) {
+  for (const char* name : {"a", "b", "c"}) flow.AddFitting(name, "", "", false);
+  EXPECT_FALSE(flow.modified());
+  EXPECT_EQ(flow.MoveUp(0), 3);
+  EXPECT_EQ(flow.MoveDown(2), 3);
+  EXPECT_EQ(flow.MoveUp(2), 0);
+  EXPECT_EQ(flow.MoveDown(0), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c|", "a|", "b|"}));
+  EXPECT_EQ(flow.RemoveFitting(3), 3);
+  EXPECT_EQ(flow.RemoveFitting(1), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c|", "b|"}));
+  flow.Clear();
+  EXPECT_EQ(flow.BluePrintCount(), 0u);
+  EXPECT_TRUE(flow.categories().empty());
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,100 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace tavlin {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char block[256];
+  ssize_t n = 0;
+  while ((n = ::read(fd, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(n));
+  return text;
+}
+
+TEST(Process, ChildGetsExactlyTheHandedDescriptorsRenumbered) {
+  const int before = CountOpenDescriptors();
+  {
+    // A descriptor without close-on-exec, as a careless library might leave one.
+    UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    UniqueFd stray(::fcntl(null.get(), F_DUPFD, 50));
+    ASSERT_TRUE(stray.valid());
+    std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+    ASSERT_TRUE(pipe);
+    ChildProcess child;
+    // Asks for each number without opening anything, so that asking adds no descriptor.
+    const std::string probe =
+        "exec >&3; n=0; while [ $n -le 64 ]; do [ -e /proc/$$/fd/$n ] && echo $n; n=$((n+1)); done; true";
+    ASSERT_EQ(child.Start("/bin/sh", {"-c", probe}, {pipe->write.get()}), 0);
+    pipe->write.Reset();
+    EXPECT_EQ(ReadAll(pipe->read.get()), "0\n1\n2\n3\n");
+    EXPECT_EQ(child.Wait(10s).kind, ExitKind::kExited);
+  }
+  EXPECT_EQ(CountOpenDescriptors(), before);
+}
+
+TEST(Process, ReportsExitCodesAndMissingPrograms) {
+  ChildProcess child;
+  ASSERT_EQ(child.Start("/bin/sh", {"-c", "exit 7"}, {}), 0);
+  const ExitStatus status = child.Wait(10s);
+  EXPECT_EQ(status.kind, ExitKind::kExited);
+  EXPECT_EQ(status.code, 7);
+
+  ChildProcess missing;
+  EXPECT_EQ(missing.Start("/no/such/program", {}, {}), ENOENT);
+  EXPECT_FALSE(missing.started());
+}
+
+TEST(Process, TerminateEndsAChildWithASignalAndTheWaitIsBounded) {
+  ChildProcess child;
+  ASSERT_EQ(child.Start("/bin/sleep", {"30"}, {}), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(child.Wait(50ms).kind, ExitKind::kRunning);
+  EXPECT_EQ(child.Wait(30s, [] { return true; }).kind, ExitKind::kRunning);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(child.Terminate());
+  const ExitStatus status = child.Wait(10s);
+  EXPECT_EQ(status.kind, ExitKind::kSignalled);
+  EXPECT_EQ(status.code, SIGTERM);
+  EXPECT_FALSE(child.Terminate());  // reaped: its pid may belong to someone else by now
+}
+
+TEST(Process, WritingToAPipeWithoutReaderFailsInsteadOfKillingUs) {
+  IgnoreBrokenPipeSignal();
+  std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+  ASSERT_TRUE(pipe);
+  pipe->read.Reset();
+  errno = 0;
+  EXPECT_EQ(::write(pipe->write.get(), "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+}
+
+TEST(Process, AChildLeftRunningIsReapedAfterItEnds) {
+  pid_t pid = -1;
+  {
+    ChildProcess child;
+    ASSERT_EQ(child.Start("/bin/sleep", {"0.2"}, {}), 0);
+    pid = child.pid();
+  }
+  // Once the reaper has waited for it, the pid is no longer our child.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_NE(::kill(pid, 0), 0);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1);
+}
+
+}  // namespace
+}  // namespace tavlin
