@@ -15,6 +15,7 @@
 #include "app/axis_range_page_model.h"
 #include "app/field_checks.h"
 #include "app/tavlin_doc.h"
+#include "dialogs/axis_annotation_page.h"
 #include "dialogs/markup_edit.h"
 #include "platform/prompts.h"
 #include "plot/tavlin_panel.h"
@@ -42,9 +43,28 @@ QButtonGroup* RadioGroup(QWidget* owner, QBoxLayout* layout, std::initializer_li
 AxisSheet::AxisSheet(int axis, const CTavlinOptions& options, std::vector<CTavlinPanel*> panels, CTavlinPanel* current,
                      QWidget* parent, Prompter* prompter)
     : PanelSheet(Caption(axis), std::move(panels), current, parent, prompter), axis_(axis), options_(&options) {
-  AddPage(new AxisRangePage(*this));
+  range_ = new AxisRangePage(*this);
+  AddPage(range_);
   AddPage(new AxisTickPage(*this, PresetTickUnits()));
+  annotation_ = new AxisAnnotationPage(*this, PresetAnnotationUnit());
+  AddPage(annotation_);
   AddPage(new AxisLabelPage(*this));
+}
+
+std::string AxisSheet::PresetAnnotationUnit() const {
+  const CTavlinPanel* panel = currentPanel();
+  if (!panel || panel->Traces.empty()) return {};
+  return panel->Traces.front()->DataType(axis_) == 0 ? "seconds" : "<none>";
+}
+
+bool AxisSheet::ShowsTimeAxis() const {
+  if (range_ && range_->loaded()) return range_->timeAxisCheck()->isChecked();
+  const CTavlinPanel* panel = currentPanel();
+  return !panel || panel->Traces.empty() || panel->Traces.front()->DataType(axis_) == 0;
+}
+
+void AxisSheet::AxisKindChanged() {
+  if (annotation_ && annotation_->loaded()) annotation_->Refresh();
 }
 
 std::array<int, 3> AxisSheet::PresetTickUnits() const {
@@ -190,6 +210,7 @@ void AxisRangePage::SwitchKind() {
   fields.isTimeAxis = shownTimeAxis_;
   SwitchAxisKind(fields, isTimeAxis_->isChecked(), sheet().currentPanel()->Axis(axisSheet().axis()));
   ShowFields(fields);
+  axisSheet().AxisKindChanged();
 }
 
 void AxisRangePage::RefreshEnables() {

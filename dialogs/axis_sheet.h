@@ -3,6 +3,7 @@
 // the page's panels, one panel at a time, with RunAxisSheet as the view's way in.
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/axis_label_page_model.h"
@@ -20,6 +21,8 @@ class QRadioButton;
 namespace tavlin {
 
 class CTavlinDoc;
+class AxisAnnotationPage;
+class AxisRangePage;
 class CTavlinOptions;
 class MarkupEdit;
 struct AxisRangeFields;
@@ -33,15 +36,24 @@ class AxisSheet : public PanelSheet {
   int axis() const { return axis_; }
   const CTavlinOptions& options() const { return *options_; }
 
+  // Whether the range page (or, before it is shown, the first trace) makes this a time axis.
+  bool ShowsTimeAxis() const;
+  // The annotation page follows a switch between time and value axes.
+  void AxisKindChanged();
+
   // "X-Axis Options", "Y-Axis Options" or "Z-Axis Options".
   static QString Caption(int axis);
 
  private:
   // Time axes show tick intervals in seconds, value axes unconverted.
   std::array<int, 3> PresetTickUnits() const;
+  // "seconds" on a time axis, "<none>" on a value axis, "" without traces.
+  std::string PresetAnnotationUnit() const;
 
   int axis_;
   const CTavlinOptions* options_;
+  AxisRangePage* range_ = nullptr;
+  AxisAnnotationPage* annotation_ = nullptr;
 };
 
 class AxisRangePage : public PanelPage {

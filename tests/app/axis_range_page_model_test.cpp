@@ -147,6 +147,7 @@ TEST_F(RangeFixture, SwitchingKindRewritesTextsAndFixesTimeRanges) {
   EXPECT_EQ(fields.scaling, 0);
   EXPECT_EQ(panel.YAxis.AnnotateStyle, kTimeAnnotationStyle);
   EXPECT_FALSE(RangePageEnables(fields).modeAndScaling);
+  fields.minText = "0.0005";  // a bare number is a time in seconds
   SwitchAxisKind(fields, false, panel.YAxis);
   EXPECT_EQ(fields.minText, "5.000000e-04");
   EXPECT_EQ(fields.maxText, "1104928205.250");

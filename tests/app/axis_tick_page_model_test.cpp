@@ -31,8 +31,8 @@ TEST(AxisTickPageModel, UnitChangesConvertAndNoUnitLeavesValuesAlone) {
       {90, 1, 2, 1.5},     // minutes to hours
       {1.5, 3, 2, 36},     // days to hours
       {3600, 0, 4, 3600},  // seconds to <none>
-      {5, 4, 1, 5},        // <none> to minutes
-      {5, kNoUnitSelected, 1, 5},
+      {300, 4, 1, 5},      // a value without unit counts as seconds
+      {300, kNoUnitSelected, 1, 5},
   };
   for (const Case& c : cases) {
     TickRowFields row{c.value, c.from, false};

@@ -16,6 +16,8 @@
 #include "app/axis_range_page_model.h"
 #include "app/document_host.h"
 #include "app/tavlin_doc.h"
+#include "dialogs/axis_annotation_page.h"
+#include "dialogs/color_combo.h"
 #include "dialogs/markup_edit.h"
 #include "platform/prompts.h"
 #include "plot/tavlin_options.h"
@@ -190,8 +192,8 @@ TEST_F(SheetFixture, SetAllFromTheLabelPageKeepsEveryText) {
   panels[0]->LabelTextY = "first";
   panels[1]->LabelTextY = "second";
   auto sheet = OpenSheet(1);
-  sheet->ShowPage(2);
-  auto& page = static_cast<AxisLabelPage&>(*sheet->page(2));
+  sheet->ShowPage(3);
+  auto& page = static_cast<AxisLabelPage&>(*sheet->page(3));
   EXPECT_EQ(page.textField()->text(), "first");
   page.textField()->setText("changed");
   page.horizontalButton()->setChecked(true);
@@ -207,8 +209,8 @@ TEST_F(SheetFixture, SetAllFromTheLabelPageKeepsEveryText) {
 
 TEST_F(SheetFixture, DefaultYLabelAsksAboutUnits) {
   auto sheet = OpenSheet(1);
-  sheet->ShowPage(2);
-  auto& page = static_cast<AxisLabelPage&>(*sheet->page(2));
+  sheet->ShowPage(3);
+  auto& page = static_cast<AxisLabelPage&>(*sheet->page(3));
   prompter.QueueAnswer(PromptAnswer::No);
   page.defaultButton()->click();
   ASSERT_EQ(prompter.asked().size(), 1u);
@@ -219,11 +221,66 @@ TEST_F(SheetFixture, DefaultYLabelAsksAboutUnits) {
 TEST_F(SheetFixture, ZAxisLabelPageStaysInert) {
   const std::string before = panels[0]->LabelTextX;
   auto sheet = OpenSheet(2);
-  sheet->ShowPage(2);
-  auto& page = static_cast<AxisLabelPage&>(*sheet->page(2));
+  sheet->ShowPage(3);
+  auto& page = static_cast<AxisLabelPage&>(*sheet->page(3));
   EXPECT_FALSE(page.textField()->isEnabled());
   sheet->okButton()->click();
   EXPECT_EQ(panels[0]->LabelTextX, before);
+}
+
+TEST_F(SheetFixture, AnnotationPageFollowsTheAxisKind) {
+  panels[0]->XAxis.Annotate = 3600;
+  panels[0]->XAxis.Tick.AutoscaleAnnotate = 0;
+  auto sheet = OpenSheet(0);
+  sheet->ShowPage(2);
+  auto& page = static_cast<AxisAnnotationPage&>(*sheet->page(2));
+  EXPECT_EQ(page.intervalUnitCombo()->currentText(), "seconds");
+  EXPECT_EQ(page.intervalField()->text(), "3600");
+  EXPECT_TRUE(page.showDateCheck()->isEnabled());
+  page.intervalUnitCombo()->setCurrentIndex(2);
+  emit page.intervalUnitCombo()->activated(2);
+  EXPECT_EQ(page.intervalField()->text(), "1");
+  page.intervalUnitCombo()->setCurrentIndex(1);
+  emit page.intervalUnitCombo()->activated(1);
+  EXPECT_EQ(page.intervalField()->text(), "60");
+  EXPECT_EQ(page.sideCombo()->itemText(0), "bottom");
+
+  RangePage(*sheet).timeAxisCheck()->click();  // now a value axis
+  EXPECT_FALSE(page.showDateCheck()->isEnabled());
+  EXPECT_FALSE(page.dateFormatButton()->isEnabled());
+  EXPECT_FALSE(page.intervalUnitCombo()->isEnabled());
+  page.colorCombo()->setColorName("red");
+  page.sideCombo()->setCurrentIndex(1);
+  page.intervalField()->setText("45");
+  sheet->okButton()->click();
+  EXPECT_DOUBLE_EQ(panels[0]->XAxis.Annotate, 2700);
+  EXPECT_EQ(panels[0]->XAxis.AnnotateColor, 0x0000FFu);
+  EXPECT_EQ(panels[0]->XAxis.DefaultSide, 0);
+  EXPECT_TRUE(prompter.asked().empty());
+}
+
+TEST_F(SheetFixture, ValueAxisAnnotationKeepsNumbersUnconverted) {
+  panels[0]->YAxis.Annotate = 3600;
+  auto sheet = OpenSheet(1);
+  sheet->ShowPage(2);
+  auto& page = static_cast<AxisAnnotationPage&>(*sheet->page(2));
+  EXPECT_EQ(page.intervalUnitCombo()->currentText(), "<none>");
+  EXPECT_EQ(page.intervalField()->text(), "3600");
+  EXPECT_EQ(page.sideCombo()->itemText(1), "right");
+  sheet->okButton()->click();
+  EXPECT_DOUBLE_EQ(panels[0]->YAxis.Annotate, 3600);
+  EXPECT_EQ(panels[0]->YAxis.AnnotateStyle, CTavlinAxis().AnnotateStyle);
+  EXPECT_TRUE(prompter.asked().empty());
+}
+
+TEST(EditDateDialog, EmptySecondLineStoresTheFirstAlone) {
+  EditDateDialog dialog("DOY: %doy\n%year-%mon-%day");
+  EXPECT_EQ(dialog.line1()->text(), "DOY: %doy");
+  EXPECT_EQ(dialog.line2()->text(), "%year-%mon-%day");
+  dialog.line2()->clear();
+  EXPECT_EQ(dialog.format(), "DOY: %doy");
+  dialog.ShowExample();
+  EXPECT_EQ(dialog.example()->text(), "DOY: 319");  // 1996-11-14 is day 319 (Python's datetime)
 }
 
 // Closes the modal sheet that RunAxisSheet opens, once it is shown.
