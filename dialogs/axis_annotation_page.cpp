@@ -139,15 +139,7 @@ bool AxisAnnotationPage::ReadFields(AxisAnnotationFields& fields) {
   fields.styleText = style_->currentText().toStdString();
   fields.sideIndex = side_->currentIndex();
   fields.colorName = color_->colorName();
-  if (!CommitReal(interval_->edit(), fields.interval) || !CommitReal(first_->edit(), fields.firstAnnotation)) {
-    return false;
-  }
-  if (fields.interval < 0) {
-    prompter().Warn("Please enter a number between 0 and 1e+99.");
-    interval_->setFocus();
-    return false;
-  }
-  return true;
+  return CommitNonNegative(interval_, fields.interval) && CommitReal(first_->edit(), fields.firstAnnotation);
 }
 
 bool AxisAnnotationPage::CheckPage() {

@@ -176,16 +176,8 @@ AxisRangeFields AxisRangePage::ShownFields() const {
 
 bool AxisRangePage::ReadFields(AxisRangeFields& fields) {
   fields = ShownFields();
-  if (!CommitReal(span_->edit(), fields.span) || !CommitReal(margin_->edit(), fields.marginPercent) ||
-      !CommitReal(boundMax_->edit(), fields.boundMax) || !CommitReal(boundMin_->edit(), fields.boundMin)) {
-    return false;
-  }
-  if (fields.span < 0 || fields.span > 1e99) {
-    prompter().Warn("Please enter a number between 0 and 1e+99.");
-    span_->setFocus();
-    return false;
-  }
-  return true;
+  return CommitNonNegative(span_, fields.span) && CommitReal(margin_->edit(), fields.marginPercent) &&
+         CommitReal(boundMax_->edit(), fields.boundMax) && CommitReal(boundMin_->edit(), fields.boundMin);
 }
 
 bool AxisRangePage::CheckPage() {
@@ -336,14 +328,10 @@ bool AxisTickPage::ReadFields(AxisTickFields& fields) {
   for (size_t row = 0; row < rows_.size(); ++row) {
     fields.rows[row].unit = units_[row];
     fields.rows[row].automatic = rows_[row].automatic->isChecked();
-    if (!CommitReal(rows_[row].value->edit(), fields.rows[row].value)) return false;
-  }
-  for (TickRow row : {kMajorRow, kMinorRow}) {
-    if (fields.rows[row].value < 0) {
-      prompter().Warn("Please enter a number between 0 and 1e+99.");
-      rows_[row].value->setFocus();
-      return false;
-    }
+    // The first tick may lie anywhere; the intervals are never negative.
+    const bool committed = row == kFirstTickRow ? CommitReal(rows_[row].value->edit(), fields.rows[row].value)
+                                                : CommitNonNegative(rows_[row].value, fields.rows[row].value);
+    if (!committed) return false;
   }
   fields.styleIndex = style_->currentIndex();
   fields.firstSide = sides_[0]->isChecked();

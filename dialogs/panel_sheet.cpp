@@ -51,6 +51,14 @@ bool PanelPage::Commit() {
   return true;
 }
 
+bool PanelPage::CommitNonNegative(CSpinField* field, double& value) {
+  if (!CommitReal(field->edit(), value)) return false;
+  if (value >= 0 && value <= 1e99) return true;
+  prompter().Warn("Please enter a number between 0 and 1e+99.");
+  field->setFocus();
+  return false;
+}
+
 PanelSheet::PanelSheet(const QString& caption, std::vector<CTavlinPanel*> panels, CTavlinPanel* current,
                        QWidget* parent, Prompter* prompter)
     : PropertySheet(caption, parent, prompter), panels_(std::move(panels)), current_(current) {

@@ -41,6 +41,8 @@ class PanelPage : public PropertyPage {
   // Checks the controls; false (the user told, the field focused) when one is refused.
   virtual bool CheckPage() { return true; }
   virtual void StorePage(CTavlinPanel& panel) = 0;
+  // A number from 0 to 1e99 (intervals and spans), refused with the field focused.
+  bool CommitNonNegative(CSpinField* field, double& value);
 
  private:
   void SyncPanelCombo();

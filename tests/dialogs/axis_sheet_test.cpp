@@ -166,7 +166,7 @@ TEST_F(SheetFixture, TicksOfTheZAxisAreTheZAxisOwn) {
   EXPECT_EQ(panels[0]->YAxis.Tick.LenMajor, CTavlinTick().LenMajor);
 }
 
-TEST_F(SheetFixture, TickLengthOutsideItsRangeIsRefused) {
+TEST_F(SheetFixture, TickLengthOrIntervalOutsideItsRangeIsRefused) {
   auto sheet = OpenSheet();
   sheet->ShowPage(1);
   auto& page = static_cast<AxisTickPage&>(*sheet->page(1));
@@ -176,6 +176,13 @@ TEST_F(SheetFixture, TickLengthOutsideItsRangeIsRefused) {
   EXPECT_EQ(prompter.asked()[0].text, "Please enter an integer between 0 and 100.");
   EXPECT_EQ(sheet->tabs()->currentIndex(), 1);
   EXPECT_EQ(panels[0]->YAxis.Tick.LenMajor, CTavlinTick().LenMajor);
+  page.lengthField(kMajorRow)->setText("100");
+  page.automaticCheck(kMajorRow)->setChecked(false);
+  page.valueField(kMajorRow)->setText("-5");
+  sheet->applyButton()->click();
+  ASSERT_EQ(prompter.asked().size(), 2u);
+  EXPECT_EQ(prompter.asked()[1].text, "Please enter a number between 0 and 1e+99.");
+  EXPECT_DOUBLE_EQ(panels[0]->YAxis.Tick.IncMajor, CTavlinTick().IncMajor);
 }
 
 TEST_F(SheetFixture, SameYRangeLocksTheYTicks) {
