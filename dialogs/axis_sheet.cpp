@@ -397,7 +397,8 @@ AxisLabelPage::AxisLabelPage(AxisSheet& sheet)
       vertical_(new QRadioButton(tr("Vertical"), this)),
       horizontal_(new QRadioButton(tr("Horizontal"), this)),
       margin_(new CSpinField(0, 2048, 1, this)),
-      default_(new QPushButton(tr("Default"), this)) {
+      default_(new QPushButton(tr("Default"), this)),
+      preview_(new MarkupPreview(this)) {
   body()->addWidget(new QLabel(tr("Text"), this));
   body()->addWidget(text_);
   auto* row = new QHBoxLayout;
@@ -414,6 +415,9 @@ AxisLabelPage::AxisLabelPage(AxisSheet& sheet)
   row->addLayout(marginRow);
   row->addWidget(default_);
   body()->addLayout(row);
+  body()->addWidget(preview_);
+  preview_->setFaceName(sheet.options().LabelFont);
+  connect(text_, &MarkupEdit::textChanged, this, [this] { preview_->setText(text_->text()); });
   connect(default_, &QPushButton::clicked, this, [this] { UseDefaultText(); });
 }
 

@@ -25,6 +25,7 @@ class AxisAnnotationPage;
 class AxisRangePage;
 class CTavlinOptions;
 class MarkupEdit;
+class MarkupPreview;
 struct AxisRangeFields;
 
 class AxisSheet : public PanelSheet {
@@ -156,6 +157,7 @@ class AxisLabelPage : public PanelPage {
   QRadioButton* verticalButton() const { return vertical_; }
   CSpinField* marginField() const { return margin_; }
   QPushButton* defaultButton() const { return default_; }
+  MarkupPreview* preview() const { return preview_; }
 
   // Orientation and margin only: every panel keeps its own text.
   void StoreIntoEveryPanel(CTavlinPanel& panel) override;
@@ -175,6 +177,7 @@ class AxisLabelPage : public PanelPage {
   QRadioButton* horizontal_;
   CSpinField* margin_;
   QPushButton* default_;
+  MarkupPreview* preview_;
 };
 
 // Runs the axis sheet of the document's page modally on the given panel (the page's first

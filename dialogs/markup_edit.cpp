@@ -2,11 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "dialogs/color_combo.h"
+#include "platform/qt/qpainter_dc.h"
+#include "plot/text_markup.h"
 
 namespace tavlin {
 
@@ -91,6 +94,36 @@ void MarkupEdit::setText(const std::string& text) { edit_->setPlainText(QString:
 void MarkupEdit::InsertCode(const QString& code) {
   edit_->insertPlainText(code);
   edit_->setFocus();
+}
+
+MarkupPreview::MarkupPreview(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::Box); }
+
+void MarkupPreview::setText(const std::string& text) {
+  text_ = text;
+  update();
+}
+
+void MarkupPreview::setFaceName(const std::string& faceName) {
+  faceName_ = faceName;
+  update();
+}
+
+void MarkupPreview::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  const QRect area = contentsRect();
+  QPainter painter(this);
+  painter.setClipRect(area);
+  QPainterDC dc(painter);
+  dc.FillRect({area.left(), area.top(), area.right() + 1, area.bottom() + 1}, Brush::Solid(dc.State().bkColor));
+  if (!faceName_.empty()) {
+    Font font;
+    font.height = -(area.height() / 4);
+    font.faceName = faceName_;
+    dc.SelectFont(font);
+  }
+  const Size extent = MeasureRichText(dc, text_);
+  DrawRichText(dc, area.left() + (area.width() - extent.cx) / 2, area.top() + (area.height() - extent.cy) / 2, text_,
+               false);
 }
 
 }  // namespace tavlin

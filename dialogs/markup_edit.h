@@ -2,6 +2,7 @@
 // The markup-text field of the sheets: a text edit with a "Format..." button whose popup
 // inserts the backslash codes, optionally a "Token..." button for the page tokens, and a
 // colour drop-down that inserts colour codes. Everything is inserted at the caret.
+#include <QFrame>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -55,6 +56,24 @@ class MarkupEdit : public QWidget {
   QPushButton* token_ = nullptr;
   QMenu* formatMenu_;
   QMenu* tokenMenu_ = nullptr;
+};
+
+// The text drawn as the plot draws it, centred; with a face name, in that face at a quarter
+// of the preview's height.
+class MarkupPreview : public QFrame {
+  Q_OBJECT
+ public:
+  explicit MarkupPreview(QWidget* parent = nullptr);
+  void setText(const std::string& text);
+  void setFaceName(const std::string& faceName);
+  QSize sizeHint() const override { return {240, 60}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::string text_;
+  std::string faceName_;
 };
 
 }  // namespace tavlin

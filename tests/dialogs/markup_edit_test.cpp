@@ -99,5 +99,33 @@ TEST(ColorCombo, TransparentItemIsACrossedBoxAndOthersAreFilled) {
   EXPECT_EQ(filled.pixelColor(0, 10), QColor(Qt::white));  // the outline, not selected
 }
 
+// The rows of the preview's image that hold dark (text) pixels.
+int InkedRows(MarkupPreview& preview) {
+  const QImage image = preview.grab().toImage();
+  int rows = 0;
+  for (int y = 2; y < image.height() - 2; ++y) {
+    for (int x = 2; x < image.width() - 2; ++x) {
+      if (qGray(image.pixel(x, y)) < 100) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST(MarkupPreview, DrawsTheTextAndLargerCodeMakesItTaller) {
+  MarkupPreview preview;
+  preview.resize(240, 80);
+  preview.setFaceName("DejaVu Sans");
+  preview.setText("");
+  EXPECT_EQ(InkedRows(preview), 0);
+  preview.setText("HH");
+  const int plain = InkedRows(preview);
+  EXPECT_GT(plain, 0);
+  preview.setText("H\\H12H");
+  EXPECT_GT(InkedRows(preview), plain);
+}
+
 }  // namespace
 }  // namespace tavlin
