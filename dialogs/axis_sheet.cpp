@@ -271,7 +271,9 @@ AxisTickPage::AxisTickPage(AxisSheet& sheet, const std::array<int, 3>& units)
     controls.unit = new QComboBox(this);
     for (const char* name : kTickUnitNames) controls.unit->addItem(QString::fromUtf8(name));
     controls.automatic = new QCheckBox(tr("Auto"), this);
-    grid->addWidget(new QLabel(tr(captions[row]), this), row, 0);
+    auto* caption = new QLabel(tr(captions[row]), this);
+    caption->setBuddy(controls.value->edit());
+    grid->addWidget(caption, row, 0);
     grid->addWidget(controls.value, row, 1);
     grid->addWidget(controls.unit, row, 2);
     grid->addWidget(controls.automatic, row, 3);
