@@ -235,7 +235,7 @@ bool RunAxisSheet(CTavlinDoc& document, int axis, CTavlinPanel* panel, QWidget* 
   const bool accepted = sheet.exec() == QDialog::Accepted;
   if (accepted) {
     document.SetModifiedFlag();
-    sheet.currentPanel()->AutoLabelY = 0;
+    panel->AutoLabelY = 0;  // the view's selected panel keeps the label set here
   }
   refresh();
   return accepted;

@@ -183,7 +183,7 @@ class AxisLabelPage : public PanelPage {
 // Runs the axis sheet of the document's page modally on the given panel (the page's first
 // when null). relayout lays the page out again and repaints the view; it runs after
 // every Apply and after the sheet closes. On OK the document is marked modified and the
-// panel's automatic Y label is switched off; Cancel restores every panel as it was when
+// given panel's automatic Y label is switched off; Cancel restores every panel as it was when
 // the sheet opened. Returns whether OK closed the sheet.
 bool RunAxisSheet(CTavlinDoc& document, int axis, CTavlinPanel* panel, QWidget* parent,
                   const std::function<void()>& relayout = {}, Prompter* prompter = nullptr);
