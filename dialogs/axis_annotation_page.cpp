@@ -61,7 +61,7 @@ void EditDateDialog::ShowExample() {
 }
 
 AxisAnnotationPage::AxisAnnotationPage(AxisSheet& sheet, const std::string& unitText)
-    : PanelPage(tr("Annotation"), sheet),
+    : AxisPage(tr("Annotation"), sheet),
       annotateMajor_(new QCheckBox(tr("Annotate major ticks"), this)),
       annotationOn_(new QCheckBox(tr("Annotate along axis"), this)),
       showDate_(new QCheckBox(tr("Show Date"), this)),
@@ -103,8 +103,6 @@ AxisAnnotationPage::AxisAnnotationPage(AxisSheet& sheet, const std::string& unit
   connect(firstUnit_, &QComboBox::activated, this, [this] { ChangeUnit(first_, firstUnit_, firstUnitText_); });
   connect(dateFormat_, &QPushButton::clicked, this, [this] { EditDateFormat(); });
 }
-
-AxisSheet& AxisAnnotationPage::axisSheet() const { return static_cast<AxisSheet&>(sheet()); }
 
 void AxisAnnotationPage::LoadPage(const CTavlinPanel& panel) {
   const AxisAnnotationFields fields =

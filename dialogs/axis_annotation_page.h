@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/axis_annotation_page_model.h"
-#include "dialogs/panel_sheet.h"
+#include "dialogs/axis_sheet.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +13,6 @@ class QPushButton;
 
 namespace tavlin {
 
-class AxisSheet;
 class ColorCombo;
 
 class EditDateDialog : public QDialog {
@@ -34,7 +33,7 @@ class EditDateDialog : public QDialog {
   QLineEdit* example_;
 };
 
-class AxisAnnotationPage : public PanelPage {
+class AxisAnnotationPage : public AxisPage {
   Q_OBJECT
  public:
   // The unit texts the rows start with ("" when the panel has no traces).
@@ -59,7 +58,6 @@ class AxisAnnotationPage : public PanelPage {
   void StorePage(CTavlinPanel& panel) override;
 
  private:
-  AxisSheet& axisSheet() const;
   bool ReadFields(AxisAnnotationFields& fields);
   void ChangeUnit(CSpinField* value, QComboBox* unit, std::string& unitText);
   void EditDateFormat();

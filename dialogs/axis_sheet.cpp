@@ -79,7 +79,7 @@ QString AxisSheet::Caption(int axis) {
 }
 
 AxisRangePage::AxisRangePage(AxisSheet& sheet)
-    : PanelPage(tr("Range"), sheet),
+    : AxisPage(tr("Range"), sheet),
       minText_(new QLineEdit(this)),
       maxText_(new QLineEdit(this)),
       span_(new CSpinField(-32767, 32767, 1, this)),
@@ -246,7 +246,7 @@ bool RunAxisSheet(CTavlinDoc& document, int axis, CTavlinPanel* panel, QWidget* 
 namespace tavlin {
 
 AxisTickPage::AxisTickPage(AxisSheet& sheet, const std::array<int, 3>& units)
-    : PanelPage(tr("Ticks"), sheet),
+    : AxisPage(tr("Ticks"), sheet),
       style_(new QComboBox(this)),
       thickness_(new CSpinField(0, 2048, 1, this)),
       note_(new QLabel(this)),
@@ -394,7 +394,7 @@ void AxisTickPage::Refresh() {
 namespace tavlin {
 
 AxisLabelPage::AxisLabelPage(AxisSheet& sheet)
-    : PanelPage(tr("Labels"), sheet),
+    : AxisPage(tr("Labels"), sheet),
       text_(new MarkupEdit(sheet.prompter(), false, this)),
       vertical_(new QRadioButton(tr("Vertical"), this)),
       horizontal_(new QRadioButton(tr("Horizontal"), this)),

@@ -57,7 +57,19 @@ class AxisSheet : public PanelSheet {
   AxisAnnotationPage* annotation_ = nullptr;
 };
 
-class AxisRangePage : public PanelPage {
+// A page of the axis sheet: it edits the sheet's axis of the current panel.
+class AxisPage : public PanelPage {
+ public:
+  AxisPage(const QString& title, AxisSheet& sheet) : PanelPage(title, sheet), axisSheet_(&sheet) {}
+
+ protected:
+  AxisSheet& axisSheet() const { return *axisSheet_; }
+
+ private:
+  AxisSheet* axisSheet_;
+};
+
+class AxisRangePage : public AxisPage {
   Q_OBJECT
  public:
   explicit AxisRangePage(AxisSheet& sheet);
@@ -81,7 +93,6 @@ class AxisRangePage : public PanelPage {
   void StorePage(CTavlinPanel& panel) override;
 
  private:
-  AxisSheet& axisSheet() const { return static_cast<AxisSheet&>(sheet()); }
   void ShowFields(const AxisRangeFields& fields);
   // The controls as fields; false when a number field is refused.
   bool ReadFields(AxisRangeFields& fields);
@@ -104,7 +115,7 @@ class AxisRangePage : public PanelPage {
   bool shownTimeAxis_ = true;
 };
 
-class AxisTickPage : public PanelPage {
+class AxisTickPage : public AxisPage {
   Q_OBJECT
  public:
   // units: the unit selections the rows start with.
@@ -131,7 +142,6 @@ class AxisTickPage : public PanelPage {
     CSpinField* value = nullptr;
     QComboBox* unit = nullptr;
   };
-  AxisSheet& axisSheet() const { return static_cast<AxisSheet&>(sheet()); }
   void ShowFields(const AxisTickFields& fields);
   bool ReadFields(AxisTickFields& fields);
   void ChangeUnit(TickRow row, int newUnit);
@@ -147,7 +157,7 @@ class AxisTickPage : public PanelPage {
   std::array<int, 3> units_;
 };
 
-class AxisLabelPage : public PanelPage {
+class AxisLabelPage : public AxisPage {
   Q_OBJECT
  public:
   explicit AxisLabelPage(AxisSheet& sheet);
@@ -168,7 +178,6 @@ class AxisLabelPage : public PanelPage {
   void StorePage(CTavlinPanel& panel) override;
 
  private:
-  AxisSheet& axisSheet() const { return static_cast<AxisSheet&>(sheet()); }
   bool ReadFields(AxisLabelFields& fields);
   void UseDefaultText();
 
