@@ -51,9 +51,24 @@ void DocumentCommands::AddViewCommands(QMenu& view) {
   view.addSeparator();
 }
 
+void DocumentCommands::AddGraphCommands(QMenu& graph) {
+  const QString texts[] = {tr("&X-Axis Options..."), tr("&Y-Axis Options..."), tr("&Z-Axis Options...")};
+  for (int axis = 0; axis < 3; ++axis) {
+    QAction* action = graph.addAction(texts[axis]);
+    connect(action, &QAction::triggered, this, [this, axis] {
+      CTavlinView* view = ActiveView();
+      CTavlinDoc* doc = ActiveDocument();
+      if (view && doc && axisSheetRunner_) axisSheetRunner_(*doc, *view, axis);
+    });
+    action->setEnabled(false);
+    axisActions_.push_back(action);
+  }
+}
+
 void DocumentCommands::UpdateEnabled() {
   const bool active = area_.activeSubWindow() != nullptr;
   for (QAction* action : actions_) action->setEnabled(active);
+  for (QAction* action : axisActions_) action->setEnabled(active && axisSheetRunner_);
 }
 
 QAction* DocumentCommands::AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key) {

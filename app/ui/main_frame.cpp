@@ -152,6 +152,7 @@ void CMainFrame::CreateMenus() {
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->setObjectName(QStringLiteral("viewMenu"));
   documentCommands_->AddViewCommands(*view);
+  documentCommands_->AddGraphCommands(*menuBar()->addMenu(tr("&Graph")));
 
   QMenu* window = menuBar()->addMenu(tr("&Window"));
   connect(window->addAction(tr("&Cascade")), &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
