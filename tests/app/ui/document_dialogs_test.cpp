@@ -1,0 +1,128 @@
+// The dialogs of the document commands on the offscreen platform: the open-data list, the
+// rescale and save-data questions, the calculator and the new-field dialog.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/doc_commands.h"
+#include "app/tavlin_doc.h"
+#include "app/ui/calculator_dlg.h"
+#include "app/ui/open_data_dlg.h"
+#include "app/ui/rescale_dlg.h"
+#include "data/ui/field_new_dlg.h"
+
+namespace tavlin {
+namespace {
+
+QStringList Rows(const QListWidget& list) {
+  QStringList rows;
+  for (int i = 0; i < list.count(); ++i) rows << list.item(i)->text();
+  return rows;
+}
+
+TEST(RescaleDialog, CancelAfterTickingRescalesNothingAndOkTakesTheTicks) {
+  CRescaleDlg cancelled;
+  cancelled.XBox()->setChecked(true);
+  cancelled.reject();
+  EXPECT_FALSE(cancelled.RescaleX());
+  EXPECT_FALSE(cancelled.RescaleY());
+
+  CRescaleDlg accepted;
+  accepted.YBox()->setChecked(true);
+  accepted.accept();
+  EXPECT_FALSE(accepted.RescaleX());
+  EXPECT_TRUE(accepted.RescaleY());
+}
+
+TEST(SaveDataDialog, OpensWithThePreviousChoice) {
+  EXPECT_EQ(CSaveDataDlg(1).Portion(), 1);
+  CSaveDataDlg dialog(0);
+  EXPECT_EQ(dialog.Portion(), 0);
+  dialog.PortionButtons()->button(1)->click();
+  EXPECT_EQ(dialog.Portion(), 1);
+}
+
+TEST(OpenDataDialog, EntriesSortAsTextAndEditsNeedASelection) {
+  CTavlinDataset data;
+  for (int number : {2, 10}) {
+    data.Data.push_back(std::make_unique<CTavlinData>());
+    data.Data.back()->DataNumber = number;
+    data.Data.back()->SetDataPath("/d/f" + std::to_string(number) + ".des");
+  }
+  OpenDataSession session(data);
+  ScriptedPrompter prompts;
+  COpenDataDlg dialog(session, prompts);
+  EXPECT_EQ(Rows(*dialog.FileList()), (QStringList{"10) f10.des", "2) f2.des"}));
+  EXPECT_FALSE(dialog.ReplaceButton()->isEnabled());
+  dialog.OnReplace();
+  dialog.OnDelete();
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Select the file to replace from the File List and try again.",
+                                                       "Select the file to delete from the File List and try again."}));
+
+  dialog.SetFileChooser([](QWidget*, bool) { return QStringList{"/e/new.des"}; });
+  dialog.FileList()->setCurrentRow(0);  // "10)"
+  EXPECT_TRUE(dialog.DeleteButton()->isEnabled());
+  dialog.OnReplace();
+  EXPECT_EQ(Rows(*dialog.FileList()), (QStringList{"10) new.des", "2) f2.des"}));
+  dialog.OnNew();
+  dialog.DropFiles(5, {"/e/dropped.des"});  // below the last entry: replaces the last one
+  EXPECT_EQ(Rows(*dialog.FileList()), (QStringList{"10) new.des", "11) new.des", "2) dropped.des"}));
+  EXPECT_EQ(data.Data[0]->FileName, "f2.des");  // nothing reaches the document before OK
+}
+
+TEST(CalculatorDialog, WorksOnTheDocumentsProgramsAtOnce) {
+  ScriptedPrompter prompts;
+  COptions options;
+  HeadlessDocumentHost host{DataServices(prompts, options)};
+  CTavlinDoc doc(host);
+  CTavlinData* data = doc.Data.GetOrCreateData(1, 2);
+  data->AddFieldWithValues("X", "", 2, std::make_unique<double[]>(2), 0);
+
+  CCalculateDlg dialog(doc);
+  EXPECT_EQ(dialog.ProgramList()->count(), 0);
+  dialog.OnSave();
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Select a program or create a new one, then try again."}));
+  dialog.OnNew();
+  dialog.OnNew();
+  dialog.OnDelete();
+  dialog.OnNew();
+  EXPECT_EQ(Rows(*dialog.ProgramList()), (QStringList{"1", "2"}));
+  EXPECT_EQ(dialog.ProgramList()->currentRow(), 1);
+
+  dialog.ConstantList()->activated(0);
+  dialog.ProgramEdit()->insertPlainText("*2");
+  dialog.accept();
+  EXPECT_EQ(doc.ProgramItems[1]->Program, "PI*2");
+
+  dialog.SetFieldAsker([](QWidget*, QString& name, QString& units) {
+    name = "BT";
+    units = "nT";
+    return true;
+  });
+  dialog.OnNewField();
+  EXPECT_EQ(dialog.FieldList()->itemText(dialog.FieldList()->count() - 1), "BT");
+  EXPECT_NE(doc.Data.FindField("BT"), nullptr);
+}
+
+TEST(NewFieldDialog, StaysOpenWithoutAName) {
+  ScriptedPrompter prompts;
+  CFieldNewDlg dialog(prompts);
+  dialog.show();
+  dialog.accept();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"You must specify at least a name for the new field."}));
+  dialog.NameEdit()->setText("N");
+  dialog.accept();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace tavlin
