@@ -109,31 +109,35 @@ size_t COpenDataDlg::SessionPosition(const QListWidgetItem* item) const {
   return static_cast<size_t>(std::find(items.begin(), items.end(), DataOf(item)) - items.begin());
 }
 
-void COpenDataDlg::OnNew() {
+QString COpenDataDlg::ChooseOne() {
   const QStringList chosen = chooser_(this, true);
-  if (chosen.isEmpty()) return;
-  session_.AddDataFile(chosen.front().toStdString());
+  return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+const QListWidgetItem* COpenDataDlg::SelectedOrTell(const char* message) {
+  const QListWidgetItem* item = list_->currentItem();
+  if (!item) prompter_.Inform(message);
+  return item;
+}
+
+void COpenDataDlg::OnNew() {
+  const QString path = ChooseOne();
+  if (path.isEmpty()) return;
+  session_.AddDataFile(path.toStdString());
   Refill();
 }
 
 void COpenDataDlg::OnReplace() {
-  QListWidgetItem* item = list_->currentItem();
-  if (!item) {
-    prompter_.Inform("Select the file to replace from the File List and try again.");
-    return;
-  }
-  const QStringList chosen = chooser_(this, true);
-  if (chosen.isEmpty()) return;
-  session_.ReplaceDataFile(SessionPosition(item), chosen.front().toStdString());
+  const QListWidgetItem* item = SelectedOrTell("Select the file to replace from the File List and try again.");
+  const QString path = item ? ChooseOne() : QString();
+  if (path.isEmpty()) return;
+  session_.ReplaceDataFile(SessionPosition(item), path.toStdString());
   Refill();
 }
 
 void COpenDataDlg::OnDelete() {
-  QListWidgetItem* item = list_->currentItem();
-  if (!item) {
-    prompter_.Inform("Select the file to delete from the File List and try again.");
-    return;
-  }
+  const QListWidgetItem* item = SelectedOrTell("Select the file to delete from the File List and try again.");
+  if (!item) return;
   session_.Remove(SessionPosition(item));
   Refill();
 }

@@ -44,6 +44,10 @@ class COpenDataDlg : public QDialog {
 
  private:
   void Refill();
+  // The first file the chooser gives; empty when cancelled.
+  QString ChooseOne();
+  // The selected entry, or null after the message.
+  const QListWidgetItem* SelectedOrTell(const char* message);
   size_t SessionPosition(const QListWidgetItem* item) const;
 
   OpenDataSession& session_;
