@@ -46,6 +46,13 @@ void DocumentCommands::AddFileCommands(QMenu& file) {
 }
 
 void DocumentCommands::AddEditCommands(QMenu& edit) {
+  QAction* undo = AddDocumentCommand(
+      edit, tr("&Undo"), [](CTavlinDoc& doc) { doc.Undo(); }, QKeySequence::Undo);
+  // Undo needs a record to take back: checked whenever the menu opens.
+  connect(&edit, &QMenu::aboutToShow, this, [this, undo] {
+    const CTavlinDoc* doc = ActiveDocument();
+    undo->setEnabled(doc && doc->CanUndo());
+  });
   QAction* copy = AddViewSlot(edit, tr("&Copy (as EMF)"), &CTavlinView::OnEditCopy, QKeySequence::Copy);
   copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
   edit.addSeparator();

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +16,8 @@
 #include "app/doc_commands.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/calculator_dlg.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/document_commands.h"
 #include "app/ui/open_data_dlg.h"
 #include "app/ui/rescale_dlg.h"
 #include "data/ui/field_new_dlg.h"
@@ -122,6 +126,50 @@ TEST(NewFieldDialog, StaysOpenWithoutAName) {
   dialog.accept();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(DocumentMenus, UndoNeedsARecordAndSetThemeActsOnTheActiveDocument) {
+  ScriptedPrompter prompts;
+  COptions options;
+  HeadlessDocumentHost host{DataServices(prompts, options)};
+  QMdiArea area;
+  DocumentCommands commands(area);
+  QMenu file, edit;
+  commands.AddFileCommands(file);
+  commands.AddEditCommands(edit);
+  auto* child = new CChildFrame(new QWidget, QStringLiteral("Document1"));
+  child->SetDocument(std::make_unique<CTavlinDoc>(host));
+  CTavlinDoc& doc = *child->document();
+  area.addSubWindow(child);
+  area.setActiveSubWindow(child);
+  commands.UpdateEnabled();
+
+  const auto find = [](QMenu& menu, const QString& text) -> QAction* {
+    for (QAction* action : menu.actions()) {
+      if (action->text() == text) return action;
+      if (action->menu()) {
+        for (QAction* inner : action->menu()->actions()) {
+          if (inner->text() == text) return inner;
+        }
+      }
+    }
+    return nullptr;
+  };
+  QAction* undo = find(edit, QStringLiteral("&Undo"));
+  ASSERT_NE(undo, nullptr);
+  edit.aboutToShow();
+  EXPECT_FALSE(undo->isEnabled());
+  doc.AddEditItem(kEditDeleteVariable, "Delete variable", "");
+  edit.aboutToShow();
+  EXPECT_TRUE(undo->isEnabled());
+
+  QAction* dark = find(file, QStringLiteral("White text on black background"));
+  ASSERT_NE(dark, nullptr);
+  dark->trigger();
+  EXPECT_EQ(doc.Page.Options.Background, 0x000000u);
+  for (const char* text : {"Open &Data File...", "Save with data...", "Load Theme...", "Save Theme..."}) {
+    EXPECT_NE(find(file, QLatin1String(text)), nullptr) << text;
+  }
 }
 
 }  // namespace
