@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/flatfile/flatfile.h"
 #include "core/time/time_lib.h"
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
@@ -105,7 +106,85 @@ void AppendHeader(std::string& out, const std::vector<const CTavlinField*>& fiel
   if (options.tecplot) out += "ZONE I=" + std::to_string(records) + ", J=1, K=1, F=POINT\n";
 }
 
+int64_t LongestField(const std::vector<const CTavlinField*>& fields) {
+  int64_t records = 0;
+  for (const CTavlinField* field : fields) records = std::max(records, field->DataPoints);
+  return records;
+}
+
+// A folder beside the target that the flatfile is written into; what is left in it goes
+// with it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const fs::path& beside) {
+    std::string pattern = (beside / ".tavlin-export-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code error;
+    if (!path_.empty()) fs::remove_all(path_, error);
+  }
+  const fs::path& path() const { return path_; }
+  // Moves every file of the folder into the target folder.
+  bool MoveAllInto(const fs::path& target) const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path_, error)) {
+      fs::rename(entry.path(), target / entry.path().filename(), error);
+      if (error) return false;
+    }
+    return !error;
+  }
+
+ private:
+  fs::path path_;
+};
+
+bool WriteFlatfile(const std::vector<const CTavlinField*>& fields, int format, const std::string& base) {
+  FlatFilePtr file = flatfile_open(base, "w", format);
+  if (!file) return false;
+  for (const CTavlinField* field : fields) {
+    const std::string name = CTavlinDataset::StripDataIndex(field->Name);
+    const char type = field->Type == 0 ? 'T' : static_cast<char>(field->StorageCode);
+    if (!flatfile_add_column(file.get(), name, name, field->Units, type, 0, 0)) return false;
+  }
+  const int64_t records = LongestField(fields);
+  file->nrows = records;
+  if (!flatfile_write_header(file.get()) || !flatfile_write_columns(file.get()) ||
+      !flatfile_write_abstract(file.get(), {})) {
+    return false;
+  }
+  file->nrows = 0;
+  for (int64_t record = 0; record < records; ++record) {
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const CTavlinField& field = *fields[k];
+      if (record < field.DataPoints && field.Values()) {
+        flatfile_set_value(file.get(), k, field.Values()[record]);
+      } else {
+        flatfile_set_missing(file.get(), k);
+      }
+    }
+    if (!flatfile_write_record(file.get())) return false;
+  }
+  return flatfile_close(file, 15);
+}
+
 }  // namespace
+
+bool ExportFieldsAsFlatfile(const std::vector<const CTavlinField*>& fields, int format, const std::string& path,
+                            Prompter& prompter) {
+  const fs::path chosen(path);
+  const fs::path folder = chosen.has_parent_path() ? chosen.parent_path() : fs::path(".");
+  const std::string base = chosen.filename().string().substr(0, chosen.filename().string().rfind('.'));
+  const ScratchFolder scratch(folder);
+  if (scratch.path().empty() || !WriteFlatfile(fields, format, (scratch.path() / base).string()) ||
+      !scratch.MoveAllInto(folder)) {
+    prompter.Warn("Unable to open flatfile:\n\t" + path);
+    return false;
+  }
+  return true;
+}
 
 bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const TextExportOptions& options,
                         const std::string& path, Prompter& prompter) {
@@ -114,8 +193,7 @@ bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const Te
     prompter.Warn("Unable to open output file:\n\t" + path);
     return false;
   }
-  int64_t records = 0;
-  for (const CTavlinField* field : fields) records = std::max(records, field->DataPoints);
+  const int64_t records = LongestField(fields);
   std::string& out = file.Buffer();
   AppendHeader(out, fields, options, records);
   for (int64_t record = 0; record < records; ++record) {

@@ -22,4 +22,11 @@ struct TextExportOptions {
 bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const TextExportOptions& options,
                         const std::string& path, Prompter& prompter);
 
+// Writes the fields as a flatfile (format 1 a column table ".des", 2 a card header ".ffh")
+// whose base name is the path without its extension; time fields become time columns. The
+// files are written in a temporary folder beside them and moved in when complete; false
+// after "Unable to open flatfile:\n\t" and the path when they cannot be.
+bool ExportFieldsAsFlatfile(const std::vector<const CTavlinField*>& fields, int format, const std::string& path,
+                            Prompter& prompter);
+
 }  // namespace tavlin

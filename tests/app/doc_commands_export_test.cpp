@@ -91,5 +91,41 @@ TEST(TextExport, ACsvReadBackByOurReaderGivesTheSameDoubles) {
   EXPECT_TRUE(std::equal(x.begin(), x.end(), data.FindField("X")->Values()));
 }
 
+TEST(FlatfileExport, BothFormsReadBackEqualWithTimeColumns) {
+  test::TempDir temp;
+  ScriptedPrompter prompts;
+  COptions settings;
+  DataServices services(prompts, settings);
+  std::vector<double> times, bx;
+  for (int i = 0; i < 500; ++i) {
+    times.push_back(727443930.234 + i / 128.0);
+    bx.push_back(std::sin(i * 0.01) * 758979930.234);
+  }
+  const auto time = Field("TIME", 0, times);
+  const auto field = Field("2:BX", 1, bx);
+  for (const auto& [format, name] : {std::pair{1, "out.1.des"}, std::pair{2, "out.ffh"}}) {
+    const std::string path = (temp / name).string();
+    ASSERT_TRUE(ExportFieldsAsFlatfile({time.get(), field.get()}, format, path, prompts)) << name;
+    CTavlinData data(settings);
+    data.SetDataPath(path);
+    ASSERT_EQ(data.ReadColumnNames(services, false), 1) << name;
+    ASSERT_EQ(data.LoadData(services, "", -1, -1), 1) << name;
+    ASSERT_NE(data.FindField("TIME"), nullptr);
+    EXPECT_EQ(data.FindField("TIME")->Type, 0);
+    ASSERT_EQ(data.FindField("TIME")->DataPoints, 500);
+    EXPECT_TRUE(std::equal(times.begin(), times.end(), data.FindField("TIME")->Values())) << name;
+    EXPECT_TRUE(std::equal(bx.begin(), bx.end(), data.FindField("BX")->Values())) << name;
+  }
+  // The base name keeps every dot but the last; the library names its files in capitals.
+  EXPECT_TRUE(std::filesystem::exists(temp / "out.1.DES"));
+  EXPECT_TRUE(prompts.asked().empty());
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".tavlin-export")) << entry.path();
+  }
+  const std::string unwritable = (temp / "none" / "x.ffh").string();
+  EXPECT_FALSE(ExportFieldsAsFlatfile({time.get()}, 2, unwritable, prompts));
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Unable to open flatfile:\n\t" + unwritable}));
+}
+
 }  // namespace
 }  // namespace tavlin
