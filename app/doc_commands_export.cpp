@@ -212,3 +212,42 @@ bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const Te
 }
 
 }  // namespace tavlin
+
+namespace tavlin {
+
+bool CheckExportFields(const std::vector<const CTavlinField*>& fields, Prompter& prompter) {
+  if (fields.empty()) {
+    prompter.Inform("No fields have been selected for output.");
+    return false;
+  }
+  for (const CTavlinField* field : fields) {
+    if (field->DataElements > 1) {
+      prompter.Inform("Field " + field->Name + " contains multi-dimensional data.\n" +
+                      "Currently you can not save multi-dimensional data in any supported format." +
+                      "\n\nUnselect field and try again.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ExportFields(const std::vector<const CTavlinField*>& fields, const DataExportRequest& request,
+                  const std::string& path, Prompter& prompter) {
+  switch (request.form) {
+    case ExportForm::Flatfile: return ExportFieldsAsFlatfile(fields, request.flatfileFormat, path, prompter);
+    case ExportForm::Tecplot: {
+      TextExportOptions text = request.text;
+      text.tecplot = true;
+      return ExportFieldsAsText(fields, text, path, prompter);
+    }
+    case ExportForm::Ascii: {
+      TextExportOptions text = request.text;
+      text.tecplot = false;
+      return ExportFieldsAsText(fields, text, path, prompter);
+    }
+    case ExportForm::None: break;
+  }
+  return false;
+}
+
+}  // namespace tavlin

@@ -29,4 +29,20 @@ bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const Te
 bool ExportFieldsAsFlatfile(const std::vector<const CTavlinField*>& fields, int format, const std::string& path,
                             Prompter& prompter);
 
+enum class ExportForm { None, Flatfile, Tecplot, Ascii };
+
+// What the save-data dialog asks for.
+struct DataExportRequest {
+  ExportForm form = ExportForm::Flatfile;
+  int flatfileFormat = 1;  // 1 ".des", 2 ".ffh"
+  TextExportOptions text;
+};
+
+// The checks before the file chooser: false after "No fields have been selected for
+// output." or the message about a field with several values per record.
+bool CheckExportFields(const std::vector<const CTavlinField*>& fields, Prompter& prompter);
+// The export in the requested form to the chosen path.
+bool ExportFields(const std::vector<const CTavlinField*>& fields, const DataExportRequest& request,
+                  const std::string& path, Prompter& prompter);
+
 }  // namespace tavlin

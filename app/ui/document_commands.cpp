@@ -8,6 +8,7 @@
 #include "app/doc_commands.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/document_menu_data_save.h"
 #include "app/ui/document_menu_port.h"
 #include "app/ui/tavlin_view.h"
 
@@ -27,6 +28,7 @@ void DocumentCommands::AddFileCommands(QMenu& file) {
   AddDocumentCommand(
       file, tr("&Save"), [](CTavlinDoc& doc) { doc.DoSave(); }, QKeySequence::Save);
   AddDocumentCommand(file, tr("Save &As..."), [](CTavlinDoc& doc) { doc.DoSaveAs(); });
+  AddDocumentCommand(file, tr("Save Data As..."), [owner](CTavlinDoc& doc) { CDataSaveDlg(doc, owner).exec(); });
   AddDocumentCommand(file, tr("Save with data..."), withPort(&SaveWithData));
   AddDocumentCommand(file, tr("Load Theme..."), withPort(&LoadTheme));
   AddDocumentCommand(file, tr("Save Theme..."), withPort(&SaveTheme));

@@ -5,19 +5,21 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QTemporaryDir>
 
 #include "app/doc_commands.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/calculator_dlg.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/document_commands.h"
+#include "app/ui/document_menu_data_save.h"
 #include "app/ui/open_data_dlg.h"
 #include "app/ui/rescale_dlg.h"
 #include "data/ui/field_new_dlg.h"
@@ -126,6 +128,49 @@ TEST(NewFieldDialog, StaysOpenWithoutAName) {
   dialog.accept();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(DataSaveDialog, FormsExcludeEachOtherAndSaveWritesTheSelectedFields) {
+  ScriptedPrompter prompts;
+  COptions options;
+  HeadlessDocumentHost host{DataServices(prompts, options)};
+  CTavlinDoc doc(host);
+  CTavlinData* data = doc.Data.GetOrCreateData(1, 2);
+  data->SetDataPath("/d/day.ffh");
+  for (const char* name : {"Bx", "By"}) {
+    auto values = std::make_unique<double[]>(2);
+    values[0] = 1.5;
+    values[1] = 1e99;
+    data->AddFieldWithValues(name, "nT", 2, std::move(values), 0);
+  }
+  CDataSaveDlg dialog(doc);
+  EXPECT_EQ(dialog.DataSetList()->item(0)->text(), "day.ffh");
+  EXPECT_EQ(dialog.FieldList()->selectedItems().size(), 2);
+  EXPECT_EQ(dialog.TimeFormatBox()->currentText(), "RVN_STYLE 1989-JAN-19 11:45:30.234");
+  EXPECT_FALSE(dialog.FlagEdit()->isEnabled());
+  EXPECT_TRUE(dialog.UpdateBox()->isEnabled());
+  dialog.AsciiBox()->click();
+  EXPECT_FALSE(dialog.FlatfileBox()->isChecked());
+  EXPECT_TRUE(dialog.FlagEdit()->isEnabled());
+  EXPECT_FALSE(dialog.UpdateBox()->isEnabled());
+  dialog.AsciiBox()->click();  // a second click leaves no form checked
+  EXPECT_FALSE(dialog.AsciiBox()->isChecked() || dialog.TecplotBox()->isChecked() || dialog.FlatfileBox()->isChecked());
+
+  dialog.FieldList()->clearSelection();
+  EXPECT_FALSE(dialog.OnSave());
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"No fields have been selected for output."}));
+
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("out.csv"));
+  dialog.SetPathChooser([&](QWidget*, const QString&, const QString&) { return path; });
+  dialog.FieldList()->item(1)->setSelected(true);
+  dialog.AsciiBox()->click();
+  dialog.SeparatorButtons()->button(1)->click();
+  dialog.FlagEdit()->setText(QStringLiteral("-"));
+  ASSERT_TRUE(dialog.OnSave());
+  QFile written(path);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("By\n1.5\n-\n"));
 }
 
 TEST(DocumentMenus, UndoNeedsARecordAndSetThemeActsOnTheActiveDocument) {
