@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "app/tavlin_doc.h"
+#include "tests/app/doc_fixture.h"
 
 namespace tavlin {
 namespace {
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)), doc(host) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-  CTavlinDoc doc;
-};
+using Fixture = test::DocFixture;
 
 std::vector<std::string> Labels(const CalculatorSession& session) {
   std::vector<std::string> labels;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tavlin_doc.h"
+#include "tests/app/doc_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -16,12 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)), doc(host) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-  CTavlinDoc doc;
+struct Fixture : test::DocFixture {
   ScriptedCommandPort port;
 
   // The example day opened as a document: one time panel per field of data set 1.

@@ -23,6 +23,7 @@
 #include "app/ui/open_data_dlg.h"
 #include "app/ui/rescale_dlg.h"
 #include "data/ui/field_new_dlg.h"
+#include "tests/app/doc_fixture.h"
 
 namespace tavlin {
 namespace {
@@ -84,10 +85,9 @@ TEST(OpenDataDialog, EntriesSortAsTextAndEditsNeedASelection) {
 }
 
 TEST(CalculatorDialog, WorksOnTheDocumentsProgramsAtOnce) {
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc doc(host);
+  test::DocFixture f;
+  ScriptedPrompter& prompts = f.prompts;
+  CTavlinDoc& doc = f.doc;
   CTavlinData* data = doc.Data.GetOrCreateData(1, 2);
   data->AddFieldWithValues("X", "", 2, std::make_unique<double[]>(2), 0);
 
@@ -131,10 +131,9 @@ TEST(NewFieldDialog, StaysOpenWithoutAName) {
 }
 
 TEST(DataSaveDialog, FormsExcludeEachOtherAndSaveWritesTheSelectedFields) {
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc doc(host);
+  test::DocFixture f;
+  ScriptedPrompter& prompts = f.prompts;
+  CTavlinDoc& doc = f.doc;
   CTavlinData* data = doc.Data.GetOrCreateData(1, 2);
   data->SetDataPath("/d/day.ffh");
   for (const char* name : {"Bx", "By"}) {
