@@ -5,8 +5,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "app/doc_commands.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/document_menu_data_save.h"
+#include "app/ui/document_menu_port.h"
 #include "app/ui/tavlin_view.h"
 
 namespace tavlin {
@@ -14,9 +17,26 @@ namespace tavlin {
 DocumentCommands::DocumentCommands(QMdiArea& area, QObject* parent) : QObject(parent), area_(area) {}
 
 void DocumentCommands::AddFileCommands(QMenu& file) {
+  QWidget* owner = area_.window();
+  const auto withPort = [owner](bool (*command)(CTavlinDoc&, DocumentCommandPort&)) {
+    return [owner, command](CTavlinDoc& doc) {
+      QtCommandPort port(owner, doc.Prompts(), doc.Services().Options().DefaultFFType);
+      command(doc, port);
+    };
+  };
+  AddDocumentCommand(file, tr("Open &Data File..."), withPort(&OpenDataFile));
   AddDocumentCommand(
       file, tr("&Save"), [](CTavlinDoc& doc) { doc.DoSave(); }, QKeySequence::Save);
   AddDocumentCommand(file, tr("Save &As..."), [](CTavlinDoc& doc) { doc.DoSaveAs(); });
+  AddDocumentCommand(file, tr("Save Data As..."), [owner](CTavlinDoc& doc) { CDataSaveDlg(doc, owner).exec(); });
+  AddDocumentCommand(file, tr("Save with data..."), withPort(&SaveWithData));
+  AddDocumentCommand(file, tr("Load Theme..."), withPort(&LoadTheme));
+  AddDocumentCommand(file, tr("Save Theme..."), withPort(&SaveTheme));
+  QMenu* themes = file.addMenu(tr("Set Theme"));
+  const auto setTheme = [](const ThemeColors& theme) { return [theme](CTavlinDoc& doc) { SetTheme(doc, theme); }; };
+  AddDocumentCommand(*themes, tr("Black text on white background."), setTheme(kBlackOnWhiteTheme));
+  AddDocumentCommand(*themes, tr("White text on black background"), setTheme(kWhiteOnBlackTheme));
+  AddDocumentCommand(*themes, tr("Black text on gray background"), setTheme(kBlackOnGrayTheme));
   file.addSeparator();
   AddViewSlot(file, tr("&Print..."), &CTavlinView::OnFilePrint, QKeySequence::Print);
   AddViewSlot(file, tr("Print Pre&view"), &CTavlinView::OnFilePrintPreview);
@@ -28,6 +48,13 @@ void DocumentCommands::AddFileCommands(QMenu& file) {
 }
 
 void DocumentCommands::AddEditCommands(QMenu& edit) {
+  QAction* undo = AddDocumentCommand(
+      edit, tr("&Undo"), [](CTavlinDoc& doc) { doc.Undo(); }, QKeySequence::Undo);
+  // Undo needs a record to take back: checked whenever the menu opens.
+  connect(&edit, &QMenu::aboutToShow, this, [this, undo] {
+    const CTavlinDoc* doc = ActiveDocument();
+    undo->setEnabled(doc && doc->CanUndo());
+  });
   QAction* copy = AddViewSlot(edit, tr("&Copy (as EMF)"), &CTavlinView::OnEditCopy, QKeySequence::Copy);
   copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
   edit.addSeparator();
