@@ -11,6 +11,7 @@
 #include "app/tavlin_doc.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
+#include "tests/analysis/command_fixture.h"
 #include "tests/analysis/expected_values.h"
 
 namespace tavlin {
@@ -27,28 +28,15 @@ struct FilterFixture {
   NullProgress progress;
 
   FilterFixture() {
-    for (int set = 1; set <= 2; ++set) {
-      CTavlinData* data = doc.AppendDataSet("");
-      data->RecordCount = kRecords;
-      auto t = std::make_unique<double[]>(kRecords);
-      auto y = std::make_unique<double[]>(kRecords);
-      for (int64_t j = 0; j < kRecords; ++j) {
-        t[j] = static_cast<double>(j);
-        y[j] = static_cast<double>(j * j) / 10 + (j == 7 ? 3 : 0);
-      }
-      const std::string prefix = set == 1 ? "" : "2:";
-      data->AddFieldWithValues(prefix + "t", "s", kRecords, std::move(t), 0);
-      data->AddFieldWithValues(prefix + "y", "nT", kRecords, std::move(y), 0);
-      CTavlinTrace* trace = doc.Page.AddPanel()->AddTraceByNames(prefix + "t", prefix + "y", "", "");
-      trace->FirstPoint = 3;
-      trace->LastPoint = 15;
+    std::vector<double> t, y;
+    for (int64_t j = 0; j < kRecords; ++j) {
+      t.push_back(static_cast<double>(j));
+      y.push_back(static_cast<double>(j * j) / 10 + (j == 7 ? 3 : 0));
     }
+    test::AddPlottedSeries(doc, t, y, 3, 15);
+    test::AddPlottedSeries(doc, t, y, 3, 15);
   }
-  std::vector<double> Values(const std::string& name) const {
-    const CTavlinField* field = doc.Data.FindField(name);
-    if (field == nullptr) return {};
-    return {field->Values(), field->Values() + field->ValueCount()};
-  }
+  std::vector<double> Values(const std::string& name) const { return test::FieldValues(doc, name); }
   CommandOutcome Run(const FilterRequest& request) {
     return FilterTraces(doc, PanelsWithPickedTraces(doc.Page), request, progress);
   }

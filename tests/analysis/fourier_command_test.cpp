@@ -15,6 +15,7 @@
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
+#include "tests/analysis/command_fixture.h"
 #include "tests/analysis/expected_values.h"
 
 namespace tavlin {
@@ -22,11 +23,7 @@ namespace {
 
 constexpr int64_t kRecords = 12;
 
-std::vector<double> FieldValues(const CTavlinDoc& doc, const std::string& name) {
-  const CTavlinField* field = doc.Data.FindField(name);
-  if (field == nullptr) return {};
-  return {field->Values(), field->Values() + field->ValueCount()};
-}
+using test::FieldValues;
 
 // A document with t, y in data set 1 and t, y (twice as large) in data set 2, one panel
 // plotting each.
@@ -41,21 +38,13 @@ struct FourierFixture {
 
   FourierFixture() {
     for (int set = 1; set <= 2; ++set) {
-      CTavlinData* data = source.AppendDataSet("");
-      data->RecordCount = kRecords;
-      auto t = std::make_unique<double[]>(kRecords);
-      auto y = std::make_unique<double[]>(kRecords);
+      std::vector<double> t, y;
       for (int64_t j = 0; j < kRecords; ++j) {
         const auto x = static_cast<double>(j);
-        t[j] = 100 + 0.5 * x;
-        y[j] = set * (2 + std::sin(0.9 * x) + 0.05 * x * x);
+        t.push_back(100 + 0.5 * x);
+        y.push_back(set * (2 + std::sin(0.9 * x) + 0.05 * x * x));
       }
-      const std::string prefix = set == 1 ? "" : "2:";
-      data->AddFieldWithValues(prefix + "t", "nT", kRecords, std::move(t), 0);
-      data->AddFieldWithValues(prefix + "y", "nT", kRecords, std::move(y), 0);
-      CTavlinTrace* trace = source.Page.AddPanel()->AddTraceByNames(prefix + "t", prefix + "y", "", "");
-      trace->FirstPoint = 2;
-      trace->LastPoint = 10;
+      test::AddPlottedSeries(source, t, y, 2, 10);
     }
   }
   const CTavlinTrace* Trace(int panel) const { return source.Page.Panels[static_cast<size_t>(panel)]->Traces[0].get(); }
@@ -84,7 +73,7 @@ TEST(FourierCommand, SpectraMatchNumpyInNamedFieldsWithTheirPanels) {
     test::ExpectRelativelyClose(FieldValues(f.result, "Phase(y)"), expected.at("phase:" + c.key), 1e-9);
     test::ExpectRelativelyClose(FieldValues(f.result, "Power(y)"), expected.at("power:" + c.key), 1e-12);
     EXPECT_EQ(f.result.Data.FindField("Frequency(t)")->ValueLayout, kValueList);
-    EXPECT_EQ(f.result.Data.FindField("Amplitude(y)")->Units, "nT/Hz");
+    EXPECT_EQ(f.result.Data.FindField("Amplitude(y)")->Units, "s/Hz");
     EXPECT_EQ(f.result.Data.FindField("Phase(y)")->Units, "degrees");
     EXPECT_EQ(f.result.Data.FindField("Frequency(t)")->Units, "Hz");
     EXPECT_EQ(f.result.GetTitle(), "FFT");

@@ -12,15 +12,12 @@
 #include "app/tavlin_doc.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
+#include "tests/analysis/command_fixture.h"
 
 namespace tavlin {
 namespace {
 
-std::unique_ptr<double[]> Array(const std::vector<double>& values) {
-  auto array = std::make_unique<double[]>(values.size());
-  std::copy(values.begin(), values.end(), array.get());
-  return array;
-}
+std::unique_ptr<double[]> Array(const std::vector<double>& values) { return ToValueArray(values); }
 
 // Data set 1: t (with a repeated time), y, a fill-only f and a 3-element vector v over 4
 // records; data set 2: its own 2:t and 2:y. One panel plots y, f and 2:y, another the
@@ -52,11 +49,7 @@ struct TraceFixture {
     CTavlinTrace* spectra = doc.Page.AddPanel()->AddTraceByNames("t", "y", "v", "");
     spectra->PlotStyle = 1;
   }
-  std::vector<double> Values(const std::string& name) const {
-    const CTavlinField* field = doc.Data.FindField(name);
-    if (field == nullptr) return {};
-    return {field->Values(), field->Values() + field->ValueCount()};
-  }
+  std::vector<double> Values(const std::string& name) const { return test::FieldValues(doc, name); }
 };
 
 TEST(DerivativeCommand, EachLineTraceGetsItsDerivativeInItsOwnDataSet) {
