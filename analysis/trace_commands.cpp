@@ -17,6 +17,21 @@ namespace {
 constexpr int kSpectraStyle = 1;
 constexpr const char* kSelectPanel = "Select a panel.";
 
+void FinishTraceCommand(CTavlinDoc& doc) {
+  doc.UpdateAllPanels();
+  doc.SetModifiedFlag();
+  doc.Host().UpdateAllViews();
+}
+
+// Appends a trace of the new field against the source trace's X over the same records.
+void AddTraceLike(CTavlinPanel& panel, const CTavlinTrace& source, const std::string& yName) {
+  const std::string xName = source.DataNameX;
+  const int firstPoint = source.FirstPoint, lastPoint = source.LastPoint;
+  CTavlinTrace& added = *panel.AddTraceByNames(xName, yName, "", "");
+  added.FirstPoint = firstPoint;
+  added.LastPoint = lastPoint;
+}
+
 void AddDerivative(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
   const CTavlinField* yField = doc.Data.FindField(trace.DataNameY);
   const CTavlinField* xField = doc.Data.FindField(trace.DataNameX);
@@ -25,12 +40,23 @@ void AddDerivative(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& tra
   const std::string name =
       doc.Data.MakeUniqueFieldName(DataSetPrefixOf(trace.DataNameY) + CTavlinDataset::StripDataIndex(trace.DataNameY) +
                                    "_d" + CTavlinDataset::StripDataIndex(trace.DataNameX));
-  doc.Data.AddFieldLike(name, *yField, count, ToValueArray(Derivative(xField->Values(), yField->Values(), count)), 1);
-  const std::string xName = trace.DataNameX;
-  const int firstPoint = trace.FirstPoint, lastPoint = trace.LastPoint;
-  CTavlinTrace& added = *panel.AddTraceByNames(xName, name, "", "");
-  added.FirstPoint = firstPoint;
-  added.LastPoint = lastPoint;
+  // One value per record whatever the source holds, so the array and its count agree.
+  CTavlinField model;
+  model.CopyAttributes(yField);
+  model.DataElements = 1;
+  doc.Data.AddFieldLike(name, model, count, ToValueArray(Derivative(xField->Values(), yField->Values(), count)), 1);
+  AddTraceLike(panel, trace, name);
+}
+
+void AddCentredCopy(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
+  const CTavlinField* source = doc.Data.FindField(trace.PlotStyle == kSpectraStyle ? trace.DataNameZ : trace.DataNameY);
+  if (source == nullptr || source->Values() == nullptr) return;
+  std::vector<double> values(source->Values(), source->Values() + source->ValueCount());
+  if (!SubtractMean(values.data(), static_cast<int64_t>(values.size()))) return;
+  const std::string name = doc.Data.MakeUniqueFieldName(source->Name + "_SubAvg");
+  const int64_t records = source->ValueCount() / std::max<int64_t>(source->DataElements, 1);
+  doc.Data.AddFieldLike(name, *source, records, ToValueArray(values), 1);
+  AddTraceLike(panel, trace, name);
 }
 
 StatisticsRow RowOf(const CTavlinField& field, int64_t firstRecord, int64_t lastRecord) {
@@ -65,9 +91,21 @@ CommandOutcome DifferentiateTraces(CTavlinDoc& doc, CTavlinPanel* currentPanel) 
     }
     AddDerivative(doc, *currentPanel, trace);
   }
-  doc.UpdateAllPanels();
-  doc.SetModifiedFlag();
-  doc.Host().UpdateAllViews();
+  FinishTraceCommand(doc);
+  return CommandOutcome::Done;
+}
+
+CommandOutcome SubtractAverages(CTavlinDoc& doc, CTavlinPanel* currentPanel) {
+  if (currentPanel == nullptr) {
+    doc.Prompts().Warn(kSelectPanel);
+    return CommandOutcome::Failed;
+  }
+  const size_t traceCount = currentPanel->Traces.size();
+  for (size_t i = 0; i < traceCount; ++i) {
+    const int style = currentPanel->Traces[i]->PlotStyle;
+    if (style >= 0 && style <= 2) AddCentredCopy(doc, *currentPanel, *currentPanel->Traces[i]);
+  }
+  FinishTraceCommand(doc);
   return CommandOutcome::Done;
 }
 

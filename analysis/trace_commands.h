@@ -15,6 +15,13 @@ namespace tavlin {
 // spectra trace, which is skipped.
 CommandOutcome DifferentiateTraces(CTavlinDoc& doc, CTavlinPanel* currentPanel);
 
+// For every trace the panel holds at the start: its Y field (Z for a spectra trace) with the
+// mean of its usable values subtracted from them, as a field named after the source with
+// "_SubAvg" appended (made unique) in the same data set, and a line trace of it against the
+// same X. A field without a usable value has no mean and gets nothing. "Select a panel."
+// without a panel (Failed).
+CommandOutcome SubtractAverages(CTavlinDoc& doc, CTavlinPanel* currentPanel);
+
 // One row of the statistics table, as shown.
 struct StatisticsRow {
   std::string trace, points, average, deviation, minimum, maximum, description;

@@ -91,6 +91,38 @@ TEST(DerivativeCommand, SpectraAndMissingPanelAreRefused) {
   EXPECT_EQ(f.doc.Page.Panels[1]->Traces.size(), 1u);
 }
 
+TEST(SubtractAverageCommand, EachTraceOnceCentredOnItsUsableValues) {
+  TraceFixture f;
+  double* y = f.doc.Data.FindField("y")->Values();
+  y[5] = 1e32;  // stays; the mean is of the other seven: 21 / 7
+  y[7] = 5;
+  CTavlinPanel& lines = *f.doc.Page.Panels[0];
+  ASSERT_EQ(SubtractAverages(f.doc, &lines), CommandOutcome::Done);
+  EXPECT_EQ(f.Values("y_SubAvg"), (std::vector<double>{0, -2, 1, -2, 2, 1e32, -1, 2}));
+  EXPECT_EQ(f.Values("2:y_SubAvg"), (std::vector<double>{-2, 2, 0}));
+  EXPECT_NE(f.doc.Data.GetData(2)->FindField("2:y_SubAvg"), nullptr);
+  EXPECT_EQ(f.doc.Data.FindField("f_SubAvg"), nullptr);  // fill values only: no mean
+  ASSERT_EQ(lines.Traces.size(), 5u);
+  EXPECT_EQ(lines.Traces[3]->DataNameY, "y_SubAvg");
+  EXPECT_EQ(lines.Traces[3]->FirstPoint, 2);
+  EXPECT_EQ(lines.Traces[4]->DataNameX, "2:t");
+
+  // The vector of the spectra trace is centred as a whole (mean 69/11 of 11 usable values).
+  CTavlinPanel& spectra = *f.doc.Page.Panels[1];
+  ASSERT_EQ(SubtractAverages(f.doc, &spectra), CommandOutcome::Done);
+  const CTavlinField* centred = f.doc.Data.FindField("v_SubAvg");
+  ASSERT_NE(centred, nullptr);
+  EXPECT_EQ(centred->DataElements, 3);
+  EXPECT_EQ(centred->ValueCount(), 12);
+  EXPECT_NEAR(centred->Values()[0], 1 - 69.0 / 11, 1e-12);
+  EXPECT_EQ(centred->Values()[8], 1e31);
+  EXPECT_EQ(spectra.Traces[1]->DataNameY, "v_SubAvg");
+  EXPECT_EQ(spectra.Traces[1]->PlotStyle, 0);
+
+  EXPECT_EQ(SubtractAverages(f.doc, nullptr), CommandOutcome::Failed);
+  EXPECT_EQ(f.prompts.texts(), (std::vector<std::string>{"Select a panel."}));
+}
+
 TEST(StatisticsCommand, RowsPerTraceOverThePlottedRecords) {
   TraceFixture f;
   EXPECT_FALSE(TraceStatistics(f.doc, nullptr).has_value());
