@@ -2,6 +2,7 @@
 
 #include "analysis/fourier_command.h"
 #include "analysis/trace_commands.h"
+#include "analysis/ui/correlation_dlg.h"
 #include "analysis/ui/filter_dlg.h"
 #include "analysis/ui/fourier_dlg.h"
 #include "analysis/ui/stats_dlg.h"
@@ -41,6 +42,14 @@ void RunFilterCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, FilterMethod 
   if (dialog.exec() != QDialog::Accepted) return;
   const std::unique_ptr<Progress> progress = doc.Services().MakeProgress();
   FilterTraces(doc, dialog.PickedPanels(), dialog.Request(), *progress);
+}
+
+void RunCorrelationCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, const CTavlinMarker* selectedMarker,
+                           QWidget* parent) {
+  if (currentPanel == nullptr) return;
+  CCorrelationDlg dialog(CorrelationSources(*currentPanel), CorrelationCandidates(doc), doc.Prompts(), parent);
+  if (dialog.exec() != QDialog::Accepted) return;
+  CorrelateFields(doc, *currentPanel, selectedMarker, dialog.Request());
 }
 
 void RunStatisticsCommand(const CTavlinDoc& doc, const CTavlinPanel* currentPanel, QWidget* parent) {

@@ -21,6 +21,8 @@ using ShowDocument = std::function<void(std::unique_ptr<CTavlinDoc>)>;
 void RunFourierCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, const CTavlinMarker* selectedMarker,
                        const ShowDocument& show, QWidget* parent);
 void RunFilterCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, FilterMethod method, QWidget* parent);
+void RunCorrelationCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, const CTavlinMarker* selectedMarker,
+                           QWidget* parent);
 void RunStatisticsCommand(const CTavlinDoc& doc, const CTavlinPanel* currentPanel, QWidget* parent);
 
 }  // namespace tavlin

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/ui/correlation_dlg.h"
 #include "analysis/ui/filter_dlg.h"
 #include "analysis/ui/fourier_dlg.h"
 #include "analysis/ui/stats_dlg.h"
@@ -127,6 +129,36 @@ TEST(FilterDialog, FieldsShowAsTypeAndMethodNeedThem) {
   CFilterDlg boxcar(f.panels, FilterMethod::Boxcar, f.prompter);
   EXPECT_EQ(boxcar.Types()->checkedId(), 0);
   EXPECT_EQ(boxcar.Methods()->checkedId(), 0);
+}
+
+TEST(CorrelationDialog, OkNeedsATickedFieldAndHandsBackTheChoices) {
+  ScriptedPrompter prompter;
+  CCorrelationDlg dialog({"Bx", "By"}, {"t", "Bx", "By", "2:Bz"}, prompter);
+  dialog.show();
+  EXPECT_TRUE(dialog.Sources()->button(1)->isVisible());
+  EXPECT_FALSE(dialog.Sources()->button(2)->isVisible());
+  EXPECT_EQ(dialog.Prefix()->text(), "cor-");
+  dialog.accept();
+  EXPECT_EQ(
+      prompter.texts(),
+      (std::vector<std::string>{"Please select at least one field to determine correlation with the source field."}));
+  EXPECT_TRUE(dialog.isVisible());
+
+  dialog.Sources()->button(1)->click();
+  dialog.Candidates()->topLevelItem(3)->setCheckState(0, Qt::Checked);
+  dialog.Candidates()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  dialog.Shift()->setValue(3);
+  dialog.Upper()->setValue(0.8);
+  dialog.AddPanel()->setChecked(true);
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  const CorrelationRequest request = dialog.Request();
+  EXPECT_EQ(request.source, "By");
+  EXPECT_EQ(request.others, (std::vector<std::string>{"Bx", "2:Bz"}));
+  EXPECT_EQ(request.shift, 3);
+  EXPECT_DOUBLE_EQ(request.upper, 0.8);
+  EXPECT_DOUBLE_EQ(request.lower, -0.9);
+  EXPECT_TRUE(request.addPanel);
 }
 
 TEST(StatsDialog, RowsStandInReverseTraceOrder) {
