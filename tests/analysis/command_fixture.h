@@ -28,6 +28,14 @@ inline CTavlinTrace* AddPlottedSeries(CTavlinDoc& doc, const std::vector<double>
   return trace;
 }
 
+// A headless document whose messages are recorded.
+struct DocumentFixture {
+  ScriptedPrompter prompts;
+  COptions options;
+  HeadlessDocumentHost host{DataServices(prompts, options)};
+  CTavlinDoc doc{host};
+};
+
 inline std::vector<double> FieldValues(const CTavlinDoc& doc, const std::string& name) {
   const CTavlinField* field = doc.Data.FindField(name);
   if (field == nullptr) return {};

@@ -19,11 +19,7 @@
 namespace tavlin {
 namespace {
 
-struct CorrelationFixture {
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc doc{host};
+struct CorrelationFixture : test::DocumentFixture {
   CTavlinMarker marker;
 
   CorrelationFixture() {

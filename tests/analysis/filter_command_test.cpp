@@ -20,11 +20,7 @@ namespace {
 constexpr int64_t kRecords = 20;
 
 // t (1 s step) and y = j^2/10 with a spike at 7, in data sets 1 and 2; one panel each.
-struct FilterFixture {
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc doc{host};
+struct FilterFixture : test::DocumentFixture {
   NullProgress progress;
 
   FilterFixture() {

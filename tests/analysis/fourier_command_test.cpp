@@ -27,11 +27,8 @@ using test::FieldValues;
 
 // A document with t, y in data set 1 and t, y (twice as large) in data set 2, one panel
 // plotting each.
-struct FourierFixture {
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc source{host};
+struct FourierFixture : test::DocumentFixture {
+  CTavlinDoc& source = doc;
   CTavlinDoc result{host};
   NullProgress progress;
   FourierRequest request;

@@ -22,12 +22,7 @@ std::unique_ptr<double[]> Array(const std::vector<double>& values) { return ToVa
 // Data set 1: t (with a repeated time), y, a fill-only f and a 3-element vector v over 4
 // records; data set 2: its own 2:t and 2:y. One panel plots y, f and 2:y, another the
 // vector as spectra.
-struct TraceFixture {
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc doc{host};
-
+struct TraceFixture : test::DocumentFixture {
   TraceFixture() {
     CTavlinData* first = doc.AppendDataSet("");
     first->RecordCount = 8;

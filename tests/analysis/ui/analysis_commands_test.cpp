@@ -32,11 +32,7 @@ void AnswerNextDialog(bool accept) {
   });
 }
 
-struct CommandFixture {
-  SilentPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompts, options)};
-  CTavlinDoc doc{host};
+struct CommandFixture : test::DocumentFixture {
   CTavlinPanel* panel = nullptr;
 
   CommandFixture() {
