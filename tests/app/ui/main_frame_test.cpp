@@ -21,6 +21,7 @@
 
 #include "app/app_settings.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/document_commands.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
 
@@ -79,7 +80,7 @@ TEST(MainFrame, MenusToolbarAndBars) {
   Frame f(commands);
   CMainFrame& frame = *f.frame;
   EXPECT_EQ(frame.windowTitle(), QStringLiteral("TAVLIN"));
-  EXPECT_EQ(MenuTitles(frame), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+  EXPECT_EQ(MenuTitles(frame), (QStringList{"&File", "&Edit", "&View", "&Graph", "&Window", "&Help"}));
   for (const char* item : {"&New", "&Open TAVLIN file...", "&THEMIS...", "SPASE or URL", "Print &multiple files...",
                            "P&rint Setup...", "E&xit", "&Preferences", "&Toolbar", "&Status Bar", "&Path bar",
                            "Position Bar", "Check for update...", "&About TAVLIN..."}) {
@@ -189,6 +190,26 @@ TEST(MainFrame, DocumentWindowsComeFromTheManager) {
   EXPECT_NE(frame.FindAction(QStringLiteral("Other")), nullptr);
   EXPECT_TRUE(frame.CloseAllDocuments());
   EXPECT_NE(frame.FindAction(QStringLiteral("&New")), nullptr);
+}
+
+// The axis options need an active document window and the way to run the sheet.
+TEST(MainFrame, AxisOptionsAreEnabledWithADocumentAndASheetRunner) {
+  Frame f;
+  CMainFrame& frame = *f.frame;
+  frame.show();
+  QAction* xAxis = frame.FindAction(QStringLiteral("&X-Axis Options..."));
+  ASSERT_NE(xAxis, nullptr);
+  EXPECT_FALSE(xAxis->isEnabled());
+  ScriptedPrompter prompter;
+  ASSERT_TRUE(f.documents.NewDocument(frame, prompter));
+  EXPECT_FALSE(xAxis->isEnabled());  // no runner yet
+  frame.documentCommands().SetAxisSheetRunner([](CTavlinDoc&, CTavlinView&, int) {});
+  frame.documentCommands().UpdateEnabled();
+  EXPECT_TRUE(xAxis->isEnabled());
+  EXPECT_TRUE(frame.FindAction(QStringLiteral("&Save"))->isEnabled());
+  EXPECT_TRUE(frame.CloseAllDocuments());
+  EXPECT_FALSE(xAxis->isEnabled());
+  EXPECT_FALSE(frame.FindAction(QStringLiteral("&Save"))->isEnabled());
 }
 
 TEST(MainFrame, DocumentThatRefusesToCloseKeepsTheFrameOpen) {
