@@ -52,4 +52,37 @@ int AddDraggedMarker(const CTavlinPage& page, CTavlinPanel& panel, const CTavlin
   return added;
 }
 
+bool ShiftMarker(const CTavlinPage& page, MarkerRef chosen, double dx, bool endOnly, int trackingMode) {
+  if (!chosen.panel || !chosen.marker) return false;
+  CTavlinMarker& marker = *chosen.marker;
+  if (endOnly && dx < 0 && -dx >= marker.End - marker.Start) return false;
+  const auto shift = [&](CTavlinMarker& m) {
+    if (!endOnly) m.Start += dx;
+    m.End += dx;
+  };
+  if (trackingMode == 2) {
+    const double tolerance = (marker.End - marker.Start) * 0.1;
+    for (const auto& panel : page.Panels) {
+      if (panel.get() == chosen.panel) continue;
+      if (CTavlinMarker* match = panel->FindMarkerByRange(marker.Start, marker.End, tolerance)) shift(*match);
+    }
+  }
+  shift(marker);
+  return true;
+}
+
+int DeleteMarkerFromAllPanels(const CTavlinPage& page, const CTavlinMarker& marker) {
+  const double start = marker.Start;
+  const double end = marker.End;
+  int removed = 0;
+  for (const auto& panel : page.Panels) {
+    auto& list = panel->Markers;
+    const auto same = [&](const auto& m) { return m->Start == start && m->End == end; };
+    const auto before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
+    removed += static_cast<int>(before - list.size());
+  }
+  return removed;
+}
+
 }  // namespace tavlin

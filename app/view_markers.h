@@ -30,4 +30,19 @@ std::vector<CTavlinPanel*> PanelsForNewMarker(const CTavlinPage& page, CTavlinPa
 int AddDraggedMarker(const CTavlinPage& page, CTavlinPanel& panel, const CTavlinMarker& marker, int trackingMode,
                      const AddMarkerFn& add);
 
+// The marker commands act on a marker of a panel; in tracking mode 2 the matching markers
+// of the other panels (Start and End within a tenth of the marker's width) change too.
+struct MarkerRef {
+  CTavlinPanel* panel = nullptr;
+  CTavlinMarker* marker = nullptr;
+};
+
+// Moves Start and End (or, with endOnly, End alone) by dx. Reducing a marker by at least
+// its own width does nothing and gives false.
+bool ShiftMarker(const CTavlinPage& page, MarkerRef chosen, double dx, bool endOnly, int trackingMode);
+
+// Removes from every panel the markers whose Start and End equal the marker's exactly,
+// the marker itself too (it must not be used afterwards). The number removed.
+int DeleteMarkerFromAllPanels(const CTavlinPage& page, const CTavlinMarker& marker);
+
 }  // namespace tavlin

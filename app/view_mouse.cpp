@@ -60,8 +60,14 @@ void MouseController::Reset() {
   overlay_ = MouseOverlay();
   gesture_ = MouseGesture::kNone;
   current_ = hover_ = tracked_ = gesturePanel_ = markerPanel_ = nullptr;
-  marker_ = nullptr;
   buttonDown_ = false;
+  ForgetMarkers();
+}
+
+void MouseController::ForgetMarkers() {
+  marker_ = highlighted_ = nullptr;
+  markerPanel_ = highlightedPanel_ = nullptr;
+  overlay_.highlight.clear();
 }
 
 void MouseController::Leave() {
@@ -407,6 +413,8 @@ MouseAction MouseController::FinishDragRectangle(Point p) {
   overlay_.dragRectangle.reset();
   hover_ = HostOf(FrameAt(p));
   if (page_.Options.ShowMarkers) UpdateHighlight(p, {});
+  highlighted_ = marker_;
+  highlightedPanel_ = markerPanel_;
   if (!drawn) return {};
   const Rect rect = Rect{start_.x, start_.y, p.x + 1, p.y + 1}.Normalized();
   CTavlinPanel* first = nullptr;
@@ -455,6 +463,8 @@ MouseAction MouseController::RightDown(Point p) {
   current_ = panel;
   hover_ = HostOf(panel);
   UpdateHighlight(p, {});
+  highlighted_ = marker_;
+  highlightedPanel_ = markerPanel_;
   MouseAction action = Act(MouseAction::kContextMenu, panel);
   action.marker = marker_;
   action.at = p;

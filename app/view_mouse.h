@@ -114,6 +114,12 @@ class MouseController {
   CTavlinPanel* TrackedPanel() const { return tracked_; }
   CTavlinMarker* CurrentMarker() const { return marker_; }
   CTavlinPanel* MarkerPanel() const { return markerPanel_; }
+  // The marker the marker commands act on: the one under a right click or under the end
+  // of a drag rectangle; it stays while the pointer moves on.
+  CTavlinMarker* HighlightedMarker() const { return highlighted_; }
+  CTavlinPanel* HighlightedPanel() const { return highlightedPanel_; }
+  // A marker was deleted: neither reference may point at it any longer.
+  void ForgetMarkers();
   // The marker of a panel at a device point: the last hit of its list, or the first.
   static CTavlinMarker* MarkerAt(const CTavlinPanel& panel, Point p, bool first = false);
 
@@ -144,6 +150,8 @@ class MouseController {
   CTavlinPanel* gesturePanel_ = nullptr;
   CTavlinMarker* marker_ = nullptr;
   CTavlinPanel* markerPanel_ = nullptr;
+  CTavlinMarker* highlighted_ = nullptr;
+  CTavlinPanel* highlightedPanel_ = nullptr;
   int edge_ = 0;  // 0 Start, 1 End
   int altEdge_ = 0;
   int savedRangeControl_ = 0;

@@ -343,14 +343,51 @@ void CTavlinView::MarkerChanged(const MouseAction& action) {
   if (action.kind == MouseAction::kMarkerMoved) doc_.SetModifiedFlag();
   const bool moved = action.kind == MouseAction::kMarkerMoved || action.moved;
   if (!moved) return;
-  if (action.marker && action.marker->RangeControl) {
-    if (auto* adapter = dynamic_cast<DocViewAdapter*>(ownAdapter_.get())) {
-      action.marker->Selected = 1;
-      adapter->Doc().ApplyMarkerRangeToOtherPanels();
-      action.marker->Selected = 0;
-    }
-    doc_.UpdateAllPanels();
+  if (action.marker && action.marker->RangeControl) ApplyMarkerRange(*action.marker);
+  pageValid_ = false;
+  update();
+}
+
+// The document shows the marker's records in the other panels.
+void CTavlinView::ApplyMarkerRange(CTavlinMarker& marker) {
+  if (auto* adapter = dynamic_cast<DocViewAdapter*>(ownAdapter_.get())) {
+    marker.Selected = 1;
+    adapter->Doc().ApplyMarkerRangeToOtherPanels();
+    marker.Selected = 0;
   }
+  doc_.UpdateAllPanels();
+}
+
+void CTavlinView::ShiftChosenMarker(int direction, bool endOnly) {
+  const MarkerRef chosen{mouse_->HighlightedPanel(), mouse_->HighlightedMarker()};
+  const CTavlinPanel* current = mouse_->CurrentPanel();
+  if (!chosen.marker || !current) return;
+  if (!ShiftMarker(doc_.Page(), chosen, direction * current->XAxis.LargeScrollStep, endOnly, TrackingMode)) return;
+  doc_.SetModifiedFlag();
+  ApplyMarkerRange(*chosen.marker);
+  pageValid_ = false;
+  update();
+}
+
+void CTavlinView::OnEditDeleteMarker() {
+  CTavlinMarker* marker = mouse_->CurrentMarker();
+  CTavlinPanel* current = mouse_->CurrentPanel();
+  if (!marker || !current) return;
+  if (doc_.Prompts().AskYesNo("Delete marker from all panels?")) {
+    DeleteMarkerFromAllPanels(doc_.Page(), *marker);
+  } else {
+    current->DeleteMarker(marker, doc_.Prompts());
+  }
+  mouse_->ForgetMarkers();
+  doc_.SetModifiedFlag();
+  pageValid_ = false;
+  update();
+}
+
+void CTavlinView::OnViewDisplayMarkers() {
+  int& shown = doc_.Page().Options.ShowMarkers;
+  shown = shown ? 0 : 1;
+  mouse_->ForgetMarkers();
   pageValid_ = false;
   update();
 }

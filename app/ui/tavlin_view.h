@@ -111,6 +111,14 @@ class CTavlinView : public QWidget {
   void OnFilePrintPreview();
   void OnFileExportMetafile();
   void OnEditCopy();
+  // The chosen marker by the current panel's large scroll step: Shift+Left and Shift+Right
+  // move it, Alt+Right and Alt+Left widen and narrow it.
+  void OnMarkerMoveLeft() { ShiftChosenMarker(-1, false); }
+  void OnMarkerMoveRight() { ShiftChosenMarker(+1, false); }
+  void OnMarkerExpand() { ShiftChosenMarker(+1, true); }
+  void OnMarkerReduce() { ShiftChosenMarker(-1, true); }
+  void OnEditDeleteMarker();
+  void OnViewDisplayMarkers();
   // The position bar's thumb: every panel moves by the distance from the first one's start.
   void JumpTo(double time);
 
@@ -131,6 +139,8 @@ class CTavlinView : public QWidget {
   void AfterMouse(const MouseAction& action);
   void AddDraggedMarker(const MouseAction& action);
   void MarkerChanged(const MouseAction& action);
+  void ShiftChosenMarker(int direction, bool endOnly);
+  void ApplyMarkerRange(CTavlinMarker& marker);
   int PanelIndex(const CTavlinPanel* panel) const;
   void AfterNavigation(bool moved);
   void ReportLater(DrawingNotes notes);

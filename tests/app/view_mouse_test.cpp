@@ -300,5 +300,49 @@ TEST_F(MouseFixture, DraggedMarkerGoesToTheColumnByTrackingMode) {
   EXPECT_EQ(added[1].second, "event");
 }
 
+// --- marker commands ------------------------------------------------------------------------
+
+TEST_F(MouseFixture, MarkerCommandsCarryTheMatchingMarkersInModeTwo) {
+  CTavlinMarker* chosen = AddMarker(0, 100, 200);
+  CTavlinMarker* near = AddMarker(1, 105, 195);  // within a tenth of the width
+  CTavlinMarker* apart = AddMarker(2, 120, 200);
+  struct Case {
+    double dx;
+    bool endOnly;
+    int mode;
+    bool done;
+    double start, end, nearStart, nearEnd;
+  } cases[] = {
+      {+60, false, 2, true, 160, 260, 165, 255},   // Shift+Right
+      {-60, false, 1, true, 100, 200, 165, 255},   // Shift+Left, this panel only
+      {+60, false, 2, true, 160, 260, 165, 255},   // the copy is too far: it stays
+      {+60, true, 2, true, 160, 320, 165, 315},    // Alt+Right widens both
+      {-160, true, 2, false, 160, 320, 165, 315},  // reducing by the whole width does nothing
+      {-60, true, 2, true, 160, 260, 165, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << (c.endOnly ? " end" : "") << " mode " << c.mode);
+    EXPECT_EQ(ShiftMarker(doc.page, {&Panel(0), chosen}, c.dx, c.endOnly, c.mode), c.done);
+    EXPECT_DOUBLE_EQ(chosen->Start - kMarch2008, c.start);
+    EXPECT_DOUBLE_EQ(chosen->End - kMarch2008, c.end);
+    EXPECT_DOUBLE_EQ(near->Start - kMarch2008, c.nearStart);
+    EXPECT_DOUBLE_EQ(near->End - kMarch2008, c.nearEnd);
+    EXPECT_DOUBLE_EQ(apart->Start - kMarch2008, 120);  // never within the tolerance
+  }
+}
+
+TEST_F(MouseFixture, DeleteFromAllPanelsTakesExactCopiesOnly) {
+  AddMarker(0, 100, 200);
+  AddMarker(1, 100, 200);
+  AddMarker(1, 100, 201);
+  AddMarker(2, 300, 350);
+  const CTavlinMarker chosen = *Panel(0).Markers[0];
+  EXPECT_EQ(DeleteMarkerFromAllPanels(doc.page, chosen), 2);
+  EXPECT_TRUE(Panel(0).Markers.empty());
+  ASSERT_EQ(Panel(1).Markers.size(), 1u);
+  EXPECT_DOUBLE_EQ(Panel(1).Markers[0]->End, kMarch2008 + 201);
+  EXPECT_EQ(Panel(2).Markers.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -92,6 +92,41 @@ TEST_F(ViewMouseFixture, PlainDragAsksForASubsetOfThePanelsItMeets) {
   for (const auto& panel : doc.page.Panels) EXPECT_TRUE(panel->Markers.empty());
 }
 
+TEST_F(ViewMouseFixture, DeleteMarkerAsksWhetherFromAllPanels) {
+  const int y = Frame(0).top + 10;
+  const Point over{Frame(0).left + 75, y};
+  for (PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+    Drag({Frame(0).left + 50, y}, {Frame(0).left + 100, y}, Qt::ControlModifier);
+    Send(QEvent::MouseMove, over, Qt::NoButton);
+    Send(QEvent::MouseButtonPress, over, Qt::RightButton);  // the first panel becomes current
+    doc.prompts.QueueAnswer(answer);
+    view->OnEditDeleteMarker();
+    EXPECT_EQ(doc.prompts.texts().back(), "Delete marker from all panels?");
+    EXPECT_TRUE(doc.page.Panels[0]->Markers.empty());
+    // No leaves the copy of the other panel; Yes then takes both copies there.
+    EXPECT_EQ(doc.page.Panels[1]->Markers.size(), answer == PromptAnswer::No ? 1u : 0u);
+  }
+}
+
+TEST_F(ViewMouseFixture, MarkerKeysMoveTheRightClickedMarkerByTheLargeStep) {
+  const int y = Frame(0).top + 10;
+  Drag({Frame(0).left + 50, y}, {Frame(0).left + 100, y}, Qt::ControlModifier);
+  const Point over{Frame(0).left + 75, y};
+  Send(QEvent::MouseButtonPress, over, Qt::RightButton);
+  CTavlinPanel& first = *doc.page.Panels[0];
+  first.XAxis.LargeScrollStep = 600;
+  const double start = first.Markers[0]->Start;
+  view->OnMarkerMoveRight();
+  EXPECT_DOUBLE_EQ(first.Markers[0]->Start, start + 600);
+  EXPECT_DOUBLE_EQ(doc.page.Panels[1]->Markers[0]->Start, start + 600);  // tracking every panel
+  const double width = first.Markers[0]->End - first.Markers[0]->Start;
+  const double step = first.XAxis.LargeScrollStep;  // the panels were updated: taken afresh
+  ASSERT_GT(step, 0);
+  view->OnMarkerExpand();
+  EXPECT_DOUBLE_EQ(first.Markers[0]->Start, start + 600);
+  EXPECT_DOUBLE_EQ(first.Markers[0]->End - first.Markers[0]->Start, width + step);
+}
+
 TEST_F(ViewMouseFixture, RightClickAsksForTheContextMenu) {
   QSignalSpy menu(view.get(), &CTavlinView::contextMenuRequested);
   Send(QEvent::MouseButtonPress, {Frame(1).left + 30, Frame(1).top + 30}, Qt::RightButton);
