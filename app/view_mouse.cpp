@@ -61,7 +61,25 @@ void MouseController::Reset() {
   gesture_ = MouseGesture::kNone;
   current_ = hover_ = tracked_ = gesturePanel_ = markerPanel_ = nullptr;
   buttonDown_ = false;
+  rightClicked_ = nullptr;
   ForgetMarkers();
+}
+
+ViewMenuStates MouseController::MenuStates() const {
+  const auto hasSpectra = [](const CTavlinPanel* panel) {
+    return panel &&
+           std::any_of(panel->Traces.begin(), panel->Traces.end(), [](const auto& t) { return t->PlotStyle == 1; });
+  };
+  ViewMenuStates states;
+  states.markerCommands = highlighted_ != nullptr;
+  states.panelCommands = rightClicked_ != nullptr;
+  states.slices = TrackingMode == 2 ? std::any_of(page_.Panels.begin(), page_.Panels.end(),
+                                                  [&](const auto& p) { return hasSpectra(p.get()); })
+                                    : hasSpectra(rightClicked_);
+  states.formatPainter = current_ != nullptr;
+  states.trackingMode = TrackingMode;
+  states.markersShown = page_.Options.ShowMarkers != 0;
+  return states;
 }
 
 void MouseController::ForgetMarkers() {
@@ -460,7 +478,7 @@ MouseAction MouseController::DoubleClick(Point p) {
 MouseAction MouseController::RightDown(Point p) {
   CTavlinPanel* panel = FrameAt(p);
   if (!panel) return {};
-  current_ = panel;
+  current_ = rightClicked_ = panel;
   hover_ = HostOf(panel);
   UpdateHighlight(p, {});
   highlighted_ = marker_;

@@ -82,6 +82,16 @@ struct MouseOverlay {
   std::vector<ReadoutBox> readouts;
 };
 
+// Which view commands the menus enable, from the mouse's state.
+struct ViewMenuStates {
+  bool markerCommands = false;  // delete, move, expand, reduce, and the commands on a marker's records
+  bool panelCommands = false;   // the analyses of the context menu: a panel was right-clicked
+  bool slices = false;          // a spectra trace to slice
+  bool formatPainter = false;   // a current panel to copy the format of
+  int trackingMode = 2;         // the check mark of one of the three tracking items
+  bool markersShown = true;
+};
+
 class MouseController {
  public:
   MouseController(CTavlinPage& page, const CTavlinDataset& data);
@@ -120,6 +130,7 @@ class MouseController {
   CTavlinPanel* HighlightedPanel() const { return highlightedPanel_; }
   // A marker was deleted: neither reference may point at it any longer.
   void ForgetMarkers();
+  ViewMenuStates MenuStates() const;
   // The marker of a panel at a device point: the last hit of its list, or the first.
   static CTavlinMarker* MarkerAt(const CTavlinPanel& panel, Point p, bool first = false);
 
@@ -152,6 +163,7 @@ class MouseController {
   CTavlinPanel* markerPanel_ = nullptr;
   CTavlinMarker* highlighted_ = nullptr;
   CTavlinPanel* highlightedPanel_ = nullptr;
+  CTavlinPanel* rightClicked_ = nullptr;
   int edge_ = 0;  // 0 Start, 1 End
   int altEdge_ = 0;
   int savedRangeControl_ = 0;

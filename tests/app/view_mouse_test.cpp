@@ -263,6 +263,35 @@ TEST_F(MouseFixture, FormatPainterAppliesOnReleaseOverAPanel) {
   EXPECT_FALSE(mouse.FormatPainter);
 }
 
+TEST_F(MouseFixture, MenuStatesFollowTheClicks) {
+  AddMarker(1, 100, 200);
+  ViewMenuStates states = mouse.MenuStates();
+  EXPECT_FALSE(states.markerCommands);
+  EXPECT_FALSE(states.panelCommands);  // before any right click
+  EXPECT_FALSE(states.slices);
+  EXPECT_FALSE(states.formatPainter);
+  EXPECT_EQ(states.trackingMode, 2);
+
+  mouse.RightDown({450, 60});  // a panel without a marker there
+  states = mouse.MenuStates();
+  EXPECT_TRUE(states.panelCommands);
+  EXPECT_FALSE(states.markerCommands);
+  EXPECT_TRUE(states.formatPainter);
+
+  mouse.RightDown({250, 200});  // on the marker
+  EXPECT_TRUE(mouse.MenuStates().markerCommands);
+
+  Panel(2).Traces[0]->PlotStyle = 1;  // a spectra trace in another panel
+  EXPECT_TRUE(mouse.MenuStates().slices);
+  mouse.TrackingMode = 1;  // then only the right-clicked panel counts
+  EXPECT_FALSE(mouse.MenuStates().slices);
+  mouse.RightDown({250, 300});
+  EXPECT_TRUE(mouse.MenuStates().slices);
+
+  doc.page.Options.ShowMarkers = 0;
+  EXPECT_FALSE(mouse.MenuStates().markersShown);
+}
+
 // --- markers made by a drag -----------------------------------------------------------------
 
 TEST_F(MouseFixture, DraggedMarkerGoesToTheColumnByTrackingMode) {
