@@ -316,8 +316,8 @@ void CTavlinView::AfterMouse(const MouseAction& action) {
     case MouseAction::kContextMenu:
       emit contextMenuRequested(mapToGlobal(QPointF(action.at.x / PixelRatio(), action.at.y / PixelRatio())).toPoint());
       break;
+    case MouseAction::kFormatPainter: ApplyFormatPainter(*action.panel); break;
     case MouseAction::kColorBar:
-    case MouseAction::kFormatPainter:
     case MouseAction::kNone: break;
   }
 }
@@ -382,6 +382,28 @@ void CTavlinView::OnEditDeleteMarker() {
   doc_.SetModifiedFlag();
   pageValid_ = false;
   update();
+}
+
+void CTavlinView::SetTrackingMode(int mode) {
+  TrackingMode = mode;
+  mouse_->TrackingMode = mode;
+  mouse_->Leave();
+  update();
+}
+
+void CTavlinView::OnGraphFormatPainter() {
+  if (mouse_->CurrentPanel()) mouse_->FormatPainter = true;
+}
+
+// The clicked panel takes the current panel's style and axis settings, but keeps which
+// of its axes are annotated.
+void CTavlinView::ApplyFormatPainter(CTavlinPanel& target) {
+  const CTavlinPanel* from = mouse_->CurrentPanel();
+  if (!from || from == &target) return;
+  target.CopyStyle(from);
+  for (int axis = 0; axis < 3; ++axis) target.Axis(axis).CopyAxis(&from->Axis(axis), false);
+  doc_.SetModifiedFlag();
+  LayoutPage();
 }
 
 void CTavlinView::OnViewDisplayMarkers() {

@@ -118,6 +118,12 @@ class CTavlinView : public QWidget {
   void OnMarkerExpand() { ShiftChosenMarker(+1, true); }
   void OnMarkerReduce() { ShiftChosenMarker(-1, true); }
   void OnEditDeleteMarker();
+  // Tracking: every panel of the column, the panel under the pointer, or none.
+  void OnGraphTrackAll() { SetTrackingMode(2); }
+  void OnGraphTrackOne() { SetTrackingMode(1); }
+  void OnGraphNoTracking() { SetTrackingMode(0); }
+  // Arms the format painter while a panel is current; the next click applies it.
+  void OnGraphFormatPainter();
   void OnViewDisplayMarkers();
   // The position bar's thumb: every panel moves by the distance from the first one's start.
   void JumpTo(double time);
@@ -140,6 +146,8 @@ class CTavlinView : public QWidget {
   void AddDraggedMarker(const MouseAction& action);
   void MarkerChanged(const MouseAction& action);
   void ShiftChosenMarker(int direction, bool endOnly);
+  void SetTrackingMode(int mode);
+  void ApplyFormatPainter(CTavlinPanel& target);
   void ApplyMarkerRange(CTavlinMarker& marker);
   int PanelIndex(const CTavlinPanel* panel) const;
   void AfterNavigation(bool moved);

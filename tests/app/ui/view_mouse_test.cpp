@@ -127,6 +127,44 @@ TEST_F(ViewMouseFixture, MarkerKeysMoveTheRightClickedMarkerByTheLargeStep) {
   EXPECT_DOUBLE_EQ(first.Markers[0]->End - first.Markers[0]->Start, width + step);
 }
 
+TEST_F(ViewMouseFixture, NoTrackingTakesTheCrossHairAwayAtOnce) {
+  const Point inside{Frame(1).left + 40, Frame(1).top + 20};
+  Send(QEvent::MouseMove, inside, Qt::NoButton);
+  ASSERT_TRUE(view->Mouse().Overlay().crossHair);
+  view->OnGraphNoTracking();
+  EXPECT_FALSE(view->Mouse().Overlay().crossHair);
+  Send(QEvent::MouseMove, inside, Qt::NoButton);
+  EXPECT_FALSE(view->Mouse().Overlay().crossHair);
+  EXPECT_EQ(view->Mouse().MenuStates().trackingMode, 0);
+  view->OnGraphTrackOne();
+  Send(QEvent::MouseMove, inside, Qt::NoButton);
+  EXPECT_EQ(view->Mouse().Overlay().readouts.size(), 1u);
+}
+
+TEST_F(ViewMouseFixture, FormatPainterCopiesTheCurrentPanelsAxesToTheClickedOne) {
+  view->OnGraphFormatPainter();
+  EXPECT_FALSE(view->Mouse().FormatPainter);  // no current panel yet
+  const Point first{Frame(0).left + 40, Frame(0).top + 20};
+  Send(QEvent::MouseButtonPress, first, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, first, Qt::LeftButton);
+  CTavlinPanel& from = *doc.page.Panels[0];
+  CTavlinPanel& to = *doc.page.Panels[1];
+  from.YAxis.AnnotateStyle = 27;
+  from.YAxis.AnnotateColor = 0x0000FF;
+  from.YAxis.AnnotationOn = 0;
+  to.YAxis.AnnotationOn = 1;
+  view->OnGraphFormatPainter();
+  ASSERT_TRUE(view->Mouse().FormatPainter);
+  const Point second{Frame(1).left + 40, Frame(1).top + 20};
+  Send(QEvent::MouseButtonPress, second, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, second, Qt::LeftButton);
+  EXPECT_FALSE(view->Mouse().FormatPainter);
+  EXPECT_EQ(to.YAxis.AnnotateStyle, 27);
+  EXPECT_EQ(to.YAxis.AnnotateColor, 0x0000FFu);
+  EXPECT_EQ(to.YAxis.AnnotationOn, 1);  // kept
+  EXPECT_GT(doc.modified, 0);
+}
+
 TEST_F(ViewMouseFixture, RightClickAsksForTheContextMenu) {
   QSignalSpy menu(view.get(), &CTavlinView::contextMenuRequested);
   Send(QEvent::MouseButtonPress, {Frame(1).left + 30, Frame(1).top + 30}, Qt::RightButton);
