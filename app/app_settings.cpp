@@ -171,6 +171,7 @@ void ReadSettings(const ProfileStore& store, const ProfileStore& fittingTool, Ap
   const std::string path_list = fittingTool.GetString(kFittingPathSection, kFittingPathKey, kDefaultFittingPathList);
   for (std::string& path : SplitPathList(path_list)) options.FittingPaths.push_back(std::move(path));
   settings.barState = store.GetString(kBarStateSection, kBarStateKey, settings.barState);
+  settings.placementStored = store.Contains(kSettings, "PositionTop");
 }
 
 void WriteSettings(ProfileStore& store, const ApplicationSettings& settings, std::string_view currentDirectory) {

@@ -25,6 +25,9 @@ struct ApplicationSettings {
   // The main window's bars (where they are docked, which are shown), as the window
   // toolkit saves them; "" until a window has closed.
   std::string barState;
+  // Whether the store held the main window's place: on the very first start it did not,
+  // and the window opens at a size that fits the screen instead of the small default.
+  bool placementStored = false;
 };
 
 // Reads every key of the block, each with the current value as its default, then the

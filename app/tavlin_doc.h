@@ -92,6 +92,8 @@ class CTavlinDoc {
   bool HasRotation() const;
   void UpdateAllPanels();
   void UpdatePanel(CTavlinPanel& panel);
+  // The panel's range along the axis (0 X, 1 Y) from the data it plots.
+  void RecomputeAxisFromData(CTavlinPanel& panel, int axis);
 
   // --- File format (doc_serialize.cpp, doc_legacy.cpp) ---
   void Serialize(CArchive& ar);
@@ -142,7 +144,6 @@ class CTavlinDoc {
   void MergeDataSets();
   void SetUpNewPage(LayoutSession& session);
   void FitNewPanel(CTavlinPanel& panel);
-  void RecomputeAxisFromData(CTavlinPanel& panel, int axis);
   bool WriteFileSafely(const std::string& path, const std::string& bytes);
 
   DocumentHost* host_;

@@ -17,10 +17,13 @@
 #include "app/ui/about_dlg.h"
 #include "app/ui/banner.h"
 #include "app/ui/batch_printer.h"
+#include "app/ui/document_commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/options_dlg.h"
 #include "app/ui/qt_document_host.h"
+#include "app/ui/tavlin_view.h"
 #include "data/ui/progress_dlg.h"
+#include "dialogs/axis_sheet.h"
 #include "platform/profile_store.h"
 #include "platform/qt/qsettings_profile_store.h"
 #include "platform/qt/qt_prompter.h"
@@ -124,6 +127,9 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   frame_ = std::make_unique<CMainFrame>(settings_, documents_, std::move(commands));
   documentHost_ = std::make_unique<QtDocumentHost>(*frame_, documents_, *prompter_, settings_);
   frame_->SetDocumentFactory(documentHost_.get());
+  frame_->documentCommands().SetAxisSheetRunner([](CTavlinDoc& document, CTavlinView& view, int axis) {
+    RunAxisSheet(document, axis, nullptr, &view, [&view] { view.OnUpdate(); });
+  });
   Banner::Show(frame_.get(), VersionLine(), LegalText());
 
   // The window shows before the files open, so that their questions and the layout

@@ -5,8 +5,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "app/doc_commands.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/document_menu_data_save.h"
+#include "app/ui/document_menu_port.h"
 #include "app/ui/tavlin_view.h"
 
 namespace tavlin {
@@ -14,9 +17,26 @@ namespace tavlin {
 DocumentCommands::DocumentCommands(QMdiArea& area, QObject* parent) : QObject(parent), area_(area) {}
 
 void DocumentCommands::AddFileCommands(QMenu& file) {
+  QWidget* owner = area_.window();
+  const auto withPort = [owner](bool (*command)(CTavlinDoc&, DocumentCommandPort&)) {
+    return [owner, command](CTavlinDoc& doc) {
+      QtCommandPort port(owner, doc.Prompts(), doc.Services().Options().DefaultFFType);
+      command(doc, port);
+    };
+  };
+  AddDocumentCommand(file, tr("Open &Data File..."), withPort(&OpenDataFile));
   AddDocumentCommand(
       file, tr("&Save"), [](CTavlinDoc& doc) { doc.DoSave(); }, QKeySequence::Save);
   AddDocumentCommand(file, tr("Save &As..."), [](CTavlinDoc& doc) { doc.DoSaveAs(); });
+  AddDocumentCommand(file, tr("Save Data As..."), [owner](CTavlinDoc& doc) { CDataSaveDlg(doc, owner).exec(); });
+  AddDocumentCommand(file, tr("Save with data..."), withPort(&SaveWithData));
+  AddDocumentCommand(file, tr("Load Theme..."), withPort(&LoadTheme));
+  AddDocumentCommand(file, tr("Save Theme..."), withPort(&SaveTheme));
+  QMenu* themes = file.addMenu(tr("Set Theme"));
+  const auto setTheme = [](const ThemeColors& theme) { return [theme](CTavlinDoc& doc) { SetTheme(doc, theme); }; };
+  AddDocumentCommand(*themes, tr("Black text on white background."), setTheme(kBlackOnWhiteTheme));
+  AddDocumentCommand(*themes, tr("White text on black background"), setTheme(kWhiteOnBlackTheme));
+  AddDocumentCommand(*themes, tr("Black text on gray background"), setTheme(kBlackOnGrayTheme));
   file.addSeparator();
   AddViewSlot(file, tr("&Print..."), &CTavlinView::OnFilePrint, QKeySequence::Print);
   AddViewSlot(file, tr("Print Pre&view"), &CTavlinView::OnFilePrintPreview);
@@ -28,6 +48,13 @@ void DocumentCommands::AddFileCommands(QMenu& file) {
 }
 
 void DocumentCommands::AddEditCommands(QMenu& edit) {
+  QAction* undo = AddDocumentCommand(
+      edit, tr("&Undo"), [](CTavlinDoc& doc) { doc.Undo(); }, QKeySequence::Undo);
+  // Undo needs a record to take back: checked whenever the menu opens.
+  connect(&edit, &QMenu::aboutToShow, this, [this, undo] {
+    const CTavlinDoc* doc = ActiveDocument();
+    undo->setEnabled(doc && doc->CanUndo());
+  });
   QAction* copy = AddViewSlot(edit, tr("&Copy (as EMF)"), &CTavlinView::OnEditCopy, QKeySequence::Copy);
   copy->setShortcuts({QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)});
   edit.addSeparator();
@@ -51,9 +78,24 @@ void DocumentCommands::AddViewCommands(QMenu& view) {
   view.addSeparator();
 }
 
+void DocumentCommands::AddGraphCommands(QMenu& graph) {
+  const QString texts[] = {tr("&X-Axis Options..."), tr("&Y-Axis Options..."), tr("&Z-Axis Options...")};
+  for (int axis = 0; axis < 3; ++axis) {
+    QAction* action = graph.addAction(texts[axis]);
+    connect(action, &QAction::triggered, this, [this, axis] {
+      CTavlinView* view = ActiveView();
+      CTavlinDoc* doc = ActiveDocument();
+      if (view && doc && axisSheetRunner_) axisSheetRunner_(*doc, *view, axis);
+    });
+    action->setEnabled(false);
+    axisActions_.push_back(action);
+  }
+}
+
 void DocumentCommands::UpdateEnabled() {
   const bool active = area_.activeSubWindow() != nullptr;
   for (QAction* action : actions_) action->setEnabled(active);
+  for (QAction* action : axisActions_) action->setEnabled(active && axisSheetRunner_);
 }
 
 QAction* DocumentCommands::AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key) {

@@ -25,6 +25,10 @@ class DocumentCommands : public QObject {
   void AddFileCommands(QMenu& file);
   void AddEditCommands(QMenu& edit);
   void AddViewCommands(QMenu& view);
+  // The axis options of the Graph menu; they stay disabled until a runner is set.
+  using AxisSheetRunner = std::function<void(CTavlinDoc&, CTavlinView&, int axis)>;
+  void AddGraphCommands(QMenu& graph);
+  void SetAxisSheetRunner(AxisSheetRunner runner) { axisSheetRunner_ = std::move(runner); }
   // Enables the commands when a document window is active.
   void UpdateEnabled();
 
@@ -38,6 +42,8 @@ class DocumentCommands : public QObject {
 
   QMdiArea& area_;
   std::vector<QAction*> actions_;
+  std::vector<QAction*> axisActions_;
+  AxisSheetRunner axisSheetRunner_;
 };
 
 }  // namespace tavlin

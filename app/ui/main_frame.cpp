@@ -6,11 +6,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -150,6 +152,7 @@ void CMainFrame::CreateMenus() {
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->setObjectName(QStringLiteral("viewMenu"));
   documentCommands_->AddViewCommands(*view);
+  documentCommands_->AddGraphCommands(*menuBar()->addMenu(tr("&Graph")));
 
   QMenu* window = menuBar()->addMenu(tr("&Window"));
   connect(window->addAction(tr("&Cascade")), &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
@@ -271,7 +274,14 @@ void CMainFrame::SetDataFileText(const QString& text) { dataFileText_->setText(t
 
 void CMainFrame::ShowFromSettings() {
   const COptions& options = settings_.options;
-  if (options.SavePosition) {
+  if (options.SavePosition && !settings_.placementStored) {
+    // First start: three quarters of the screen, centred.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect available = screen->availableGeometry();
+      const QSize size = available.size() * 3 / 4;
+      setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    }
+  } else if (options.SavePosition) {
     setGeometry(options.PositionLeft, options.PositionTop, options.PositionRight - options.PositionLeft,
                 options.PositionBottom - options.PositionTop);
     if (options.Zoomed) {

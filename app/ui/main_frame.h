@@ -80,6 +80,7 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   QToolBar* pathBar() const { return pathBar_; }
   QToolBar* positionBarDock() const { return positionDock_; }
   CPositionBarWidget* positionBar() const { return positionBar_; }
+  DocumentCommands& documentCommands() const { return *documentCommands_; }
   // The action of a menu item by its text ("&New", "Position Bar"...); null when none.
   QAction* FindAction(const QString& text) const;
 

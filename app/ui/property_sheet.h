@@ -82,6 +82,8 @@ class PropertySheet : public QDialog {
   void ShowPage(int index);
 
   QTabWidget* tabs() const { return tabs_; }
+  // What shows the pages' messages.
+  Prompter& prompter() const { return *prompter_; }
   QPushButton* okButton() const;
   QPushButton* cancelButton() const;
   QPushButton* applyButton() const;

@@ -20,7 +20,7 @@ struct BinaryTypeWord {
   bool real;
 };
 
-constexpr std::array<BinaryTypeWord, 16> kBinaryTypes{{
+constexpr std::array<BinaryTypeWord, 19> kBinaryTypes{{
     {"MSB INTEGER", PDS_INTEGER, false},
     {"SUN INTEGER", PDS_INTEGER, false},
     {"MAC INTEGER", PDS_INTEGER, false},
@@ -37,6 +37,9 @@ constexpr std::array<BinaryTypeWord, 16> kBinaryTypes{{
     {"SUN REAL", PDS_IEEE_REAL, true},
     {"MAC REAL", PDS_IEEE_REAL, true},
     {"PC REAL", PDS_PC_REAL, true},
+    {"VAX REAL", PDS_VAX_REAL, true},
+    {"VAX DOUBLE", PDS_VAX_REAL, true},
+    {"VAXG REAL", PDS_VAXG_REAL, true},
 }};
 
 std::string NormalizedWord(std::string word) {

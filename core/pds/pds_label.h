@@ -106,6 +106,8 @@ enum PdsDataType : int {
   PDS_LSB_UNSIGNED = 10,
   PDS_IEEE_REAL = 11,  // big-endian IEEE 754
   PDS_PC_REAL = 12,    // little-endian IEEE 754
+  PDS_VAX_REAL = 13,   // VAX F (4 bytes) or D (8 bytes) floating
+  PDS_VAXG_REAL = 14,  // VAX G floating (8 bytes)
 };
 
 enum PdsSortType : int { PDS_SORT_NA = 0, PDS_SORT_ASCENDING = 1, PDS_SORT_DESCENDING = 2, PDS_SORT_LEXICAL = 3 };

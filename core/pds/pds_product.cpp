@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -100,6 +101,26 @@ double IeeeReal(std::string_view bytes, bool little_endian) {
   return std::bit_cast<double>(bits);
 }
 
+// A VAX floating value: 16-bit little-endian words, the most significant word first;
+// F and D have an 8-bit exponent (bias 129 for a hidden-bit mantissa), G an 11-bit one
+// (bias 1025). A zero exponent is zero, or the reserved operand (undefined) with the sign.
+double VaxReal(std::string_view bytes, bool gFloating) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    bits = bits << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i]);
+  }
+  const int total = static_cast<int>(bytes.size()) * 8;
+  const int exponentBits = gFloating ? 11 : 8;
+  const int fractionBits = total - 1 - exponentBits;
+  const int bias = gFloating ? 1025 : 129;
+  const bool negative = (bits >> (total - 1)) & 1;
+  const auto exponent = static_cast<int>((bits >> fractionBits) & ((uint64_t{1} << exponentBits) - 1));
+  if (exponent == 0) return negative ? kUndefinedValue : 0.0;
+  const uint64_t fraction = bits & ((uint64_t{1} << fractionBits) - 1);
+  const double magnitude = std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -fractionBits), exponent - bias);
+  return negative ? -magnitude : magnitude;
+}
+
 double BinaryValue(const PdsColumn& column, std::string_view bytes) {
   switch (column.data_type) {
     case PDS_MSB_UNSIGNED:
@@ -107,6 +128,8 @@ double BinaryValue(const PdsColumn& column, std::string_view bytes) {
     case PDS_LSB_INTEGER: return static_cast<double>(SignExtended(UnsignedInteger(bytes, true), bytes.size()));
     case PDS_IEEE_REAL:
     case PDS_PC_REAL: return IeeeReal(bytes, column.data_type == PDS_PC_REAL);
+    case PDS_VAX_REAL:
+    case PDS_VAXG_REAL: return VaxReal(bytes, column.data_type == PDS_VAXG_REAL);
     case PDS_INTEGER: {
       const std::string_view integer = bytes.substr(0, static_cast<size_t>(BinaryWidth(column)));
       return static_cast<double>(SignExtended(UnsignedInteger(integer, false), integer.size()));

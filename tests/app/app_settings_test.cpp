@@ -120,8 +120,11 @@ TEST(AppSettings, EmptyStoreGivesTheDefaultsAndAFirstExitWritesEveryKey) {
   EXPECT_EQ(settings.options.FittingPaths, (std::vector<std::string>{".", "/opt/ksrl/rvn/fittings"}));
   EXPECT_TRUE(settings.options.BluePrintRecent.empty());
   EXPECT_EQ(settings.options.EpochName, "CTime");
+  EXPECT_FALSE(settings.placementStored);
   EXPECT_EQ(stores.WriteAndList(settings), kFirstRunKeys);
   EXPECT_FALSE(stores.fittingTool.Contains(kFittingPathSection, kFittingPathKey));
+  // The next start finds the window's place.
+  EXPECT_TRUE(stores.Read().placementStored);
 }
 
 TEST(AppSettings, EveryKeyRoundTrips) {

@@ -38,10 +38,9 @@ TEST(ReadFlatfileData, Pds3BinaryTypesContainersAndTimesWithoutZ) {
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(Loaded(*data->Fields[k]), expected[k]) << data->Fields[k]->Name;
   }
-  // VAX reals have no conversion here: undefined, and said so once, naming the column.
-  EXPECT_EQ(Loaded(*data->Fields[10]), (std::vector<double>{kUndefinedValue, kUndefinedValue}));
-  ASSERT_EQ(h.prompter.texts().size(), 1u);
-  EXPECT_NE(h.prompter.texts()[0].find("VAX4: data type VAX_REAL cannot be read"), std::string::npos);
+  // A VAX F-float 1.0 in both rows; every column can be read, so nothing is said.
+  EXPECT_EQ(Loaded(*data->Fields[10]), (std::vector<double>{1.0, 1.0}));
+  EXPECT_TRUE(h.prompter.texts().empty());
   const std::vector<double> times = Loaded(*data->Fields[11]);
   ASSERT_EQ(times.size(), 2u);
   EXPECT_NEAR(times[0], 1423958406.123, 1e-6);

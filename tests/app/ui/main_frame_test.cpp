@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -136,6 +138,7 @@ TEST(MainFrame, PositionBarFollowsItsModelAndAsksTheView) {
 
 TEST(MainFrame, PlacementComesFromAndGoesToTheSettings) {
   Frame f;
+  f.settings.placementStored = true;
   f.settings.options.PositionLeft = 40;
   f.settings.options.PositionTop = 60;
   f.settings.options.PositionRight = 840;
@@ -154,12 +157,20 @@ TEST(MainFrame, PlacementComesFromAndGoesToTheSettings) {
   // Maximised: "Zoomed" is stored and the restored rectangle kept.
   Frame zoomed;
   zoomed.settings.options = f.settings.options;
+  zoomed.settings.placementStored = true;
   zoomed.settings.options.Zoomed = 1;
   zoomed.frame->ShowFromSettings();
   EXPECT_TRUE(zoomed.frame->isMaximized());
   zoomed.frame->close();
   EXPECT_EQ(zoomed.settings.options.Zoomed, 1);
   EXPECT_EQ(zoomed.settings.options.PositionLeft, 100);
+
+  // The very first start (nothing stored yet) takes three quarters of the screen.
+  Frame first;
+  first.frame->ShowFromSettings();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(first.frame->geometry().size(), available.size() * 3 / 4);
+  EXPECT_LE((first.frame->geometry().center() - available.center()).manhattanLength(), 2);
 }
 
 TEST(MainFrame, DocumentWindowsComeFromTheManager) {

@@ -2,10 +2,13 @@
 // reader places and resolves them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/pds/pds_label.h"
+#include "tests/core/pds/open_product.h"
+#include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
@@ -50,15 +53,53 @@ TEST(PdsContainers, NestedRepeatedContainersPlaceTheirColumns) {
   EXPECT_TRUE(label->object_stack.empty());
 }
 
+// VAX F, D and G floating values, as an independent encoder wrote them from the
+// architecture's definition (16-bit little-endian words, most significant word first).
+TEST(PdsContainers, VaxRealsReadAsTheirValues) {
+  struct Case {
+    const char* type;
+    std::string bytes;
+    double value;
+  };
+  using namespace std::string_literals;
+  const std::vector<Case> cases = {
+      {"VAX_REAL", "\x40\x41\x00\x00"s, 3.0},
+      {"VAX_REAL", "\xc0\xc0\x00\x00"s, -1.5},
+      {"VAX_REAL", "\xcc\x3e\xcd\xcc"s, 0.1f},
+      {"VAX_REAL", "\x00\x00\x00\x00"s, 0.0},
+      {"VAX_DOUBLE", "\x9a\xc5\x00\x52\x00\x00\x00\x00"s, -1234.5625},
+      {"VAX_REAL", "\x40\x41\x00\x00\x00\x00\x00\x00"s, 3.0},
+      {"VAXG_REAL", "\x28\x40\x00\x00\x00\x00\x00\x00"s, 3.0},
+      {"VAXG_REAL", "\x70\x3f\x4d\x62\xf1\xd2\xfc\xa9"s, 0.001},
+      {"VAX_REAL", "\x00\x80\x00\x00"s, 1e99},  // the reserved operand: undefined
+  };
+  for (const Case& c : cases) {
+    const test::TempDir folder;
+    const int bytes = static_cast<int>(c.bytes.size());
+    std::ofstream(folder / "V.LBL") << "PDS_VERSION_ID = PDS3\nRECORD_TYPE = FIXED_LENGTH\nRECORD_BYTES = " << bytes
+                                    << "\nFILE_RECORDS = 1\n^TABLE = \"V.DAT\"\n"
+                                    << "OBJECT = TABLE\nINTERCHANGE_FORMAT = BINARY\nROWS = 1\nCOLUMNS = 1\n"
+                                    << "ROW_BYTES = " << bytes << "\n"
+                                    << Column("V", c.type, 1, bytes) << "END_OBJECT = TABLE\nEND\n";
+    std::ofstream(folder / "V.DAT", std::ios::binary) << c.bytes;
+    std::string diagnostics;
+    const auto label = test::OpenAndReadProduct((folder / "V").string(), false, &diagnostics);
+    ASSERT_NE(label, nullptr) << c.type << diagnostics;
+    EXPECT_EQ(pds_find_column(label.get(), 1)->problem, "") << c.type;
+    ASSERT_EQ(pds_read_record(label.get()), 1) << c.type;
+    EXPECT_DOUBLE_EQ(pds_get_value(label.get(), 1), c.value) << c.type << " " << bytes;
+  }
+}
+
 // Columns that cannot be placed or read as the label says carry the reason and read as
 // undefined; an ASCII table keeps the old reading of words outside the vocabulary.
 TEST(PdsContainers, UnreadableColumnsSayWhy) {
   const auto label = ReadLabel("OBJECT = TABLE\nINTERCHANGE_FORMAT = BINARY\nCOLUMNS = 4\nROW_BYTES = 16\n" +
-                               Column("V", "VAX_REAL", 1, 4) + Column("W", "IEEE_REAL", 5, 2) +
+                               Column("V", "VAX_COMPLEX", 1, 4) + Column("W", "IEEE_REAL", 5, 2) +
                                Column("U", "UNSIGNED_INTEGER", 7, 3) + "OBJECT = CONTAINER\nNAME = C\nBYTES = 4\n" +
                                Column("Z", "MSB_INTEGER", 1, 4) + "END_OBJECT = CONTAINER\nEND_OBJECT = TABLE\nEND\n");
   ASSERT_EQ(pds_column_count(label.get()), 4);
-  EXPECT_EQ(pds_find_column(label.get(), 1)->problem, "data type VAX_REAL cannot be read");
+  EXPECT_EQ(pds_find_column(label.get(), 1)->problem, "data type VAX_COMPLEX cannot be read");
   EXPECT_EQ(pds_find_column(label.get(), 2)->problem, "data type IEEE_REAL of 2 bytes cannot be read");
   EXPECT_EQ(pds_find_column(label.get(), 3)->problem, "data type UNSIGNED_INTEGER of 3 bytes cannot be read");
   EXPECT_EQ(pds_find_column(label.get(), 4)->problem, "container C has no usable START_BYTE, BYTES and REPETITIONS");

@@ -1,0 +1,58 @@
+#include "analysis/command_support.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "data/tavlin_data.h"
+#include "data/text_discovery.h"
+#include "plot/tavlin_panel.h"
+#include "plot/tavlin_trace.h"
+
+namespace tavlin {
+
+std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values) {
+  auto array = std::make_unique<double[]>(values.size());
+  std::copy(values.begin(), values.end(), array.get());
+  return array;
+}
+
+std::string DataSetPrefixOf(std::string_view qualifiedName) {
+  return DataSetPrefix(CTavlinDataset::GetDataIndex(qualifiedName));
+}
+
+namespace {
+
+struct Extremes {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  bool Found() const { return low <= high; }
+};
+
+void Widen(Extremes& extremes, const CTavlinField* field, int64_t first, int64_t last) {
+  if (field == nullptr || field->Values() == nullptr) return;
+  last = std::min(last, field->ValueCount() - 1);
+  for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) {
+    extremes.low = std::min(extremes.low, field->Values()[i]);
+    extremes.high = std::max(extremes.high, field->Values()[i]);
+  }
+}
+
+}  // namespace
+
+void FitPanelToTraceValues(CTavlinPanel& panel, const CTavlinDataset& data) {
+  Extremes x, y;
+  for (const auto& trace : panel.Traces) {
+    Widen(x, data.FindField(trace->DataNameX), trace->FirstPoint, trace->LastPoint);
+    Widen(y, data.FindField(trace->DataNameY), trace->FirstPoint, trace->LastPoint);
+  }
+  if (x.Found()) {
+    panel.XAxis.Min = x.low;
+    panel.XAxis.Max = x.high;
+  }
+  if (y.Found()) {
+    panel.YAxis.Min = y.low;
+    panel.YAxis.Max = y.high;
+  }
+}
+
+}  // namespace tavlin
