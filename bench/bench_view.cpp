@@ -58,6 +58,23 @@ void BM_CrossHairRepaint(benchmark::State& state) {
   state.counters["target"] = 0.01;
 }
 
+// One pointer move over the page as the mouse handles it: the panel under the pointer,
+// the markers there, the cross-hair and the read-out values of every panel of the column
+// (the overlay's paint is the cross-hair repaint above). Target: at most 1 ms per move.
+void BM_PointerMove(benchmark::State& state) {
+  DayView& day = TheDayView();
+  MouseController& mouse = day.view->Mouse();
+  const Rect& frame = day.doc.page.Panels[1]->FrameRect;
+  int x = frame.left + 10;
+  for (auto _ : state) {
+    mouse.Move({x, (frame.top + frame.bottom) / 2}, {});
+    benchmark::DoNotOptimize(mouse.Overlay().readouts.data());
+    x = x + 1 < frame.right ? x + 1 : frame.left + 10;
+  }
+  state.counters["target_ms"] = 1;
+}
+BENCHMARK(BM_PointerMove)->Name("view_pointer_move")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_CrossHairRepaint)->Name("view_crosshair_repaint/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Name("view_crosshair_repaint/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 

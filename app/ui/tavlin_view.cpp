@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,12 +17,15 @@
 #include "app/ui/page_printer.h"
 #include "app/view_doc_adapter.h"
 #include "app/view_document.h"
+#include "app/view_markers.h"
 #include "app/view_viewport_dc.h"
 #include "data/tavlin_data.h"
 #include "platform/qt/qpainter_dc.h"
 #include "platform/recording_dc.h"
 #include "plot/cglobal.h"
+#include "plot/tavlin_marker.h"
 #include "plot/tavlin_page.h"
+#include "plot/tavlin_panel.h"
 
 namespace tavlin {
 
@@ -61,6 +65,12 @@ void CTavlinView::SetUpWidget() {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(200, 150);
+  setMouseTracking(true);
+  mouse_ = std::make_unique<MouseController>(doc_.Page(), doc_.Data());
+  if (auto* adapter = dynamic_cast<DocViewAdapter*>(ownAdapter_.get())) {
+    mouse_->TrackHorizontal = adapter->Doc().TrackHorizontal != 0;
+    mouse_->TrackVertical = adapter->Doc().TrackVertical != 0;
+  }
 }
 
 CTavlinView::~CTavlinView() = default;
@@ -117,6 +127,7 @@ PositionBarState CTavlinView::PositionBar() { return PositionBarFor(doc_.Page(),
 // --- layout and drawing ---------------------------------------------------------------------
 
 void CTavlinView::LayoutPage() {
+  mouse_->Reset();
   const RecordingDC screen(ScreenCaps());
   tavlin::LayoutPage(doc_.Page(), screen, geometry_, false, doc_.Data(), doc_.Prompts());
   pageValid_ = false;
@@ -193,6 +204,7 @@ void CTavlinView::PaintOverlay(QPainter& painter) const {
   }
   painter.setPen(QPen(Qt::red, 0));
   for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
+  PaintMouseOverlay(painter);
 }
 
 void CTavlinView::SetCrossHair(std::optional<Point> at) {
@@ -213,6 +225,252 @@ void CTavlinView::SetMarkerBands(std::vector<MarkerBand> bands) {
 void CTavlinView::SetHighlights(std::vector<Rect> rects) {
   highlights_ = std::move(rects);
   update();
+}
+
+// --- the mouse ------------------------------------------------------------------------------
+
+namespace {
+
+MouseKeys KeysOf(Qt::KeyboardModifiers modifiers) {
+  return {(modifiers & Qt::ControlModifier) != 0, (modifiers & Qt::ShiftModifier) != 0,
+          (modifiers & Qt::AltModifier) != 0};
+}
+
+Qt::CursorShape ShapeOf(MouseCursor cursor) {
+  switch (cursor) {
+    case MouseCursor::kIBeam: return Qt::IBeamCursor;
+    case MouseCursor::kSizeAll: return Qt::SizeAllCursor;
+    case MouseCursor::kSizeWE: return Qt::SizeHorCursor;
+    case MouseCursor::kCross: return Qt::CrossCursor;
+    case MouseCursor::kPaint: return Qt::PointingHandCursor;
+    case MouseCursor::kArrow: break;
+  }
+  return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+int CTavlinView::PanelIndex(const CTavlinPanel* panel) const {
+  const auto& panels = doc_.Page().Panels;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    if (panels[i].get() == panel) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CTavlinView::mousePressEvent(QMouseEvent* event) {
+  mouse_->TrackingMode = TrackingMode;
+  mouse_->ClientHeight = geometry_.client.cy;
+  const Point p = DevicePoint(event->position());
+  if (event->button() == Qt::LeftButton) AfterMouse(mouse_->LeftDown(p, KeysOf(event->modifiers())));
+  if (event->button() == Qt::RightButton) AfterMouse(mouse_->RightDown(p));
+}
+
+void CTavlinView::mouseMoveEvent(QMouseEvent* event) {
+  mouse_->TrackingMode = TrackingMode;
+  AfterMouse(mouse_->Move(DevicePoint(event->position()), KeysOf(event->modifiers())));
+}
+
+void CTavlinView::mouseReleaseEvent(QMouseEvent* event) {
+  const Point p = DevicePoint(event->position());
+  if (event->button() == Qt::LeftButton) AfterMouse(mouse_->LeftUp(p, KeysOf(event->modifiers())));
+  if (event->button() == Qt::RightButton) AfterMouse(mouse_->RightUp(p, KeysOf(event->modifiers())));
+}
+
+void CTavlinView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) AfterMouse(mouse_->DoubleClick(DevicePoint(event->position())));
+}
+
+void CTavlinView::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  mouse_->Leave();
+  update();
+}
+
+// Carries out what the mouse asked for; the overlay is repainted in any case.
+void CTavlinView::AfterMouse(const MouseAction& action) {
+  TrackedPanel = mouse_->TrackedPanel();
+  setCursor(ShapeOf(mouse_->Cursor()));
+  update();
+  switch (action.kind) {
+    case MouseAction::kXAxisOptions:
+    case MouseAction::kYAxisOptions:
+      emit axisOptionsRequested(PanelIndex(action.panel), action.kind == MouseAction::kXAxisOptions ? 0 : 1);
+      break;
+    case MouseAction::kPageOptions: emit pageOptionsRequested(); break;
+    case MouseAction::kVariableOptions: emit variableOptionsRequested(); break;
+    case MouseAction::kOpenSubset:
+      emit subsetRequested(PanelIndex(action.panel), PanelIndex(action.lastPanel), action.t0, action.t1);
+      break;
+    case MouseAction::kNewMarker: AddDraggedMarker(action); break;
+    case MouseAction::kMarkerMoved:
+    case MouseAction::kMarkerReleased: MarkerChanged(action); break;
+    case MouseAction::kMarkerDialog: {
+      const auto& markers = action.panel->Markers;
+      const auto found =
+          std::find_if(markers.begin(), markers.end(), [&](const auto& m) { return m.get() == action.marker; });
+      emit markerDialogRequested(PanelIndex(action.panel),
+                                 found == markers.end() ? -1 : static_cast<int>(found - markers.begin()));
+      break;
+    }
+    case MouseAction::kContextMenu:
+      emit contextMenuRequested(mapToGlobal(QPointF(action.at.x / PixelRatio(), action.at.y / PixelRatio())).toPoint());
+      break;
+    case MouseAction::kFormatPainter: ApplyFormatPainter(*action.panel); break;
+    case MouseAction::kColorBar:
+    case MouseAction::kNone: break;
+  }
+}
+
+void CTavlinView::AddDraggedMarker(const MouseAction& action) {
+  auto* adapter = dynamic_cast<DocViewAdapter*>(ownAdapter_.get());
+  const CTavlinMarker marker =
+      MakeDraggedMarker(*action.panel, doc_.Data(), doc_.Page().Options.DefaultMarkerTitle, action.t0, action.t1);
+  const AddMarkerFn add = [adapter](CTavlinPanel* panel, const CTavlinMarker& m, bool keepLabel) -> CTavlinMarker* {
+    if (adapter) return adapter->Doc().AddMarker(panel, m, keepLabel);
+    auto copy = std::make_unique<CTavlinMarker>(m);
+    if (!keepLabel) copy->Label.clear();
+    return panel->Markers.emplace_back(std::move(copy)).get();
+  };
+  tavlin::AddDraggedMarker(doc_.Page(), *action.panel, marker, TrackingMode, add);
+  doc_.SetModifiedFlag();
+  if (TrackingMode != 0) LayoutPage();
+}
+
+// A marker dragged by its body or an edge: the page shows it at once, and a marker that
+// controls the range moves the other panels' windows with it.
+void CTavlinView::MarkerChanged(const MouseAction& action) {
+  if (action.kind == MouseAction::kMarkerMoved) doc_.SetModifiedFlag();
+  const bool moved = action.kind == MouseAction::kMarkerMoved || action.moved;
+  if (!moved) return;
+  if (action.marker && action.marker->RangeControl) ApplyMarkerRange(*action.marker);
+  pageValid_ = false;
+  update();
+}
+
+// The document shows the marker's records in the other panels.
+void CTavlinView::ApplyMarkerRange(CTavlinMarker& marker) {
+  if (auto* adapter = dynamic_cast<DocViewAdapter*>(ownAdapter_.get())) {
+    marker.Selected = 1;
+    adapter->Doc().ApplyMarkerRangeToOtherPanels();
+    marker.Selected = 0;
+  }
+  doc_.UpdateAllPanels();
+}
+
+void CTavlinView::ShiftChosenMarker(int direction, bool endOnly) {
+  const MarkerRef chosen{mouse_->HighlightedPanel(), mouse_->HighlightedMarker()};
+  const CTavlinPanel* current = mouse_->CurrentPanel();
+  if (!chosen.marker || !current) return;
+  if (!ShiftMarker(doc_.Page(), chosen, direction * current->XAxis.LargeScrollStep, endOnly, TrackingMode)) return;
+  doc_.SetModifiedFlag();
+  ApplyMarkerRange(*chosen.marker);
+  pageValid_ = false;
+  update();
+}
+
+void CTavlinView::OnEditDeleteMarker() {
+  CTavlinMarker* marker = mouse_->CurrentMarker();
+  CTavlinPanel* current = mouse_->CurrentPanel();
+  if (!marker || !current) return;
+  if (doc_.Prompts().AskYesNo("Delete marker from all panels?")) {
+    DeleteMarkerFromAllPanels(doc_.Page(), *marker);
+  } else {
+    current->DeleteMarker(marker, doc_.Prompts());
+  }
+  mouse_->ForgetMarkers();
+  doc_.SetModifiedFlag();
+  pageValid_ = false;
+  update();
+}
+
+void CTavlinView::SetTrackingMode(int mode) {
+  TrackingMode = mode;
+  mouse_->TrackingMode = mode;
+  mouse_->Leave();
+  update();
+}
+
+void CTavlinView::OnGraphFormatPainter() {
+  if (mouse_->CurrentPanel()) mouse_->FormatPainter = true;
+}
+
+// The clicked panel takes the current panel's style and axis settings, but keeps which
+// of its axes are annotated.
+void CTavlinView::ApplyFormatPainter(CTavlinPanel& target) {
+  const CTavlinPanel* from = mouse_->CurrentPanel();
+  if (!from || from == &target) return;
+  target.CopyStyle(from);
+  for (int axis = 0; axis < 3; ++axis) target.Axis(axis).CopyAxis(&from->Axis(axis), false);
+  doc_.SetModifiedFlag();
+  LayoutPage();
+}
+
+void CTavlinView::OnViewDisplayMarkers() {
+  int& shown = doc_.Page().Options.ShowMarkers;
+  shown = shown ? 0 : 1;
+  mouse_->ForgetMarkers();
+  pageValid_ = false;
+  update();
+}
+
+// The controller's overlay: inverted cross-hair lines and marker bands, the dotted drag
+// rectangle, the magenta edges of the marker under the pointer and the read-out boxes.
+void CTavlinView::PaintMouseOverlay(QPainter& painter) const {
+  const MouseOverlay& overlay = mouse_->Overlay();
+  painter.setCompositionMode(QPainter::CompositionMode_Difference);
+  painter.setPen(QPen(Qt::white, 0));
+  for (const auto& band : overlay.bands) {
+    painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
+  }
+  if (overlay.crossHair) {
+    const Point c = *overlay.crossHair;
+    for (const Rect& f : overlay.verticalLineFrames) painter.drawLine(c.x, f.top, c.x, f.bottom - 1);
+    for (const Rect& f : overlay.horizontalLineFrames) painter.drawLine(f.left, c.y, f.right - 1, c.y);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (overlay.dragRectangle) {
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter.drawRect(ToQRect(*overlay.dragRectangle));
+  }
+  painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
+  for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
+  PaintReadouts(painter);
+}
+
+// Each box hangs from the panel's top right corner, at least 70 points wide, and only
+// grows while the pointer moves, so that it never flickers smaller.
+void CTavlinView::PaintReadouts(QPainter& painter) const {
+  const MouseOverlay& overlay = mouse_->Overlay();
+  if (overlay.readouts.empty()) return;
+  QFont font = painter.font();
+  font.setPixelSize(std::max(8, static_cast<int>(9 * ScreenCaps().logPixelsY / 72.0)));
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  const int minimumWidth = static_cast<int>(70 * ScreenCaps().logPixelsY / 72.0);
+  constexpr int kMargin = 2;
+  for (const ReadoutBox& box : overlay.readouts) {
+    int widest = 0;
+    for (const ReadoutLine& line : box.lines)
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line.text)));
+    const int right = box.panel->BoundsRect.right;
+    const int top = box.panel->FrameRect.top;
+    Rect wanted{right - std::max(minimumWidth, widest + 2 * kMargin), top, right,
+                top + static_cast<int>(box.lines.size()) * metrics.height() + 2 * kMargin};
+    Rect& kept = box.panel->ReadoutRect;
+    kept = kept.IsEmpty() ? wanted
+                          : Rect{std::min(kept.left, wanted.left), top, right, std::max(kept.bottom, wanted.bottom)};
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(ToQColor(SheetBackground(doc_.Page().Options)));
+    painter.drawRect(ToQRect(kept));
+    painter.setBrush(Qt::NoBrush);
+    int y = kept.top + kMargin + metrics.ascent();
+    for (const ReadoutLine& line : box.lines) {
+      painter.setPen(ToQColor(line.color));
+      painter.drawText(kept.left + kMargin, y, QString::fromStdString(line.text));
+      y += metrics.height();
+    }
+  }
 }
 
 // --- navigation -----------------------------------------------------------------------------

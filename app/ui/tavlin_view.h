@@ -14,6 +14,7 @@
 #include "app/time_navigation.h"
 #include "app/view_drawing.h"
 #include "app/view_export.h"
+#include "app/view_mouse.h"
 
 class QPrinter;
 
@@ -67,6 +68,8 @@ class CTavlinView : public QWidget {
   // 0 none, 1 the tracked panel, 2 all panels.
   int TrackingMode = 2;
   const CTavlinPanel* TrackedPanel = nullptr;
+  // The mouse: its gestures, the cross-hair and the read-out.
+  MouseController& Mouse() { return *mouse_; }
 
   // Export and clipboard without dialogs; false when nothing was written.
   bool ExportMetafile(const QString& typedPath, bool wmfFilter, const DeviceCaps& reference);
@@ -78,6 +81,15 @@ class CTavlinView : public QWidget {
  signals:
   // The time windows moved: the position bar follows.
   void navigated();
+  // What a click asks of the frame: the option dialogs around the panels, a subset window
+  // of the panels first..last (indices in the page) between two times, the context menu
+  // at a global position, the marker dialog (marker index -1 for none).
+  void axisOptionsRequested(int panel, int axis);
+  void pageOptionsRequested();
+  void variableOptionsRequested();
+  void subsetRequested(int firstPanel, int lastPanel, double t0, double t1);
+  void contextMenuRequested(QPoint globalPosition);
+  void markerDialogRequested(int panel, int marker);
 
  public slots:
   void OnUpdate();
@@ -99,16 +111,45 @@ class CTavlinView : public QWidget {
   void OnFilePrintPreview();
   void OnFileExportMetafile();
   void OnEditCopy();
+  // The chosen marker by the current panel's large scroll step: Shift+Left and Shift+Right
+  // move it, Alt+Right and Alt+Left widen and narrow it.
+  void OnMarkerMoveLeft() { ShiftChosenMarker(-1, false); }
+  void OnMarkerMoveRight() { ShiftChosenMarker(+1, false); }
+  void OnMarkerExpand() { ShiftChosenMarker(+1, true); }
+  void OnMarkerReduce() { ShiftChosenMarker(-1, true); }
+  void OnEditDeleteMarker();
+  // Tracking: every panel of the column, the panel under the pointer, or none.
+  void OnGraphTrackAll() { SetTrackingMode(2); }
+  void OnGraphTrackOne() { SetTrackingMode(1); }
+  void OnGraphNoTracking() { SetTrackingMode(0); }
+  // Arms the format painter while a panel is current; the next click applies it.
+  void OnGraphFormatPainter();
+  void OnViewDisplayMarkers();
   // The position bar's thumb: every panel moves by the distance from the first one's start.
   void JumpTo(double time);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void RenderPage();
   void PaintOverlay(QPainter& painter) const;
+  void PaintMouseOverlay(QPainter& painter) const;
+  void PaintReadouts(QPainter& painter) const;
+  void AfterMouse(const MouseAction& action);
+  void AddDraggedMarker(const MouseAction& action);
+  void MarkerChanged(const MouseAction& action);
+  void ShiftChosenMarker(int direction, bool endOnly);
+  void SetTrackingMode(int mode);
+  void ApplyFormatPainter(CTavlinPanel& target);
+  void ApplyMarkerRange(CTavlinMarker& marker);
+  int PanelIndex(const CTavlinPanel* panel) const;
   void AfterNavigation(bool moved);
   void ReportLater(DrawingNotes notes);
   std::optional<DeviceCaps> ChooseReference();
@@ -129,6 +170,7 @@ class CTavlinView : public QWidget {
   std::optional<Rect> dragRect_;
   std::vector<MarkerBand> bands_;
   std::vector<Rect> highlights_;
+  std::unique_ptr<MouseController> mouse_;
 };
 
 }  // namespace tavlin
