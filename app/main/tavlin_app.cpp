@@ -127,8 +127,8 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   frame_ = std::make_unique<CMainFrame>(settings_, documents_, std::move(commands));
   documentHost_ = std::make_unique<QtDocumentHost>(*frame_, documents_, *prompter_, settings_);
   frame_->SetDocumentFactory(documentHost_.get());
-  frame_->documentCommands().SetAxisSheetRunner([](CTavlinDoc& document, CTavlinView& view, int axis) {
-    RunAxisSheet(document, axis, nullptr, &view, [&view] { view.OnUpdate(); });
+  frame_->documentCommands().SetAxisSheetRunner([](CTavlinDoc& document, CTavlinView& view, int axis, int panel) {
+    RunAxisSheet(document, axis, document.Page.GetPanelAt(panel), &view, [&view] { view.OnUpdate(); });
   });
   Banner::Show(frame_.get(), VersionLine(), LegalText());
 

@@ -85,11 +85,17 @@ void DocumentCommands::AddGraphCommands(QMenu& graph) {
     connect(action, &QAction::triggered, this, [this, axis] {
       CTavlinView* view = ActiveView();
       CTavlinDoc* doc = ActiveDocument();
-      if (view && doc && axisSheetRunner_) axisSheetRunner_(*doc, *view, axis);
+      if (view && doc && axisSheetRunner_) axisSheetRunner_(*doc, *view, axis, -1);
     });
     action->setEnabled(false);
     axisActions_.push_back(action);
   }
+}
+
+void DocumentCommands::ConnectView(CTavlinView& view, CTavlinDoc& document) {
+  connect(&view, &CTavlinView::axisOptionsRequested, this, [this, &view, &document](int panel, int axis) {
+    if (axisSheetRunner_) axisSheetRunner_(document, view, axis, panel);
+  });
 }
 
 void DocumentCommands::UpdateEnabled() {

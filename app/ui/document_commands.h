@@ -25,10 +25,13 @@ class DocumentCommands : public QObject {
   void AddFileCommands(QMenu& file);
   void AddEditCommands(QMenu& edit);
   void AddViewCommands(QMenu& view);
-  // The axis options of the Graph menu; they stay disabled until a runner is set.
-  using AxisSheetRunner = std::function<void(CTavlinDoc&, CTavlinView&, int axis)>;
+  // The axis options of the Graph menu; they stay disabled until a runner is set. The
+  // panel is an index in the page, -1 for the first panel.
+  using AxisSheetRunner = std::function<void(CTavlinDoc&, CTavlinView&, int axis, int panel)>;
   void AddGraphCommands(QMenu& graph);
   void SetAxisSheetRunner(AxisSheetRunner runner) { axisSheetRunner_ = std::move(runner); }
+  // A click on a panel's axis in the view opens the same sheet on that panel.
+  void ConnectView(CTavlinView& view, CTavlinDoc& document);
   // Enables the commands when a document window is active.
   void UpdateEnabled();
 

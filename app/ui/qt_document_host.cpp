@@ -9,6 +9,7 @@
 #include "app/app_settings.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/document_commands.h"
 #include "app/ui/tavlin_view.h"
 #include "data/ui/import_dlgs.h"
 #include "data/ui/progress_dlg.h"
@@ -152,7 +153,9 @@ bool QtDocumentHost::ChooseSavePath(const std::string& proposed, std::string& ch
 
 std::unique_ptr<DocumentWindowContent> QtDocumentHost::WindowFor(std::unique_ptr<CTavlinDoc> document) {
   auto content = std::make_unique<DocumentWindowContent>();
-  content->view = new CTavlinView(*document);
+  auto* view = new CTavlinView(*document);
+  frame_.documentCommands().ConnectView(*view, *document);
+  content->view = view;
   content->title = ToQString(document->GetTitle());
   CTavlinDoc* kept = document.get();
   content->mayClose = [this, kept] { return SaveModified(*kept); };

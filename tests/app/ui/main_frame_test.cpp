@@ -203,7 +203,7 @@ TEST(MainFrame, AxisOptionsAreEnabledWithADocumentAndASheetRunner) {
   ScriptedPrompter prompter;
   ASSERT_TRUE(f.documents.NewDocument(frame, prompter));
   EXPECT_FALSE(xAxis->isEnabled());  // no runner yet
-  frame.documentCommands().SetAxisSheetRunner([](CTavlinDoc&, CTavlinView&, int) {});
+  frame.documentCommands().SetAxisSheetRunner([](CTavlinDoc&, CTavlinView&, int, int) {});
   frame.documentCommands().UpdateEnabled();
   EXPECT_TRUE(xAxis->isEnabled());
   EXPECT_TRUE(frame.FindAction(QStringLiteral("&Save"))->isEnabled());
