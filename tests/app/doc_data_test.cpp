@@ -9,32 +9,17 @@
 #include <vector>
 
 #include "app/tavlin_doc.h"
+#include "tests/app/doc_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CopyExampleDay;
+using test::ValuesOf;
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-};
-
-void CopyExampleDay(const fs::path& folder) {
-  fs::create_directories(folder);
-  for (const char* name : {"mag_day.ffh", "mag_day.ffd"}) {
-    fs::copy_file(test::SourcePath("examples/data") / name, folder / name, fs::copy_options::overwrite_existing);
-  }
-}
-
-std::vector<double> ValuesOf(const CTavlinDoc& doc, const std::string& name) {
-  const CTavlinField* field = doc.Data.FindField(name);
-  if (!field || !field->Values()) return {};
-  return std::vector<double>(field->Values(), field->Values() + field->DataPoints);
-}
+using Fixture = test::DocHost;
 
 // What was asked, without the data readers' own messages.
 std::vector<std::string> Questions(const ScriptedPrompter& prompts) {

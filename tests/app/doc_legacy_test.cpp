@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/tavlin_doc.h"
+#include "tests/app/doc_fixture.h"
 #include "tests/support/legacy_bytes.h"
 #include "tests/support/test_support.h"
 
@@ -74,12 +75,7 @@ std::string LegacyDocument(double v) {
   return b.str();
 }
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-};
+using Fixture = test::DocHost;
 
 bool ReadLegacy(CTavlinDoc& doc, std::string_view bytes, int64_t* left = nullptr) {
   CArchive ar = CArchive::ForLoading(bytes, doc.Services());

@@ -11,33 +11,17 @@
 
 #include "app/doc_paths.h"
 #include "app/tavlin_doc.h"
+#include "tests/app/doc_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CopyExampleDay;
+using test::ValuesOf;
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-};
-
-fs::path CopyExampleDay(const fs::path& folder) {
-  fs::create_directories(folder);
-  for (const char* name : {"mag_day.ffh", "mag_day.ffd"}) {
-    fs::copy_file(test::SourcePath("examples/data") / name, folder / name, fs::copy_options::overwrite_existing);
-  }
-  return folder / "mag_day.ffh";
-}
-
-std::vector<double> ValuesOf(const CTavlinDoc& doc, const std::string& name) {
-  const CTavlinField* field = doc.Data.FindField(name);
-  if (!field || !field->Values()) return {};
-  return std::vector<double>(field->Values(), field->Values() + field->DataPoints);
-}
+using Fixture = test::DocHost;
 
 TEST(DocumentLifecycle, DataFileOpensAsNewDocumentSavesAndReopensWithTheSameValues) {
   test::TempDir temp;

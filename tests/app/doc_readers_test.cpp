@@ -10,6 +10,7 @@
 #include "app/tavlin_doc.h"
 #include "core/numfmt/numfmt.h"
 #include "data/ztb_format.h"
+#include "tests/app/doc_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -17,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-};
+using Fixture = test::DocHost;
 
 // Three ZTB records: ID i, status 2i, time i s after 1970, the components i + 0.25 k.
 std::string ZtbBytes() {

@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "app/tavlin_doc.h"
+#include "tests/app/doc_fixture.h"
 
 namespace tavlin {
 namespace {
 
-struct Fixture {
-  Fixture() : host(DataServices(prompts, options)) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-};
+using Fixture = test::DocHost;
 
 // A document of one data set with time t = 0..99 seconds and y = t, and one panel showing
 // the window [min, max].
