@@ -10,6 +10,7 @@
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/document_commands.h"
+#include "app/ui/open_data_dlg.h"
 #include "app/ui/tavlin_view.h"
 #include "data/ui/import_dlgs.h"
 #include "data/ui/progress_dlg.h"
@@ -72,25 +73,7 @@ void QtDocumentHost::SetDocumentText(const std::string& text) { frame_.SetDocume
 void QtDocumentHost::SetDataFileText(const std::string& text) { frame_.SetDataFileText(ToQString(text)); }
 
 bool QtDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
-  struct FileType {
-    const char* name;
-    const char* pattern;
-  };
-  static const FileType kTypes[] = {{"Flatfiles", "*.des"},
-                                    {"Lower Flatfiles", "*.ffh"},
-                                    {"PDS Label Files", "*.lbl"},
-                                    {"Text Files", "*.txt"},
-                                    {"ASCII Files", "*.asc"}};
-  auto entry = [](const FileType& type) {
-    return std::string(type.name) + " (" + type.pattern + ")|" + type.pattern + "|";
-  };
-  std::string filter = "Data Files|*.des;*.ffh;*.lbl;*.txt;*.asc;*.csv;*.cdf|";
-  for (const FileType& type : kTypes) filter += entry(type);
-  filter += "All Files (*.*)|*||";
-  const int type = services_.Options().DefaultFFType;
-  QString selected = type >= 0 && type < 5 ? QtFileFilter(entry(kTypes[type]) + "|") : QString();
-  const QStringList chosen =
-      QFileDialog::getOpenFileNames(&frame_, QString(), QString(), QtFileFilter(filter), &selected);
+  const QStringList chosen = COpenDataDlg::ChooseDataFiles(&frame_, false, services_.Options().DefaultFFType);
   for (const QString& path : chosen) paths.push_back(path.toStdString());
   return !chosen.isEmpty();
 }
