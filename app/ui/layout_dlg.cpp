@@ -47,6 +47,19 @@ void FitToEntries(QListWidget* list) {
   list->setMinimumWidth(std::clamp(wanted, 120, 320));
 }
 
+// The Add, Remove, Edit, up and down buttons under a list, in one row of the grid.
+void AddListButtons(QGridLayout& layout, int row, const QString& addText, QPushButton*& add, QPushButton*& remove,
+                    QPushButton*& edit, QToolButton*& up, QToolButton*& down) {
+  QWidget* owner = layout.parentWidget();
+  add = new QPushButton(addText, owner);
+  remove = new QPushButton(QObject::tr("Remove"), owner);
+  edit = new QPushButton(QObject::tr("Edit"), owner);
+  up = ArrowButton(Qt::UpArrow, owner);
+  down = ArrowButton(Qt::DownArrow, owner);
+  const QList<QWidget*> buttons{add, remove, edit, up, down};
+  for (int column = 0; column < buttons.size(); ++column) layout.addWidget(buttons[column], row, column);
+}
+
 }  // namespace
 
 TreeItem TreeItemOf(const QTreeWidgetItem* item) {
@@ -146,16 +159,7 @@ QWidget* LayoutPanelsBox::MakePanelsGroup() {
   tree_->setDragDropMode(QAbstractItemView::NoDragDrop);
   tree_->setMinimumSize(380, 240);
   layout->addWidget(tree_, 0, 0, 1, 7);
-  addPanel_ = new QPushButton(tr("Add"), group);
-  remove_ = new QPushButton(tr("Remove"), group);
-  edit_ = new QPushButton(tr("Edit"), group);
-  up_ = ArrowButton(Qt::UpArrow, group);
-  down_ = ArrowButton(Qt::DownArrow, group);
-  layout->addWidget(addPanel_, 1, 0);
-  layout->addWidget(remove_, 1, 1);
-  layout->addWidget(edit_, 1, 2);
-  layout->addWidget(up_, 1, 3);
-  layout->addWidget(down_, 1, 4);
+  AddListButtons(*layout, 1, tr("Add"), addPanel_, remove_, edit_, up_, down_);
   row_ = GridSpin(group);
   column_ = GridSpin(group);
   auto* position = new QHBoxLayout;
@@ -182,16 +186,7 @@ QWidget* LayoutPanelsBox::MakeVariablesGroup() {
   variables_->setMinimumHeight(90);
   variables_->setMaximumHeight(140);
   layout->addWidget(variables_, 1, 0, 1, 7);
-  addVariable_ = new QPushButton(tr("Add "), group);
-  removeVariable_ = new QPushButton(tr("Remove"), group);
-  editVariables_ = new QPushButton(tr("Edit"), group);
-  variableUp_ = ArrowButton(Qt::UpArrow, group);
-  variableDown_ = ArrowButton(Qt::DownArrow, group);
-  layout->addWidget(addVariable_, 2, 0);
-  layout->addWidget(removeVariable_, 2, 1);
-  layout->addWidget(editVariables_, 2, 2);
-  layout->addWidget(variableUp_, 2, 3);
-  layout->addWidget(variableDown_, 2, 4);
+  AddListButtons(*layout, 2, tr("Add "), addVariable_, removeVariable_, editVariables_, variableUp_, variableDown_);
   layout->setColumnStretch(6, 1);
   return group;
 }

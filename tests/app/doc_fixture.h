@@ -34,12 +34,9 @@ inline std::vector<double> ValuesOf(const CTavlinDoc& doc, const std::string& na
   return std::vector<double>(field->Values(), field->Values() + field->DataPoints);
 }
 
-struct DocFixture {
-  DocFixture() : host(DataServices(prompts, options)), doc(host) {}
-  ScriptedPrompter prompts;
-  COptions options;
-  HeadlessDocumentHost host;
-  CTavlinDoc doc;
+// An empty document over that host.
+struct DocFixture : DocHost {
+  CTavlinDoc doc{host};
 };
 
 }  // namespace tavlin::test
