@@ -74,8 +74,8 @@ void MouseController::AfterLayout() {
 
 void MouseController::ForgetStalePointers() {
   const auto inPage = [this](const CTavlinPanel* panel) {
-    return !panel || std::any_of(page_.Panels.begin(), page_.Panels.end(),
-                                 [panel](const auto& p) { return p.get() == panel; });
+    return !panel ||
+           std::any_of(page_.Panels.begin(), page_.Panels.end(), [panel](const auto& p) { return p.get() == panel; });
   };
   const auto markerKept = [](const CTavlinPanel* panel, const CTavlinMarker* marker) {
     return !marker || (panel && std::any_of(panel->Markers.begin(), panel->Markers.end(),

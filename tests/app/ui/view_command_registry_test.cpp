@@ -67,10 +67,20 @@ TEST(ViewCommandRegistry, ItemsGoWhereTheirPathsSayAndFollowTheViewsState) {
   int runs = 0;
   bool mark = false;
   const auto count = [&runs](CTavlinDoc&, CTavlinView&) { ++runs; };
-  f.registry().Add({QStringLiteral("&Analysis/Fit/Average..."), QStringLiteral("Fit.../Average"),
-                    CommandState::HighlightedPanel, {}, {}, {}, count});
-  f.registry().Add({QStringLiteral("&Graph/Marked"), {}, CommandState::Always, {},
-                    [&mark](CTavlinDoc&, CTavlinView&) { return mark; }, {}, count});
+  f.registry().Add({QStringLiteral("&Analysis/Fit/Average..."),
+                    QStringLiteral("Fit.../Average"),
+                    CommandState::HighlightedPanel,
+                    {},
+                    {},
+                    {},
+                    count});
+  f.registry().Add({QStringLiteral("&Graph/Marked"),
+                    {},
+                    CommandState::Always,
+                    {},
+                    [&mark](CTavlinDoc&, CTavlinView&) { return mark; },
+                    {},
+                    count});
   f.registry().Add({QStringLiteral("&Analysis/Not built"), {}, CommandState::Always, {}, {}, {}, {}});
   f.Install();
 
@@ -109,12 +119,22 @@ TEST(ViewCommandRegistry, ItemsGoWhereTheirPathsSayAndFollowTheViewsState) {
 TEST(ViewCommandRegistry, ContextMenuHoldsThePopupItemsWithTheirStates) {
   FrameWithDay f;
   int runs = 0;
-  f.registry().Add({{}, QStringLiteral("Data F&low/&Marker"), CommandState::HighlightedMarker, {}, {}, {},
+  f.registry().Add({{},
+                    QStringLiteral("Data F&low/&Marker"),
+                    CommandState::HighlightedMarker,
+                    {},
+                    {},
+                    {},
                     [](CTavlinDoc&, CTavlinView&) {}});
-  f.registry().Add({{}, QStringLiteral("Data &Statistics"), CommandState::HighlightedPanel, {}, {}, {},
+  f.registry().Add({{},
+                    QStringLiteral("Data &Statistics"),
+                    CommandState::HighlightedPanel,
+                    {},
+                    {},
+                    {},
                     [&runs](CTavlinDoc&, CTavlinView&) { ++runs; }});
-  f.registry().Add({QStringLiteral("&Graph/Menu bar only"), {}, CommandState::Always, {}, {}, {},
-                    [](CTavlinDoc&, CTavlinView&) {}});
+  f.registry().Add(
+      {QStringLiteral("&Graph/Menu bar only"), {}, CommandState::Always, {}, {}, {}, [](CTavlinDoc&, CTavlinView&) {}});
   f.RightClickPanel(0);
   QMenu popup;
   f.frame.documentCommands().FillContextMenu(popup, *f.doc, *f.view);
