@@ -118,13 +118,15 @@ namespace {
 // bytes [0, size); `after` holds the bytes behind them that were read (a lookahead cut off
 // by the end counts as not empty, so that data lines are never undercounted).
 void CountFeeds(const char* bytes, size_t size, int64_t& feeds, int64_t& emptyAfter) {
+  // memchr finds the line feeds many bytes at a time; a loop over every byte that also
+  // looks at the next two took five to eight times as long.
   int64_t found = 0, empty = 0;
-  for (size_t i = 0; i < size; ++i) {
-    const bool feed = bytes[i] == '\n';
-    found += feed;
-    const bool nextFeed = i + 1 < size && bytes[i + 1] == '\n';
-    const bool nextCrFeed = i + 2 < size && bytes[i + 1] == '\r' && bytes[i + 2] == '\n';
-    empty += feed & (nextFeed | nextCrFeed);
+  const char* const end = bytes + size;
+  for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));
+       ++at) {
+    ++found;
+    const ptrdiff_t after = end - at - 1;
+    empty += (after >= 1 && at[1] == '\n') || (after >= 2 && at[1] == '\r' && at[2] == '\n');
   }
   feeds += found;
   emptyAfter += empty;
