@@ -246,10 +246,12 @@ class TextRecordPass {
   ParallelRounds rounds_;
 };
 
-std::vector<size_t> GoneFields(const TextColumnPlacement& placement) {
+// The fields that read no column of the file, other than those that never read one.
+std::vector<size_t> GoneFields(const TextColumnPlacement& placement,
+                               const std::vector<std::unique_ptr<CTavlinField>>& fields) {
   std::vector<size_t> gone;
-  for (size_t k = 0; k < placement.firstItem.size(); ++k) {
-    if (placement.firstItem[k] < 0) gone.push_back(k);
+  for (size_t k = 0; k < placement.firstItem.size() && k < fields.size(); ++k) {
+    if (placement.firstItem[k] < 0 && fields[k]->Skip == 0) gone.push_back(k);
   }
   return gone;
 }
@@ -302,7 +304,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     services.Prompts().Warn("File contains no data records.");
     return 0;
   }
-  if (placement) ReportFieldsGone(services.Prompts(), Fields, GoneFields(*placement), GetFileName());
+  if (placement) ReportFieldsGone(services.Prompts(), Fields, GoneFields(*placement, Fields), GetFileName());
   load.Finish(pass.Records());
   return 1;
 }

@@ -140,6 +140,24 @@ TEST(LoadData, TextReloadMovesJoinedFields) {
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
   EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{kUndefinedValue}));
   EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{30}));
+  EXPECT_EQ(h.prompter.texts(),
+            std::vector<std::string>{"j.txt no longer has these fields; they load as undefined:\nA B"});
+}
+
+// A field that takes no column is not missed when the others move.
+TEST(LoadData, TextReloadPassesOverSkippedFields) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "s.csv", "A,B,C\n1,2,3\n");
+  LoadingHarness h;
+  auto data = h.Open(dir / "s.csv");
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  data->Fields[2]->Skip = 1;
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  test::WriteFileBytes(dir / "s.csv", "B,A,C\n20,10,30\n");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{10}));
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{20}));
+  EXPECT_TRUE(h.prompter.texts().empty());
 }
 
 // One record among millions of empty lines, with 4000 columns: buffers for the lines that
