@@ -205,15 +205,18 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
   plan.kind = file.Variables(cdf::VariableKind::kZ).empty() ? cdf::VariableKind::kR : cdf::VariableKind::kZ;
   plan.themis = IsThemis(file);
   Namer namer(file, plan.kind, instrument, plan.themis);
-  std::vector<cdf::RecordSpan> records;
+  // A variable whose one record stands for all gives the data set records only in a file
+  // of such variables: elsewhere it would add a record 0 to the records of sparse ones.
+  std::vector<cdf::RecordSpan> varying, invariant;
   for (const CdfVariable& variable : file.Variables(plan.kind)) {
     std::vector<cdf::RecordSpan> runs;
     const cdf::CdfStatus status = RecordsOf(file, variable, runs);
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
+    std::vector<cdf::RecordSpan>& records = variable.record_varies ? varying : invariant;
     records.insert(records.end(), runs.begin(), runs.end());
     AddColumns(variable, namer, plan.themis, prefix, plan.columns);
   }
-  plan.storedRecords = Union(std::move(records));
+  plan.storedRecords = Union(varying.empty() ? std::move(invariant) : std::move(varying));
   for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();
   if (plan.storedRecords.size() == 1 && plan.storedRecords.front().first == 0) plan.storedRecords.clear();
   NumberGroups(plan.columns);

@@ -363,6 +363,7 @@ struct SparseCase {
   int32_t timeSparse, vectorSparse;
   std::vector<double> times;  // seconds after 2020-01-04
   std::vector<double> firstElement;
+  bool labels = false;  // with a label variable, whose one record stands for all
 };
 
 TEST(CdfReader, SparseVariablesGiveTheRecordsTheyStore) {
@@ -382,13 +383,16 @@ TEST(CdfReader, SparseVariablesGiveTheRecordsTheyStore) {
       // A time that is not sparse stands for every record up to its last.
       {"time not sparse", {0, 1, 2, 3}, {2}, cdf::kNotSparse, cdf::kPadSparse, {0, 1, 2, 3}, {U, U, 0, U}},
       {"a gap at the start", {3, 4}, {}, cdf::kPadSparse, cdf::kPadSparse, {3, 4}, {0, 3}},
+      {"labels add no record", {3, 4}, {}, cdf::kPadSparse, cdf::kPadSparse, {3, 4}, {0, 3}, true},
   };
   for (const SparseCase& c : cases) {
     SCOPED_TRACE(c.name);
     const int result = test::RunWithMemoryLimit(512 * 1024 * 1024, [&] {
       test::TempDir dir;
-      LoadedCdf set(test::WriteCdfCase(
-          dir, "sparse.cdf", test::SparseTimeAndVector(c.timeRecords, c.timeSparse, c.vectorSparse, c.vectorRecords)));
+      cdf::test::WriterFile file =
+          test::SparseTimeAndVector(c.timeRecords, c.timeSparse, c.vectorSparse, c.vectorRecords);
+      if (c.labels) file.variables.push_back(test::Labels("v_labl", {"x", "y", "z"}, 4));
+      LoadedCdf set(test::WriteCdfCase(dir, "sparse.cdf", file));
       if (set.loaded != 1 || !set.h.prompter.texts().empty()) return 1;
       std::vector<double> times = Loaded(set.Field("time"));
       for (double& time : times) time = time == U ? U : time - 1704326400.0;
