@@ -120,13 +120,21 @@ TEST(LoadData, TextReloadMatchesFieldsByName) {
   }
 }
 
+// A data set of a text file written with `text`, its columns discovered.
+std::unique_ptr<CTavlinData> DiscoveredText(LoadingHarness& h, const std::filesystem::path& path,
+                                            const std::string& text) {
+  test::WriteFileBytes(path, text);
+  auto data = h.Open(path);
+  EXPECT_EQ(data->ReadColumnNames(h.services, true), 1);
+  return data;
+}
+
 // A field joined from two columns (a date and a time, say) follows its two columns.
 TEST(LoadData, TextReloadMovesJoinedFields) {
   test::TempDir dir;
-  test::WriteFileBytes(dir / "j.txt", "A B C\n1 2 3\n");
   LoadingHarness h;
-  auto data = h.Open(dir / "j.txt");
-  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  auto data = DiscoveredText(h, dir / "j.txt", "A B C\n1 2 3\n");
+  ASSERT_EQ(data->Fields.size(), 3u);
   data->Fields[0]->Name = "A B";
   data->Fields[0]->Span = 2;
   data->Fields.erase(data->Fields.begin() + 1);
@@ -147,10 +155,9 @@ TEST(LoadData, TextReloadMovesJoinedFields) {
 // A field that takes no column is not missed when the others move.
 TEST(LoadData, TextReloadPassesOverSkippedFields) {
   test::TempDir dir;
-  test::WriteFileBytes(dir / "s.csv", "A,B,C\n1,2,3\n");
   LoadingHarness h;
-  auto data = h.Open(dir / "s.csv");
-  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  auto data = DiscoveredText(h, dir / "s.csv", "A,B,C\n1,2,3\n");
+  ASSERT_EQ(data->Fields.size(), 3u);
   data->Fields[2]->Skip = 1;
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
   test::WriteFileBytes(dir / "s.csv", "B,A,C\n20,10,30\n");
