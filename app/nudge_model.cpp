@@ -24,8 +24,8 @@ CTavlinTrace* TraceAt(const CTavlinPanel& panel, int index) {
 NudgeSession::NudgeSession(CTavlinPage& page, const CTavlinPanel* current) {
   for (const auto& each : page.Panels) {
     panels_.push_back(each.get());
-    std::vector<NudgeSetting>& traces = backups_.emplace_back();
-    for (const auto& trace : each->Traces) traces.push_back(NudgeOf(*trace));
+    std::vector<Backup>& traces = backups_.emplace_back();
+    for (const auto& trace : each->Traces) traces.push_back({NudgeOf(*trace), trace->NudgeSeconds});
   }
   if (panels_.empty()) return;
   panelIndex_ = std::max(page.IndexOfPanel(current), 0);
@@ -68,7 +68,10 @@ void NudgeSession::NudgeAllPanels(const NudgeSetting& typed) {
 void NudgeSession::Restore() {
   for (size_t p = 0; p < panels_.size(); ++p) {
     const auto& traces = panels_[p]->Traces;
-    for (size_t t = 0; t < traces.size() && t < backups_[p].size(); ++t) SetNudge(*traces[t], backups_[p][t]);
+    for (size_t t = 0; t < traces.size() && t < backups_[p].size(); ++t) {
+      SetNudge(*traces[t], backups_[p][t].setting);
+      traces[t]->NudgeSeconds = backups_[p][t].seconds;
+    }
   }
 }
 

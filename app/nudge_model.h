@@ -40,12 +40,17 @@ class NudgeSession {
   // The shown trace's position in every panel takes its nudge; panels with fewer traces
   // are left alone.
   void NudgeAllPanels(const NudgeSetting& typed);
-  // Every trace's nudge as it was when the session began.
+  // Every trace's nudge as it was when the session began, with the shift in seconds that
+  // the last drawing derived from it (the panel's record window is found with that).
   void Restore();
 
  private:
+  struct Backup {
+    NudgeSetting setting;
+    double seconds = 0;
+  };
   std::vector<CTavlinPanel*> panels_;
-  std::vector<std::vector<NudgeSetting>> backups_;
+  std::vector<std::vector<Backup>> backups_;
   int panelIndex_ = -1;
   int traceIndex_ = -1;
 };

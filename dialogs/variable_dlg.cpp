@@ -136,6 +136,9 @@ CVariableDlg::~CVariableDlg() = default;
 
 QLayout* CVariableDlg::MakeEntryFields() {
   auto* form = new QFormLayout;
+  for (QWidget* field : std::initializer_list<QWidget*>{name_, units_, symbol_, format_, field_, control_, color_}) {
+    field->setMinimumWidth(220);
+  }
   form->addRow(tr("Text:"), name_);
   form->addRow(tr("Units:"), units_);
   form->addRow(QString(), includeUnits_);

@@ -88,8 +88,10 @@ TEST_F(Nudges, StartsOnTheGivenPanelOrTheFirst) {
 }
 
 TEST_F(Nudges, SwitchingTracesKeepsWhatWasTypedAndRestoreUndoesAll) {
+  second->Traces[0]->NudgeSeconds = 0;
   NudgeSession session(doc.Page, second);
   session.SelectTrace(1, {-2, 2});
+  second->Traces[0]->NudgeSeconds = -7200;  // as the drawing derives it
   EXPECT_EQ(second->Traces[0]->Nudge, -2);
   EXPECT_EQ(second->Traces[0]->NudgeUnits, 2);
   session.SelectPanel(0, {5, 4});
@@ -98,6 +100,8 @@ TEST_F(Nudges, SwitchingTracesKeepsWhatWasTypedAndRestoreUndoesAll) {
   EXPECT_EQ(session.panelIndex(), 0);
   session.Store({1, 0});
   session.Restore();
+  // The record window of the next layout must not be found with the shift of -2 hours.
+  EXPECT_EQ(second->Traces[0]->NudgeSeconds, 0);
   for (const CTavlinPanel* panel : {first, second}) {
     for (const auto& trace : panel->Traces) {
       EXPECT_EQ(trace->Nudge, 0);
