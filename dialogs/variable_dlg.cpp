@@ -16,6 +16,7 @@
 
 #include "app/field_checks.h"
 #include "app/tavlin_doc.h"
+#include "app/ui/data_dialogs.h"
 #include "app/ui/property_sheet.h"
 #include "app/ui/tavlin_view.h"
 #include "dialogs/color_combo.h"
@@ -35,37 +36,6 @@ QComboBox* MakeCombo(QWidget* parent, bool editable) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------------------ field chooser
-
-CFieldDlg::CFieldDlg(const CTavlinDataset& data, QWidget* parent) : QDialog(parent), list_(new QListWidget(this)) {
-  setWindowTitle(tr("Select Fields"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(tr("Fields:"), this));
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  for (const auto& set : data.Data) {
-    for (const auto& field : set->Fields) {
-      fields_.push_back(field.get());
-      list_->addItem(ToQString(field->Name));
-    }
-  }
-  layout->addWidget(list_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-}
-
-std::vector<const CTavlinField*> CFieldDlg::Chosen() const {
-  std::vector<const CTavlinField*> chosen;
-  for (int row = 0; row < list_->count(); ++row) {
-    if (list_->item(row)->isSelected()) chosen.push_back(fields_[static_cast<size_t>(row)]);
-  }
-  return chosen;
-}
-
-// ------------------------------------------------------------------ variables dialog
 
 CVariableDlg::CVariableDlg(std::vector<std::unique_ptr<CTavlinVariable>>& variables, const CTavlinVariable* toSelect,
                            CTavlinDoc* document, Prompter& prompter, QWidget* parent)
@@ -212,7 +182,8 @@ void CVariableDlg::AddFields(const std::vector<const CTavlinField*>& fields) {
 void CVariableDlg::ChooseFields() {
   if (!document_) return;
   CFieldDlg chooser(document_->Data, this);
-  if (chooser.exec() == QDialog::Accepted) AddFields(chooser.Chosen());
+  if (chooser.exec() != QDialog::Accepted) return;
+  AddFields(std::vector<const CTavlinField*>(chooser.Chosen().begin(), chooser.Chosen().end()));
 }
 
 void CVariableDlg::Remove() {

@@ -1,8 +1,8 @@
 #pragma once
 // "Variable": edits the page's variable table entry by entry (text, units, symbol, format,
-// field, control field, colour), adds variables for chosen fields, removes and reorders
-// them, and sets the table's label margin; CFieldDlg, the field chooser of its Add button;
-// and RunVariableDialog, the view's way in.
+// field, control field, colour), adds variables for fields chosen with the field chooser,
+// removes and reorders them, and sets the table's label margin; and RunVariableDialog, the
+// view's way in.
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -19,24 +19,10 @@ class QToolButton;
 namespace tavlin {
 
 class CSpinField;
-class CTavlinDataset;
 class CTavlinDoc;
 class CTavlinField;
 class CTavlinView;
 class ColorCombo;
-
-// Every field of every data set, multiple selection; on OK the chosen ones in list order.
-class CFieldDlg : public QDialog {
-  Q_OBJECT
- public:
-  CFieldDlg(const CTavlinDataset& data, QWidget* parent = nullptr);
-  QListWidget* fieldList() const { return list_; }
-  std::vector<const CTavlinField*> Chosen() const;
-
- private:
-  QListWidget* list_;
-  std::vector<const CTavlinField*> fields_;
-};
 
 class CVariableDlg : public QDialog {
   Q_OBJECT
