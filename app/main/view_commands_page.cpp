@@ -2,6 +2,7 @@
 // range for all panels, nudging traces and jumping to a typed time.
 #include "app/main/view_command_sets.h"
 #include "app/tavlin_doc.h"
+#include "app/ui/qt_document_host.h"
 #include "app/ui/tavlin_view.h"
 #include "dialogs/jump_dlg.h"
 #include "dialogs/lock_axis_dlg.h"
@@ -28,7 +29,11 @@ void RunNudgeCommand(CTavlinDoc& doc, CTavlinView& view) {
 
 }  // namespace
 
-void RegisterPageCommands(ViewCommandRegistry& registry, CommandContext&) {
+void RegisterPageCommands(ViewCommandRegistry& registry, CommandContext& context) {
+  context.host.LayoutHooks().editVariables = [&context](std::vector<std::unique_ptr<CTavlinVariable>>& variables,
+                                                        CTavlinVariable* selected, LayoutSession& session) {
+    return RunVariableDialog(variables, selected, session.document, context.owner, &context.prompter);
+  };
   const auto pageOptions = [](CTavlinDoc& doc, CTavlinView& view) { RunPageSheet(doc, view, &view); };
   const auto variableOptions = [](CTavlinDoc& doc, CTavlinView& view) { RunVariableDialog(doc, view, &view); };
   registry.Hooks().pageOptions = pageOptions;
