@@ -248,6 +248,7 @@ PanelLayoutPage::PanelLayoutPage(PanelPropSheet& sheet)
     controls.check = new QCheckBox(tr(captions[row]), sizeBox);
     controls.value = new QLineEdit(sizeBox);
     controls.unit = NamesCombo(sizeBox, kUnitNames);
+    controls.unit->setMinimumContentsLength(4);
     sizeGrid->addWidget(controls.check, static_cast<int>(row), 0);
     sizeGrid->addWidget(controls.value, static_cast<int>(row), 1);
     sizeGrid->addWidget(controls.unit, static_cast<int>(row), 2);

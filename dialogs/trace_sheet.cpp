@@ -82,6 +82,42 @@ FieldCombo* TracePage::NewFieldCombo(const QString& noneEntry) {
   return new FieldCombo(sheet_->context().fields, this, noneEntry);
 }
 
+TracePage::LineSymbolControls TracePage::NewLineSymbolControls() {
+  LineSymbolControls controls;
+  controls.lineColor = NewColorCombo();
+  controls.lineStyle = LineStyleCombo(this);
+  controls.thickness = NewSizeField();
+  controls.symbolShape = SymbolCombo(this);
+  controls.symbolColor = NewColorCombo();
+  controls.symbolSize = NewSizeField();
+  controls.symbolFilled = new QCheckBox(tr("&Filled"), this);
+  return controls;
+}
+
+void TracePage::ShowLineSymbol(const LineSymbolControls& controls, const CTavlinTrace& trace) {
+  ShowColor(controls.lineColor, trace.TraceColor);
+  controls.lineStyle->setCurrentText(Qt8(LineStyleName(trace.LineStyle)));
+  ShowReal(controls.thickness, trace.LineThickness);
+  controls.symbolShape->setCurrentText(Qt8(SymbolName(trace.TraceSymbol)));
+  ShowColor(controls.symbolColor, trace.SymbolColor);
+  ShowReal(controls.symbolSize, trace.SymbolSize);
+  SetFlag(controls.symbolFilled, trace.SymbolFilled);
+}
+
+bool TracePage::StoreLineSymbol(const LineSymbolControls& controls, CTavlinTrace& trace) {
+  double thickness = 0, size = 0;
+  if (!CommitReal(controls.thickness->edit(), thickness) || !CommitReal(controls.symbolSize->edit(), size))
+    return false;
+  trace.TraceColor = ChosenColor(controls.lineColor);
+  trace.LineStyle = LineStyleFromName(Std8(controls.lineStyle->currentText()));
+  trace.LineThickness = thickness;
+  trace.TraceSymbol = SymbolFromName(Std8(controls.symbolShape->currentText()));
+  trace.SymbolColor = ChosenColor(controls.symbolColor);
+  trace.SymbolSize = size;
+  trace.SymbolFilled = Flag(controls.symbolFilled);
+  return true;
+}
+
 ColorCombo* TracePage::NewColorCombo() { return new ColorCombo(sheet_->prompter(), this); }
 
 CSpinField* TracePage::NewSizeField() { return new CSpinField(0, kSpinMaximum, 1, this); }
@@ -108,15 +144,9 @@ TraceLinePage::TraceLinePage(TraceSheet& sheet)
       x_(NewFieldCombo()),
       y_(NewFieldCombo()),
       showLine_(new QCheckBox(tr("Show &Line"), this)),
-      lineColor_(NewColorCombo()),
-      lineStyle_(LineStyleCombo(this)),
-      thickness_(NewSizeField()),
+      lineSymbol_(NewLineSymbolControls()),
       mirror_(new QCheckBox(tr("&Mirror"), this)),
       showSymbol_(new QCheckBox(tr("&Show Symbol"), this)),
-      symbolColor_(NewColorCombo()),
-      symbolShape_(SymbolCombo(this)),
-      symbolSize_(NewSizeField()),
-      symbolFilled_(new QCheckBox(tr("&Filled"), this)),
       colorBy_(NewFieldCombo(tr("None"))),
       every_(new CSpinField(1, kSpinMaximum, 1, this)),
       gapSpan_(new QCheckBox(tr("Do not draw lines between points if"), this)),
@@ -155,20 +185,20 @@ QWidget* TraceLinePage::BuildLineBox() {
   auto* grid = new QGridLayout(box);
   grid->addWidget(showLine_, 0, 0);
   grid->addWidget(new QLabel(tr("Color:"), box), 0, 1);
-  grid->addWidget(lineColor_, 0, 2);
+  grid->addWidget(lineSymbol_.lineColor, 0, 2);
   grid->addWidget(new QLabel(tr("Style:"), box), 0, 3);
-  grid->addWidget(lineStyle_, 0, 4);
+  grid->addWidget(lineSymbol_.lineStyle, 0, 4);
   grid->addWidget(mirror_, 1, 0);
   grid->addWidget(new QLabel(tr("Thickness:"), box), 1, 1);
-  grid->addWidget(thickness_, 1, 2);
+  grid->addWidget(lineSymbol_.thickness, 1, 2);
   grid->addWidget(showSymbol_, 2, 0);
   grid->addWidget(new QLabel(tr("Color:"), box), 2, 1);
-  grid->addWidget(symbolColor_, 2, 2);
+  grid->addWidget(lineSymbol_.symbolColor, 2, 2);
   grid->addWidget(new QLabel(tr("Shape:"), box), 2, 3);
-  grid->addWidget(symbolShape_, 2, 4);
-  grid->addWidget(symbolFilled_, 3, 0);
+  grid->addWidget(lineSymbol_.symbolShape, 2, 4);
+  grid->addWidget(lineSymbol_.symbolFilled, 3, 0);
   grid->addWidget(new QLabel(tr("Size:"), box), 3, 1);
-  grid->addWidget(symbolSize_, 3, 2);
+  grid->addWidget(lineSymbol_.symbolSize, 3, 2);
   grid->addWidget(new QLabel(tr("Color By:"), box), 4, 0);
   grid->addWidget(colorBy_, 4, 1, 1, 4);
   return box;
@@ -214,15 +244,9 @@ void TraceLinePage::LoadTrace(const CTavlinTrace& trace) {
   x_->SelectName(trace.DataNameX);
   y_->SelectName(trace.DataNameY);
   SetFlag(showLine_, trace.PlotLine);
-  ShowColor(lineColor_, trace.TraceColor);
-  lineStyle_->setCurrentText(Qt8(LineStyleName(trace.LineStyle)));
-  ShowReal(thickness_, trace.LineThickness);
+  ShowLineSymbol(lineSymbol_, trace);
   SetFlag(mirror_, trace.Mirrored);
   SetFlag(showSymbol_, trace.PlotSymbol);
-  ShowColor(symbolColor_, trace.SymbolColor);
-  symbolShape_->setCurrentText(Qt8(SymbolName(trace.TraceSymbol)));
-  ShowReal(symbolSize_, trace.SymbolSize);
-  SetFlag(symbolFilled_, trace.SymbolFilled);
   if (trace.ColorByField && trace.ColorField) {
     colorBy_->SelectName(trace.ColorField->Name);
   } else {
@@ -248,23 +272,16 @@ void TraceLinePage::LoadTrace(const CTavlinTrace& trace) {
 
 bool TraceLinePage::StoreTrace(CTavlinTrace& trace) {
   if (!StoreRequiredField(x_, 0, trace) || !StoreRequiredField(y_, 1, trace)) return false;
-  double lineThickness = 0, symbolSize = 0, gapTolerance = 0, barSize = 0, barThickness = 0;
+  double gapTolerance = 0, barSize = 0, barThickness = 0;
   int every = 1;
-  if (!CommitReal(thickness_->edit(), lineThickness) || !CommitReal(symbolSize_->edit(), symbolSize) ||
-      !CommitInteger(every_->edit(), 1, kSpinMaximum, every) || !CommitReal(gapTolerance_, gapTolerance) ||
-      !CommitReal(barSize_->edit(), barSize) || !CommitReal(barThickness_->edit(), barThickness)) {
+  if (!CommitInteger(every_->edit(), 1, kSpinMaximum, every) || !CommitReal(gapTolerance_, gapTolerance) ||
+      !CommitReal(barSize_->edit(), barSize) || !CommitReal(barThickness_->edit(), barThickness) ||
+      !StoreLineSymbol(lineSymbol_, trace)) {
     return false;
   }
   trace.PlotLine = Flag(showLine_);
-  trace.TraceColor = ChosenColor(lineColor_);
-  trace.LineStyle = LineStyleFromName(Std8(lineStyle_->currentText()));
-  trace.LineThickness = lineThickness;
   trace.Mirrored = Flag(mirror_);
   trace.PlotSymbol = Flag(showSymbol_);
-  trace.SymbolColor = ChosenColor(symbolColor_);
-  trace.TraceSymbol = SymbolFromName(Std8(symbolShape_->currentText()));
-  trace.SymbolSize = symbolSize;
-  trace.SymbolFilled = Flag(symbolFilled_);
   trace.ColorField = colorBy_->field();
   trace.ColorByField = trace.ColorField ? 1 : 0;
   trace.PlotPoints = std::max(0, plotPoints_->checkedId());
@@ -445,14 +462,8 @@ TraceHighlightPage::TraceHighlightPage(TraceSheet& sheet)
       x_(NewFieldCombo()),
       y_(NewFieldCombo()),
       markLine_(new QCheckBox(tr("Vertical Line"), this)),
-      lineColor_(NewColorCombo()),
-      lineStyle_(LineStyleCombo(this)),
-      thickness_(NewSizeField()),
+      lineSymbol_(NewLineSymbolControls()),
       markSymbol_(new QCheckBox(tr("Symbol"), this)),
-      symbolShape_(SymbolCombo(this)),
-      symbolColor_(NewColorCombo()),
-      symbolSize_(NewSizeField()),
-      symbolFilled_(new QCheckBox(tr("&Filled"), this)),
       markValue_(new QLineEdit(this)),
       markEvery_(new QLineEdit(this)),
       labelWith_(new QCheckBox(tr("Label with"), this)),
@@ -497,14 +508,14 @@ QWidget* TraceHighlightPage::BuildMarkBox() {
   auto* box = Box(this, tr("Mark"));
   auto* grid = new QGridLayout(box);
   grid->addWidget(markLine_, 0, 0);
-  grid->addWidget(lineColor_, 0, 1);
-  grid->addWidget(lineStyle_, 0, 2);
-  grid->addWidget(thickness_, 0, 3);
+  grid->addWidget(lineSymbol_.lineColor, 0, 1);
+  grid->addWidget(lineSymbol_.lineStyle, 0, 2);
+  grid->addWidget(lineSymbol_.thickness, 0, 3);
   grid->addWidget(markSymbol_, 1, 0);
-  grid->addWidget(symbolShape_, 1, 1);
-  grid->addWidget(symbolColor_, 1, 2);
-  grid->addWidget(symbolSize_, 1, 3);
-  grid->addWidget(symbolFilled_, 2, 1);
+  grid->addWidget(lineSymbol_.symbolShape, 1, 1);
+  grid->addWidget(lineSymbol_.symbolColor, 1, 2);
+  grid->addWidget(lineSymbol_.symbolSize, 1, 3);
+  grid->addWidget(lineSymbol_.symbolFilled, 2, 1);
   auto* placeRow = new QHBoxLayout;
   placeRow->addWidget(new QLabel(tr("Place on:"), box));
   placeOn_ = AddRadioGroup(box, placeRow, {"Top", "Bottom", "Both top and bottom"});
@@ -547,14 +558,8 @@ void TraceHighlightPage::LoadTrace(const CTavlinTrace& trace) {
   x_->SelectName(trace.DataNameX);
   y_->SelectName(trace.DataNameY);
   SetFlag(markLine_, trace.MarkLine);
-  ShowColor(lineColor_, trace.TraceColor);
-  lineStyle_->setCurrentText(Qt8(LineStyleName(trace.LineStyle)));
-  ShowReal(thickness_, trace.LineThickness);
+  ShowLineSymbol(lineSymbol_, trace);
   SetFlag(markSymbol_, trace.MarkSymbol);
-  symbolShape_->setCurrentText(Qt8(SymbolName(trace.TraceSymbol)));
-  ShowColor(symbolColor_, trace.SymbolColor);
-  ShowReal(symbolSize_, trace.SymbolSize);
-  SetFlag(symbolFilled_, trace.SymbolFilled);
   CheckRadio(placeOn_, trace.SymbolAxis);
   CheckRadio(whenY_, trace.MarkWhenY);
   ShowReal(markValue_, trace.MarkValue);
@@ -576,11 +581,8 @@ void TraceHighlightPage::LoadTrace(const CTavlinTrace& trace) {
 
 bool TraceHighlightPage::StoreTrace(CTavlinTrace& trace) {
   if (!StoreRequiredField(x_, 0, trace) || !StoreRequiredField(y_, 1, trace)) return false;
-  double value = 0, every = 0, thickness = 0, size = 0;
-  if (!CommitReal(markValue_, value) || !CommitReal(markEvery_, every) || !CommitReal(thickness_->edit(), thickness) ||
-      !CommitReal(symbolSize_->edit(), size)) {
-    return false;
-  }
+  double value = 0, every = 0;
+  if (!CommitReal(markValue_, value) || !CommitReal(markEvery_, every)) return false;
   trace.MarkLine = Flag(markLine_);
   trace.MarkValue = value;
   trace.MarkEvery = every;
@@ -590,14 +592,8 @@ bool TraceHighlightPage::StoreTrace(CTavlinTrace& trace) {
     markEvery_->setFocus();
     return false;
   }
-  trace.TraceColor = ChosenColor(lineColor_);
-  trace.LineStyle = LineStyleFromName(Std8(lineStyle_->currentText()));
-  trace.LineThickness = thickness;
+  if (!StoreLineSymbol(lineSymbol_, trace)) return false;
   trace.MarkSymbol = Flag(markSymbol_);
-  trace.TraceSymbol = SymbolFromName(Std8(symbolShape_->currentText()));
-  trace.SymbolColor = ChosenColor(symbolColor_);
-  trace.SymbolSize = size;
-  trace.SymbolFilled = Flag(symbolFilled_);
   trace.SymbolAxis = std::max(0, placeOn_->checkedId());
   trace.LabelWithValue = Flag(labelWith_);
   trace.LabelWithAxis = std::max(0, labelAxis_->checkedId());

@@ -68,6 +68,21 @@ class TracePage : public PropertyPage {
   // Writes the controls into the trace; false (the user told) when one is refused.
   virtual bool StoreTrace(CTavlinTrace& trace) = 0;
 
+  // The line and symbol settings that the Line and Highlight pages share.
+  struct LineSymbolControls {
+    ColorCombo* lineColor = nullptr;
+    QComboBox* lineStyle = nullptr;
+    CSpinField* thickness = nullptr;
+    QComboBox* symbolShape = nullptr;
+    ColorCombo* symbolColor = nullptr;
+    CSpinField* symbolSize = nullptr;
+    QCheckBox* symbolFilled = nullptr;
+  };
+  LineSymbolControls NewLineSymbolControls();
+  void ShowLineSymbol(const LineSymbolControls& controls, const CTavlinTrace& trace);
+  // Checks both sizes before writing anything; false when one is refused.
+  bool StoreLineSymbol(const LineSymbolControls& controls, CTavlinTrace& trace);
+
   FieldCombo* NewFieldCombo(const QString& noneEntry = {});
   ColorCombo* NewColorCombo();
   CSpinField* NewSizeField();
@@ -87,12 +102,12 @@ class TraceLinePage : public TracePage {
   explicit TraceLinePage(TraceSheet& sheet);
   FieldCombo* xCombo() const { return x_; }
   FieldCombo* yCombo() const { return y_; }
-  CSpinField* thicknessField() const { return thickness_; }
+  CSpinField* thicknessField() const { return lineSymbol_.thickness; }
   QCheckBox* gapCheck() const { return gapSpan_; }
   QLineEdit* gapEdit() const { return gapTolerance_; }
   QComboBox* gapUnitCombo() const { return gapUnits_; }
   QPushButton* setAllButton() const { return setAll_; }
-  ColorCombo* lineColorCombo() const { return lineColor_; }
+  ColorCombo* lineColorCombo() const { return lineSymbol_.lineColor; }
 
  protected:
   void LoadTrace(const CTavlinTrace& trace) override;
@@ -107,15 +122,9 @@ class TraceLinePage : public TracePage {
 
   FieldCombo *x_, *y_;
   QCheckBox* showLine_;
-  ColorCombo* lineColor_;
-  QComboBox* lineStyle_;
-  CSpinField* thickness_;
+  LineSymbolControls lineSymbol_;
   QCheckBox* mirror_;
   QCheckBox* showSymbol_;
-  ColorCombo* symbolColor_;
-  QComboBox* symbolShape_;
-  CSpinField* symbolSize_;
-  QCheckBox* symbolFilled_;
   FieldCombo* colorBy_;
   QButtonGroup* plotPoints_;
   CSpinField* every_;
@@ -206,14 +215,8 @@ class TraceHighlightPage : public TracePage {
 
   FieldCombo *x_, *y_;
   QCheckBox* markLine_;
-  ColorCombo* lineColor_;
-  QComboBox* lineStyle_;
-  CSpinField* thickness_;
+  LineSymbolControls lineSymbol_;
   QCheckBox* markSymbol_;
-  QComboBox* symbolShape_;
-  ColorCombo* symbolColor_;
-  CSpinField* symbolSize_;
-  QCheckBox* symbolFilled_;
   QButtonGroup* placeOn_;
   QButtonGroup* whenY_;
   QLineEdit *markValue_, *markEvery_;

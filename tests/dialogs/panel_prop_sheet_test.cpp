@@ -11,8 +11,11 @@
 #include <QTimer>
 
 #include "app/document_host.h"
+#include "app/layout_port.h"
 #include "app/tavlin_doc.h"
 #include "dialogs/color_combo.h"
+#include "dialogs/layout_sheet_hooks.h"
+#include "dialogs/trace_sheet.h"
 #include "platform/prompts.h"
 #include "plot/tavlin_panel.h"
 
@@ -228,6 +231,35 @@ TEST(RunPanelSheetOnDocument, OkMarksTheDocumentAndCancelRestores) {
   EXPECT_DOUBLE_EQ(panel.PanelThickness, 4.0);
   EXPECT_TRUE(document.IsModified());
   EXPECT_EQ(relayouts, 3);
+}
+
+TEST(LayoutSheetHooks, EditThePanelsAndTracesOfTheSession) {
+  ScriptedPrompter prompter;
+  LayoutSession session;
+  for (const char* name : {"a", "b"}) {
+    session.panels.push_back(std::make_unique<CTavlinPanel>());
+    session.panels.back()->AddTraceByNames("time", name, "", "");
+  }
+  const LayoutEditHooks hooks = MakeSheetEditHooks(nullptr, &prompter);
+  QTimer::singleShot(0, [] {
+    auto* sheet = qobject_cast<PanelPropSheet*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->currentPanel()->Traces.front()->DataNameY, "b");
+    sheet->ShowPage(1);
+    static_cast<PanelLayoutPage*>(sheet->page(1))->titleEdit()->setText("B");
+    sheet->okButton()->click();
+  });
+  EXPECT_TRUE(hooks.editPanel(*session.panels[1], session));
+  EXPECT_EQ(session.panels[1]->Title, "B");
+  CTavlinTrace& trace = *session.panels[0]->Traces.front();
+  QTimer::singleShot(0, [] {
+    auto* sheet = qobject_cast<TraceSheet*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    static_cast<TraceLinePage*>(sheet->page(0))->thicknessField()->setText("6");
+    sheet->cancelButton()->click();
+  });
+  EXPECT_FALSE(hooks.editTrace(trace, *session.panels[0], session));
+  EXPECT_DOUBLE_EQ(trace.LineThickness, 2.0);
 }
 
 }  // namespace
