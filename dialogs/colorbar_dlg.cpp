@@ -49,6 +49,11 @@ ColorBarDialog::ColorBarDialog(std::vector<CTavlinPanel*> panels, CTavlinPanel* 
     if (!SpectraTraces(*each).empty()) panelCombo_->addItem(Qt8(each->PanelTitle()), QVariant::fromValue(Data(each)));
   }
   FillAnnotationStyles(style_, false);
+  // Trace descriptions are long: the drop-down stays a readable width and elides them.
+  for (QComboBox* combo : {panelCombo_, traceCombo_}) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(40);
+  }
 
   auto* layout = new QVBoxLayout(this);
   auto* choice = new QFormLayout;
