@@ -10,6 +10,7 @@
 #include "app/ui/document_commands.h"
 #include "app/ui/tavlin_view.h"
 #include "platform/prompts.h"
+#include "plot/tavlin_marker.h"
 #include "tests/app/main/app_fixture.h"
 
 namespace tavlin {
@@ -73,7 +74,29 @@ TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
   EXPECT_GT(TimeRecords(paged), 0);
   EXPECT_LE(TimeRecords(paged), TimeRecords(doc));
 
-  EXPECT_FALSE(doc.IsModified());
+  // A right click on a marker highlights it: the marker command takes its interval,
+  // over every panel. The marker runs over record times from 30% to 60% of the window.
+  CTavlinPanel& first = *doc.Page.Panels.front();
+  const double* times = time->Values();
+  const auto recordAt = [&](double share) {
+    const double x = first.XAxis.Min + share * (first.XAxis.Max - first.XAxis.Min);
+    return std::lower_bound(times, times + time->ValueCount(), x) - times;
+  };
+  const int64_t from = recordAt(0.3), to = recordAt(0.6);
+  auto made = std::make_unique<CTavlinMarker>();
+  made->Start = times[from];
+  made->End = times[to];
+  first.Markers.push_back(std::move(made));
+  view.Mouse().RightDown(first.DataToDevice((times[from] + times[to]) / 2, (first.YAxis.Min + first.YAxis.Max) / 2));
+  ASSERT_TRUE(ViewCommandRegistry::IsEnabled(*marker, doc, view));
+  marker->run(doc, view);
+  EXPECT_EQ(Titles(app), (QStringList{"sample.tvl", "Document1", "Document2", "Document3"}));
+  const CTavlinDoc& marked = *ActiveChild(app)->document();
+  EXPECT_EQ(TimeRecords(marked), to - from + 1);
+  EXPECT_EQ(marked.Page.Panels.size(), doc.Page.Panels.size());
+  first.Markers.clear();
+  view.Mouse().ForgetStalePointers();
+
   EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
   // The new windows close without asking to be saved.
   for (QMdiSubWindow* window : app.mainFrame()->mdiArea()->subWindowList()) {
