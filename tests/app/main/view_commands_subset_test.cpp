@@ -16,11 +16,6 @@
 namespace tavlin {
 namespace {
 
-using test::Quiet;
-using test::SaveSampleDocument;
-using test::Stores;
-using test::Titles;
-
 CChildFrame* ActiveChild(CTavlinApp& app) {
   return qobject_cast<CChildFrame*>(app.mainFrame()->mdiArea()->activeSubWindow());
 }
@@ -35,11 +30,11 @@ const ViewCommand* Command(CTavlinApp& app, const QString& menuPath) {
 int64_t TimeRecords(const CTavlinDoc& doc) { return doc.Data.Data.front()->RecordCount; }
 
 TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
-  Stores stores;
-  const std::string saved = SaveSampleDocument(stores.folder);
+  test::Stores stores;
+  const std::string saved = test::SaveSampleDocument(stores.folder);
   ScriptedPrompter prompter;
   CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(Quiet({QString::fromStdString(saved)})));
+  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
   CChildFrame* source = ActiveChild(app);
   ASSERT_NE(source, nullptr);
   CTavlinDoc& doc = *source->document();
@@ -51,7 +46,7 @@ TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
   // A drag over the first two panels from record 100 to record 199.
   const double t0 = time->Values()[100], t1 = time->Values()[199];
   emit view.subsetRequested(0, 1, t1, t0);
-  EXPECT_EQ(Titles(app), (QStringList{"sample.tvl", "Document1"}));
+  EXPECT_EQ(test::Titles(app), (QStringList{"sample.tvl", "Document1"}));
   const CTavlinDoc& dragged = *ActiveChild(app)->document();
   EXPECT_EQ(TimeRecords(dragged), 100);
   ASSERT_EQ(dragged.Page.Panels.size(), 2u);
@@ -68,7 +63,7 @@ TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
   EXPECT_FALSE(ViewCommandRegistry::IsEnabled(*marker, doc, view));
   ASSERT_TRUE(ViewCommandRegistry::IsEnabled(*page, doc, view));
   page->run(doc, view);
-  EXPECT_EQ(Titles(app), (QStringList{"sample.tvl", "Document1", "Document2"}));
+  EXPECT_EQ(test::Titles(app), (QStringList{"sample.tvl", "Document1", "Document2"}));
   const CTavlinDoc& paged = *ActiveChild(app)->document();
   EXPECT_EQ(paged.Page.Panels.size(), doc.Page.Panels.size());
   EXPECT_GT(TimeRecords(paged), 0);
@@ -90,7 +85,7 @@ TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
   view.Mouse().RightDown(first.DataToDevice((times[from] + times[to]) / 2, (first.YAxis.Min + first.YAxis.Max) / 2));
   ASSERT_TRUE(ViewCommandRegistry::IsEnabled(*marker, doc, view));
   marker->run(doc, view);
-  EXPECT_EQ(Titles(app), (QStringList{"sample.tvl", "Document1", "Document2", "Document3"}));
+  EXPECT_EQ(test::Titles(app), (QStringList{"sample.tvl", "Document1", "Document2", "Document3"}));
   const CTavlinDoc& marked = *ActiveChild(app)->document();
   EXPECT_EQ(TimeRecords(marked), to - from + 1);
   EXPECT_EQ(marked.Page.Panels.size(), doc.Page.Panels.size());
