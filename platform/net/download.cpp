@@ -25,9 +25,11 @@ struct FileCloser {
 
 struct Transfer {
   const DownloadOptions* options = nullptr;
+  bool headersOnly = false;
   std::function<bool(const char*, size_t)> sink;
   bool cancelled = false;
   bool sinkFailed = false;
+  std::function<void(CURL*)> onHeaders;  // reads what a header-only request learnt
 };
 
 size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
@@ -74,10 +76,21 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
   if (transfer.options->totalTimeoutMs > 0) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.options->totalTimeoutMs));
   }
+  if (transfer.options->stallTimeoutMs > 0) {
+    // Less than one byte a second for the whole period counts as a stall.
+    const long seconds = static_cast<long>((transfer.options->stallTimeoutMs + 999) / 1000);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+  }
+  if (transfer.headersOnly) {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  }
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   if (code == CURLE_OK) {
     result.status = DownloadStatus::Ok;
+    if (transfer.headersOnly && transfer.onHeaders) transfer.onHeaders(curl);
     return result;
   }
   result.error = message[0] != '\0' ? message : curl_easy_strerror(code);
@@ -138,6 +151,22 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& path, c
     result.error = "cannot replace " + path + ": " + renamed.message();
   }
   return result;
+}
+
+DownloadResult QueryRemoteFile(const std::string& url, RemoteFileInfo& info, const DownloadOptions& options) {
+  Transfer transfer;
+  transfer.options = &options;
+  transfer.headersOnly = true;
+  transfer.sink = [](const char*, size_t) { return true; };
+  transfer.onHeaders = [&info](CURL* curl) {
+    curl_off_t time = -1, size = -1;
+    curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &time);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    info.modifiedTime = static_cast<int64_t>(time);
+    info.size = static_cast<int64_t>(size);
+  };
+  info = RemoteFileInfo{};
+  return Run(url, transfer);
 }
 
 }  // namespace tavlin
