@@ -19,10 +19,7 @@ std::optional<DownloadedFiles> FetchAddress(DataServices& services, const std::s
                                             const SavePathChooser& chooseSavePath, const DownloadLimits& limits) {
   std::string path;
   if (!chooseSavePath(LocalFileNameOfUrl(url), path) || path.empty()) return std::nullopt;
-  const std::unique_ptr<Progress> progress = services.MakeProgress();
-  progress->SetRange(0, 100);
-  progress->SetPos(0);
-  progress->SetStatus("\nInitializing...");
+  const std::unique_ptr<Progress> progress = MakeDownloadProgress(services);
   CCallback callback(*progress, services.Prompts());
   const DownloadResult result = DownloadWithProgress(url, path, callback, limits);
   if (result.status == DownloadStatus::Cancelled) return std::nullopt;

@@ -136,10 +136,7 @@ ThemisOutcome DownloadThemisFiles(DataServices& services, const std::vector<Them
                                   std::vector<std::string>& fetched, const DownloadLimits& limits) {
   Prompter& prompts = services.Prompts();
   for (const ThemisFile& file : files) {
-    const std::unique_ptr<Progress> progress = services.MakeProgress();
-    progress->SetRange(0, 100);
-    progress->SetPos(0);
-    progress->SetStatus("\nInitializing...");
+    const std::unique_ptr<Progress> progress = MakeDownloadProgress(services);
     progress->SetTitle(file.name);
     if (!EnsureFolder(file.folder, prompts)) {
       prompts.Error("Download failed");

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "data/services.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
 
@@ -76,6 +77,14 @@ std::string FormatByteSize(int64_t bytes) {
   const int length = std::snprintf(text.data(), text.size(), "%.*f %s", decimals, truncated, kUnits[unit]);
   text.resize(static_cast<size_t>(length));
   return text;
+}
+
+std::unique_ptr<Progress> MakeDownloadProgress(const DataServices& services) {
+  std::unique_ptr<Progress> progress = services.MakeProgress();
+  progress->SetRange(0, 100);
+  progress->SetPos(0);
+  progress->SetStatus("\nInitializing...");
+  return progress;
 }
 
 bool CCallback::OnProgress(int64_t received, int64_t total) {

@@ -3,6 +3,7 @@
 // calling thread keeps the progress window alive (status "Downloaded ... of ...", the bar,
 // Cancel with its question), so a slow or silent server never freezes the program.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 
 namespace tavlin {
 
+class DataServices;
 class Progress;
 class Prompter;
 
@@ -37,6 +39,9 @@ class CCallback {
   Progress& progress_;
   Prompter& prompter_;
 };
+
+// A new progress window for downloads: range 0 to 100 at 0, status "\nInitializing...".
+std::unique_ptr<Progress> MakeDownloadProgress(const DataServices& services);
 
 // Fetches the URL into the file (written to a temporary name, renamed when complete)
 // while serving the callback from this thread.

@@ -30,18 +30,10 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::unique_ptr<Progress> DownloadProgress(const DataServices& services) {
-  std::unique_ptr<Progress> progress = services.MakeProgress();
-  progress->SetRange(0, 100);
-  progress->SetPos(0);
-  progress->SetStatus("\nInitializing...");
-  return progress;
-}
-
 // The resolver's answer; false (the user told why, unless he cancelled) when none came.
 bool ReadResolverAnswer(DataServices& services, const std::string& query, std::string& answer,
                         const DownloadLimits& limits) {
-  const std::unique_ptr<Progress> progress = DownloadProgress(services);
+  const std::unique_ptr<Progress> progress = MakeDownloadProgress(services);
   CCallback callback(*progress, services.Prompts());
   const DownloadResult result = DownloadTextWithProgress(query, answer, callback, limits);
   if (result.ok()) return true;
@@ -54,7 +46,7 @@ bool ReadResolverAnswer(DataServices& services, const std::string& query, std::s
 // Downloads each address into the folder; the paths of complete files go to `paths`.
 void DownloadAll(DataServices& services, const std::vector<std::string>& urls, const std::string& folder,
                  std::vector<std::string>& paths, const DownloadLimits& limits) {
-  const std::unique_ptr<Progress> progress = DownloadProgress(services);
+  const std::unique_ptr<Progress> progress = MakeDownloadProgress(services);
   CCallback callback(*progress, services.Prompts());
   std::string failures;
   for (size_t n = 0; n < urls.size(); ++n) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -28,7 +29,10 @@ struct Transfer {
   bool headersOnly = false;
   std::function<bool(const char*, size_t)> sink;
   bool cancelled = false;
+  bool stalled = false;
   bool sinkFailed = false;
+  int64_t lastReceived = -1;
+  std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
   std::function<void(CURL*)> onHeaders;  // reads what a header-only request learnt
 };
 
@@ -42,8 +46,26 @@ size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// True when nothing has arrived for longer than the stall limit. libcurl's own low-speed
+// check averages over several seconds, so a server that stops after a burst would be
+// noticed only seconds late.
+bool Stalled(Transfer& transfer, int64_t received) {
+  const auto now = std::chrono::steady_clock::now();
+  if (received != transfer.lastReceived) {
+    transfer.lastReceived = received;
+    transfer.lastChange = now;
+    return false;
+  }
+  const int64_t limit = transfer.options->stallTimeoutMs;
+  return limit > 0 && now - transfer.lastChange > std::chrono::milliseconds(limit);
+}
+
 int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (Stalled(*transfer, static_cast<int64_t>(received))) {
+    transfer->stalled = true;
+    return 1;
+  }
   if (!transfer->options->onProgress) return 0;
   if (transfer->options->onProgress(static_cast<int64_t>(received), static_cast<int64_t>(total))) return 0;
   transfer->cancelled = true;
@@ -76,12 +98,6 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
   if (transfer.options->totalTimeoutMs > 0) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.options->totalTimeoutMs));
   }
-  if (transfer.options->stallTimeoutMs > 0) {
-    // Less than one byte a second for the whole period counts as a stall.
-    const long seconds = static_cast<long>((transfer.options->stallTimeoutMs + 999) / 1000);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
-  }
   if (transfer.headersOnly) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
@@ -94,7 +110,10 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
     return result;
   }
   result.error = message[0] != '\0' ? message : curl_easy_strerror(code);
-  if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
+  if (transfer.stalled) {
+    result.status = DownloadStatus::TimedOut;
+    result.error = "nothing received for " + std::to_string(transfer.options->stallTimeoutMs) + " ms";
+  } else if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
     result.status = DownloadStatus::Cancelled;
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     result.status = DownloadStatus::TimedOut;

@@ -117,14 +117,15 @@ void LocalHttpServer::Answer(int connection) {
 
 void LocalHttpServer::SendBody(int connection, const HttpReply& reply) {
   const size_t piece = reply.pieceSize > 0 ? reply.pieceSize : reply.body.size();
-  for (size_t at = 0; at < reply.body.size() && !stopping_; at += piece) {
-    if (at >= reply.stallAfter) {
-      while (!stopping_) ::usleep(10000);
-      return;
-    }
+  size_t at = 0;
+  while (at < reply.body.size() && at < reply.stallAfter && !stopping_) {
     const size_t size = std::min({piece, reply.body.size() - at, reply.stallAfter - at});
     if (!SendAll(connection, std::string_view(reply.body).substr(at, size))) return;
+    at += size;
     if (reply.pieceDelayMs > 0) ::usleep(static_cast<useconds_t>(reply.pieceDelayMs) * 1000);
+  }
+  if (at >= reply.stallAfter) {
+    while (!stopping_) ::usleep(10000);
   }
 }
 

@@ -12,9 +12,9 @@ namespace tavlin::test {
 struct HttpReply {
   int status = 200;
   std::string body;
-  bool stall = false;       // accept the connection and send nothing until the server stops
-  std::string headers;      // extra header lines, each ending in "\r\n"
-  bool omitLength = false;  // no Content-Length: the size is unknown until the end
+  bool stall = false;        // accept the connection and send nothing until the server stops
+  std::string headers = {};  // extra header lines, each ending in "\r\n"
+  bool omitLength = false;   // no Content-Length: the size is unknown until the end
   // The body goes out in pieces of this many bytes with a pause after each (0: at once);
   // after `stallAfter` bytes (when set) the server sends nothing more until it stops.
   size_t pieceSize = 0;
