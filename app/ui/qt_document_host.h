@@ -12,6 +12,7 @@
 namespace tavlin {
 
 class CTavlinDoc;
+class CTavlinView;
 struct ApplicationSettings;
 
 class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
@@ -28,13 +29,17 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   // Runs layouts through another port (scripted layouts of tests and batch runs).
   void SetLayoutPort(LayoutDialogPort* port) { layoutPort_ = port; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;
-  bool ConfirmFileList(const std::vector<std::string>& paths) override;
+  bool ConfirmFileList(std::vector<std::string>& paths) override;
   bool ChooseDataFile(const DataFileRequest& request, std::string& path) override;
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;
   bool ConvertCda(bool& deleteOld) override;
   bool ChooseSavePath(const std::string& proposed, std::string& chosen) override;
   void UpdateAllViews() override;
+
+  // A document made by a command (an analysis result, a subset) in a window of its own,
+  // with its view; null when there is no document.
+  CTavlinView* ShowDocument(std::unique_ptr<CTavlinDoc> document);
 
   // DocumentWindowFactory
   std::unique_ptr<DocumentWindowContent> NewDocument(const CDocTemplate& docTemplate) override;
