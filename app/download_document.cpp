@@ -54,18 +54,19 @@ std::optional<DownloadedFiles> FetchFromUrl(DataServices& services, UrlRequest r
 }
 
 bool BuildDownloadedDocument(CTavlinDoc& doc, const DownloadedFiles& files) {
-  if (files.confirmList && files.paths.size() > 1 && !doc.Host().ConfirmFileList(files.paths)) return false;
+  std::vector<std::string> paths = files.paths;  // the user may reorder the list
+  if (files.confirmList && paths.size() > 1 && !doc.Host().ConfirmFileList(paths)) return false;
   doc.DeleteContents();
   doc.InternalData = 1;
   const bool spase = !files.identifier.empty();
-  for (const std::string& path : files.paths) {
+  for (const std::string& path : paths) {
     CTavlinData* data = doc.AppendDataSet(path);
     if (!spase) continue;
     data->DataIdentifier = files.identifier;
     data->StartDate = files.start;
     data->StopDate = files.stop;
   }
-  if (files.paths.empty()) {
+  if (paths.empty()) {
     doc.SetTitle("Document" + std::to_string(doc.Host().TakeDocumentNumber()));
   } else if (!doc.LayoutNewDocument(spase)) {
     return false;
