@@ -9,6 +9,7 @@
 namespace tavlin {
 
 class CTavlinDataset;
+class CTavlinDoc;
 class CTavlinPanel;
 
 // A fresh array holding the values (for a new field to own).
@@ -16,6 +17,16 @@ std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values);
 
 // "%d:" of the data set a qualified name addresses, empty for data set 1.
 std::string DataSetPrefixOf(std::string_view qualifiedName);
+
+// The name of a field derived from a source field: the source's data-set prefix, the
+// label, a counter ("", 2, 3, ... until the name is free) and the source name.
+std::string UniqueLabelledName(const CTavlinDataset& data, std::string_view label, std::string_view sourceName);
+
+// Every field of every data set, by the name it holds, in data-set order.
+std::vector<std::string> DocumentFieldNames(const CTavlinDoc& doc);
+
+// The texts with the separator between them.
+std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator);
 
 // Sets the panel's X and Y axis ranges to the smallest and largest values of its traces
 // over records FirstPoint .. LastPoint; an axis without any value keeps its range.

@@ -65,6 +65,30 @@ MinVarChoice DefaultMinVarChoice(const std::vector<std::string>& names, MinVarCh
   return choice;
 }
 
+MinVarChoice DefaultApplyChoice(const std::vector<std::string>& names, MinVarChoice choice) {
+  if (choice.x.empty()) choice.x = FindName(names, "", {"bx", "b_x"});
+  if (choice.y.empty()) choice.y = FindName(names, "", {"by", "b_y"});
+  if (choice.z.empty()) choice.z = FindName(names, "", {"bz", "b_z"});
+  if (choice.x.empty()) choice.x = NameAt(names, 1);
+  if (choice.y.empty()) choice.y = NameAt(names, 2);
+  if (choice.z.empty()) choice.z = NameAt(names, 3);
+  return choice;
+}
+
+void ReloadDataFiles(CTavlinDoc& doc) {
+  const size_t count = doc.Data.Data.size();
+  for (size_t i = 0; i < count; ++i) {
+    CTavlinData& data = *doc.Data.Data[i];
+    if (data.DataPath.empty()) continue;
+    const std::string status = "Reading file " + std::to_string(i + 1) + " of " + std::to_string(count) + "...";
+    if (data.LoadData(doc.Services(), status, -1, -1) != 1) {
+      doc.Prompts().Warn("Unable to read data file:\n\t" + data.GetFileName());
+    }
+  }
+  doc.ResetRotation();
+  doc.ApplyItems.clear();
+}
+
 bool PlotsTimeSeries(const CTavlinPanel* panel) {
   return panel != nullptr && !panel->Traces.empty() && panel->Traces.front()->DataTypeX == 0;
 }
