@@ -21,6 +21,25 @@ std::string DataSetPrefixOf(std::string_view qualifiedName) {
   return DataSetPrefix(CTavlinDataset::GetDataIndex(qualifiedName));
 }
 
+std::optional<TraceSeries> SeriesOfTrace(const CTavlinDataset& data, const CTavlinTrace& trace) {
+  const CTavlinField* time = data.FindField(trace.DataNameX);
+  const CTavlinField* values = data.FindField(trace.DataNameY);
+  const CTavlinData* timeData = data.GetDataForName(trace.DataNameX);
+  if (time == nullptr || values == nullptr || timeData == nullptr || time->Values() == nullptr ||
+      values->Values() == nullptr)
+    return std::nullopt;
+  return TraceSeries{time, values, std::min({timeData->RecordCount, time->ValueCount(), values->ValueCount()})};
+}
+
+CTavlinTrace& AddTraceLike(CTavlinPanel& panel, const CTavlinTrace& source, const std::string& yName) {
+  const std::string xName = source.DataNameX;  // copied: adding may move the source
+  const int firstPoint = source.FirstPoint, lastPoint = source.LastPoint;
+  CTavlinTrace& added = *panel.AddTraceByNames(xName, yName, "", "");
+  added.FirstPoint = firstPoint;
+  added.LastPoint = lastPoint;
+  return added;
+}
+
 std::string UniqueLabelledName(const CTavlinDataset& data, std::string_view label, std::string_view sourceName) {
   const std::string prefix = DataSetPrefixOf(sourceName) + std::string(label);
   const std::string base = CTavlinDataset::StripDataIndex(sourceName);

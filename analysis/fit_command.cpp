@@ -99,16 +99,13 @@ PanelOutcome FitPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FitRequest& re
   for (size_t i = 0; i < traceCount; ++i) {
     const CTavlinTrace& trace = *panel.Traces[i];
     if (trace.Selected == 0) continue;
-    const CTavlinField* tField = doc.Data.FindField(trace.DataNameX);
-    const CTavlinField* yField = doc.Data.FindField(trace.DataNameY);
-    const CTavlinData* timeData = doc.Data.GetDataForName(trace.DataNameX);
-    if (tField == nullptr || yField == nullptr || timeData == nullptr || tField->Values() == nullptr ||
-        yField->Values() == nullptr)
-      continue;
-    const int64_t count = std::min({timeData->RecordCount, tField->ValueCount(), yField->ValueCount()});
+    const std::optional<TraceSeries> series = SeriesOfTrace(doc.Data, trace);
+    if (!series) continue;
+    const CTavlinField* yField = series->values;
+    const int64_t count = series->count;
     const std::string status = StatusLead(request.method) + trace.DataNameY + "...";
     progress.SetStatus(status);
-    std::optional<std::vector<double>> model = fitter.Model(tField->Values(), yField->Values(), count, status);
+    std::optional<std::vector<double>> model = fitter.Model(series->time->Values(), yField->Values(), count, status);
     if (!model) return PanelOutcome::Refused;
     const std::string label = FitFieldLabel(request.method);
     std::string shown = UniqueLabelledName(doc.Data, label, trace.DataNameY);
@@ -119,13 +116,16 @@ PanelOutcome FitPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FitRequest& re
       shown = UniqueLabelledName(doc.Data, label + "Diff", trace.DataNameY);
       doc.Data.AddFieldLike(shown, *yField, count, ToValueArray(difference), 1);
     }
-    const std::string xName = trace.DataNameX;
-    const int firstPoint = trace.FirstPoint, lastPoint = trace.LastPoint;
-    if (!request.addToPanel) panel.DeleteAllTraces();
-    CTavlinTrace& added = *panel.AddTraceByNames(xName, shown, "", "");
-    added.FirstPoint = firstPoint;
-    added.LastPoint = lastPoint;
-    if (request.addToPanel) added.DataTypeX = 0;
+    if (request.addToPanel) {
+      AddTraceLike(panel, trace, shown).DataTypeX = 0;
+    } else {
+      CTavlinTrace kept;  // the source's names and records outlive the panel's traces
+      kept.DataNameX = trace.DataNameX;
+      kept.FirstPoint = trace.FirstPoint;
+      kept.LastPoint = trace.LastPoint;
+      panel.DeleteAllTraces();
+      AddTraceLike(panel, kept, shown);
+    }
     progress.StepIt();
     if (!request.addToPanel) return PanelOutcome::Done;
     if (progress.CheckCancel()) return PanelOutcome::Cancelled;
