@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "analysis/min_variance.h"
 #include "app/tavlin_doc.h"
@@ -80,9 +81,24 @@ void ReloadDataFiles(CTavlinDoc& doc) {
   for (size_t i = 0; i < count; ++i) {
     CTavlinData& data = *doc.Data.Data[i];
     if (data.DataPath.empty()) continue;
+    // The fields computed in the program (filters, fits, ...) have no column in the file:
+    // their values are kept through the reading.
+    std::vector<std::unique_ptr<CTavlinField>> computed;
+    for (auto& field : data.Fields) {
+      if (field->IsInternal != 0) computed.push_back(std::make_unique<CTavlinField>(*field));
+    }
     const std::string status = "Reading file " + std::to_string(i + 1) + " of " + std::to_string(count) + "...";
     if (data.LoadData(doc.Services(), status, -1, -1) != 1) {
       doc.Prompts().Warn("Unable to read data file:\n\t" + data.GetFileName());
+    }
+    for (auto& field : computed) {
+      const auto reread = std::find_if(data.Fields.begin(), data.Fields.end(),
+                                       [&](const auto& other) { return other->Name == field->Name; });
+      if (reread != data.Fields.end()) {
+        *reread = std::move(field);  // the reading gave it a fresh, undefined array
+      } else {
+        data.AppendField(std::move(field));
+      }
     }
   }
   doc.ResetRotation();

@@ -119,3 +119,31 @@ TEST(MinVarCommand, ReloadResetsTheRotationAndDropsTheApplyItems) {
 
 }  // namespace
 }  // namespace tavlin
+
+#include "tests/app/doc_fixture.h"
+
+namespace tavlin {
+namespace {
+
+TEST(MinVarCommand, UnapplyReadsTheFileAgainAndKeepsTheComputedFields) {
+  test::DocFixture f;
+  test::TempDir dir;
+  ASSERT_TRUE(f.doc.OnOpenDocument(test::CopyExampleDay(dir.path()).string()));
+  const std::vector<double> asRead = test::ValuesOf(f.doc, "BX");
+  const CTavlinPanel* panel = f.doc.Page.Panels.front().get();
+  const auto interval = MinimumVarianceInterval(f.doc, panel, nullptr);
+  ASSERT_TRUE(CalculateMinimumVariance(f.doc, {"BX", "BY", "BZ", "TIME"}, *interval));
+  f.doc.ApplyRotation("BX", "BY", "BZ");
+  ASSERT_NE(test::ValuesOf(f.doc, "BX"), asRead);
+  CTavlinData& data = *f.doc.Data.Data.front();
+  data.AddFieldWithValues("Smoothed", "nT", data.RecordCount, ToValueArray(asRead), 1);
+
+  ReloadDataFiles(f.doc);
+  EXPECT_EQ(test::ValuesOf(f.doc, "BX"), asRead);
+  EXPECT_EQ(test::ValuesOf(f.doc, "Smoothed"), asRead);
+  EXPECT_FALSE(f.doc.HasRotation());
+  EXPECT_TRUE(f.doc.ApplyItems.empty());
+}
+
+}  // namespace
+}  // namespace tavlin
