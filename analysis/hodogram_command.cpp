@@ -142,19 +142,6 @@ std::optional<HodogramRequest> HodogramSpan(const CTavlinDoc& doc, const CTavlin
   return request;
 }
 
-HodogramCurves HodogramAreaAndMagnitude(const double* x, const double* y, int64_t count) {
-  HodogramCurves curves;
-  double area = 0;
-  for (int64_t j = 0; j < count; ++j) {
-    const int64_t next = std::min(j + 1, count - 1);
-    const double r1 = std::hypot(x[j], y[j]), r2 = std::hypot(x[next], y[next]);
-    area += 0.5 * (r1 + r2) * (std::atan2(x[next], y[next]) - std::atan2(x[j], y[j]));
-    curves.area.push_back(area);
-    curves.magnitude.push_back(r1);
-  }
-  return curves;
-}
-
 CommandOutcome BuildHodogramDocument(const CTavlinDoc& source, const HodogramRequest& request, CTavlinDoc& target) {
   const HodogramNames& names = request.names;
   std::vector<std::string> invalid;
@@ -198,7 +185,7 @@ CommandOutcome BuildHodogramDocument(const CTavlinDoc& source, const HodogramReq
     model.ValueLayout = kOneValuePerRecord;
     target.Data.AddFieldLike(*copiedNames[i], model, records, ToValueArray(values[i]), 1);
   }
-  const HodogramCurves curves = HodogramAreaAndMagnitude(values[1].data(), values[2].data(), records);
+  const HodogramQuantities curves = Hodogram(values[1].data(), values[2].data(), records);
   target.Data.AddField("Area", "", records, ToValueArray(curves.area), 1);
   target.Data.AddField("Magnitude", "", records, ToValueArray(curves.magnitude), 1);
   LayOutHodogramPage(target, request, copied, records);

@@ -30,12 +30,6 @@ struct HodogramRequest {
 std::optional<HodogramRequest> HodogramSpan(const CTavlinDoc& doc, const CTavlinPanel* currentPanel,
                                             const CTavlinMarker* selectedMarker);
 
-// Running area swept by (X, Y) seen from the origin, and the length of (X, Y), per record.
-struct HodogramCurves {
-  std::vector<double> area, magnitude;
-};
-HodogramCurves HodogramAreaAndMagnitude(const double* x, const double* y, int64_t count);
-
 // Fills `target` (a fresh document). Names that are no fields, or a span without records,
 // are shown through the source's prompter and leave the target empty (Failed).
 CommandOutcome BuildHodogramDocument(const CTavlinDoc& source, const HodogramRequest& request, CTavlinDoc& target);

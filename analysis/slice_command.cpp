@@ -56,24 +56,24 @@ std::string AddSliceField(CTavlinDoc& target, const CTavlinField& model, const s
   return name;
 }
 
+// An axis from the first to the last value, annotated in the style given and with the
+// date settings of `dates`.
+void SetSliceAxis(CTavlinAxis& axis, const CTavlinAxis& dates, int annotateStyle, const std::vector<double>& values) {
+  axis.AnnotateStyle = annotateStyle;
+  axis.DateFormat = dates.DateFormat;
+  axis.ShowDate = dates.ShowDate;
+  axis.Autorange = 0;
+  axis.Min = values.front();
+  axis.Max = values.back();
+}
+
 void AddSlicePanel(CTavlinDoc& target, const CTavlinAxis& cutAxis, const CTavlinTrace& source,
                    const CTavlinField& xModel, const CTavlinField& yModel, const SliceValues& slice) {
   const std::string xName = AddSliceField(target, xModel, slice.x);
   const std::string yName = AddSliceField(target, yModel, slice.y);
   CTavlinPanel& panel = *target.Page.AddPanel();
-  panel.XAxis.AnnotateStyle = cutAxis.AnnotateStyle;
-  panel.XAxis.DateFormat = cutAxis.DateFormat;
-  panel.XAxis.ShowDate = cutAxis.ShowDate;
-  panel.XAxis.Autorange = 0;
-  panel.XAxis.Min = slice.x.front();
-  panel.XAxis.Max = slice.x.back();
-  const CTavlinAxis defaults;
-  panel.YAxis.AnnotateStyle = source.BarAnnotateStyle;
-  panel.YAxis.DateFormat = defaults.DateFormat;
-  panel.YAxis.ShowDate = defaults.ShowDate;
-  panel.YAxis.Autorange = 0;
-  panel.YAxis.Min = slice.y.front();
-  panel.YAxis.Max = slice.y.back();
+  SetSliceAxis(panel.XAxis, cutAxis, cutAxis.AnnotateStyle, slice.x);
+  SetSliceAxis(panel.YAxis, CTavlinAxis(), source.BarAnnotateStyle, slice.y);
   CTavlinTrace& trace = *panel.AddTraceByNames(xName, yName, "", "");
   trace.FirstPoint = 0;
   trace.LastPoint = static_cast<int>(slice.x.size() - 1);

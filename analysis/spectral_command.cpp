@@ -98,6 +98,17 @@ class SpectraBuilder {
     return trace;
   }
 
+  // The X axis of a result panel: the panel's times, unannotated until the bottom panel.
+  static void SetTimeAxis(CTavlinPanel& panel, int autorange, ColorRange times, int dataType) {
+    panel.XAxis.SetDefaults(kTimeAxis);
+    panel.XAxis.Autorange = autorange;
+    panel.XAxis.Min = times.low;
+    panel.XAxis.Max = times.high;
+    panel.XAxis.RangeMargin = 0;
+    panel.XAxis.AnnotationOn = 0;
+    panel.XAxis.AnnotateStyle = panel.AutoAnnotationStyle(0, dataType);
+  }
+
   void SetFrequencyAxis(CTavlinAxis& axis, const std::vector<double>& frequencies) const {
     axis.SetDefaults(kValueAxis);
     axis.AnnotateStyle = 28;
@@ -118,13 +129,7 @@ class SpectraBuilder {
                                                         request_.spectra.keepPhasePositive ? 360.0 : 180.0}
                                            : DecadesBelowLargest(*output.values);
     CTavlinPanel& panel = AppendPanel();
-    panel.XAxis.SetDefaults(kTimeAxis);
-    panel.XAxis.Autorange = 2;
-    panel.XAxis.Min = times.low;
-    panel.XAxis.Max = times.high;
-    panel.XAxis.RangeMargin = 0;
-    panel.XAxis.AnnotationOn = 0;
-    panel.XAxis.AnnotateStyle = panel.AutoAnnotationStyle(0, sourceTypeX);
+    SetTimeAxis(panel, 2, times, sourceTypeX);
     SetFrequencyAxis(panel.YAxis, frequencies);
     panel.ZAxis.AnnotateStyle = 28;
     panel.ZAxis.Scaling = 1;
@@ -213,13 +218,7 @@ class SpectraBuilder {
     trace.DataTypeX = x.Type;
     trace.FirstPoint = 0;
     trace.LastPoint = static_cast<int>(count - 1);
-    panel.XAxis.SetDefaults(kTimeAxis);
-    panel.XAxis.Autorange = 1;
-    panel.XAxis.Min = times.low;
-    panel.XAxis.Max = times.high;
-    panel.XAxis.RangeMargin = 0;
-    panel.XAxis.AnnotationOn = 0;
-    panel.XAxis.AnnotateStyle = panel.AutoAnnotationStyle(0, trace.DataTypeX);
+    SetTimeAxis(panel, 1, times, trace.DataTypeX);
     panel.YAxis.SetDefaults(y.Type == 0 ? kTimeAxis : kValueAxis);
     panel.YAxis.AnnotateStyle = 28;
     panel.YAxis.Autorange = 0;

@@ -35,18 +35,6 @@ TEST(HodogramCommand, DefaultNamesByContentThenByPosition) {
   EXPECT_EQ(DefaultHodogramNames(gse, {"a", "b", "c", ""}).x, "Bx_gse");
 }
 
-TEST(HodogramCommand, AreaAndMagnitude) {
-  const double x[] = {1, 0}, y[] = {0, 1};
-  const HodogramCurves curves = HodogramAreaAndMagnitude(x, y, 2);
-  EXPECT_DOUBLE_EQ(curves.area[0], -M_PI / 2);
-  EXPECT_DOUBLE_EQ(curves.area[1], curves.area[0]);
-  EXPECT_DOUBLE_EQ(curves.magnitude[1], 1.0);
-  const double x1[] = {3}, y1[] = {4};
-  const HodogramCurves single = HodogramAreaAndMagnitude(x1, y1, 1);
-  EXPECT_EQ(single.area, std::vector<double>{0.0});
-  EXPECT_EQ(single.magnitude, std::vector<double>{5.0});
-}
-
 struct HodogramFixture : test::DocumentFixture {
   CTavlinDoc result{host};
   HodogramFixture() {
