@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/tavlin_doc.h"
 #include "data/tavlin_data.h"
 #include "data/text_discovery.h"
 #include "plot/tavlin_panel.h"
@@ -18,6 +19,50 @@ std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values) {
 
 std::string DataSetPrefixOf(std::string_view qualifiedName) {
   return DataSetPrefix(CTavlinDataset::GetDataIndex(qualifiedName));
+}
+
+std::optional<TraceSeries> SeriesOfTrace(const CTavlinDataset& data, const CTavlinTrace& trace) {
+  const CTavlinField* time = data.FindField(trace.DataNameX);
+  const CTavlinField* values = data.FindField(trace.DataNameY);
+  const CTavlinData* timeData = data.GetDataForName(trace.DataNameX);
+  if (time == nullptr || values == nullptr || timeData == nullptr || time->Values() == nullptr ||
+      values->Values() == nullptr)
+    return std::nullopt;
+  return TraceSeries{time, values, std::min({timeData->RecordCount, time->ValueCount(), values->ValueCount()})};
+}
+
+CTavlinTrace& AddTraceLike(CTavlinPanel& panel, const CTavlinTrace& source, const std::string& yName) {
+  const std::string xName = source.DataNameX;  // copied: adding may move the source
+  const int firstPoint = source.FirstPoint, lastPoint = source.LastPoint;
+  CTavlinTrace& added = *panel.AddTraceByNames(xName, yName, "", "");
+  added.FirstPoint = firstPoint;
+  added.LastPoint = lastPoint;
+  return added;
+}
+
+std::string UniqueLabelledName(const CTavlinDataset& data, std::string_view label, std::string_view sourceName) {
+  const std::string prefix = DataSetPrefixOf(sourceName) + std::string(label);
+  const std::string base = CTavlinDataset::StripDataIndex(sourceName);
+  std::string name = prefix + base;
+  for (int k = 2; data.FindField(name) != nullptr; ++k) name = prefix + std::to_string(k) + base;
+  return name;
+}
+
+std::vector<std::string> DocumentFieldNames(const CTavlinDoc& doc) {
+  std::vector<std::string> names;
+  for (const auto& data : doc.Data.Data) {
+    for (const auto& field : data->Fields) names.push_back(field->Name);
+  }
+  return names;
+}
+
+std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string joined;
+  for (const std::string& text : texts) {
+    if (!joined.empty()) joined += separator;
+    joined += text;
+  }
+  return joined;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // What the analysis commands share: handing computed values to new fields, naming them in
 // the data set of their source, and the extremes of a panel's traces.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,13 +11,39 @@
 namespace tavlin {
 
 class CTavlinDataset;
+class CTavlinDoc;
+class CTavlinField;
 class CTavlinPanel;
+class CTavlinTrace;
 
 // A fresh array holding the values (for a new field to own).
 std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values);
 
 // "%d:" of the data set a qualified name addresses, empty for data set 1.
 std::string DataSetPrefixOf(std::string_view qualifiedName);
+
+// The name of a field derived from a source field: the source's data-set prefix, the
+// label, a counter ("", 2, 3, ... until the name is free) and the source name.
+std::string UniqueLabelledName(const CTavlinDataset& data, std::string_view label, std::string_view sourceName);
+
+// The loaded X (time) and Y fields of a trace and the records both hold within the X
+// field's data set; nothing when a field or its values are missing.
+struct TraceSeries {
+  const CTavlinField* time;
+  const CTavlinField* values;
+  int64_t count;
+};
+std::optional<TraceSeries> SeriesOfTrace(const CTavlinDataset& data, const CTavlinTrace& trace);
+
+// Appends to the panel a trace of the field against the source trace's X over the same
+// records (the source may be a trace of the same panel).
+CTavlinTrace& AddTraceLike(CTavlinPanel& panel, const CTavlinTrace& source, const std::string& yName);
+
+// Every field of every data set, by the name it holds, in data-set order.
+std::vector<std::string> DocumentFieldNames(const CTavlinDoc& doc);
+
+// The texts with the separator between them.
+std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator);
 
 // Sets the panel's X and Y axis ranges to the smallest and largest values of its traces
 // over records FirstPoint .. LastPoint; an axis without any value keeps its range.

@@ -38,13 +38,7 @@ std::vector<std::string> CorrelationSources(const CTavlinPanel& panel) {
   return names;
 }
 
-std::vector<std::string> CorrelationCandidates(const CTavlinDoc& doc) {
-  std::vector<std::string> names;
-  for (const auto& data : doc.Data.Data) {
-    for (const auto& field : data->Fields) names.push_back(field->Name);
-  }
-  return names;
-}
+std::vector<std::string> CorrelationCandidates(const CTavlinDoc& doc) { return DocumentFieldNames(doc); }
 
 CommandOutcome CorrelateFields(CTavlinDoc& doc, CTavlinPanel& currentPanel, const CTavlinMarker* marker,
                                const CorrelationRequest& request) {

@@ -104,6 +104,7 @@ DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t r
   for (int64_t s = 0; s < inData; ++s) {
     const int64_t p = start + s * options.shift;
     result.times[static_cast<size_t>(s)] = x[p + h];
+    if (!std::all_of(y + p, y + p + n, IsUsable)) continue;  // a fill value: the row stays undefined
     std::copy(y + p, y + p + n, re.begin());
     std::fill(im.begin(), im.end(), 0.0);
     fft.Perform(1, dims, re.data(), im.data(), -1, -1);
@@ -159,6 +160,9 @@ WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double
   const int64_t inData = SegmentsInData(records, start, segments, n, options.shift);
   for (int64_t s = 0; s < inData; ++s) {
     const int64_t p = start + s * options.shift;
+    if (!std::all_of(components, components + 3,
+                     [&](const double* c) { return std::all_of(c + p, c + p + n, IsUsable); }))
+      continue;
     for (int c = 0; c < 3; ++c) {
       re[c].assign(components[c] + p, components[c] + p + n);
       im[c].assign(static_cast<size_t>(n), 0.0);

@@ -44,7 +44,8 @@ struct DynamicSpectra {
 };
 
 // Segment s starts at record start + s * shift and is transformed without a window; its
-// time is x at its centre. Segments that would run past the data are 1e99 rows (time 1e99).
+// time is x at its centre. Segments that would run past the data are 1e99 rows (time 1e99);
+// a segment holding a fill value is a 1e99 row at its time.
 // startTime and endTime give the power density's duration.
 DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t records, int64_t start, int64_t segments,
                                      double startTime, double endTime, const DynamicSpectraOptions& options,
@@ -68,7 +69,7 @@ struct WaveAnalysis {
 // Per segment: the three components transformed and half-swapped, minimum variance of the
 // real parts, and each entry projected on the l and m directions (r1, r2): polarization r1,
 // coherence r2, ellipticity (max |r| - min |r|) / max |r| (0 when both are 0). A segment
-// past the data or without a solution gives a 1e99 row.
+// past the data, holding a fill value or without a solution gives a 1e99 row.
 WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double* by, const double* bz, int64_t records,
                                  int64_t start, int64_t segments, const WaveOptions& options, CSingletonFFT& fft,
                                  uint64_t memoryLimit);

@@ -3,10 +3,9 @@
 // more, such as 1e99 and the flat-file fill 1e32) never do.
 #include <cmath>
 
-namespace tavlin {
+#include "data/tavlin_data.h"  // kUndefinedValue: what the analyses write where no result exists
 
-// The undefined value that the analyses write where no result exists.
-inline constexpr double kUndefinedValue = 1e99;
+namespace tavlin {
 
 // Takes part in sums and filters: anything but a finite value of magnitude >= 1e30
 // (NaN and infinities take part and spread as arithmetic spreads them).

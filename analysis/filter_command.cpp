@@ -62,14 +62,6 @@ class AdditionLog {
   std::vector<size_t> fieldCounts_, traceCounts_;
 };
 
-std::string UniqueFilterName(const CTavlinDataset& data, FilterMethod method, const std::string& yName) {
-  const std::string prefix = DataSetPrefixOf(yName) + FilterFieldPrefix(method);
-  const std::string base = CTavlinDataset::StripDataIndex(yName);
-  std::string name = prefix + base;
-  for (int k = 2; data.FindField(name) != nullptr; ++k) name = prefix + std::to_string(k) + base;
-  return name;
-}
-
 // The filtered values of one trace, or nothing after showing why.
 std::optional<std::vector<double>> FilterSeries(const FilterRequest& request, const double* t, const double* x,
                                                 int64_t count, const std::string& yName, Progress& progress,
@@ -105,23 +97,15 @@ PanelOutcome FilterPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FilterReque
   for (size_t i = 0; i < traceCount; ++i) {
     const CTavlinTrace& trace = *panel.Traces[i];
     if (trace.Selected == 0) continue;
-    const CTavlinField* tField = doc.Data.FindField(trace.DataNameX);
-    const CTavlinField* xField = doc.Data.FindField(trace.DataNameY);
-    const CTavlinData* timeData = doc.Data.GetDataForName(trace.DataNameX);
-    if (tField == nullptr || xField == nullptr || timeData == nullptr || xField->Values() == nullptr ||
-        tField->Values() == nullptr)
-      continue;
-    const int64_t count = std::min({timeData->RecordCount, tField->ValueCount(), xField->ValueCount()});
+    const std::optional<TraceSeries> series = SeriesOfTrace(doc.Data, trace);
+    if (!series) continue;
     std::optional<std::vector<double>> filtered =
-        FilterSeries(request, tField->Values(), xField->Values(), count, trace.DataNameY, progress, doc.Prompts());
+        FilterSeries(request, series->time->Values(), series->values->Values(), series->count, trace.DataNameY,
+                     progress, doc.Prompts());
     if (!filtered) return PanelOutcome::Refused;
-    const std::string name = UniqueFilterName(doc.Data, request.method, trace.DataNameY);
-    doc.Data.AddFieldLike(name, *xField, count, ToValueArray(*filtered), 1);
-    const std::string xName = trace.DataNameX;
-    const int firstPoint = trace.FirstPoint, lastPoint = trace.LastPoint;
-    CTavlinTrace& added = *panel.AddTraceByNames(xName, name, "", "");
-    added.FirstPoint = firstPoint;
-    added.LastPoint = lastPoint;
+    const std::string name = UniqueLabelledName(doc.Data, FilterFieldPrefix(request.method), trace.DataNameY);
+    doc.Data.AddFieldLike(name, *series->values, series->count, ToValueArray(*filtered), 1);
+    AddTraceLike(panel, trace, name);
     progress.StepIt();
     if (progress.CheckCancel()) return PanelOutcome::Cancelled;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/command_support.h"
+#include "analysis/fill_values.h"
 #include "analysis/singleton_fft.h"
 #include "app/tavlin_doc.h"
 #include "core/time/time_lib.h"
@@ -131,6 +132,16 @@ class ResultBuilder {
   double startTime_ = 0, endTime_ = 0;
 };
 
+// A spectrum of values with fill values (1e32, 1e99) among them holds numbers of that size:
+// it is refused rather than plotted.
+bool HoldsOnlyUsableValues(const FourierSpectrum& spectrum) {
+  for (const Quantity& quantity : kQuantities) {
+    const std::vector<double>& values = spectrum.*quantity.values;
+    if (!std::all_of(values.begin(), values.end(), IsUsable)) return false;
+  }
+  return true;
+}
+
 CommandOutcome Abandon(CTavlinDoc& target, CommandOutcome outcome) {
   target.DeleteContents();
   return outcome;
@@ -182,6 +193,10 @@ CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierReque
     const int64_t records = std::min(xField->ValueCount(), yField->ValueCount());
     FourierSpectrum spectrum = FourierTransform(xField->Values(), yField->Values(), records, request.first,
                                                 request.last, request.pointsInFft, request.options, fft);
+    if (spectrum.message.empty() && !HoldsOnlyUsableValues(spectrum)) {
+      spectrum.message = "The transform of " + trace->DataNameY +
+                         " gives values of 1e30 or more: the records hold fill values. Choose a range without them.";
+    }
     if (!spectrum.message.empty()) {
       prompter.Error(spectrum.message);
       return Abandon(target, CommandOutcome::Failed);

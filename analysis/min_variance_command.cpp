@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "analysis/min_variance.h"
 #include "app/tavlin_doc.h"
@@ -63,6 +64,45 @@ MinVarChoice DefaultMinVarChoice(const std::vector<std::string>& names, MinVarCh
   if (choice.y.empty()) choice.y = NameAt(names, 2);
   if (choice.z.empty()) choice.z = NameAt(names, 3);
   return choice;
+}
+
+MinVarChoice DefaultApplyChoice(const std::vector<std::string>& names, MinVarChoice choice) {
+  if (choice.x.empty()) choice.x = FindName(names, "", {"bx", "b_x"});
+  if (choice.y.empty()) choice.y = FindName(names, "", {"by", "b_y"});
+  if (choice.z.empty()) choice.z = FindName(names, "", {"bz", "b_z"});
+  if (choice.x.empty()) choice.x = NameAt(names, 1);
+  if (choice.y.empty()) choice.y = NameAt(names, 2);
+  if (choice.z.empty()) choice.z = NameAt(names, 3);
+  return choice;
+}
+
+void ReloadDataFiles(CTavlinDoc& doc) {
+  const size_t count = doc.Data.Data.size();
+  for (size_t i = 0; i < count; ++i) {
+    CTavlinData& data = *doc.Data.Data[i];
+    if (data.DataPath.empty()) continue;
+    // The fields computed in the program (filters, fits, ...) have no column in the file:
+    // their values are kept through the reading.
+    std::vector<std::unique_ptr<CTavlinField>> computed;
+    for (auto& field : data.Fields) {
+      if (field->IsInternal != 0) computed.push_back(std::make_unique<CTavlinField>(*field));
+    }
+    const std::string status = "Reading file " + std::to_string(i + 1) + " of " + std::to_string(count) + "...";
+    if (data.LoadData(doc.Services(), status, -1, -1) != 1) {
+      doc.Prompts().Warn("Unable to read data file:\n\t" + data.GetFileName());
+    }
+    for (auto& field : computed) {
+      const auto reread = std::find_if(data.Fields.begin(), data.Fields.end(),
+                                       [&](const auto& other) { return other->Name == field->Name; });
+      if (reread != data.Fields.end()) {
+        *reread = std::move(field);  // the reading gave it a fresh, undefined array
+      } else {
+        data.AppendField(std::move(field));
+      }
+    }
+  }
+  doc.ResetRotation();
+  doc.ApplyItems.clear();
 }
 
 bool PlotsTimeSeries(const CTavlinPanel* panel) {

@@ -11,6 +11,12 @@ class CTavlinDoc;
 class CTavlinMarker;
 class CTavlinPanel;
 
+inline constexpr const char* kMinVarNotTimeSeries = "Can only perform Minimum Variance on time series data";
+inline constexpr const char* kMinVarUnapplyQuestion =
+    "A minimum variance has already been calculated.\nIt must be unapplied before calculating a new\n"
+    "minimum variance.\n\nUnapply current minimum variance?";
+inline constexpr const char* kMinVarPreviewHint = "After making selections, click \"Apply\" to \r\npreview.";
+
 struct MinVarChoice {
   std::string x, y, z, time;  // qualified field names
 };
@@ -19,6 +25,14 @@ struct MinVarChoice {
 // case), then names holding bx / b_x (by, bz alike) and time, then the first name for the
 // time and the second, third and fourth for the components (empty when there are fewer).
 MinVarChoice DefaultMinVarChoice(const std::vector<std::string>& names, MinVarChoice choice);
+
+// The Apply dialog's choice of the components to rotate: an empty one takes the first name
+// holding bx / b_x (by, bz alike), else the second, third or fourth name of the list.
+MinVarChoice DefaultApplyChoice(const std::vector<std::string>& names, MinVarChoice choice);
+
+// Reads every data set with a data file again ("Reading file %d of %d..."), then resets the
+// document's rotation and drops its apply items. Data sets without a file (results) stay.
+void ReloadDataFiles(CTavlinDoc& doc);
 
 // Whether the first trace of the panel plots against time (the command needs that).
 bool PlotsTimeSeries(const CTavlinPanel* panel);

@@ -81,8 +81,17 @@ HodogramQuantities Hodogram(const double* x, const double* y, int64_t count) {
   h.area.reserve(static_cast<size_t>(count));
   h.magnitude.reserve(static_cast<size_t>(count));
   double area = 0;
+  const auto usable = [&](int64_t j) { return IsUsable(x[j]) && IsUsable(y[j]); };
   for (int64_t j = 0; j < count; ++j) {
-    const int64_t next = std::min(j + 1, count - 1);
+    // A fill value would carry its size into every later area: such a point is undefined
+    // and the step to it adds nothing.
+    if (!usable(j)) {
+      h.area.push_back(kUndefinedValue);
+      h.magnitude.push_back(kUndefinedValue);
+      continue;
+    }
+    int64_t next = std::min(j + 1, count - 1);
+    if (!usable(next)) next = j;
     const double r1 = std::hypot(x[j], y[j]), r2 = std::hypot(x[next], y[next]);
     area += 0.5 * (r1 + r2) * (std::atan2(x[next], y[next]) - std::atan2(x[j], y[j]));
     h.area.push_back(area);

@@ -40,7 +40,8 @@ struct HodogramQuantities {
 };
 
 // Magnitude[j] = |(x[j], y[j])|; Area[j] = running sum of 0.5 (r1 + r2) (a2 - a1) with
-// a = atan2(x, y) of the point and the next one (the last point with itself).
+// a = atan2(x, y) of the point and the next one (the last point with itself). A point
+// with a fill value gets 1e99 in both and the step to it adds no area.
 HodogramQuantities Hodogram(const double* x, const double* y, int64_t count);
 
 }  // namespace tavlin

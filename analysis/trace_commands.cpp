@@ -23,15 +23,6 @@ void FinishTraceCommand(CTavlinDoc& doc) {
   doc.Host().UpdateAllViews();
 }
 
-// Appends a trace of the new field against the source trace's X over the same records.
-void AddTraceLike(CTavlinPanel& panel, const CTavlinTrace& source, const std::string& yName) {
-  const std::string xName = source.DataNameX;
-  const int firstPoint = source.FirstPoint, lastPoint = source.LastPoint;
-  CTavlinTrace& added = *panel.AddTraceByNames(xName, yName, "", "");
-  added.FirstPoint = firstPoint;
-  added.LastPoint = lastPoint;
-}
-
 void AddDerivative(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
   const CTavlinField* yField = doc.Data.FindField(trace.DataNameY);
   const CTavlinField* xField = doc.Data.FindField(trace.DataNameX);

@@ -59,7 +59,7 @@ MouseController::MouseController(CTavlinPage& page, const CTavlinDataset& data) 
 void MouseController::Reset() {
   overlay_ = MouseOverlay();
   gesture_ = MouseGesture::kNone;
-  current_ = hover_ = tracked_ = gesturePanel_ = markerPanel_ = nullptr;
+  current_ = hover_ = tracked_ = lastTracked_ = gesturePanel_ = markerPanel_ = nullptr;
   buttonDown_ = false;
   rightClicked_ = nullptr;
   ForgetMarkers();
@@ -81,8 +81,9 @@ void MouseController::ForgetStalePointers() {
     return !marker || (panel && std::any_of(panel->Markers.begin(), panel->Markers.end(),
                                             [marker](const auto& m) { return m.get() == marker; }));
   };
-  const bool panelsKept = inPage(current_) && inPage(hover_) && inPage(tracked_) && inPage(gesturePanel_) &&
-                          inPage(markerPanel_) && inPage(highlightedPanel_) && inPage(rightClicked_);
+  const bool panelsKept = inPage(current_) && inPage(hover_) && inPage(tracked_) && inPage(lastTracked_) &&
+                          inPage(gesturePanel_) && inPage(markerPanel_) && inPage(highlightedPanel_) &&
+                          inPage(rightClicked_);
   if (!panelsKept) {
     Reset();
     return;
@@ -284,7 +285,8 @@ MouseAction MouseController::Move(Point p, MouseKeys keys) {
   if (hover_) {
     UpdateCrossHair(p);
     UpdateReadouts(p);
-    tracked_ = hover_;
+    tracked_ = lastTracked_ = hover_;
+    lastTrackedPoint_ = p;
   }
   previous_ = p;
   return {};

@@ -128,6 +128,10 @@ class MouseController {
 
   CTavlinPanel* CurrentPanel() const { return current_; }
   CTavlinPanel* TrackedPanel() const { return tracked_; }
+  // The panel the pointer was last tracked in and where, kept when the pointer leaves
+  // (a context menu or the menu bar acts on it).
+  CTavlinPanel* LastTrackedPanel() const { return lastTracked_; }
+  Point LastTrackedPoint() const { return lastTrackedPoint_; }
   CTavlinMarker* CurrentMarker() const { return marker_; }
   CTavlinPanel* MarkerPanel() const { return markerPanel_; }
   // The marker the marker commands act on: the one under a right click or under the end
@@ -164,6 +168,8 @@ class MouseController {
   CTavlinPanel* current_ = nullptr;
   CTavlinPanel* hover_ = nullptr;
   CTavlinPanel* tracked_ = nullptr;
+  CTavlinPanel* lastTracked_ = nullptr;
+  Point lastTrackedPoint_;
   CTavlinPanel* gesturePanel_ = nullptr;
   CTavlinMarker* marker_ = nullptr;
   CTavlinPanel* markerPanel_ = nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "analysis/filter_command.h"
+#include "analysis/fit_command.h"
 
 class QWidget;
 
@@ -24,5 +25,17 @@ void RunFilterCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, FilterMethod 
 void RunCorrelationCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, const CTavlinMarker* selectedMarker,
                            QWidget* parent);
 void RunStatisticsCommand(const CTavlinDoc& doc, const CTavlinPanel* currentPanel, QWidget* parent);
+void RunSpectralCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, const CTavlinMarker* selectedMarker,
+                        const ShowDocument& show, QWidget* parent);
+void RunHodogramCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, const CTavlinMarker* selectedMarker,
+                        const ShowDocument& show, QWidget* parent);
+void RunFitCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, FitMethod method, QWidget* parent);
+// Minimum variance: the calculation over the option panel's data (its first trace must plot
+// against time), the rotation of three fields, the return to the data as read, the result.
+void RunMinVarCalculate(CTavlinDoc& doc, const CTavlinPanel* optionPanel, const CTavlinPanel* currentPanel,
+                        const CTavlinMarker* selectedMarker, QWidget* parent);
+void RunMinVarApply(CTavlinDoc& doc, QWidget* parent);
+void RunMinVarUnapply(CTavlinDoc& doc);
+void RunMinVarView(const CTavlinDoc& doc, QWidget* parent);
 
 }  // namespace tavlin

@@ -9,25 +9,10 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "analysis/ui/dialog_parts.h"
 #include "analysis/ui/trace_pick_tree.h"
 
 namespace tavlin {
-
-namespace {
-
-QGroupBox* RadioGroup(const char* title, std::initializer_list<const char*> labels, QButtonGroup* group) {
-  auto* box = new QGroupBox(title);
-  auto* layout = new QVBoxLayout(box);
-  int id = 0;
-  for (const char* label : labels) {
-    auto* button = new QRadioButton(label);
-    group->addButton(button, id++);
-    layout->addWidget(button);
-  }
-  return box;
-}
-
-}  // namespace
 
 CFilterDlg::CFilterDlg(const std::vector<CTavlinPanel*>& panels, FilterMethod method, Prompter& prompter,
                        QWidget* parent)

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "analysis/spectra.h"
+#include "analysis/ui/dialog_parts.h"
 #include "analysis/ui/trace_pick_tree.h"
 
 namespace tavlin {
@@ -48,13 +49,6 @@ class WindowPreview : public QWidget {
  private:
   const QButtonGroup& windows_;
 };
-
-QSpinBox* NewSpin(int low, int high, int value) {
-  auto* spin = new QSpinBox;
-  spin->setRange(low, high);
-  spin->setValue(value);
-  return spin;
-}
 
 }  // namespace
 

@@ -42,6 +42,7 @@ CTavlinTrace* TraceOf(const QTreeWidgetItem* item) {
 TracePickTree::TracePickTree(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
+  setMinimumWidth(340);  // the trace descriptions are long: show most of one
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Toggle(item); });
 }
 

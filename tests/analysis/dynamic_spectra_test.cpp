@@ -98,6 +98,16 @@ TEST(DynamicSpectraTest, SegmentsConstantSeriesAndRefusals) {
     EXPECT_NEAR(d.amplitude[row * 4], 3.0, 1e-14);
     for (int k = 1; k < 4; ++k) EXPECT_NEAR(d.power[row * 4 + k], 0.0, 1e-14);
   }
+  // A fill value makes the rows of the segments holding it undefined; the others stay.
+  std::vector<double> gappy = constant;
+  gappy[9] = 1e99;  // in segments 1 (records 2 .. 9) to 4 (records 8 .. 15)
+  const DynamicSpectra g =
+      ComputeDynamicSpectra(s.t.data(), gappy.data(), kRecords, 0, 10, s.t[0], s.t[59], options, fft, kPlenty);
+  for (int64_t row = 0; row < 10; ++row) {
+    const bool holdsFill = row >= 1 && row <= 4;
+    EXPECT_EQ(g.power[row * 4], holdsFill ? 1e99 : d.power[row * 4]) << "row " << row;
+    EXPECT_EQ(g.times[row], d.times[row]);
+  }
   // More than the machine holds is refused before anything is allocated.
   const DynamicSpectra huge = ComputeDynamicSpectra(s.t.data(), s.y.data(), kRecords, 0, int64_t{1} << 40, 0, 1,
                                                     options, fft, uint64_t{1} << 30);

@@ -150,6 +150,15 @@ TEST(FourierCommand, RefusedTransformOrCancelLeavesTheNewDocumentEmpty) {
   EXPECT_TRUE(refused.result.Page.Panels.empty());
   EXPECT_TRUE(refused.result.Data.Data.empty());
 
+  FourierFixture filled;  // a fill value in the range: its spectrum is refused, not plotted
+  filled.source.Data.FindField("y")->Values()[5] = 1e32;
+  filled.request = {{filled.Trace(0)}, 1, 9, 100, false, {}};
+  EXPECT_EQ(filled.Run(), CommandOutcome::Failed);
+  EXPECT_EQ(filled.prompts.texts(),
+            std::vector<std::string>{"The transform of y gives values of 1e30 or more: the records hold fill values. "
+                                     "Choose a range without them."});
+  EXPECT_TRUE(filled.result.Data.Data.empty());
+
   FourierFixture cancelled;
   class CancellingProgress : public NullProgress {
    public:

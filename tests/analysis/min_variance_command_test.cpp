@@ -93,3 +93,57 @@ TEST(MinVarCommand, MarkerIntervalAndUnusableDataLeaveTheRotation) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(MinVarCommand, ApplyChoiceByNameThenByPlace) {
+  const MinVarChoice named = DefaultApplyChoice({"t", "B_X", "by_gsm", "bz"}, {});
+  EXPECT_EQ((std::vector<std::string>{named.x, named.y, named.z}), (std::vector<std::string>{"B_X", "by_gsm", "bz"}));
+  const MinVarChoice placed = DefaultApplyChoice({"t", "u", "v"}, {"", "", "kept", ""});
+  EXPECT_EQ((std::vector<std::string>{placed.x, placed.y, placed.z}), (std::vector<std::string>{"u", "v", "kept"}));
+}
+
+TEST(MinVarCommand, ReloadResetsTheRotationAndDropsTheApplyItems) {
+  SheetFixture f;
+  const auto interval = MinimumVarianceInterval(f.doc, f.doc.Page.Panels[0].get(), nullptr);
+  ASSERT_TRUE(CalculateMinimumVariance(f.doc, {"y", "by", "bz", "t"}, *interval));
+  f.doc.ApplyRotation("y", "by", "bz");
+  ASSERT_TRUE(f.doc.HasRotation());
+  ASSERT_FALSE(f.doc.ApplyItems.empty());
+  ReloadDataFiles(f.doc);  // the fixture's data set has no file: its values stay
+  EXPECT_FALSE(f.doc.HasRotation());
+  EXPECT_TRUE(f.doc.ApplyItems.empty());
+  EXPECT_TRUE(f.prompts.texts().empty());
+}
+
+}  // namespace
+}  // namespace tavlin
+
+#include "tests/app/doc_fixture.h"
+
+namespace tavlin {
+namespace {
+
+TEST(MinVarCommand, UnapplyReadsTheFileAgainAndKeepsTheComputedFields) {
+  test::DocFixture f;
+  test::TempDir dir;
+  ASSERT_TRUE(f.doc.OnOpenDocument(test::CopyExampleDay(dir.path()).string()));
+  const std::vector<double> asRead = test::ValuesOf(f.doc, "BX");
+  const CTavlinPanel* panel = f.doc.Page.Panels.front().get();
+  const auto interval = MinimumVarianceInterval(f.doc, panel, nullptr);
+  ASSERT_TRUE(CalculateMinimumVariance(f.doc, {"BX", "BY", "BZ", "TIME"}, *interval));
+  f.doc.ApplyRotation("BX", "BY", "BZ");
+  ASSERT_NE(test::ValuesOf(f.doc, "BX"), asRead);
+  CTavlinData& data = *f.doc.Data.Data.front();
+  data.AddFieldWithValues("Smoothed", "nT", data.RecordCount, ToValueArray(asRead), 1);
+
+  ReloadDataFiles(f.doc);
+  EXPECT_EQ(test::ValuesOf(f.doc, "BX"), asRead);
+  EXPECT_EQ(test::ValuesOf(f.doc, "Smoothed"), asRead);
+  EXPECT_FALSE(f.doc.HasRotation());
+  EXPECT_TRUE(f.doc.ApplyItems.empty());
+}
+
+}  // namespace
+}  // namespace tavlin

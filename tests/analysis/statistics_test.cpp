@@ -109,6 +109,11 @@ TEST(StatisticsTest, HodogramQuantities) {
   const HodogramQuantities one = Hodogram(one_x, one_y, 1);
   EXPECT_EQ(one.area, std::vector<double>{0.0});
   EXPECT_EQ(one.magnitude, std::vector<double>{5.0});
+  // A fill value between (1, 0) and (0, 1) is undefined and does not spoil the later area.
+  const double gx[] = {1, 1e99, 0, 0}, gy[] = {0, 0, 1, 1};
+  const HodogramQuantities gap = Hodogram(gx, gy, 4);
+  EXPECT_EQ(gap.area, (std::vector<double>{0.0, 1e99, 0.0, 0.0}));
+  EXPECT_EQ(gap.magnitude, (std::vector<double>{1.0, 1e99, 1.0, 1.0}));
 }
 
 }  // namespace

@@ -210,6 +210,18 @@ TEST_F(MouseFixture, CrossHairCoversTheColumnInModeTwoAndOnePanelInModeOne) {
   EXPECT_EQ(mouse.TrackedPanel(), nullptr);
 }
 
+TEST_F(MouseFixture, LastTrackedPanelAndPointOutliveThePointerLeaving) {
+  mouse.Move({250, 200}, kNoKeys);
+  mouse.Move({10, 400}, kNoKeys);  // over no panel
+  mouse.Leave();
+  EXPECT_EQ(mouse.TrackedPanel(), nullptr);
+  EXPECT_EQ(mouse.LastTrackedPanel(), &Panel(1));
+  EXPECT_EQ(mouse.LastTrackedPoint().x, 250);
+  EXPECT_EQ(mouse.LastTrackedPoint().y, 200);
+  mouse.Reset();
+  EXPECT_EQ(mouse.LastTrackedPanel(), nullptr);
+}
+
 TEST_F(MouseFixture, ReadOutShowsTheTimeAndEachTraceValueAtThePointer) {
   mouse.TrackingMode = 1;
   doc.page.Options.ShowNames = 1;
