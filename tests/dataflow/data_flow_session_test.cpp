@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -217,6 +218,37 @@ TEST_F(FlowFixture, AfterCancelAPartialCaptureOpensOnlyWhenChosen) {
     }
     EXPECT_FALSE(flatfile_exists(session.capture_path()));
   }
+}
+
+// A fitting that never reads: the feed fills the pipe and waits; Cancel in the progress
+// must end the feed and the fitting, and the run then ends quietly.
+TEST_F(FlowFixture, CancelDuringTheFeedStopsAFittingThatDoesNotRead) {
+  AddDataSet(doc, 200000, 3.0e9, 0.0);  // megabytes: far more than a pipe holds
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = false;
+  AddFromCatalogue(session, "hang");
+  HeadlessProgress progress;
+  progress.CancelAtCheck(5);
+  ASSERT_TRUE(session.Run(progress));
+  EXPECT_GE(progress.checks(), 5);
+  WaitForEnd(session);
+  EXPECT_TRUE(prompter.texts().empty());
+  EXPECT_TRUE(shown.empty());
+}
+
+// The edit exchange is fed the header a run would send.
+TEST_F(FlowFixture, EditingAFittingSendsTheDocumentColumns) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  HeadlessProgress progress;
+  ASSERT_EQ(session.EditFitting(0, 30s, &progress), RVNEditResult::kEdited);
+  const std::vector<std::string>& header = session.engine().edit_header();
+  EXPECT_NE(std::find(header.begin(), header.end(), "COLUMN=BX1"), header.end());
+  EXPECT_NE(std::find(header.begin(), header.end(), "TYPE=TIME"), header.end());
+  ASSERT_FALSE(session.engine().edit_blue_print().empty());
+  EXPECT_EQ(session.engine().edit_blue_print().front(), "Tavlin");
 }
 
 TEST_F(FlowFixture, TemplateCopiesTheLayoutOfTheDocument) {
