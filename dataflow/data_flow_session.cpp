@@ -296,6 +296,10 @@ std::unique_ptr<CTavlinDoc> DataFlowSession::CaptureDocument(Progress& progress)
   } else if (!captured->LayoutNewDocument(false)) {
     return nullptr;  // the layout was cancelled
   }
+  // A new document like File > New's: Save asks for a name.
+  captured->SetPathName(captured->GetTitle() + ".tvl");
+  captured->Untitled = 1;
+  captured->ShowPathsInFrame();
   captured->SetModifiedFlag();
   return captured;
 }
