@@ -13,6 +13,7 @@
 #include "dataflow/rvn_stream.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
+#include "tests/dataflow/data_flow_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -24,36 +25,12 @@ constexpr const char* kNoCaptureMessage =
     "There is no suitable fitting for capturing output.\n"
     "Check your installation of the RVN to make sure all write fittings are installed.";
 
-// Adds a data set of `count` records: TIME (a time field from t0, one second apart) and
-// BX = offset + i.
-void AddDataSet(CTavlinDoc& doc, int64_t count, double t0, double offset) {
-  auto data = std::make_unique<CTavlinData>();
-  data->DataNumber = static_cast<int>(doc.Data.Data.size()) + 1;
-  data->NeedsLoad = 0;
-  data->RecordCount = count;
-  auto times = std::make_unique<double[]>(static_cast<size_t>(count));
-  auto values = std::make_unique<double[]>(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) {
-    times[i] = t0 + static_cast<double>(i);
-    values[i] = offset + static_cast<double>(i);
-  }
-  data->AddFieldWithValues("TIME", "s", count, std::move(times), 0)->Type = 0;
-  data->AddFieldWithValues("BX", "nT", count, std::move(values), 0);
-  doc.Data.Data.push_back(std::move(data));
-}
+using test::AddDataSet;
 
 // A document of two data sets, 100 and 60 records, fed through the test fittings and
 // the shipped capture fitting.
-struct FlowFixture : ::testing::Test {
-  ScriptedPrompter prompter;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompter, options)};
-  CTavlinDoc doc{host};
-  std::vector<std::unique_ptr<CTavlinDoc>> shown;
-
+struct FlowFixture : test::DataFlowDocument {
   FlowFixture() {
-    options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, TAVLIN_FITTINGS_DIR};
-    options.BluePrintTemplate = 0;
     AddDataSet(doc, 100, 1.0e9, 0.0);
     AddDataSet(doc, 60, 2.0e9, 1000.0);
   }
@@ -72,7 +49,7 @@ struct FlowFixture : ::testing::Test {
   }
   void WaitForEnd(DataFlowSession& session) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!session.Tick([this](std::unique_ptr<CTavlinDoc> captured) { shown.push_back(std::move(captured)); })) {
+    while (!session.Tick(show)) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run did not end";
       std::this_thread::sleep_for(10ms);
     }

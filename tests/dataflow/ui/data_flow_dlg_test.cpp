@@ -12,8 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/document_host.h"
-#include "app/tavlin_doc.h"
+#include "tests/dataflow/data_flow_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -35,35 +34,15 @@ QStringList Texts(const QListWidget* list) {
   return texts;
 }
 
-struct DialogFixture : ::testing::Test {
-  ScriptedPrompter prompter;
-  COptions options;
-  HeadlessDocumentHost host{DataServices(prompter, options)};
-  CTavlinDoc doc{host};
-  std::vector<std::unique_ptr<CTavlinDoc>> shown;
+struct DialogFixture : test::DataFlowDocument {
   std::unique_ptr<DataFlowSession> session;
   std::unique_ptr<CDataFlow> dialog;
 
   DialogFixture() {
-    options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, TAVLIN_FITTINGS_DIR};
     options.BluePrintRecent = {"/earlier/a.bp"};
-    options.BluePrintTemplate = 0;
-    auto data = std::make_unique<CTavlinData>();
-    data->DataNumber = 1;
-    data->NeedsLoad = 0;
-    data->RecordCount = 10;
-    auto times = std::make_unique<double[]>(10);
-    auto values = std::make_unique<double[]>(10);
-    for (int i = 0; i < 10; ++i) {
-      times[i] = 1.0e9 + i;
-      values[i] = i * 0.5;
-    }
-    data->AddFieldWithValues("TIME", "s", 10, std::move(times), 0)->Type = 0;
-    data->AddFieldWithValues("BY", "nT", 10, std::move(values), 0);
-    doc.Data.Data.push_back(std::move(data));
+    test::AddDataSet(doc, 10, 1.0e9, 0.0);
     session = std::make_unique<DataFlowSession>(doc, options);
-    dialog = std::make_unique<CDataFlow>(
-        *session, [this](std::unique_ptr<CTavlinDoc> captured) { shown.push_back(std::move(captured)); });
+    dialog = std::make_unique<CDataFlow>(*session, show);
     dialog->SetSaveChooser([] { return QString(); });  // never a file dialog
   }
 };
@@ -103,9 +82,9 @@ TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
   EXPECT_TRUE(prompter.texts().empty());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown.front()->GetTitle(), "Document2");
-  const CTavlinField* by = shown.front()->Data.FindField("BY");
-  ASSERT_NE(by, nullptr);
-  EXPECT_EQ(by->Values()[9], 4.5);
+  const CTavlinField* bx = shown.front()->Data.FindField("BX");
+  ASSERT_NE(bx, nullptr);
+  EXPECT_EQ(bx->Values()[9], 9.0);
   // The capture fitting came and went again.
   EXPECT_EQ(Texts(dialog->BluePrintList()), (QStringList{"passthrough", "scale"}));
 }
