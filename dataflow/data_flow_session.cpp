@@ -229,25 +229,26 @@ bool DataFlowSession::Run(Progress& progress) {
 bool DataFlowSession::Tick(const ShowDocument& show) {
   if (!running_ || feeding_ || engine_.Poll()) return false;
   running_ = false;
-  if (!terminated_) ReportFailedFittings();
+  const bool reported = !terminated_ && ReportFailedFittings();
   engine_.TakeFailedExits();
   if (capture_pending_) {
     capture_pending_ = false;
     const size_t count = engine_.BluePrintCount();
     if (count > 0) engine_.RemoveFitting(count - 1);
-    ReadCapture(show);
+    ReadCapture(show, reported);
     RemoveCaptureFiles();
   }
   return true;
 }
 
-void DataFlowSession::ReportFailedFittings() {
+bool DataFlowSession::ReportFailedFittings() {
   const std::vector<RVNFailedExit> failed = engine_.TakeFailedExits();
-  if (failed.empty()) return;
+  if (failed.empty()) return false;
   std::string text;
   for (const RVNFailedExit& exit : failed) text += DescribeExit(exit) + "\n";
   text += "\nIts messages went to the program's standard error.";
   PromptsOf(document_).Warn(text);
+  return true;
 }
 
 bool DataFlowSession::AskToTerminate() {
@@ -259,10 +260,10 @@ bool DataFlowSession::AskToTerminate() {
 
 // --- Capture ---
 
-void DataFlowSession::ReadCapture(const ShowDocument& show) {
+void DataFlowSession::ReadCapture(const ShowDocument& show, bool failures_reported) {
   Prompter& prompter = PromptsOf(document_);
   if (!flatfile_exists(capture_path_)) {
-    if (!terminated_) prompter.Warn("The blue print produced no output to capture.");
+    if (!terminated_ && !failures_reported) prompter.Warn("The blue print produced no output to capture.");
     return;
   }
   if (terminated_ &&

@@ -106,8 +106,10 @@ class DataFlowSession {
 
  private:
   std::vector<const CTavlinData*> Sources() const;
-  void ReportFailedFittings();
-  void ReadCapture(const ShowDocument& show);
+  // True when a message named failed fittings.
+  bool ReportFailedFittings();
+  // A missing capture is only worth a message when nothing else explained it.
+  void ReadCapture(const ShowDocument& show, bool failures_reported);
   std::unique_ptr<CTavlinDoc> CaptureDocument(Progress& progress);
   void RemoveCaptureFiles();
   void RemoveCaptureFolder();

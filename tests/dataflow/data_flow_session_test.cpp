@@ -151,10 +151,9 @@ TEST_F(FlowFixture, AnEmptyBluePrintRunsNothing) {
 TEST_F(FlowFixture, AFailingFittingIsReported) {
   DataFlowSession session(doc, options);
   session.Initialise();
-  session.capture = false;
   AddFromCatalogue(session, "exit_early");
   RunToEnd(session);
-  ASSERT_EQ(prompter.texts().size(), 1u);
+  ASSERT_EQ(prompter.texts().size(), 1u);  // the failure, not also the missing capture
   EXPECT_NE(prompter.texts().front().find("The fitting \"exit_early\" failed (exit code 3)."), std::string::npos);
 }
 
