@@ -248,6 +248,7 @@ void CDataFlow::PollFittings() {
 
 void CDataFlow::ShowRunning(bool running) {
   runningButton_->setEnabled(running);
+  runButton_->setEnabled(!running);  // a second chain would share the capture file
   status_->setText(running ? "Running" : "Idle");
 }
 

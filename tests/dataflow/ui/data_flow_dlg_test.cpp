@@ -72,6 +72,7 @@ TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
   dialog->RunBluePrint();
   EXPECT_EQ(dialog->Status()->text(), "Running");
   EXPECT_TRUE(dialog->RunningButton()->isEnabled());
+  EXPECT_FALSE(dialog->findChild<QPushButton*>("run")->isEnabled());
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (dialog->Status()->text() != "Idle" && std::chrono::steady_clock::now() < deadline) {
     dialog->PollFittings();
