@@ -94,6 +94,23 @@ TEST_F(FlowFixture, CaptureOpensANumberedDocumentJoiningDataSetsByRecord) {
   EXPECT_FALSE(flatfile_exists(session.capture_path()));
 }
 
+// The marker and page commands hand in the records of an interval: those are fed, not
+// the document's.
+TEST_F(FlowFixture, ASubsetIsFedInsteadOfTheDocument) {
+  CTavlinDoc holder(host);
+  AddDataSet(holder, 5, 3.0e9, 500.0);
+  DataFlowSession session(doc, options);
+  session.UseSubset(holder.Data);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  RunToEnd(session);
+  ASSERT_EQ(shown.size(), 1u);
+  const CTavlinData& data = *shown.front()->Data.Data.front();
+  EXPECT_EQ(data.RecordCount, 5);
+  EXPECT_EQ(data.Fields.size(), 2u);
+  EXPECT_EQ(data.FindField("BX")->Values()[4], 504.0);
+}
+
 TEST_F(FlowFixture, TheFeedPadsShorterDataSetsWithTheMissingValue) {
   test::TempDir dir;
   const std::string path = (dir / "fed.rvn").string();
