@@ -164,7 +164,16 @@ RVNEditResult DataFlowSession::EditFitting(size_t index, std::chrono::millisecon
   stream.WriteHeader();
   engine_.edit_blue_print() = stream.blue_print();
   engine_.edit_header() = stream.OutputHeaderLines();
-  return engine_.EditFitting(index, bound, progress);
+  const RVNEditResult result = engine_.EditFitting(index, bound, progress);
+  const std::string& name = engine_.BluePrintFitting(index).name;
+  if (result == RVNEditResult::kFailed) {
+    PromptsOf(document_).Warn(
+        format_text("The fitting \"%s\" did not answer the edit; its arguments are unchanged.", name.c_str()));
+  } else if (result == RVNEditResult::kTimedOut) {
+    PromptsOf(document_).Warn(
+        format_text("The fitting \"%s\" did not finish its edit in time and was stopped.", name.c_str()));
+  }
+  return result;
 }
 
 // --- Running ---

@@ -215,6 +215,19 @@ TEST_F(FlowFixture, AfterCancelAPartialCaptureOpensOnlyWhenChosen) {
   }
 }
 
+// An edit that the fitting never answers ends at the bound with a message, and the
+// arguments stay as they were.
+TEST_F(FlowFixture, AnEditThatTakesTooLongIsStoppedAndSaysSo) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "hang");
+  session.engine().BluePrintFitting(0).arguments = "KEEP=1";
+  EXPECT_EQ(session.EditFitting(0, 200ms, nullptr), RVNEditResult::kTimedOut);
+  EXPECT_EQ(prompter.texts(),
+            std::vector<std::string>{"The fitting \"hang\" did not finish its edit in time and was stopped."});
+  EXPECT_EQ(session.engine().BluePrintFitting(0).arguments, "KEEP=1");
+}
+
 // A fitting that never reads: the feed fills the pipe and waits; Cancel in the progress
 // must end the feed and the fitting, and the run then ends quietly.
 TEST_F(FlowFixture, CancelDuringTheFeedStopsAFittingThatDoesNotRead) {
