@@ -28,7 +28,7 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   // Runs layouts through another port (scripted layouts of tests and batch runs).
   void SetLayoutPort(LayoutDialogPort* port) { layoutPort_ = port; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;
-  bool ConfirmFileList(const std::vector<std::string>& paths) override;
+  bool ConfirmFileList(std::vector<std::string>& paths) override;
   bool ChooseDataFile(const DataFileRequest& request, std::string& path) override;
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;
