@@ -246,6 +246,12 @@ std::string JoinedNames(const std::vector<std::string>& names, size_t first, siz
   return joined;
 }
 
+// Whether a field of that name reads the columns [first, first + span): a joined field is
+// named by its first column or by all of them joined by blanks.
+bool NameFits(const std::vector<std::string>& names, size_t first, size_t span, const std::string& name) {
+  return first + span <= names.size() && (names[first] == name || JoinedNames(names, first, span) == name);
+}
+
 // Each field at the first columns not yet taken whose names make its name, or gone.
 TextColumnPlacement PlaceByName(const CTavlinData& data, const std::vector<std::string>& names) {
   TextColumnPlacement placement;
@@ -258,7 +264,7 @@ TextColumnPlacement PlaceByName(const CTavlinData& data, const std::vector<std::
     for (size_t first = 0; field->Skip == 0 && first + span <= names.size() && placed < 0; ++first) {
       const auto columns = taken.begin() + static_cast<std::ptrdiff_t>(first);
       if (std::none_of(columns, columns + static_cast<std::ptrdiff_t>(span), [](bool t) { return t; }) &&
-          JoinedNames(names, first, span) == name) {
+          NameFits(names, first, span, name)) {
         placed = static_cast<int64_t>(first);
         std::fill(columns, columns + static_cast<std::ptrdiff_t>(span), true);
       }
@@ -271,8 +277,6 @@ TextColumnPlacement PlaceByName(const CTavlinData& data, const std::vector<std::
 }  // namespace
 
 std::optional<TextColumnPlacement> PlaceMovedTextColumns(const CTavlinData& data) {
-  const bool loaded = std::any_of(data.Fields.begin(), data.Fields.end(), [](const auto& f) { return f->Values(); });
-  if (!loaded) return std::nullopt;
   const std::vector<std::string> names = ColumnNames(data);
   if (names.empty()) return std::nullopt;
   // The items each field reads as the record reader takes them in order, and whether its
@@ -282,11 +286,17 @@ std::optional<TextColumnPlacement> PlaceMovedTextColumns(const CTavlinData& data
   for (const auto& field : data.Fields) {
     if (field->Skip != 0) continue;
     const size_t span = static_cast<size_t>(std::max(field->Span, 1));
-    if (JoinedNames(names, item, span) != CTavlinDataset::StripDataIndex(field->Name)) moved = true;
+    if (!NameFits(names, item, span, CTavlinDataset::StripDataIndex(field->Name))) moved = true;
     item += span;
   }
   if (!moved) return std::nullopt;
-  return PlaceByName(data, names);
+  // Fields none of whose names the file has were taken over from another file's columns
+  // (files opened together): those read by position, as they always did.
+  TextColumnPlacement placement = PlaceByName(data, names);
+  const bool anyPlaced =
+      std::any_of(placement.firstItem.begin(), placement.firstItem.end(), [](int64_t first) { return first >= 0; });
+  if (!anyPlaced) return std::nullopt;
+  return placement;
 }
 
 int64_t TecplotFiniteElementNodes(const std::filesystem::path& path) {

@@ -25,6 +25,8 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   void SetDocumentText(const std::string& text) override;
   void SetDataFileText(const std::string& text) override;
   LayoutDialogPort& LayoutPort() override { return layoutPort_ ? *layoutPort_ : qtLayoutPort_; }
+  // The sheets the layout dialog's Edit buttons open, set by the dialogs that exist.
+  LayoutEditHooks& LayoutHooks() { return qtLayoutPort_.Hooks(); }
   // Runs layouts through another port (scripted layouts of tests and batch runs).
   void SetLayoutPort(LayoutDialogPort* port) { layoutPort_ = port; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;

@@ -152,6 +152,27 @@ TEST(LoadData, TextReloadMovesJoinedFields) {
             std::vector<std::string>{"j.txt no longer has these fields; they load as undefined:\nA B"});
 }
 
+// Fields made before the file changed (a document reopened over a newer file) read their
+// columns by name at the first load too; fields named after another file's columns (files
+// opened together share their columns) read by position, as they always did.
+TEST(LoadData, FirstLoadMatchesByNameUnlessNoNameIsThere) {
+  test::TempDir dir;
+  LoadingHarness h;
+  auto reopened = DiscoveredText(h, dir / "r.csv", "Time,Bx,By\n1,2,3\n");
+  test::WriteFileBytes(dir / "r.csv", "Time,By,Bx\n1,30,20\n");
+  ASSERT_EQ(reopened->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*reopened->Fields[1]), (std::vector<double>{20}));
+  EXPECT_EQ(Loaded(*reopened->Fields[2]), (std::vector<double>{30}));
+
+  auto shared = DiscoveredText(h, dir / "first.csv", "P,Q\n1,2\n");
+  shared->SetDataPath((dir / "second.csv").string());
+  test::WriteFileBytes(dir / "second.csv", "X,Y\n5,6\n");
+  ASSERT_EQ(shared->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*shared->Fields[0]), (std::vector<double>{5}));
+  EXPECT_EQ(Loaded(*shared->Fields[1]), (std::vector<double>{6}));
+  EXPECT_TRUE(h.prompter.texts().empty());
+}
+
 // A field that takes no column is not missed when the others move.
 TEST(LoadData, TextReloadPassesOverSkippedFields) {
   test::TempDir dir;
