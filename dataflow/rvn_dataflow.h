@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -38,6 +39,12 @@ struct CRVNProcess {
 enum class RVNRunState { kIdle = 0, kRunning = 1, kFinished = 2 };
 enum class RVNPipeKind { kChained, kLast };
 enum class RVNEditResult { kEdited, kFailed, kCancelled, kTimedOut };
+
+// A fitting of a run that ended other than with exit code 0.
+struct RVNFailedExit {
+  std::string fitting_name;
+  ExitStatus status;
+};
 
 // The fitting folders by default: the user's own (under the data folder) and the
 // program's "fittings" folder beside its executable, ";"-separated.
@@ -92,6 +99,8 @@ class CRVNDataFlow {
   // Reaps ended processes; true while some remain listed.
   bool Poll();
   void TerminateAll();
+  // The fittings reaped since the last call that failed (exit code not 0, or a signal).
+  std::vector<RVNFailedExit> TakeFailedExits() { return std::exchange(failed_exits_, {}); }
   const std::vector<std::unique_ptr<CRVNProcess>>& processes() const { return processes_; }
   RVNRunState run_state() const { return run_state_; }
 
@@ -119,6 +128,7 @@ class CRVNDataFlow {
   std::vector<std::string> edit_blue_print_;
   std::vector<std::string> edit_header_;
   std::vector<std::unique_ptr<CRVNProcess>> processes_;
+  std::vector<RVNFailedExit> failed_exits_;
   RVNRunState run_state_ = RVNRunState::kIdle;
 };
 

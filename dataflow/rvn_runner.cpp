@@ -176,7 +176,13 @@ RVNEditResult CRVNDataFlow::EditFitting(size_t index, std::chrono::milliseconds 
 bool CRVNDataFlow::Poll() {
   if (processes_.empty()) return false;
   const size_t before = processes_.size();
-  std::erase_if(processes_, [](const auto& process) { return process->child.Poll().kind != ExitKind::kRunning; });
+  std::erase_if(processes_, [this](const auto& process) {
+    const ExitStatus status = process->child.Poll();
+    if (status.kind == ExitKind::kRunning) return false;
+    if (status.kind == ExitKind::kSignalled || status.code != 0)
+      failed_exits_.push_back({process->fitting_name, status});
+    return true;
+  });
   if (processes_.size() < before && processes_.empty()) run_state_ = RVNRunState::kFinished;
   return !processes_.empty();
 }

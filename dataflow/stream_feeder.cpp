@@ -11,6 +11,7 @@ StreamFeeder::StreamFeeder(UniqueFd output, std::function<bool(CRVNStream&)> wri
     stream.ParseArguments("_DATAIN=-1 _DATAOUT=" + std::to_string(fd) + " _MSGLOG=-1");
     const bool wrote = write(stream);
     succeeded_ = stream.EndData() && wrote;
+    done_.store(true, std::memory_order_release);
   });
 }
 

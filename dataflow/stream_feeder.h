@@ -2,6 +2,7 @@
 // Writes a stream into a pipe on a thread of its own, so that the caller can read the
 // other end of a chain at the same time: feeding everything before draining anything
 // deadlocks as soon as the data exceed what the pipes between them buffer.
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -21,10 +22,13 @@ class StreamFeeder {
 
   // Waits for the writing to end; true when every write succeeded.
   bool Finish();
+  // Whether the writing has ended (Finish then returns at once).
+  bool Done() const { return done_.load(std::memory_order_acquire); }
 
  private:
   std::thread thread_;
   bool succeeded_ = false;
+  std::atomic<bool> done_ = false;
 };
 
 }  // namespace tavlin

@@ -1,0 +1,135 @@
+// The dialog over real fittings: the catalogue tree, building a blue print by double
+// click, Run with Capture ending in a new document, and the blue-print file list.
+#include "dataflow/ui/data_flow_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <thread>
+
+#include "tests/dataflow/data_flow_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+using namespace std::chrono_literals;
+
+QTreeWidgetItem* FindFittingItem(QTreeWidget* tree, const QString& name) {
+  const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+  for (QTreeWidgetItem* item : found) {
+    if (item->parent()) return item;
+  }
+  return nullptr;
+}
+
+QStringList Texts(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+struct DialogFixture : test::DataFlowDocument {
+  std::unique_ptr<DataFlowSession> session;
+  std::unique_ptr<CDataFlow> dialog;
+
+  DialogFixture() {
+    options.BluePrintRecent = {"/earlier/a.bp"};
+    test::AddDataSet(doc, 10, 1.0e9, 0.0);
+    session = std::make_unique<DataFlowSession>(doc, options);
+    dialog = std::make_unique<CDataFlow>(*session, show);
+    dialog->SetSaveChooser([] { return QString(); });  // never a file dialog
+  }
+};
+
+TEST_F(DialogFixture, OpensOnTheCatalogueTheHistoryAndTheOptions) {
+  QTreeWidget* tree = dialog->FittingTree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "fittings");
+  EXPECT_NE(FindFittingItem(tree, "passthrough"), nullptr);
+  EXPECT_NE(FindFittingItem(tree, "write_flatfile"), nullptr);
+  EXPECT_EQ(Texts(dialog->BluePrintFiles()), QStringList{"/earlier/a.bp"});
+  EXPECT_TRUE(dialog->findChild<QCheckBox*>("capture")->isChecked());
+  EXPECT_FALSE(dialog->findChild<QCheckBox*>("template")->isChecked());
+  EXPECT_EQ(dialog->Status()->text(), "Idle");
+  EXPECT_FALSE(dialog->RunningButton()->isEnabled());
+}
+
+TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
+  host.SetDocumentCounter(2);
+  QTreeWidget* tree = dialog->FittingTree();
+  dialog->AddFitting(tree->topLevelItem(0));  // a category: nothing
+  EXPECT_EQ(dialog->BluePrintList()->count(), 0);
+  dialog->AddFitting(FindFittingItem(tree, "passthrough"));
+  dialog->AddFitting(FindFittingItem(tree, "scale"));
+  EXPECT_EQ(Texts(dialog->BluePrintList()), (QStringList{"passthrough", "scale"}));
+
+  dialog->RunBluePrint();
+  EXPECT_EQ(dialog->Status()->text(), "Running");
+  EXPECT_TRUE(dialog->RunningButton()->isEnabled());
+  EXPECT_FALSE(dialog->findChild<QPushButton*>("run")->isEnabled());
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (dialog->Status()->text() != "Idle" && std::chrono::steady_clock::now() < deadline) {
+    dialog->PollFittings();
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(dialog->Status()->text(), "Idle");
+  EXPECT_FALSE(dialog->RunningButton()->isEnabled());
+  EXPECT_TRUE(prompter.texts().empty());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front()->GetTitle(), "Document2");
+  const CTavlinField* bx = shown.front()->Data.FindField("BX");
+  ASSERT_NE(bx, nullptr);
+  EXPECT_EQ(bx->Values()[9], 9.0);
+  // The capture fitting came and went again.
+  EXPECT_EQ(Texts(dialog->BluePrintList()), (QStringList{"passthrough", "scale"}));
+}
+
+TEST_F(DialogFixture, RunWithAnEmptyBluePrintOnlySaysSo) {
+  dialog->RunBluePrint();
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"No blue print is defined."});
+  EXPECT_EQ(dialog->Status()->text(), "Idle");
+}
+
+TEST_F(DialogFixture, SavedAndLoadedFilesJoinTheHistoryKeptOnClosing) {
+  test::TempDir dir;
+  const QString path = QString::fromStdString((dir / "chain.bp").string());
+  dialog->AddFitting(FindFittingItem(dialog->FittingTree(), "passthrough"));
+  dialog->SaveFile(path);
+  prompter.QueueAnswer(PromptAnswer::No);  // do not merge: replace
+  dialog->LoadFile(path, true);
+  EXPECT_EQ(Texts(dialog->BluePrintList()), QStringList{"passthrough"});
+  dialog->LoadFile(path, false);  // a double click in the history adds nothing to it
+  EXPECT_EQ(Texts(dialog->BluePrintFiles()), (QStringList{"/earlier/a.bp", path, path}));
+
+  // Cancel with a modified blue print asks to save it, through the chooser.
+  int chosen = 0;
+  dialog->SetSaveChooser([&] {
+    ++chosen;
+    return QString();
+  });
+  prompter.Clear();
+  dialog->reject();
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Blue print has been modified.\nSave blue print?"});
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(options.BluePrintRecent,
+            (std::vector<std::string>{"/earlier/a.bp", path.toStdString(), path.toStdString()}));
+}
+
+TEST_F(DialogFixture, OkKeepsTheOptionsAndDoesNotAskToSave) {
+  dialog->AddFitting(FindFittingItem(dialog->FittingTree(), "passthrough"));
+  dialog->findChild<QCheckBox*>("capture")->setChecked(false);
+  dialog->findChild<QCheckBox*>("template")->setChecked(true);
+  dialog->accept();
+  EXPECT_TRUE(prompter.texts().empty());
+  EXPECT_EQ(options.BluePrintCapture, 0);
+  EXPECT_EQ(options.BluePrintTemplate, 1);
+}
+
+}  // namespace
+}  // namespace tavlin
