@@ -1,5 +1,7 @@
 #include "app/app_settings.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <variant>
 
 #include "core/strutil/strutil.h"
@@ -163,13 +165,30 @@ std::vector<std::string> SplitPathList(std::string_view list) {
   return paths;
 }
 
+std::string UserFittingFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && *dataHome) return (std::filesystem::path(dataHome) / "tavlin" / "fittings").string();
+  const char* home = std::getenv("HOME");
+  return (std::filesystem::path(home ? home : "") / ".local" / "share" / "tavlin" / "fittings").string();
+}
+
+std::string ProgramFittingFolder() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("fittings") : (executable.parent_path() / "fittings").string();
+}
+
+std::string DefaultFittingPathList() { return UserFittingFolder() + ";" + ProgramFittingFolder() + ";"; }
+
 void ReadSettings(const ProfileStore& store, const ProfileStore& fittingTool, ApplicationSettings& settings) {
   COptions& options = settings.options;
   for (const SettingKey& entry : kKeysBeforeUpdateServer) ReadKey(store, entry, options);
   settings.updateServer = store.GetString(kUpdateServerKey.section, kUpdateServerKey.key, settings.updateServer);
   for (const SettingKey& entry : kKeysAfterUpdateServer) ReadKey(store, entry, options);
   ReadBluePrintSettings(store, options);
-  const std::string path_list = fittingTool.GetString(kFittingPathSection, kFittingPathKey, kDefaultFittingPathList);
+  // No stored list means the program's own folders: never the current folder, which may
+  // be the whole home folder to search through.
+  const std::string path_list = fittingTool.GetString(kFittingPathSection, kFittingPathKey, DefaultFittingPathList());
   for (std::string& path : SplitPathList(path_list)) options.FittingPaths.push_back(std::move(path));
   settings.barState = store.GetString(kBarStateSection, kBarStateKey, settings.barState);
   settings.placementStored = store.Contains(kSettings, "PositionTop");

@@ -15,7 +15,14 @@ class ProfileStore;
 // The key that names the fitting tool's search paths in its own store.
 inline constexpr std::string_view kFittingPathSection = "Options";
 inline constexpr std::string_view kFittingPathKey = "Path List";
-inline constexpr std::string_view kDefaultFittingPathList = ".;/opt/ksrl/rvn/fittings;";
+
+// The fitting folders when the fitting tool has none stored: the user's own (under the
+// data folder) and the program's "fittings" folder beside its executable, ";"-separated.
+std::string DefaultFittingPathList();
+// "$XDG_DATA_HOME/tavlin/fittings", else "~/.local/share/tavlin/fittings".
+std::string UserFittingFolder();
+// "<folder of the running executable>/fittings".
+std::string ProgramFittingFolder();
 
 // The settings block with the update address, which lives in the version record but is
 // stored among the settings.

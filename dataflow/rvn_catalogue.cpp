@@ -50,21 +50,6 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
 
 }  // namespace
 
-std::string UserFittingFolder() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && *data_home) return (fs::path(data_home) / "tavlin" / "fittings").string();
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : "") / ".local" / "share" / "tavlin" / "fittings").string();
-}
-
-std::string ProgramFittingFolder() {
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string("fittings") : (executable.parent_path() / "fittings").string();
-}
-
-std::string DefaultFittingPathList() { return UserFittingFolder() + ";" + ProgramFittingFolder() + ";"; }
-
 CRVNDataFlow::CRVNDataFlow(Prompter& prompter) : prompter_(prompter) {}
 
 CRVNDataFlow::~CRVNDataFlow() = default;

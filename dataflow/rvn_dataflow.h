@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_settings.h"  // the fitting folders
 #include "platform/process.h"
 
 namespace tavlin {
@@ -45,14 +46,6 @@ struct RVNFailedExit {
   std::string fitting_name;
   ExitStatus status;
 };
-
-// The fitting folders by default: the user's own (under the data folder) and the
-// program's "fittings" folder beside its executable, ";"-separated.
-std::string DefaultFittingPathList();
-// "$XDG_DATA_HOME/tavlin/fittings", else "~/.local/share/tavlin/fittings".
-std::string UserFittingFolder();
-// "<folder of the running executable>/fittings".
-std::string ProgramFittingFolder();
 
 class CRVNDataFlow {
  public:

@@ -118,7 +118,7 @@ struct Stores {
 TEST(AppSettings, EmptyStoreGivesTheDefaultsAndAFirstExitWritesEveryKey) {
   Stores stores;
   const ApplicationSettings settings = stores.Read();
-  EXPECT_EQ(settings.options.FittingPaths, (std::vector<std::string>{".", "/opt/ksrl/rvn/fittings"}));
+  EXPECT_EQ(settings.options.FittingPaths, (std::vector<std::string>{UserFittingFolder(), ProgramFittingFolder()}));
   EXPECT_TRUE(settings.options.BluePrintRecent.empty());
   EXPECT_EQ(settings.options.EpochName, "CTime");
   EXPECT_FALSE(settings.placementStored);
