@@ -13,6 +13,7 @@
 #include "app/tavlin_doc.h"
 #include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
+#include "data/vo_download.h"
 
 namespace tavlin {
 namespace {
@@ -121,8 +122,7 @@ bool CTavlinDoc::ReadDocumentFile(const std::string& path) {
 bool CTavlinDoc::OpenTagDocument(const std::string& path) {
   if (!ReadDocumentFile(path)) return false;
   SetModifiedFlag(false);
-  // A data set found again through a search of the SPASE identifier is not done here:
-  // the download belongs to the application's network code.
+  if (!Data.Data.empty() && !Data.Data.back()->DataIdentifier.empty()) return OpenSpaseDataSets();
   bool relocated = false;
   for (const auto& data : Data.Data) {
     if (data->HasInternalFields()) continue;
@@ -151,6 +151,28 @@ bool CTavlinDoc::OpenTagDocument(const std::string& path) {
   SetDefaultGrid();
   UpdateAllPanels();
   return true;
+}
+
+// A document over a SPASE resource: its files are fetched again for the stored range and
+// merged into one data set under a new page.
+bool CTavlinDoc::OpenSpaseDataSets() {
+  const CTavlinData& last = *Data.Data.back();
+  const std::string identifier = last.DataIdentifier;
+  const std::string start = last.StartDate;
+  const std::string stop = last.StopDate;
+  std::vector<std::string> paths;
+  const FolderChooser chooseFolder = [this](const std::string& title, const std::string& from, std::string& chosen) {
+    return host_->ChooseFolder(title, from, chosen);
+  };
+  DownloadSpaseFiles(Services(), chooseFolder, identifier, start, stop, paths);
+  Data.DeleteAll();
+  for (const std::string& path : paths) {
+    CTavlinData* data = AppendDataSet(path);
+    data->DataIdentifier = identifier;
+    data->StartDate = start;
+    data->StopDate = stop;
+  }
+  return !Data.Data.empty() && LayoutNewDocument(true);
 }
 
 // A document saved elsewhere names its data files by the full paths it was opened with,

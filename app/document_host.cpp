@@ -49,6 +49,12 @@ bool HeadlessDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
   return TakeFront(dataFileChoices, paths);
 }
 
+bool HeadlessDocumentHost::ChooseFolder(const std::string&, const std::string&, std::string& chosen) {
+  chosen.clear();
+  TakeFront(folderAnswers, chosen);
+  return !chosen.empty();
+}
+
 bool HeadlessDocumentHost::ConfirmFileList(std::vector<std::string>&) {
   bool answer = true;
   TakeFront(fileListAnswers, answer);

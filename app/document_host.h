@@ -36,6 +36,8 @@ class DocumentHost {
   virtual LayoutDialogPort& LayoutPort() = 0;
   // The data-file chooser of File > New: false when cancelled.
   virtual bool ChooseDataFiles(std::vector<std::string>& paths) = 0;
+  // A folder for downloaded files (title, folder to start in): false when cancelled.
+  virtual bool ChooseFolder(const std::string& title, const std::string& start, std::string& chosen) = 0;
   // The index numbers of files chosen together, which the user may reorder: true on OK.
   virtual bool ConfirmFileList(std::vector<std::string>& paths) = 0;
   // The file dialog of a moved data file: false when cancelled.
@@ -87,6 +89,7 @@ class HeadlessDocumentHost : public DocumentHost {
   LayoutDialogPort& LayoutPort() override { return *layoutPort_; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;
   bool ConfirmFileList(std::vector<std::string>& paths) override;
+  bool ChooseFolder(const std::string& title, const std::string& start, std::string& chosen) override;
   bool ChooseDataFile(const DataFileRequest& request, std::string& path) override;
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;
@@ -100,6 +103,7 @@ class HeadlessDocumentHost : public DocumentHost {
   // Scripted answers; an empty queue cancels (the choosers) or confirms (the file list).
   std::deque<std::vector<std::string>> dataFileChoices;
   std::deque<bool> fileListAnswers;
+  std::deque<std::string> folderAnswers;    // "" cancels
   std::deque<std::string> dataFileAnswers;  // "" cancels
   std::deque<std::vector<std::string>> assignments;
   std::deque<int> cdaAnswers;         // -1 Cancel, 0 keep the old file, 1 delete it

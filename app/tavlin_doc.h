@@ -140,6 +140,7 @@ class CTavlinDoc {
   bool ReadDocumentFile(const std::string& path);
   bool RelocateDataSet(CTavlinData& data);
   void RestoreSavedDataLocations();
+  bool OpenSpaseDataSets();
   bool AskReassignMissing(const std::vector<std::string>& missing);
   void FitRecordWindowsAfterRelocation();
   void ExtendAllRecordTraces();

@@ -79,6 +79,12 @@ bool QtDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
   return !chosen.isEmpty();
 }
 
+bool QtDocumentHost::ChooseFolder(const std::string& title, const std::string& start, std::string& chosen) {
+  const QString folder = QFileDialog::getExistingDirectory(&frame_, ToQString(title), ToQString(start));
+  chosen = folder.toStdString();
+  return !folder.isEmpty();
+}
+
 bool QtDocumentHost::ConfirmFileList(std::vector<std::string>& paths) {
   return CFileInfoDlg(paths, &frame_).exec() == QDialog::Accepted;
 }

@@ -32,6 +32,7 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   void SetLayoutPort(LayoutDialogPort* port) { layoutPort_ = port; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;
   bool ConfirmFileList(std::vector<std::string>& paths) override;
+  bool ChooseFolder(const std::string& title, const std::string& start, std::string& chosen) override;
   bool ChooseDataFile(const DataFileRequest& request, std::string& path) override;
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;
