@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "analysis/fill_values.h"
+#include "analysis/sliding_sum.h"
 
 namespace tavlin {
 
@@ -31,48 +32,6 @@ void SlideClampedWindow(int64_t count, int64_t window, Add add, Remove remove, E
     }
   }
 }
-
-// A sum that can take values out again: compensated (Neumaier) for the finite values,
-// counts for NaN and the infinities, so that one of them leaves no trace once it is out.
-class SlidingSum {
- public:
-  void Add(double v, int64_t times) {
-    count_ += times;
-    if (std::isnan(v)) {
-      nan_ += times;
-    } else if (std::isinf(v)) {
-      (v > 0 ? positive_ : negative_) += times;
-    } else {
-      Accumulate(v * static_cast<double>(times));
-    }
-  }
-  void Remove(double v) {
-    --count_;
-    if (std::isnan(v)) {
-      --nan_;
-    } else if (std::isinf(v)) {
-      --(v > 0 ? positive_ : negative_);
-    } else {
-      Accumulate(-v);
-    }
-  }
-  double Mean() const {
-    if (count_ == 0) return kUndefinedValue;
-    if (nan_ > 0 || (positive_ > 0 && negative_ > 0)) return std::numeric_limits<double>::quiet_NaN();
-    if (positive_ > 0) return std::numeric_limits<double>::infinity();
-    if (negative_ > 0) return -std::numeric_limits<double>::infinity();
-    return (sum_ + compensation_) / static_cast<double>(count_);
-  }
-
- private:
-  void Accumulate(double v) {
-    const double t = sum_ + v;
-    compensation_ += std::abs(sum_) >= std::abs(v) ? (sum_ - t) + v : (v - t) + sum_;
-    sum_ = t;
-  }
-  double sum_ = 0, compensation_ = 0;
-  int64_t count_ = 0, nan_ = 0, positive_ = 0, negative_ = 0;
-};
 
 // Counts of value ranks in a binary indexed tree: insert, erase and the k-th smallest in
 // O(log n).

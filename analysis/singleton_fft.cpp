@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "analysis/fft_plan.h"
+#include "analysis/sliding_sum.h"
 
 namespace tavlin {
 
@@ -132,15 +133,18 @@ int CSingletonFFT::Perform(int dimensionCount, const int dims[], double re[], do
 
 void CSingletonFFT::Smooth(int dimensionCount, const int dims[], double values[], int width) {
   if (dimensionCount != 1 || width == 1 || width < 1) return;
-  const int n = dims[0];
-  const int half = width / 2;
+  const int64_t n = dims[0];
+  const int64_t half = width / 2;
+  // Window of output k: indices k - half .. k - half + width - 1, clipped to the data; slid
+  // one index at a time, so the cost does not grow with the width.
+  SlidingSum sum;
+  for (int64_t j = 0; j <= std::min(n - 1, width - 1 - half); ++j) sum.Add(values[j], 1);
   std::vector<double> smoothed(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    const int first = std::max(0, k - half);
-    const int last = std::min(n - 1, k - half + width - 1);
-    double sum = 0;
-    for (int j = first; j <= last; ++j) sum += values[j];
-    smoothed[static_cast<size_t>(k)] = sum / (last - first + 1);
+  for (int64_t k = 0; k < n; ++k) {
+    smoothed[static_cast<size_t>(k)] = sum.Mean();
+    const int64_t leaving = k - half, entering = k - half + width;
+    if (leaving >= 0 && leaving < n) sum.Remove(values[leaving]);
+    if (entering >= 0 && entering < n) sum.Add(values[entering], 1);
   }
   std::copy(smoothed.begin(), smoothed.end(), values);
 }

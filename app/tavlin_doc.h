@@ -74,6 +74,9 @@ class CTavlinDoc {
   // dialog; merge appends the records of the later data sets to the first.
   bool LayoutNewDocument(bool merge);
   bool OpenDataFileAsDocument(std::string_view path);
+  // The layout dialog over the page (doc_layout_edit.cpp): true when the page took the
+  // edit. Views must forget their pointers into the old panels afterwards.
+  bool EditLayout(const CTavlinPanel* panelToSelect);
   // Appends a data set (numbered by its position) that is not loaded yet.
   CTavlinData* AppendDataSet(std::string_view path);
   void CopyLayoutTo(CTavlinDoc& target, const CTavlinPanel* first, const CTavlinPanel* last, double xmin,

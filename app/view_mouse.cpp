@@ -65,6 +65,31 @@ void MouseController::Reset() {
   ForgetMarkers();
 }
 
+void MouseController::AfterLayout() {
+  overlay_ = MouseOverlay();
+  gesture_ = MouseGesture::kNone;
+  buttonDown_ = false;
+  ForgetStalePointers();
+}
+
+void MouseController::ForgetStalePointers() {
+  const auto inPage = [this](const CTavlinPanel* panel) {
+    return !panel ||
+           std::any_of(page_.Panels.begin(), page_.Panels.end(), [panel](const auto& p) { return p.get() == panel; });
+  };
+  const auto markerKept = [](const CTavlinPanel* panel, const CTavlinMarker* marker) {
+    return !marker || (panel && std::any_of(panel->Markers.begin(), panel->Markers.end(),
+                                            [marker](const auto& m) { return m.get() == marker; }));
+  };
+  const bool panelsKept = inPage(current_) && inPage(hover_) && inPage(tracked_) && inPage(gesturePanel_) &&
+                          inPage(markerPanel_) && inPage(highlightedPanel_) && inPage(rightClicked_);
+  if (!panelsKept) {
+    Reset();
+    return;
+  }
+  if (!markerKept(markerPanel_, marker_) || !markerKept(highlightedPanel_, highlighted_)) ForgetMarkers();
+}
+
 ViewMenuStates MouseController::MenuStates() const {
   const auto hasSpectra = [](const CTavlinPanel* panel) {
     return panel &&

@@ -113,6 +113,12 @@ class MouseController {
   void Leave();
   // The panels were laid out again or replaced: forget every pointer into them.
   void Reset();
+  // The page's panels or markers were replaced or deleted by a dialog: forget the pointers
+  // into those that are gone (every one, when a panel went).
+  void ForgetStalePointers();
+  // The page was laid out again: the overlay and any gesture go; the clicked panel and
+  // marker stay while they exist.
+  void AfterLayout();
 
   const MouseOverlay& Overlay() const { return overlay_; }
   MouseGesture Gesture() const { return gesture_; }

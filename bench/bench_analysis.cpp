@@ -1,9 +1,11 @@
 // The analysis kernels on the sizes a user meets, each against its reference in the same
 // run: the Fourier transform of 2^20, 3 x 2^18, 1,000,000 and the prime 999,983 points
-// against numpy.fft (FFTW is not installed on the bench machine), a running median of one
+// against numpy.fft and against FFTW with an FFTW_ESTIMATE plan (the machine has FFTW's
+// shared library but not its headers, so it is opened at run time), a running median of one
 // minute over an hour of 128 Hz data and an hour's dynamic spectrum against numpy stand-ins
 // for SciPy (bench/analysis_numpy.py), and a boxcar over a day against one pass over it.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <filesystem>
@@ -69,6 +71,53 @@ void ColdTransform(benchmark::State& state, int n) {
     benchmark::DoNotOptimize(re.data());
   }
   state.counters["target"] = 1.0;
+}
+
+// FFTW 3 through its public C interface, opened at run time.
+struct Fftw {
+  using Plan = void*;
+  using Complex = double[2];
+  Plan (*planDft1d)(int, Complex*, Complex*, int, unsigned) = nullptr;
+  void (*execute)(Plan) = nullptr;
+  void (*destroyPlan)(Plan) = nullptr;
+  static constexpr int kForward = -1;
+  static constexpr unsigned kEstimate = 1U << 6;
+
+  Fftw() {
+    void* library = dlopen("libfftw3.so.3", RTLD_NOW);
+    if (!library) return;
+    planDft1d = reinterpret_cast<decltype(planDft1d)>(dlsym(library, "fftw_plan_dft_1d"));
+    execute = reinterpret_cast<decltype(execute)>(dlsym(library, "fftw_execute"));
+    destroyPlan = reinterpret_cast<decltype(destroyPlan)>(dlsym(library, "fftw_destroy_plan"));
+  }
+  bool Loaded() const { return planDft1d && execute && destroyPlan; }
+};
+
+void FftwTransform(benchmark::State& state, int n) {
+  static const Fftw fftw;
+  if (!fftw.Loaded()) {
+    state.SkipWithError("libfftw3.so.3 not found");
+    return;
+  }
+  const std::vector<double> re0 = Signal(n), im0 = Signal(n, 7);
+  std::vector<double> in(2 * static_cast<size_t>(n)), out(in.size());
+  auto* input = reinterpret_cast<Fftw::Complex*>(in.data());
+  auto* output = reinterpret_cast<Fftw::Complex*>(out.data());
+  Fftw::Plan plan = fftw.planDft1d(n, input, output, Fftw::kForward, Fftw::kEstimate);
+  for (auto _ : state) {
+    for (size_t i = 0; i < re0.size(); ++i) {
+      in[2 * i] = re0[i];
+      in[2 * i + 1] = im0[i];
+    }
+    fftw.execute(plan);
+    benchmark::DoNotOptimize(out.data());
+  }
+  fftw.destroyPlan(plan);
+}
+
+void FftwTransformOurs(benchmark::State& state, int n) {
+  Transform(state, n);
+  state.counters["target"] = 2.5;
 }
 
 void NumpyTransform(benchmark::State& state, int n) { NumpyReference(state, "fft " + std::to_string(n)); }
@@ -177,6 +226,38 @@ BENCHMARK_CAPTURE(NumpyTransform, fft_999983_cold, 999983)
     ->Name("fft_999983_cold/ref")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK_CAPTURE(FftwTransformOurs, fft_1048576_fftw, 1 << 20)
+    ->Name("fft_1048576_fftw/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransform, fft_1048576_fftw, 1 << 20)
+    ->Name("fft_1048576_fftw/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransformOurs, fft_786432_fftw, 3 << 18)
+    ->Name("fft_786432_fftw/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransform, fft_786432_fftw, 3 << 18)
+    ->Name("fft_786432_fftw/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransformOurs, fft_1000000_fftw, 1000000)
+    ->Name("fft_1000000_fftw/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransform, fft_1000000_fftw, 1000000)
+    ->Name("fft_1000000_fftw/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransformOurs, fft_999983_fftw, 999983)
+    ->Name("fft_999983_fftw/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FftwTransform, fft_999983_fftw, 999983)
+    ->Name("fft_999983_fftw/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(Boxcar)->Name("boxcar_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OnePass)->Name("boxcar_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Median)->Name("median_hour/ours")->Unit(benchmark::kMillisecond)->UseRealTime();

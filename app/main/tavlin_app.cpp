@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/batch_print.h"
+#include "app/main/view_command_sets.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/banner.h"
 #include "app/ui/batch_printer.h"
@@ -91,6 +92,7 @@ CTavlinApp::~CTavlinApp() {
   StopUpdateFetch();
   frame_.reset();  // the document windows first: their documents use the host
   documentHost_.reset();
+  commandContext_.reset();
   if (instance == this) instance = nullptr;
 }
 
@@ -130,6 +132,10 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   frame_->documentCommands().SetAxisSheetRunner([](CTavlinDoc& document, CTavlinView& view, int axis, int panel) {
     RunAxisSheet(document, axis, document.Page.GetPanelAt(panel), &view, [&view] { view.OnUpdate(); });
   });
+  commandContext_ = std::make_unique<CommandContext>(
+      CommandContext{frame_.get(), settings_, *stores_.application, *documentHost_, *prompter_});
+  RegisterAllViewCommands(frame_->documentCommands().Registry(), *commandContext_);
+  frame_->documentCommands().InstallRegisteredCommands(*frame_->menuBar());
   Banner::Show(frame_.get(), VersionLine(), LegalText());
 
   // The window shows before the files open, so that their questions and the layout

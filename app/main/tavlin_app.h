@@ -20,6 +20,7 @@ namespace tavlin {
 class CMainFrame;
 class Prompter;
 class QtDocumentHost;
+struct CommandContext;
 
 // Where the settings live: the program's own key, the fitting tool's key and the update
 // key shared by the maker's programs.
@@ -100,6 +101,7 @@ class CTavlinApp : public QObject, public UpdaterHost {
   DocumentManager documents_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<QtDocumentHost> documentHost_;
+  std::unique_ptr<CommandContext> commandContext_;  // the view commands keep references to it
   std::thread updateFetch_;
   std::atomic<bool> stopFetch_{false};
 };

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/doc_commands.h"
 #include "app/tavlin_doc.h"
@@ -13,6 +14,36 @@
 #include "app/ui/tavlin_view.h"
 
 namespace tavlin {
+
+namespace {
+
+QMenu* SubmenuNamed(const QList<QAction*>& actions, const QString& title) {
+  for (QAction* action : actions) {
+    if (action->menu() && action->menu()->title() == title) return action->menu();
+  }
+  return nullptr;
+}
+
+// The menu bar's top-level menu of that title; a new one goes before "&Window".
+QMenu& TopMenu(QMenuBar& bar, const QString& title) {
+  if (QMenu* menu = SubmenuNamed(bar.actions(), title)) return *menu;
+  auto* menu = new QMenu(title, &bar);
+  QMenu* window = SubmenuNamed(bar.actions(), QStringLiteral("&Window"));
+  bar.insertMenu(window ? window->menuAction() : nullptr, menu);
+  return *menu;
+}
+
+// The menu that holds the item of a path ("Sub/Sub/Item"), its submenus made as needed.
+QMenu& MenuFor(QMenu& root, const QStringList& path) {
+  QMenu* menu = &root;
+  for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+    QMenu* sub = SubmenuNamed(menu->actions(), path[i]);
+    menu = sub ? sub : menu->addMenu(path[i]);
+  }
+  return *menu;
+}
+
+}  // namespace
 
 DocumentCommands::DocumentCommands(QMdiArea& area, QObject* parent) : QObject(parent), area_(area) {}
 
@@ -92,9 +123,81 @@ void DocumentCommands::AddGraphCommands(QMenu& graph) {
   }
 }
 
+void DocumentCommands::InstallRegisteredCommands(QMenuBar& bar) {
+  for (const ViewCommand& command : registry_.Commands()) {
+    if (command.menuPath.isEmpty()) continue;
+    QStringList path = command.menuPath.split(QLatin1Char('/'));
+    QMenu& top = TopMenu(bar, path.takeFirst());
+    QAction* action = MenuFor(top, path).addAction(path.last());
+    if (!command.key.isEmpty()) action->setShortcut(command.key);
+    action->setCheckable(static_cast<bool>(command.checked));
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, &command] {
+      CTavlinView* view = ActiveView();
+      CTavlinDoc* doc = ActiveDocument();
+      if (view && doc) RunRegistered(command, *doc, *view);
+    });
+    connect(&top, &QMenu::aboutToShow, this, &DocumentCommands::UpdateRegisteredStates, Qt::UniqueConnection);
+    registered_.push_back({action, &command});
+  }
+}
+
+void DocumentCommands::UpdateRegisteredStates() {
+  CTavlinView* view = ActiveView();
+  CTavlinDoc* doc = ActiveDocument();
+  for (const RegisteredAction& item : registered_) {
+    const bool live = view && doc;
+    item.action->setEnabled(live && ViewCommandRegistry::IsEnabled(*item.command, *doc, *view));
+    item.action->setChecked(live && ViewCommandRegistry::IsChecked(*item.command, *doc, *view));
+  }
+}
+
+// A shortcut may fire while the menu's states are old: the state is asked again.
+void DocumentCommands::RunRegistered(const ViewCommand& command, CTavlinDoc& document, CTavlinView& view) {
+  if (ViewCommandRegistry::IsEnabled(command, document, view)) command.run(document, view);
+}
+
+void DocumentCommands::FillContextMenu(QMenu& popup, CTavlinDoc& document, CTavlinView& view) {
+  for (const ViewCommand& command : registry_.Commands()) {
+    if (command.popupPath.isEmpty()) continue;
+    const QStringList path = command.popupPath.split(QLatin1Char('/'));
+    QAction* action = MenuFor(popup, path).addAction(path.last());
+    action->setCheckable(static_cast<bool>(command.checked));
+    action->setChecked(ViewCommandRegistry::IsChecked(command, document, view));
+    action->setEnabled(ViewCommandRegistry::IsEnabled(command, document, view));
+    connect(action, &QAction::triggered, this,
+            [this, &command, &document, &view] { RunRegistered(command, document, view); });
+  }
+}
+
+void DocumentCommands::ShowContextMenu(CTavlinDoc& document, CTavlinView& view, const QPoint& globalPosition) {
+  QMenu popup;  // no parent: a command may close the window of the view
+  FillContextMenu(popup, document, view);
+  if (!popup.isEmpty()) popup.exec(globalPosition);
+}
+
 void DocumentCommands::ConnectView(CTavlinView& view, CTavlinDoc& document) {
   connect(&view, &CTavlinView::axisOptionsRequested, this, [this, &view, &document](int panel, int axis) {
     if (axisSheetRunner_) axisSheetRunner_(document, view, axis, panel);
+  });
+  connect(&view, &CTavlinView::contextMenuRequested, this,
+          [this, &view, &document](QPoint at) { ShowContextMenu(document, view, at); });
+  const ViewHooks& hooks = registry_.Hooks();
+  connect(&view, &CTavlinView::pageOptionsRequested, this, [&hooks, &view, &document] {
+    if (hooks.pageOptions) hooks.pageOptions(document, view);
+  });
+  connect(&view, &CTavlinView::variableOptionsRequested, this, [&hooks, &view, &document] {
+    if (hooks.variableOptions) hooks.variableOptions(document, view);
+  });
+  connect(&view, &CTavlinView::markerDialogRequested, this, [&hooks, &view, &document](int panel, int marker) {
+    if (hooks.markerDialog) hooks.markerDialog(document, view, panel, marker);
+  });
+  connect(&view, &CTavlinView::subsetRequested, this,
+          [&hooks, &view, &document](int first, int last, double t0, double t1) {
+            if (hooks.subset) hooks.subset(document, view, first, last, t0, t1);
+          });
+  connect(&view, &CTavlinView::colorBarRequested, this, [&hooks, &view, &document](int panel) {
+    if (hooks.colorBar) hooks.colorBar(document, view, panel);
   });
 }
 
@@ -102,6 +205,7 @@ void DocumentCommands::UpdateEnabled() {
   const bool active = area_.activeSubWindow() != nullptr;
   for (QAction* action : actions_) action->setEnabled(active);
   for (QAction* action : axisActions_) action->setEnabled(active && axisSheetRunner_);
+  UpdateRegisteredStates();
 }
 
 QAction* DocumentCommands::AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key) {

@@ -8,9 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "app/ui/view_command_registry.h"
+
 class QAction;
 class QMenu;
+class QMenuBar;
 class QMdiArea;
+class QPoint;
 
 namespace tavlin {
 
@@ -30,7 +34,14 @@ class DocumentCommands : public QObject {
   using AxisSheetRunner = std::function<void(CTavlinDoc&, CTavlinView&, int axis, int panel)>;
   void AddGraphCommands(QMenu& graph);
   void SetAxisSheetRunner(AxisSheetRunner runner) { axisSheetRunner_ = std::move(runner); }
-  // A click on a panel's axis in the view opens the same sheet on that panel.
+  // The registered view commands: fill the registry, then install its items in the menu
+  // bar; their states are asked of the active view each time a menu opens.
+  ViewCommandRegistry& Registry() { return registry_; }
+  void InstallRegisteredCommands(QMenuBar& bar);
+  // The view's context menu, made from the registered popup items, with their states.
+  void FillContextMenu(QMenu& popup, CTavlinDoc& document, CTavlinView& view);
+  void ShowContextMenu(CTavlinDoc& document, CTavlinView& view, const QPoint& globalPosition);
+  // What the view's clicks ask for: the axis sheet, the context menu and the registry's hooks.
   void ConnectView(CTavlinView& view, CTavlinDoc& document);
   // Enables the commands when a document window is active.
   void UpdateEnabled();
@@ -42,11 +53,20 @@ class DocumentCommands : public QObject {
                               const QKeySequence& key = {});
   CTavlinView* ActiveView() const;
   CTavlinDoc* ActiveDocument() const;
+  void UpdateRegisteredStates();
+  void RunRegistered(const ViewCommand& command, CTavlinDoc& document, CTavlinView& view);
+
+  struct RegisteredAction {
+    QAction* action;
+    const ViewCommand* command;
+  };
 
   QMdiArea& area_;
   std::vector<QAction*> actions_;
   std::vector<QAction*> axisActions_;
   AxisSheetRunner axisSheetRunner_;
+  ViewCommandRegistry registry_;
+  std::vector<RegisteredAction> registered_;
 };
 
 }  // namespace tavlin

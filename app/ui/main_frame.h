@@ -105,6 +105,8 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   bool OpenDroppedFiles(const QMimeData& data);
   // The path bar names the active document again (after documents nobody sees).
   void ShowActiveDocumentPaths() { ChildActivated(mdiArea()->activeSubWindow()); }
+  // Shows a window made by the document host; null when there is no content.
+  CChildFrame* AddChild(std::unique_ptr<DocumentWindowContent> content);
   // Closes every document window the normal way; false when one stays open.
   bool CloseAllDocuments();
 
@@ -118,7 +120,6 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   void CreateBars();
   void UpdateRecentFiles();
   void ChildActivated(QMdiSubWindow* window);
-  CChildFrame* AddChild(std::unique_ptr<DocumentWindowContent> content);
   // The view of the active document window, if it has one; the position bar follows it
   // and moves it.
   CTavlinView* ActiveView() const;

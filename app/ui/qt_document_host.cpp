@@ -146,6 +146,12 @@ std::unique_ptr<DocumentWindowContent> QtDocumentHost::WindowFor(std::unique_ptr
   return content;
 }
 
+CTavlinView* QtDocumentHost::ShowDocument(std::unique_ptr<CTavlinDoc> document) {
+  if (!document) return nullptr;
+  CChildFrame* child = frame_.AddChild(WindowFor(std::move(document)));
+  return child ? qobject_cast<CTavlinView*>(child->view()) : nullptr;
+}
+
 std::unique_ptr<DocumentWindowContent> QtDocumentHost::NewDocument(const CDocTemplate&) {
   auto document = std::make_unique<CTavlinDoc>(*this);
   if (!document->OnNewDocument()) return nullptr;

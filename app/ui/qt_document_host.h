@@ -11,6 +11,7 @@
 namespace tavlin {
 
 class CTavlinDoc;
+class CTavlinView;
 struct ApplicationSettings;
 
 class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
@@ -34,6 +35,10 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   bool ConvertCda(bool& deleteOld) override;
   bool ChooseSavePath(const std::string& proposed, std::string& chosen) override;
   void UpdateAllViews() override;
+
+  // A document made by a command (an analysis result, a subset) in a window of its own,
+  // with its view; null when there is no document.
+  CTavlinView* ShowDocument(std::unique_ptr<CTavlinDoc> document);
 
   // DocumentWindowFactory
   std::unique_ptr<DocumentWindowContent> NewDocument(const CDocTemplate& docTemplate) override;

@@ -127,7 +127,7 @@ PositionBarState CTavlinView::PositionBar() { return PositionBarFor(doc_.Page(),
 // --- layout and drawing ---------------------------------------------------------------------
 
 void CTavlinView::LayoutPage() {
-  mouse_->Reset();
+  mouse_->AfterLayout();
   const RecordingDC screen(ScreenCaps());
   tavlin::LayoutPage(doc_.Page(), screen, geometry_, false, doc_.Data(), doc_.Prompts());
   pageValid_ = false;
@@ -317,7 +317,7 @@ void CTavlinView::AfterMouse(const MouseAction& action) {
       emit contextMenuRequested(mapToGlobal(QPointF(action.at.x / PixelRatio(), action.at.y / PixelRatio())).toPoint());
       break;
     case MouseAction::kFormatPainter: ApplyFormatPainter(*action.panel); break;
-    case MouseAction::kColorBar:
+    case MouseAction::kColorBar: emit colorBarRequested(PanelIndex(action.panel)); break;
     case MouseAction::kNone: break;
   }
 }
@@ -475,7 +475,10 @@ void CTavlinView::PaintReadouts(QPainter& painter) const {
 
 // --- navigation -----------------------------------------------------------------------------
 
-void CTavlinView::OnUpdate() { LayoutPage(); }
+void CTavlinView::OnUpdate() {
+  LayoutPage();
+  TrackedPanel = mouse_->TrackedPanel();
+}
 
 void CTavlinView::AfterNavigation(bool moved) {
   pageValid_ = false;

@@ -90,6 +90,7 @@ class CTavlinView : public QWidget {
   void subsetRequested(int firstPanel, int lastPanel, double t0, double t1);
   void contextMenuRequested(QPoint globalPosition);
   void markerDialogRequested(int panel, int marker);
+  void colorBarRequested(int panel);
 
  public slots:
   void OnUpdate();

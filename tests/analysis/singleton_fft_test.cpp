@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -265,6 +266,24 @@ TEST(SingletonFftTest, SmoothAndSwapHalves) {
     const int dims[] = {static_cast<int>(values.size())};
     fft.Smooth(1, dims, values.data(), c.width);
     EXPECT_EQ(values, c.out) << c.width;
+  }
+  // A wide window over values spanning twelve decades (a spectrum) keeps the small values'
+  // digits: each mean agrees with the direct sum.
+  std::vector<double> spectrum(3000);
+  for (size_t k = 0; k < spectrum.size(); ++k)
+    spectrum[k] = std::pow(10.0, 6.0 - 12.0 * k / 3000.0) * (1 + 0.3 * std::sin(0.1 * k));
+  for (int width : {2, 51, 400, 5000}) {
+    std::vector<double> smoothed = spectrum;
+    const int dims[] = {static_cast<int>(smoothed.size())};
+    fft.Smooth(1, dims, smoothed.data(), width);
+    const int n = dims[0];
+    for (int k = 0; k < n; k += 7) {
+      const int first = std::max(0, k - width / 2), last = std::min(n - 1, k - width / 2 + width - 1);
+      double sum = 0;
+      for (int j = first; j <= last; ++j) sum += spectrum[static_cast<size_t>(j)];
+      const double direct = sum / (last - first + 1);
+      ASSERT_NEAR(smoothed[static_cast<size_t>(k)], direct, 1e-13 * direct) << width << " at " << k;
+    }
   }
   struct SwapCase {
     std::vector<double> in, out;
