@@ -49,6 +49,9 @@ CMarkerDialog::CMarkerDialog(CTavlinPage& page, CTavlinPanel* panel, int marker,
 void CMarkerDialog::BuildControls() {
   panels_ = new QComboBox(this);
   list_ = new QListWidget(this);
+  // Wide enough for the range of a time marker.
+  list_->setMinimumWidth(
+      list_->fontMetrics().horizontalAdvance("2008-Mar-15 04:15:01.584 to 2008-Mar-15 06:57:03.585") + 24);
   label_ = new QLineEdit(this);
   start_ = new QLineEdit(this);
   end_ = new QLineEdit(this);
@@ -217,6 +220,12 @@ CTavlinMarker* CMarkerDialog::SelectedMarker() const {
   return items.isEmpty() ? nullptr : MarkerOf(items.front());
 }
 
+CTavlinMarker* CMarkerDialog::SelectedOrSay(const char* message) const {
+  CTavlinMarker* marker = SelectedMarker();
+  if (!marker) prompter_.Inform(message);
+  return marker;
+}
+
 void CMarkerDialog::SelectMarker(const CTavlinMarker* marker) {
   for (int row = 0; row < list_->count(); ++row) {
     if (MarkerOf(list_->item(row)) == marker) list_->setCurrentRow(row);
@@ -250,10 +259,7 @@ void CMarkerDialog::OnMarkerChosen() {
 
 void CMarkerDialog::OnMove(int step) {
   const int row = list_->currentRow();
-  if (!SelectedMarker() || row < 0) {
-    prompter_.Inform("Select a marker and try again.");
-    return;
-  }
+  if (!SelectedOrSay("Select a marker and try again.") || row < 0) return;
   const int target = row + step;
   if (target < 0 || target >= list_->count()) return;
   const QSignalBlocker blocker(list_);
@@ -263,11 +269,8 @@ void CMarkerDialog::OnMove(int step) {
 }
 
 void CMarkerDialog::OnRemove() {
-  CTavlinMarker* marker = SelectedMarker();
-  if (!marker) {
-    prompter_.Inform("Select a marker to remove.");
-    return;
-  }
+  CTavlinMarker* marker = SelectedOrSay("Select a marker to remove.");
+  if (!marker) return;
   WriteOrderBack();
   ShowMarker(nullptr);
   panel_->DeleteMarker(marker, prompter_);
@@ -275,11 +278,8 @@ void CMarkerDialog::OnRemove() {
 }
 
 void CMarkerDialog::OnRemoveAllPanels() {
-  CTavlinMarker* marker = SelectedMarker();
-  if (!marker) {
-    prompter_.Inform("Select a marker to remove.");
-    return;
-  }
+  CTavlinMarker* marker = SelectedOrSay("Select a marker to remove.");
+  if (!marker) return;
   WriteOrderBack();
   ShowMarker(nullptr);
   DeleteMarkerFromAllPanels(page_, *marker);
@@ -287,11 +287,8 @@ void CMarkerDialog::OnRemoveAllPanels() {
 }
 
 void CMarkerDialog::OnCopy() {
-  CTavlinMarker* marker = SelectedMarker();
-  if (!marker) {
-    prompter_.Inform("Select a marker to copy");
-    return;
-  }
+  CTavlinMarker* marker = SelectedOrSay("Select a marker to copy");
+  if (!marker) return;
   if (!ApplyShown()) return;
   std::vector<std::pair<QString, int>> others;
   for (int index = 0; index < static_cast<int>(page_.Panels.size()); ++index) {
@@ -317,11 +314,8 @@ void CMarkerDialog::OnCopyAppearance() {
 }
 
 void CMarkerDialog::OnMakeSimilar() {
-  CTavlinMarker* marker = SelectedMarker();
-  if (!marker) {
-    prompter_.Inform("Select a marker that all similiar markers will be made to appear like.");
-    return;
-  }
+  CTavlinMarker* marker = SelectedOrSay("Select a marker that all similiar markers will be made to appear like.");
+  if (!marker) return;
   if (!ApplyShown()) return;
   MakeSimilarMarkersSame(page_, *marker);
 }

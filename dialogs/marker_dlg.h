@@ -56,6 +56,8 @@ class CMarkerDialog : public QDialog {
   bool ApplyShown();
   void WriteOrderBack();
   CTavlinMarker* SelectedMarker() const;
+  // The selected marker; null, after the message, when there is none.
+  CTavlinMarker* SelectedOrSay(const char* message) const;
   void SelectMarker(const CTavlinMarker* marker);
 
   void OnPanelChosen(int index);
