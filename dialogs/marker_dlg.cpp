@@ -55,6 +55,10 @@ void CMarkerDialog::BuildControls() {
   label_ = new QLineEdit(this);
   start_ = new QLineEdit(this);
   end_ = new QLineEdit(this);
+  // Wide enough for a time.
+  const int timeWidth = start_->fontMetrics().horizontalAdvance("2008-Mar-15 04:15:01.584") + 16;
+  start_->setMinimumWidth(timeWidth);
+  end_->setMinimumWidth(timeWidth);
   isTime_ = new QCheckBox(tr("Is Time"), this);
   drawBorders_ = new QCheckBox(tr("Draw Borders"), this);
   opaque_ = new QCheckBox(tr("Draw Opaque"), this);
