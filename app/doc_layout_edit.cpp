@@ -42,6 +42,7 @@ bool CTavlinDoc::EditLayout(const CTavlinPanel* panelToSelect) {
   session.variables = CopyVariables(Page.Variables);
   session.settings = &Services().Options();
   session.data = &Data;
+  session.document = this;
   auto savedPanels = CopyPanels(Page.Panels, nullptr, nullptr);
   auto savedVariables = CopyVariables(Page.Variables);
   session.apply = [this](const LayoutSession& shown) {

@@ -153,6 +153,17 @@ bool CTavlinDoc::OpenTagDocument(const std::string& path) {
   return true;
 }
 
+// A document saved elsewhere names its data files by the full paths it was opened with,
+// not by the copies found beside it; a full path that no longer leads to a file is not
+// taken back, so that the new document names the file that was read.
+void CTavlinDoc::RestoreSavedDataLocations() {
+  for (const auto& data : Data.Data) {
+    std::error_code error;
+    if (data->SavedLocation.empty() || data->SavedLocation == data->DataPath) continue;
+    if (fs::is_regular_file(data->SavedLocation, error)) data->SetDataPath(data->SavedLocation);
+  }
+}
+
 // The two questions of a data file that cannot be read where the document says.
 bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
   bool found = false;
@@ -328,6 +339,7 @@ bool CTavlinDoc::DoSave() {
 bool CTavlinDoc::DoSaveAs() {
   std::string chosen;
   if (!host_->ChooseSavePath(WithoutExtension(pathName_), chosen)) return false;
+  RestoreSavedDataLocations();
   if (!OnSaveDocument(chosen)) return false;
   SetPathName(chosen);
   pathFromDataFile_ = false;

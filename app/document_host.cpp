@@ -49,7 +49,7 @@ bool HeadlessDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
   return TakeFront(dataFileChoices, paths);
 }
 
-bool HeadlessDocumentHost::ConfirmFileList(const std::vector<std::string>&) {
+bool HeadlessDocumentHost::ConfirmFileList(std::vector<std::string>&) {
   bool answer = true;
   TakeFront(fileListAnswers, answer);
   return answer;

@@ -36,8 +36,8 @@ class DocumentHost {
   virtual LayoutDialogPort& LayoutPort() = 0;
   // The data-file chooser of File > New: false when cancelled.
   virtual bool ChooseDataFiles(std::vector<std::string>& paths) = 0;
-  // The file list shown for confirmation when several files were chosen: true on OK.
-  virtual bool ConfirmFileList(const std::vector<std::string>& paths) = 0;
+  // The index numbers of files chosen together, which the user may reorder: true on OK.
+  virtual bool ConfirmFileList(std::vector<std::string>& paths) = 0;
   // The file dialog of a moved data file: false when cancelled.
   virtual bool ChooseDataFile(const DataFileRequest& request, std::string& path) = 0;
   // The field-assignment dialog: entries "old-->new" after OK; false on Cancel.
@@ -86,7 +86,7 @@ class HeadlessDocumentHost : public DocumentHost {
   void SetDataFileText(const std::string& text) override { dataFileText = text; }
   LayoutDialogPort& LayoutPort() override { return *layoutPort_; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;
-  bool ConfirmFileList(const std::vector<std::string>& paths) override;
+  bool ConfirmFileList(std::vector<std::string>& paths) override;
   bool ChooseDataFile(const DataFileRequest& request, std::string& path) override;
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;

@@ -14,6 +14,7 @@
 namespace tavlin {
 
 class CTavlinDataset;
+class CTavlinDoc;
 class CTavlinField;
 
 struct LayoutSession {
@@ -30,6 +31,8 @@ struct LayoutSession {
   // The data behind the fields, for the first X range of a new time panel; null when the
   // dialog runs for a document that does not exist yet (a new document being set up).
   const CTavlinDataset* data = nullptr;
+  // The document the dialog edits; null while a new document is being set up.
+  CTavlinDoc* document = nullptr;
   // "Apply": show the current lists in the document (the opener copies them into its
   // page and redraws). Empty when there is no document; the dialog then hides "Apply"
   // and "Spectra".

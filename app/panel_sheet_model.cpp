@@ -1,5 +1,6 @@
 #include "app/panel_sheet_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -77,5 +78,141 @@ void CommitPanelGrid(const PanelGridFields& fields, CTavlinPanel& panel, Prompte
 
 ClipFlags ClipFlagsOf(int clip) { return {(clip & 1) != 0, (clip & 2) != 0}; }
 int ClipValue(ClipFlags flags) { return (flags.top ? 1 : 0) + (flags.bottom ? 2 : 0); }
+
+PanelLayoutFields LoadPanelLayout(const CTavlinPanel& panel, int pixelsPerInch, Prompter& prompter) {
+  PanelLayoutFields fields;
+  const Rect& bounds = panel.BoundsRect;
+  const std::array<int, 4> useFixed = {panel.UseFixedWidth, panel.UseFixedHeight, panel.UseFixedLeft,
+                                       panel.UseFixedTop};
+  const std::array<int, 4> fixed = {panel.FixedWidth, panel.FixedHeight, panel.FixedLeft, panel.FixedTop};
+  const std::array<int, 4> laidOut = {bounds.right - bounds.left, bounds.bottom - bounds.top, bounds.left, bounds.top};
+  for (size_t row = 0; row < 4; ++row) {
+    fields.useFixed[row] = useFixed[row] != 0;
+    fields.length[row] = useFixed[row] ? fixed[row] : PixelsToPoints(laidOut[row], pixelsPerInch);
+  }
+  fields.relativePercent = panel.RelativeScale * 100.0;
+  fields.background = ColorName(panel.Background, prompter);
+  fields.frame = ColorName(panel.FrameColor, prompter);
+  fields.row = panel.Row;
+  fields.column = panel.Column;
+  fields.rowSpan = panel.RowSpan;
+  fields.columnSpan = panel.ColumnSpan;
+  fields.title = panel.Title;
+  return fields;
+}
+
+void CommitPanelLayout(const PanelLayoutFields& fields, CTavlinPanel& panel, bool withGridPlace, Prompter& prompter) {
+  panel.RelativeScale = fields.relativePercent / 100.0;
+  const std::array<int*, 4> useFixed = {&panel.UseFixedWidth, &panel.UseFixedHeight, &panel.UseFixedLeft,
+                                        &panel.UseFixedTop};
+  const std::array<int*, 4> fixed = {&panel.FixedWidth, &panel.FixedHeight, &panel.FixedLeft, &panel.FixedTop};
+  for (size_t row = 0; row < 4; ++row) {
+    *useFixed[row] = fields.useFixed[row] ? 1 : 0;
+    *fixed[row] = LengthToPoints(fields.length[row], fields.unit[row]);
+  }
+  panel.Background = ColorFromName(fields.background, prompter);
+  panel.FrameColor = ColorFromName(fields.frame, prompter);
+  if (withGridPlace) {
+    panel.Row = fields.row;
+    panel.Column = fields.column;
+    panel.RowSpan = fields.rowSpan;
+    panel.ColumnSpan = fields.columnSpan;
+  }
+  panel.Title = fields.title;
+}
+
+CTavlinPanel* OverlayTarget(const std::vector<CTavlinPanel*>& panels, const CTavlinPanel& panel) {
+  if (panel.OverlayOnPanel == -1) return nullptr;
+  const auto found =
+      std::find_if(panels.begin(), panels.end(), [&](const CTavlinPanel* p) { return p->ID == panel.OverlayOnPanel; });
+  return found == panels.end() ? nullptr : *found;
+}
+
+namespace {
+
+void TakeOffOverlay(std::vector<CTavlinPanel*>& panels, CTavlinPanel& panel) {
+  if (CTavlinPanel* base = OverlayTarget(panels, panel)) {
+    base->YAxis.Tick.ShowLeft = 1;
+    base->YAxis.Tick.ShowRight = 1;
+  }
+  panel.YAxis.DefaultSide = 1;
+  panel.YAxis.Tick.ShowLeft = 1;
+  panel.YAxis.Tick.ShowRight = 1;
+  panel.OverlayOnPanel = -1;
+  // The panel itself is among those moved, so the rows after it compare with its new row.
+  for (CTavlinPanel* each : panels) {
+    if (each->Column == panel.Column && each->Row >= panel.Row) ++each->Row;
+  }
+}
+
+void PutOnOverlay(std::vector<CTavlinPanel*>& panels, CTavlinPanel& panel, CTavlinPanel& target) {
+  if (target.OverlayOnPanel == -1) {
+    panel.YAxis.DefaultSide = 0;
+    panel.YAxis.Tick.ShowLeft = 0;
+    panel.YAxis.Tick.ShowRight = 1;
+    target.YAxis.Tick.ShowLeft = 1;
+    target.YAxis.Tick.ShowRight = 0;
+    target.YAxis.DefaultSide = 1;
+    for (CTavlinPanel* each : panels) {
+      if (each->Column == panel.Column && each->Row > panel.Row) --each->Row;
+    }
+  }
+  panel.OverlayOnPanel = target.ID;
+  panels.erase(std::remove(panels.begin(), panels.end(), &panel), panels.end());
+  panels.insert(std::find(panels.begin(), panels.end(), &target) + 1, &panel);
+}
+
+}  // namespace
+
+void ApplyOverlay(std::vector<CTavlinPanel*>& panels, CTavlinPanel& panel, CTavlinPanel* target) {
+  if (!target) {
+    if (panel.OverlayOnPanel != -1) TakeOffOverlay(panels, panel);
+    return;
+  }
+  if (target == &panel || OverlayTarget(panels, panel) == target) return;
+  PutOnOverlay(panels, panel, *target);
+}
+
+void CopyTraceStyles(const CTavlinPanel& from, CTavlinPanel& to) {
+  if (&from == &to) return;
+  const size_t pairs = std::min(to.Traces.size(), from.Traces.size());
+  for (size_t i = 0; i < pairs; ++i) to.Traces[i]->CopyStyle(from.Traces[i].get());
+}
+
+PanelBackups::PanelBackups(const std::vector<CTavlinPanel*>& panels) : panels_(panels) {
+  for (const CTavlinPanel* panel : panels_) {
+    copies_.push_back(std::make_unique<CTavlinPanel>());
+    copies_.back()->CopyPanel(panel, false, true);
+    titles_.push_back(panel->Title);
+  }
+}
+
+PanelBackups::~PanelBackups() = default;
+
+void PanelBackups::Restore() const {
+  for (size_t index = 0; index < panels_.size(); ++index) {
+    panels_[index]->CopyPanel(copies_[index].get(), false, true);
+    panels_[index]->Title = titles_[index];
+  }
+}
+
+std::unique_ptr<CTavlinTrace> TakeTrace(CTavlinPanel& panel, const CTavlinTrace* trace) {
+  const auto found =
+      std::find_if(panel.Traces.begin(), panel.Traces.end(), [&](const auto& each) { return each.get() == trace; });
+  if (found == panel.Traces.end()) return nullptr;
+  std::unique_ptr<CTavlinTrace> taken = std::move(*found);
+  panel.Traces.erase(found);
+  return taken;
+}
+
+std::vector<std::unique_ptr<CTavlinTrace>> OrderTraces(CTavlinPanel& panel, const std::vector<CTavlinTrace*>& order) {
+  std::vector<std::unique_ptr<CTavlinTrace>> ordered;
+  for (const CTavlinTrace* trace : order) {
+    if (auto taken = TakeTrace(panel, trace)) ordered.push_back(std::move(taken));
+  }
+  std::vector<std::unique_ptr<CTavlinTrace>> left = std::move(panel.Traces);
+  panel.Traces = std::move(ordered);
+  return left;
+}
 
 }  // namespace tavlin

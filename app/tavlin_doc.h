@@ -139,6 +139,7 @@ class CTavlinDoc {
   bool OpenTagDocument(const std::string& path);
   bool ReadDocumentFile(const std::string& path);
   bool RelocateDataSet(CTavlinData& data);
+  void RestoreSavedDataLocations();
   bool AskReassignMissing(const std::vector<std::string>& missing);
   void FitRecordWindowsAfterRelocation();
   void ExtendAllRecordTraces();

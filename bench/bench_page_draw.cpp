@@ -6,10 +6,13 @@
 //   page_draw_hour:      one hour, a page step further at every repaint.
 //   page_draw_day_first: the whole day drawn just after the values changed, so that the
 //                        summaries are made again (the first drawing after a load).
+//   page_draw_hour_one_thread: the hour with every line reduced on the drawing thread, to
+//                        show what reducing the lines ahead on several processors gains.
 #include "bench/bench_support.h"
 #include "bench/day_page.h"
 #include "bench/qt_app.h"
 #include "plot/field_summary.h"
+#include "plot/panel_draw_internal.h"
 
 namespace {
 
@@ -62,6 +65,12 @@ void PageDrawHourRef(benchmark::State& state) {
   }
 }
 
+void PageDrawHourOneThread(benchmark::State& state) {
+  tavlin::LinesReducedAhead().enabled = false;
+  PageDrawHourOurs(state);
+  tavlin::LinesReducedAhead().enabled = true;
+}
+
 void PageDrawDayFirstOurs(benchmark::State& state) {
   DayPage& d = tavlin::bench::TheDayPage();
   d.ShowWindow(DayPage::kStart, kDay);
@@ -76,5 +85,7 @@ BENCHMARK(PageDrawDayOurs)->Name("page_draw_day/ours")->Unit(benchmark::kMillise
 BENCHMARK(PageDrawDayRef)->Name("page_draw_day/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDrawHourOurs)->Name("page_draw_hour/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDrawHourRef)->Name("page_draw_hour/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(PageDrawHourOneThread)->Name("page_draw_hour_one_thread/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PageDrawHourRef)->Name("page_draw_hour_one_thread/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDrawDayFirstOurs)->Name("page_draw_day_first/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageDrawDayRef)->Name("page_draw_day_first/ref")->Unit(benchmark::kMillisecond);

@@ -156,6 +156,35 @@ void NumberGroups(std::vector<CdfColumn>& columns) {
   }
 }
 
+// The records a variable gives the data set: those a sparse variable stores (its other
+// records only stand for pad values or repeat the one before), else every record up to its
+// last, as far as the file stores them (a damaged file may claim billions it does not hold).
+cdf::CdfStatus RecordsOf(CdfFile& file, const CdfVariable& variable, std::vector<cdf::RecordSpan>& runs) {
+  runs.clear();
+  if (variable.sparse_records != cdf::kNotSparse && variable.record_varies) {
+    return file.FindStoredRecords(variable, runs);
+  }
+  int64_t last = -1;
+  const cdf::CdfStatus status = file.FindLastStoredRecord(variable, last);
+  last = std::min(variable.max_record, last);
+  if (last >= 0) runs.push_back({0, last});
+  return status;
+}
+
+// The records of any of the runs, as sorted runs that neither overlap nor touch.
+std::vector<cdf::RecordSpan> Union(std::vector<cdf::RecordSpan> runs) {
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<cdf::RecordSpan> merged;
+  for (const cdf::RecordSpan& run : runs) {
+    if (!merged.empty() && run.first <= merged.back().last + 1) {
+      merged.back().last = std::max(merged.back().last, run.last);
+    } else {
+      merged.push_back(run);
+    }
+  }
+  return merged;
+}
+
 }  // namespace
 
 bool CdfPlan::HasDataColumns() const {
@@ -176,15 +205,20 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
   plan.kind = file.Variables(cdf::VariableKind::kZ).empty() ? cdf::VariableKind::kR : cdf::VariableKind::kZ;
   plan.themis = IsThemis(file);
   Namer namer(file, plan.kind, instrument, plan.themis);
+  // A variable whose one record stands for all gives the data set records only in a file
+  // of such variables: elsewhere it would add a record 0 to the records of sparse ones.
+  std::vector<cdf::RecordSpan> varying, invariant;
   for (const CdfVariable& variable : file.Variables(plan.kind)) {
-    // The largest record number of the variables, as far as the file stores records: a
-    // damaged file may claim billions it does not hold.
-    int64_t last = -1;
-    const cdf::CdfStatus status = file.FindLastStoredRecord(variable, last);
+    std::vector<cdf::RecordSpan> runs;
+    const cdf::CdfStatus status = RecordsOf(file, variable, runs);
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
-    plan.recordCount = std::max(plan.recordCount, std::min(variable.max_record, last) + 1);
+    std::vector<cdf::RecordSpan>& records = variable.record_varies ? varying : invariant;
+    records.insert(records.end(), runs.begin(), runs.end());
     AddColumns(variable, namer, plan.themis, prefix, plan.columns);
   }
+  plan.storedRecords = Union(varying.empty() ? std::move(invariant) : std::move(varying));
+  for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();
+  if (plan.storedRecords.size() == 1 && plan.storedRecords.front().first == 0) plan.storedRecords.clear();
   NumberGroups(plan.columns);
   return plan;
 }

@@ -35,7 +35,12 @@ inline constexpr size_t kMaxCdfFieldsPerVariable = 4096;
 struct CdfPlan {
   cdf::VariableKind kind = cdf::VariableKind::kZ;  // zVariables when the file has any
   bool themis = false;                             // the first global entry of "Mission_group" is the text THEMIS
-  int64_t recordCount = 0;                         // last record stored + 1 of the variables of that kind
+  // The data set's records: the last record stored + 1 of the variables of that kind, or,
+  // when sparse variables leave records that no variable stores, the records stored.
+  int64_t recordCount = 0;
+  // The file's records that the data set's are, in order; empty when they are the
+  // records [0, recordCount) themselves.
+  std::vector<cdf::RecordSpan> storedRecords;
   std::vector<CdfColumn> columns;
   std::string indexError;  // the library's reason for the first variable whose index is damaged
 

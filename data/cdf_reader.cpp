@@ -191,7 +191,7 @@ class CdfValueRead {
     };
     const int64_t count = end_ - start_;
     int64_t done = 0;
-    const cdf::CdfStatus status = file_.ReadColumns(variable, start_, count, columns, options, &done);
+    const cdf::CdfStatus status = ReadRecords(variable, columns, options, done);
     if (!status) {
       errors_.push_back(status.message);
       done = 0;
@@ -203,6 +203,47 @@ class CdfValueRead {
     }
     progress_.NextVariable(width);
     return !stopped;
+  }
+
+  // Reads the data set's records [start_, end_) of a variable into columns (from start_
+  // on): the file's records of the same numbers, or of the plan's stored records. done
+  // becomes the records read from start_ on.
+  cdf::CdfStatus ReadRecords(const cdf::CdfVariable& variable, std::span<const std::span<double>> columns,
+                             cdf::ReadOptions& options, int64_t& done) {
+    const std::vector<FileRun> runs = FileRuns();
+    const cdf::ReadProgress progress = options.progress;
+    std::vector<std::span<double>> part(columns.size());
+    done = 0;
+    for (const FileRun& run : runs) {
+      for (size_t v = 0; v < columns.size(); ++v) {
+        part[v] = columns[v].empty() ? columns[v] : columns[v].subspan(static_cast<size_t>(done));
+      }
+      const int64_t before = done;
+      options.progress = [&](int64_t records) { return progress(before + records); };
+      int64_t read = 0;
+      const cdf::CdfStatus status = file_.ReadColumns(variable, run.first, run.count, part, options, &read);
+      done += read;
+      if (!status || read < run.count) return status;
+    }
+    return {};
+  }
+
+  // Records [first, first + count) of the file, in the order the data set takes them.
+  struct FileRun {
+    int64_t first = 0, count = 0;
+  };
+
+  // The file's records of the data set's records [start_, end_).
+  std::vector<FileRun> FileRuns() const {
+    if (plan_.storedRecords.empty()) return {{start_, end_ - start_}};
+    std::vector<FileRun> runs;
+    int64_t record = 0;  // the data set's record of the run's first
+    for (const cdf::RecordSpan& stored : plan_.storedRecords) {
+      const int64_t begin = std::max(record, start_), end = std::min(record + stored.Count(), end_);
+      if (begin < end) runs.push_back({stored.first + (begin - record), end - begin});
+      record += stored.Count();
+    }
+    return runs;
   }
 
   // THEMIS files count their double times from 1970.
@@ -220,17 +261,6 @@ class CdfValueRead {
   ValueProgress progress_;
   std::vector<std::string> errors_;
 };
-
-// One message for the fields whose names the file no longer has (they load undefined).
-void ReportUnnamedFields(const DataServices& services, const std::vector<std::unique_ptr<CTavlinField>>& fields,
-                         const std::vector<size_t>& unnamed, const std::string& fileName) {
-  std::string names;
-  for (const size_t k : unnamed) {
-    if (fields[k]->DataFormula.empty() && fields[k]->IsInternal == 0) names += "\n" + fields[k]->Name;
-  }
-  if (!names.empty())
-    services.Prompts().Warn(fileName + " no longer has these fields; they load as undefined:" + names);
-}
 
 }  // namespace
 
@@ -283,7 +313,7 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
     if (read.Errors().size() > 1) message += "\n(and " + std::to_string(read.Errors().size() - 1) + " more variables)";
     services.Prompts().Warn(message);
   }
-  ReportUnnamedFields(services, Fields, read.UnnamedFields(), GetFileName());
+  ReportFieldsGone(services.Prompts(), Fields, read.UnnamedFields(), GetFileName());
   load.Finish(records);
   return 1;
 }

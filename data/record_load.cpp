@@ -203,4 +203,13 @@ std::vector<double> ParseFlagValues(std::string_view text) {
   return flags;
 }
 
+void ReportFieldsGone(Prompter& prompter, const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                      const std::vector<size_t>& gone, const std::string& fileName) {
+  std::string names;
+  for (const size_t k : gone) {
+    if (fields[k]->DataFormula.empty() && fields[k]->IsInternal == 0) names += "\n" + fields[k]->Name;
+  }
+  if (!names.empty()) prompter.Warn(fileName + " no longer has these fields; they load as undefined:" + names);
+}
+
 }  // namespace tavlin

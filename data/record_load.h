@@ -88,6 +88,11 @@ int64_t MemoryCeiling();
 // The message that refuses buffers of `bytes` bytes, "" when they fit under the ceiling.
 std::string MemoryRefusal(double bytes, int64_t ceiling);
 
+// One message for the fields (by index) whose names a newer version of the file no longer
+// has: they load as undefined. Calculated and internal fields are not from the file.
+void ReportFieldsGone(Prompter& prompter, const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                      const std::vector<size_t>& gone, const std::string& fileName);
+
 // The flag values of the settings ("-999 9999"): numbers separated by single blanks.
 std::vector<double> ParseFlagValues(std::string_view text);
 

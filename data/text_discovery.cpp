@@ -220,39 +220,83 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && EqualIgnoringCase(text.substr(0, start.size()), start);
 }
 
-}  // namespace
-
-std::string MovedTextColumns(CTavlinData& data) {
-  const bool loaded = std::any_of(data.Fields.begin(), data.Fields.end(), [](const auto& f) { return f->Values(); });
-  if (!loaded || data.AsciiFormat == 1 || data.AsciiHeaderLines < 1) return {};
+// The names of the columns as discovery takes them from the file, without the data-set
+// prefix; none for plain text without a line of names.
+std::vector<std::string> ColumnNames(const CTavlinData& data) {
   TextFileBuffer file(data.DataPath);
-  std::string_view line;
-  if (!file.NextLine(line)) return {};
-  std::vector<std::string> names = Split(line, data.AsciiFieldDelim);
+  std::vector<std::string> names;
+  if (data.AsciiFormat == 1) {
+    names = TecplotNames(VariablesText(file));
+  } else if (data.AsciiHeaderLines >= 1) {
+    std::string_view line;
+    if (file.NextLine(line)) names = Split(line, data.AsciiFieldDelim);
+  }
   for (std::string& name : names) {
     name = std::string(Trimmed(name));
     StripEnclosingQuotes(name);
   }
-  // The items a field reads, as the record reader takes them: a joined field's name is
-  // its items' names joined by blanks.
-  std::string moved;
+  return names;
+}
+
+// The names of the columns [first, first + span) joined by blanks; "" past the last one.
+std::string JoinedNames(const std::vector<std::string>& names, size_t first, size_t span) {
+  if (first + span > names.size()) return {};
+  std::string joined = names[first];
+  for (size_t i = first + 1; i < first + span; ++i) joined.append(" ").append(names[i]);
+  return joined;
+}
+
+// Whether a field of that name reads the columns [first, first + span): a joined field is
+// named by its first column or by all of them joined by blanks.
+bool NameFits(const std::vector<std::string>& names, size_t first, size_t span, const std::string& name) {
+  return first + span <= names.size() && (names[first] == name || JoinedNames(names, first, span) == name);
+}
+
+// Each field at the first columns not yet taken whose names make its name, or gone.
+TextColumnPlacement PlaceByName(const CTavlinData& data, const std::vector<std::string>& names) {
+  TextColumnPlacement placement;
+  placement.items = names.size();
+  std::vector<bool> taken(names.size(), false);
+  for (const auto& field : data.Fields) {
+    int64_t placed = -1;
+    const size_t span = static_cast<size_t>(std::max(field->Span, 1));
+    const std::string name = CTavlinDataset::StripDataIndex(field->Name);
+    for (size_t first = 0; field->Skip == 0 && first + span <= names.size() && placed < 0; ++first) {
+      const auto columns = taken.begin() + static_cast<std::ptrdiff_t>(first);
+      if (std::none_of(columns, columns + static_cast<std::ptrdiff_t>(span), [](bool t) { return t; }) &&
+          NameFits(names, first, span, name)) {
+        placed = static_cast<int64_t>(first);
+        std::fill(columns, columns + static_cast<std::ptrdiff_t>(span), true);
+      }
+    }
+    placement.firstItem.push_back(placed);
+  }
+  return placement;
+}
+
+}  // namespace
+
+std::optional<TextColumnPlacement> PlaceMovedTextColumns(const CTavlinData& data) {
+  const std::vector<std::string> names = ColumnNames(data);
+  if (names.empty()) return std::nullopt;
+  // The items each field reads as the record reader takes them in order, and whether its
+  // name is still there: a joined field's name is its items' names joined by blanks.
+  bool moved = false;
   size_t item = 0;
   for (const auto& field : data.Fields) {
     if (field->Skip != 0) continue;
     const size_t span = static_cast<size_t>(std::max(field->Span, 1));
-    const std::string name = CTavlinDataset::StripDataIndex(field->Name);
-    std::string expected;
-    for (size_t i = item; i < item + span && i < names.size(); ++i) expected += (i > item ? " " : "") + names[i];
+    if (!NameFits(names, item, span, CTavlinDataset::StripDataIndex(field->Name))) moved = true;
     item += span;
-    if (expected == name) continue;
-    const auto now = std::find(names.begin(), names.end(), name);
-    moved += "\n" + field->Name +
-             (now == names.end() ? std::string(" is no longer in the file")
-                                 : " is now column " + std::to_string(now - names.begin() + 1));
   }
-  if (moved.empty()) return {};
-  return "The columns of " + data.GetFileName() + " changed since its fields were made:" + moved +
-         "\nRead the field names again to load it.";
+  if (!moved) return std::nullopt;
+  // Fields none of whose names the file has were taken over from another file's columns
+  // (files opened together): those read by position, as they always did.
+  TextColumnPlacement placement = PlaceByName(data, names);
+  const bool anyPlaced =
+      std::any_of(placement.firstItem.begin(), placement.firstItem.end(), [](int64_t first) { return first >= 0; });
+  if (!anyPlaced) return std::nullopt;
+  return placement;
 }
 
 int64_t TecplotFiniteElementNodes(const std::filesystem::path& path) {

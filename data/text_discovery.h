@@ -2,7 +2,10 @@
 // Column discovery of delimited and Tecplot text files.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "data/text_source.h"
 
 namespace tavlin {
 
@@ -19,10 +22,12 @@ std::string DataSetPrefix(int dataNumber);
 TextDiscovery DiscoverTextColumns(CTavlinData& data, const DataServices& services, const std::string& prefix,
                                   bool reuse);
 
-// For a loaded data set of delimited text whose first line names the columns: "" when
-// every field still finds its name at the items it reads, else a message that says which fields moved or
-// are gone (a newer version of the file), so that no field is filled from another column.
-std::string MovedTextColumns(CTavlinData& data);
+// For a data set of text whose file names its columns (the first line of plain text, the
+// VARIABLES statement of Tecplot text): nothing when every field still finds its name at
+// the items it reads, or when the file has none of their names (columns taken over from
+// another file); else where each field finds its name now (a newer version of the file,
+// a document reopened over it), so that no field is filled from another column.
+std::optional<TextColumnPlacement> PlaceMovedTextColumns(const CTavlinData& data);
 
 // The node count of a Tecplot finite-element zone in point form (ZONETYPE=FE... or
 // F=FEPOINT with N= or NODES=): its data lines are that many node lines, and the element

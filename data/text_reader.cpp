@@ -1,5 +1,6 @@
 // Delimited text and Tecplot text: the records (ReadAsciiData) and the line splitter.
 #include <algorithm>
+#include <optional>
 
 #include "core/strutil/strutil.h"
 #include "data/parallel_rounds.h"
@@ -93,11 +94,12 @@ class TextRecordPass {
   // Runs of lines per block: several per worker, so that the work spreads evenly.
   static constexpr size_t kChunks = 64;
 
+  // The fields take their items where `placement` puts them (null: one after another).
   // At most `dataLines` lines that are not header lines, empty or commented out are read
   // (-1: all).
   TextRecordPass(CTavlinData& data, RecordLoad& load, const DataServices& services, int64_t first, int64_t records,
-                 int64_t estimate, int64_t dataLines)
-      : layout_(data.Fields),
+                 int64_t estimate, int64_t dataLines, const TextColumnPlacement* placement)
+      : layout_(data.Fields, placement),
         delimiters_(data.AsciiFieldDelim),
         comment_(data.AsciiComment),
         buffers_(load.Buffers()),
@@ -244,6 +246,16 @@ class TextRecordPass {
   ParallelRounds rounds_;
 };
 
+// The fields that read no column of the file, other than those that never read one.
+std::vector<size_t> GoneFields(const TextColumnPlacement& placement,
+                               const std::vector<std::unique_ptr<CTavlinField>>& fields) {
+  std::vector<size_t> gone;
+  for (size_t k = 0; k < placement.firstItem.size() && k < fields.size(); ++k) {
+    if (placement.firstItem[k] < 0 && fields[k]->Skip == 0) gone.push_back(k);
+  }
+  return gone;
+}
+
 }  // namespace
 
 int CTavlinData::SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters) {
@@ -264,10 +276,8 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
-  if (const std::string moved = MovedTextColumns(*this); !moved.empty()) {
-    services.Prompts().Warn(moved);
-    return 0;
-  }
+  // A newer version of the file whose columns moved: each field reads the column of its name.
+  const std::optional<TextColumnPlacement> placement = PlaceMovedTextColumns(*this);
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
   // The node lines of a finite-element zone are its records; the connectivity lines after
   // them are not data.
@@ -283,7 +293,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   }
   if (first < 0) first = 0;
   const int64_t records = load.Begin(estimate, last);
-  TextRecordPass pass(*this, load, services, first, records, estimate, dataLines);
+  TextRecordPass pass(*this, load, services, first, records, estimate, dataLines, placement ? &*placement : nullptr);
   std::string_view lines;
   bool more = file.Next(lines);
   while (more) {
@@ -294,6 +304,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     services.Prompts().Warn("File contains no data records.");
     return 0;
   }
+  if (placement) ReportFieldsGone(services.Prompts(), Fields, GoneFields(*placement, Fields), GetFileName());
   load.Finish(pass.Records());
   return 1;
 }

@@ -118,13 +118,15 @@ namespace {
 // bytes [0, size); `after` holds the bytes behind them that were read (a lookahead cut off
 // by the end counts as not empty, so that data lines are never undercounted).
 void CountFeeds(const char* bytes, size_t size, int64_t& feeds, int64_t& emptyAfter) {
+  // memchr finds the line feeds many bytes at a time; a loop over every byte that also
+  // looks at the next two took five to eight times as long.
   int64_t found = 0, empty = 0;
-  for (size_t i = 0; i < size; ++i) {
-    const bool feed = bytes[i] == '\n';
-    found += feed;
-    const bool nextFeed = i + 1 < size && bytes[i + 1] == '\n';
-    const bool nextCrFeed = i + 2 < size && bytes[i + 1] == '\r' && bytes[i + 2] == '\n';
-    empty += feed & (nextFeed | nextCrFeed);
+  const char* const end = bytes + size;
+  for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));
+       ++at) {
+    ++found;
+    const ptrdiff_t after = end - at - 1;
+    empty += (after >= 1 && at[1] == '\n') || (after >= 2 && at[1] == '\r' && at[2] == '\n');
   }
   feeds += found;
   emptyAfter += empty;
@@ -217,33 +219,45 @@ size_t SpanOf(const CTavlinField& field) {
 
 }  // namespace
 
-TextRecordLayout::TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields) {
-  for (const auto& field : fields) {
+TextRecordLayout::TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                                   const TextColumnPlacement* placement) {
+  size_t item = 0;
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const CTavlinField& field = *fields[f];
     Column column;
-    column.skip = field->Skip != 0;
-    column.isTime = field->Type == 0;
-    column.span = SpanOf(*field);
-    column.timeFormat = field->TimeFormat;
-    column.customTime = column.isTime && field->TimeFormatStyle != 0;
-    if (column.customTime) time_compile_custom_format(field->TimeMask, column.custom);
+    column.skip = field.Skip != 0;
+    column.isTime = field.Type == 0;
+    column.span = SpanOf(field);
+    column.timeFormat = field.TimeFormat;
+    column.customTime = column.isTime && field.TimeFormatStyle != 0;
+    if (column.customTime) time_compile_custom_format(field.TimeMask, column.custom);
+    // Skipped fields take no item but still count in the expected items, so a good record
+    // has enough.
     expectedItems_ += column.span;
+    if (placement) {
+      const int64_t placed = f < placement->firstItem.size() ? placement->firstItem[f] : -1;
+      column.gone = placed < 0;
+      column.item = column.gone ? 0 : static_cast<size_t>(placed);
+    } else if (!column.skip) {
+      column.item = item;
+      item += column.span;
+    }
     columns_.push_back(std::move(column));
   }
+  if (placement) expectedItems_ = placement->items;
 }
 
 void TextRecordLayout::Convert(const std::vector<TextItem>& items, double* row, const std::vector<double>& flags,
                                std::string& scratch) const {
-  size_t k = 0;
   for (size_t f = 0; f < columns_.size(); ++f) {
     const Column& column = columns_[f];
     if (column.skip) continue;
-    // Skipped fields still count in the expected items, so a good record has enough.
-    if (k + column.span > items.size()) {
+    if (column.gone || column.item + column.span > items.size()) {
       row[f] = kUndefinedValue;
       continue;
     }
-    row[f] = column.isTime ? TimeValue(column, &items[k], scratch) : NumberValue(column, &items[k], flags);
-    k += column.span;
+    const TextItem* first = &items[column.item];
+    row[f] = column.isTime ? TimeValue(column, first, scratch) : NumberValue(column, first, flags);
   }
 }
 

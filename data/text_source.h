@@ -112,11 +112,21 @@ struct TextItem {
 // Splits a line at runs of delimiters into `items` (cleared first); returns their number.
 size_t SplitItems(std::string_view line, const DelimiterSet& delimiters, std::vector<TextItem>& items);
 
+// Where the fields of a data set find their items in a file whose columns moved since the
+// fields were made: the first item of each field (-1 for a field whose name the file no
+// longer has, which reads as undefined), and the items of a good record.
+struct TextColumnPlacement {
+  std::vector<int64_t> firstItem;
+  size_t items = 0;
+};
+
 // How the items of a good record become field values: the fields' spans, skips, types
-// and time formats, taken from the fields once before the records are read.
+// and time formats, taken from the fields once before the records are read. The fields
+// take their items one after another, or where `placement` puts them.
 class TextRecordLayout {
  public:
-  explicit TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields);
+  explicit TextRecordLayout(const std::vector<std::unique_ptr<CTavlinField>>& fields,
+                            const TextColumnPlacement* placement = nullptr);
   size_t ExpectedItems() const { return expectedItems_; }
   // Values per record: one per field, skipped fields included.
   size_t RowSize() const { return columns_.size(); }
@@ -131,6 +141,8 @@ class TextRecordLayout {
  private:
   struct Column {
     bool skip = false;
+    bool gone = false;  // its name is no longer in the file
+    size_t item = 0;    // its first item
     bool isTime = false;
     size_t span = 1;
     int timeFormat = 16;

@@ -17,6 +17,7 @@
 #include "app/tavlin_doc.h"
 #include "dialogs/axis_annotation_page.h"
 #include "dialogs/markup_edit.h"
+#include "dialogs/sheet_controls.h"
 #include "platform/prompts.h"
 #include "plot/tavlin_panel.h"
 
@@ -26,17 +27,6 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 std::string Text(const QString& text) { return text.toStdString(); }
-
-QButtonGroup* RadioGroup(QWidget* owner, QBoxLayout* layout, std::initializer_list<const char*> captions) {
-  auto* group = new QButtonGroup(owner);
-  int id = 0;
-  for (const char* caption : captions) {
-    auto* button = new QRadioButton(QObject::tr(caption), owner);
-    group->addButton(button, id++);
-    layout->addWidget(button);
-  }
-  return group;
-}
 
 }  // namespace
 
@@ -95,10 +85,10 @@ AxisRangePage::AxisRangePage(AxisSheet& sheet)
   auto* columns = new QHBoxLayout;
   auto* modeBox = new QGroupBox(tr("Range"), this);
   auto* modeLayout = new QVBoxLayout(modeBox);
-  modes_ = RadioGroup(modeBox, modeLayout, {"Auto Range", "Floating Center", "Fixed Min/Max"});
+  modes_ = AddRadioGroup(modeBox, modeLayout, {"Auto Range", "Floating Center", "Fixed Min/Max"});
   auto* scalingBox = new QGroupBox(tr("Scaling"), this);
   auto* scalingLayout = new QVBoxLayout(scalingBox);
-  scalings_ = RadioGroup(scalingBox, scalingLayout, {"Linear", "Log 10", "Natural Log"});
+  scalings_ = AddRadioGroup(scalingBox, scalingLayout, {"Linear", "Log 10", "Natural Log"});
   columns->addWidget(modeBox);
   columns->addWidget(scalingBox);
   body()->addLayout(columns);

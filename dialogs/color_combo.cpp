@@ -10,12 +10,12 @@ namespace {
 
 constexpr int kColorItemRole = Qt::UserRole + 1;
 
+}  // namespace
+
 QColor ToQColor(COLORREF color) {
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
 }
-
-}  // namespace
 
 bool ColorNameInBlack(COLORREF color) {
   const unsigned sum = (color & 0xFF) + ((color >> 8) & 0xFF) + ((color >> 16) & 0xFF);

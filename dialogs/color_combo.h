@@ -1,6 +1,7 @@
 #pragma once
 // The drop-down of the application's named colours that every sheet uses: each item drawn
 // in its colour with its name, the transparent entry as a crossed box.
+#include <QColor>
 #include <QComboBox>
 #include <QStyledItemDelegate>
 #include <string>
@@ -20,6 +21,8 @@ class ColorItemDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+QColor ToQColor(COLORREF color);
 
 // Whether a colour's name is written in black (the mean of its bytes above 139).
 bool ColorNameInBlack(COLORREF color);

@@ -61,13 +61,7 @@ bool PanelPage::CommitNonNegative(CSpinField* field, double& value) {
 
 PanelSheet::PanelSheet(const QString& caption, std::vector<CTavlinPanel*> panels, CTavlinPanel* current,
                        QWidget* parent, Prompter* prompter)
-    : PropertySheet(caption, parent, prompter), panels_(std::move(panels)), current_(current) {
-  for (const CTavlinPanel* panel : panels_) {
-    auto backup = std::make_unique<CTavlinPanel>();
-    backup->CopyPanel(panel, false, true);
-    backups_.push_back(std::move(backup));
-  }
-}
+    : PropertySheet(caption, parent, prompter), panels_(std::move(panels)), current_(current), backups_(panels_) {}
 
 PanelSheet::~PanelSheet() = default;
 
@@ -88,7 +82,8 @@ bool PanelSheet::SetAllPanels(PanelPage& page) {
 }
 
 void PanelSheet::reject() {
-  for (size_t index = 0; index < panels_.size(); ++index) panels_[index]->CopyPanel(backups_[index].get(), false, true);
+  backups_.Restore();
+  panels_ = backups_.originalOrder();
   PropertySheet::reject();
 }
 

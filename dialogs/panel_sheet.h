@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/panel_sheet_model.h"
 #include "app/ui/property_sheet.h"
 
 class QComboBox;
@@ -69,13 +70,17 @@ class PanelSheet : public PropertySheet {
   // Stores what the page edits into every panel; the current panel stays.
   bool SetAllPanels(PanelPage& page);
 
+ protected:
+  // The list in its current order (a page may reorder it); Cancel puts the order back.
+  std::vector<CTavlinPanel*>& panelList() { return panels_; }
+
  public slots:
   void reject() override;
 
  private:
   std::vector<CTavlinPanel*> panels_;
   CTavlinPanel* current_;
-  std::vector<std::unique_ptr<CTavlinPanel>> backups_;
+  PanelBackups backups_;
 };
 
 }  // namespace tavlin

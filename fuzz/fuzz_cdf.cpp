@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (VariableKind kind : {VariableKind::kR, VariableKind::kZ}) {
     for (const CdfVariable& variable : file.Variables(kind)) {
       (void)file.VariableEntry("FILLVAL", variable);
+      std::vector<RecordSpan> stored;
+      (void)file.FindStoredRecords(variable, stored);
       const int64_t per_record = variable.ValuesPerRecord();
       if (IsCharType(variable.data_type)) {
         std::vector<std::string> strings;

@@ -25,6 +25,11 @@ void CTavlinPage::DrawPage(DeviceContext& dc, const CTavlinDataset& data, Size p
   for (const auto& panel : Panels) {
     if (visible(*panel)) panel->DrawMarkers(dc, Options);
   }
+  std::vector<CTavlinPanel*> shown;
+  for (const auto& panel : Panels) {
+    if (visible(*panel)) shown.push_back(panel.get());
+  }
+  const PreparedLineScope preparedLines(shown, data);
   for (const auto& panel : Panels) {
     if (!visible(*panel)) continue;
     panel->DrawTraces(dc, data, Options, pageSize);

@@ -1,6 +1,10 @@
 #pragma once
 // The drawing steps that the panel's passes share among their files.
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "plot/draw_support.h"
 #include "plot/tavlin_panel.h"
@@ -9,6 +13,33 @@ namespace tavlin {
 
 class CTavlinDataset;
 class CTavlinOptions;
+
+// When the lines of a page are reduced ahead on several processors: with at least
+// minimumProcessors usable and minimumRecords shown by two lines or more. Process-wide;
+// tests lower the bounds or switch it off to compare the two ways of drawing, and read
+// how many lines were drawn from a reduction made ahead.
+struct LineAheadUse {
+  bool enabled = true;
+  int64_t minimumRecords = int64_t{1} << 17;  // fewer: waking threads costs what they save
+  size_t minimumProcessors = 2;
+  std::atomic<uint64_t> linesDrawn{0};
+};
+LineAheadUse& LinesReducedAhead();
+
+// Reduces the lines of the panels' line traces on several processors ahead of the
+// drawing passes; while the scope lasts, drawing on this thread takes each such line from
+// here instead of reducing it again. The picture is the same either way.
+class PreparedLineScope {
+ public:
+  PreparedLineScope(const std::vector<CTavlinPanel*>& panels, const CTavlinDataset& data);
+  ~PreparedLineScope();
+  PreparedLineScope(const PreparedLineScope&) = delete;
+  PreparedLineScope& operator=(const PreparedLineScope&) = delete;
+
+ private:
+  std::shared_ptr<const void> lines_;
+  const void* previous_;
+};
 
 // Shapes: 0 circle, 1 square, 2 diamond, 3 triangle, 4 cross, 5 bar, other none.
 void DrawSymbol(DeviceContext& dc, int shape, Point centre, int size, int penWidth, COLORREF color, bool filled,

@@ -1,13 +1,16 @@
 // Line and symbol traces: the record window, the reduced polyline with its dashes and
 // clipping, symbols, colour by field, end marks and error bars.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "data/tavlin_data.h"
+#include "platform/worker_rounds.h"
 #include "plot/axis_range.h"
 #include "plot/cglobal.h"
 #include "plot/color_tables.h"
@@ -310,6 +313,16 @@ class FieldColors {
   double low_ = 0, high_ = 0;
 };
 
+// What feeding a line reads: the panel's mapping, the trace and its two fields.
+struct LineSource {
+  const CTavlinPanel& panel;
+  const CTavlinTrace& trace;
+  const CTavlinField& xs;
+  const CTavlinField& ys;
+  double sign;
+  double nudge;
+};
+
 struct LineContext {
   CTavlinPanel& panel;
   DeviceContext& dc;
@@ -319,18 +332,21 @@ struct LineContext {
   double sign;
   double nudge;
   const DrawScale& scale;
+
+  LineSource Source() const { return {panel, trace, xs, ys, sign, nudge}; }
 };
 
-bool UsableRecord(const LineContext& c, int64_t i) {
+bool UsableRecord(const LineSource& c, int64_t i) {
   return Usable(c.xs.Values()[i], c.panel.XAxis.Scaling) && Usable(c.ys.Values()[i], c.panel.YAxis.Scaling);
 }
+bool UsableRecord(const LineContext& c, int64_t i) { return UsableRecord(c.Source(), i); }
 
 // The column summaries of a trace's X and Y fields, when the trace is drawn from them.
 struct TraceSummaries {
   std::shared_ptr<const FieldSummary> x, y;
 };
 
-TraceSummaries SummariesFor(const LineContext& c, const RecordWindow& w) {
+TraceSummaries SummariesFor(const LineSource& c, const RecordWindow& w) {
   const SummaryUse& use = ColumnSummaryUse();
   const int64_t columns = std::max(c.panel.FrameRect.right - c.panel.FrameRect.left, 1);
   const int64_t shortest = std::min(c.xs.ValueCount(), c.ys.ValueCount());
@@ -339,9 +355,10 @@ TraceSummaries SummariesFor(const LineContext& c, const RecordWindow& w) {
 }
 
 // Feeds the records of a line trace, mapped to device points, into the column reducer.
+template <typename Sink>
 class LineFeeder {
  public:
-  LineFeeder(const LineContext& c, ColumnReducer<PolylineSink>& reducer, TraceSummaries summaries = {})
+  LineFeeder(const LineSource& c, ColumnReducer<Sink>& reducer, TraceSummaries summaries = {})
       : reducer_(reducer),
         summaries_(std::move(summaries)),
         mapX_(c.panel.XAxis, c.panel.FrameRect.left, c.panel.FrameRect.right),
@@ -447,7 +464,7 @@ class LineFeeder {
     return true;
   }
 
-  ColumnReducer<PolylineSink>& reducer_;
+  ColumnReducer<Sink>& reducer_;
   TraceSummaries summaries_;
   AxisMapper mapX_, mapY_;
   const double* x_;
@@ -460,28 +477,211 @@ class LineFeeder {
   bool started_ = false;
 };
 
-void StrokeLine(LineContext& c, RecordWindow& w) {
-  const CTavlinTrace& t = c.trace;
-  const int width = c.scale.PenWidth(t.LineThickness);
-  ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
+// A reduced line worked out ahead of its drawing: its points and where each break came.
+class ReducedLine {
+ public:
+  // Beyond this many points (a window of mostly undefined values) the line is drawn the
+  // ordinary way instead of being kept.
+  static constexpr size_t kMaxPoints = size_t{1} << 22;
+
+  void Add(Point p) {
+    if (points_.size() >= kMaxPoints) complete_ = false;
+    if (complete_) points_.push_back(p);
+  }
+  void EndLine() {
+    if (complete_) breaks_.push_back(points_.size());
+  }
+  bool Complete() const { return complete_; }
+  // Gives the sink the same calls the reducer gave this line.
+  template <typename Sink>
+  void ReplayInto(Sink& sink) const {
+    size_t nextBreak = 0;
+    for (size_t i = 0; i <= points_.size(); ++i) {
+      for (; nextBreak < breaks_.size() && breaks_[nextBreak] == i; ++nextBreak) sink.EndLine();
+      if (i < points_.size()) sink.Add(points_[i]);
+    }
+  }
+
+ private:
+  std::vector<Point> points_;
+  std::vector<size_t> breaks_;  // the number of points before each break
+  bool complete_ = true;
+};
+
+// Everything the reduction of a line depends on, so that a line reduced ahead is used
+// only for the drawing it was reduced for.
+struct LineKey {
+  const CTavlinTrace* trace = nullptr;
+  const CTavlinField* xs = nullptr;
+  const CTavlinField* ys = nullptr;
+  uint64_t xVersion = 0, yVersion = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  int xScaling = 0, yScaling = 0;
+  double sign = 1, nudge = 0;
+  int64_t first = 0, last = -1;
+
+  static LineKey Of(const LineSource& c, const RecordWindow& w) {
+    const Rect& f = c.panel.FrameRect;
+    const CTavlinAxis &x = c.panel.XAxis, &y = c.panel.YAxis;
+    return {&c.trace,
+            &c.xs,
+            &c.ys,
+            c.xs.ValuesVersion(),
+            c.ys.ValuesVersion(),
+            f.left,
+            f.top,
+            f.right,
+            f.bottom,
+            x.Min,
+            x.Max,
+            y.Min,
+            y.Max,
+            x.Scaling,
+            y.Scaling,
+            c.sign,
+            c.nudge,
+            w.first,
+            w.last};
+  }
+  friend bool operator==(const LineKey&, const LineKey&) = default;
+};
+
+// A line trace of the page to reduce ahead of drawing.
+struct PreparedLine {
+  LineKey key;
+  const CTavlinPanel* panel;
+  const CTavlinTrace* trace;
+  const CTavlinField* xs;
+  const CTavlinField* ys;
+  double sign;
+  RecordWindow window;
+  TraceSummaries summaries;
+  ReducedLine line;
+
+  LineSource Source() const { return {*panel, *trace, *xs, *ys, sign, key.nudge}; }
+  void Reduce() {
+    ColumnReducer<ReducedLine> reducer(line);
+    LineFeeder<ReducedLine>(Source(), reducer, summaries).ByColumn(window.first, window.last);
+    reducer.Break();
+  }
+};
+
+// The lines reduced ahead for the drawing under way on this thread.
+thread_local const std::vector<PreparedLine>* preparedLines = nullptr;
+
+const ReducedLine* PreparedLineFor(const LineKey& key) {
+  if (preparedLines == nullptr) return nullptr;
+  for (const PreparedLine& prepared : *preparedLines) {
+    if (prepared.key == key) return prepared.line.Complete() ? &prepared.line : nullptr;
+  }
+  return nullptr;
+}
+
+// The records the line is drawn from: with GapSpan widened over unusable records at both
+// ends, and starting at the first usable one.
+void FitStrokeWindow(const LineSource& c, RecordWindow& w) {
   const int64_t lastRecord = std::min(c.xs.ValueCount(), c.ys.ValueCount()) - 1;
-  if (t.GapSpan) {
+  if (c.trace.GapSpan) {
     while (w.first > 0 && !UsableRecord(c, w.first)) --w.first;
     while (w.last < lastRecord && w.last >= 0 && !UsableRecord(c, w.last)) ++w.last;
   }
   while (w.first < w.last && !UsableRecord(c, w.first)) ++w.first;
+}
+
+// Time is ascending, so the line goes a column at a time; the gap test of GapSpan needs
+// every record.
+bool FeedsByColumn(const LineSource& c) {
+  return c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min && !c.trace.GapSpan;
+}
+
+void StrokeLine(LineContext& c, RecordWindow& w) {
+  const CTavlinTrace& t = c.trace;
+  const int width = c.scale.PenWidth(t.LineThickness);
+  ScopedPen pen(c.dc, Pen::Solid(t.TraceColor, width));
+  const LineSource source = c.Source();
+  FitStrokeWindow(source, w);
 
   PolylineSink sink(c.panel, c.dc, t, c.scale.printer ? 256 : 8192,
                     std::max(2, DeviceUnits(c.scale.pointFactor * t.LineThickness)));
+  if (FeedsByColumn(source)) {
+    if (const ReducedLine* ready = PreparedLineFor(LineKey::Of(source, w))) {
+      ready->ReplayInto(sink);
+      ++LinesReducedAhead().linesDrawn;
+      return;
+    }
+  }
   ColumnReducer<PolylineSink> reducer(sink);
-  // Time is ascending; the gap test of GapSpan needs every record.
-  const bool ascending = c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min;
-  if (ascending && !t.GapSpan) {
-    LineFeeder(c, reducer, SummariesFor(c, w)).ByColumn(w.first, w.last);
+  if (FeedsByColumn(source)) {
+    LineFeeder<PolylineSink>(source, reducer, SummariesFor(source, w)).ByColumn(w.first, w.last);
   } else {
-    LineFeeder(c, reducer).PerRecord(w.first, w.last);
+    LineFeeder<PolylineSink>(source, reducer).PerRecord(w.first, w.last);
   }
   reducer.Break();
+}
+
+// The threads that reduce lines ahead of drawing, made on first use and shared by every
+// drawing. A drawing that finds them busy (another thread is drawing) reduces its lines
+// itself.
+class LineReducers {
+ public:
+  static LineReducers& Get() {
+    static LineReducers reducers;
+    return reducers;
+  }
+  void ReduceAll(std::vector<PreparedLine>& lines) {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      for (PreparedLine& line : lines) line.Reduce();
+      return;
+    }
+    lines_ = &lines;
+    next_ = 0;
+    rounds_.Run();
+    lines_ = nullptr;
+  }
+
+ private:
+  static constexpr size_t kMostThreads = 8;
+  LineReducers() : rounds_(std::min(UsableProcessors(), kMostThreads), [this](size_t) { Work(); }) {}
+  // Takes lines from the common counter until none is left.
+  void Work() {
+    for (size_t k = next_++; k < lines_->size(); k = next_++) (*lines_)[k].Reduce();
+  }
+
+  std::mutex mutex_;
+  std::vector<PreparedLine>* lines_ = nullptr;
+  std::atomic<size_t> next_{0};
+  WorkerRounds rounds_;  // last: its threads use the members above
+};
+
+// The line traces of the panels that go a column at a time, with the record windows and
+// summaries their drawing will use (found here, on the drawing thread: the window sets
+// the trace's nudge, and a summary is made at most once).
+std::vector<PreparedLine> LinesToPrepare(const std::vector<CTavlinPanel*>& panels, const CTavlinDataset& data,
+                                         int64_t& records) {
+  std::vector<PreparedLine> lines;
+  records = 0;
+  for (CTavlinPanel* panel : panels) {
+    for (const auto& trace : panel->Traces) {
+      if (trace->PlotStyle != 0 || !trace->PlotLine) continue;
+      const CTavlinField* xs = data.FindField(trace->DataNameX);
+      const CTavlinField* ys = data.FindField(trace->DataNameY);
+      if (xs == nullptr || ys == nullptr || xs->Values() == nullptr || ys->Values() == nullptr) continue;
+      const RecordWindow found = LineWindow(*panel, *trace, *xs, *ys);
+      if (found.first > found.last) continue;
+      for (const double sign : {1.0, -1.0}) {
+        if (sign < 0 && !trace->Mirrored) continue;
+        RecordWindow w = found;
+        const LineSource source{*panel, *trace, *xs, *ys, sign, trace->NudgeSeconds};
+        if (!FeedsByColumn(source)) continue;
+        FitStrokeWindow(source, w);
+        lines.push_back({LineKey::Of(source, w), panel, trace.get(), xs, ys, sign, w, SummariesFor(source, w), {}});
+        records += w.last - w.first + 1;
+      }
+    }
+  }
+  return lines;
 }
 
 void DrawSymbolAt(LineContext& c, int64_t i, double xValue, COLORREF color) {
@@ -555,6 +755,25 @@ void DrawEndMarks(LineContext& c, const RecordWindow& w) {
 }
 
 }  // namespace
+
+PreparedLineScope::PreparedLineScope(const std::vector<CTavlinPanel*>& panels, const CTavlinDataset& data)
+    : previous_(preparedLines) {
+  const LineAheadUse& use = LinesReducedAhead();
+  if (!use.enabled || UsableProcessors() < use.minimumProcessors) return;
+  int64_t records = 0;
+  auto lines = std::make_shared<std::vector<PreparedLine>>(LinesToPrepare(panels, data, records));
+  if (lines->size() < 2 || records < use.minimumRecords) return;
+  LineReducers::Get().ReduceAll(*lines);
+  preparedLines = lines.get();
+  lines_ = std::move(lines);
+}
+
+PreparedLineScope::~PreparedLineScope() { preparedLines = static_cast<const std::vector<PreparedLine>*>(previous_); }
+
+LineAheadUse& LinesReducedAhead() {
+  static LineAheadUse use;
+  return use;
+}
 
 void DrawSymbol(DeviceContext& dc, int shape, Point c, int size, int penWidth, COLORREF color, bool filled,
                 bool printer) {

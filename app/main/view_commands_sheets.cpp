@@ -1,7 +1,48 @@
+#include <vector>
+
 #include "app/main/view_command_sets.h"
+#include "app/tavlin_doc.h"
+#include "app/trace_sheet_model.h"
+#include "app/ui/tavlin_view.h"
+#include "dialogs/colorbar_dlg.h"
+#include "dialogs/panel_prop_sheet.h"
+#include "plot/tavlin_panel.h"
 
 namespace tavlin {
 
-void RegisterSheetCommands(ViewCommandRegistry&, CommandContext&) {}
+namespace {
+
+std::vector<CTavlinPanel*> PagePanels(const CTavlinDoc& document) {
+  std::vector<CTavlinPanel*> panels;
+  for (const auto& panel : document.Page.Panels) panels.push_back(panel.get());
+  return panels;
+}
+
+// The colour bar of a panel was clicked: its first spectra trace is the one shown.
+void RunColorBarOf(CTavlinDoc& document, CTavlinView& view, int panelIndex, Prompter& prompter) {
+  CTavlinPanel* panel = document.Page.GetPanelAt(panelIndex);
+  if (!panel) return;
+  const std::vector<CTavlinTrace*> spectra = SpectraTraces(*panel);
+  if (spectra.empty()) return;
+  if (RunColorBarDialog(PagePanels(document), panel, spectra.front(), prompter, &view)) document.SetModifiedFlag();
+  document.UpdateAllPanels();
+  view.OnUpdate();
+}
+
+}  // namespace
+
+void RegisterSheetCommands(ViewCommandRegistry& registry, CommandContext& context) {
+  ViewCommand panelOptions;
+  panelOptions.popupPath = QObject::tr("Panel &Options...");
+  panelOptions.enabled = [](CTavlinDoc& document, CTavlinView&) { return !document.Page.Panels.empty(); };
+  panelOptions.run = [&context](CTavlinDoc& document, CTavlinView& view) {
+    RunPanelSheet(
+        document, view.Mouse().CurrentPanel(), &view, [&view] { view.OnUpdate(); }, &context.prompter);
+  };
+  registry.Add(std::move(panelOptions));
+  registry.Hooks().colorBar = [&context](CTavlinDoc& document, CTavlinView& view, int panel) {
+    RunColorBarOf(document, view, panel, context.prompter);
+  };
+}
 
 }  // namespace tavlin

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/doc_commands.h"
+#include "app/ui/data_dialogs.h"
 #include "platform/prompts.h"
 
 namespace tavlin {
@@ -40,6 +41,7 @@ COpenDataDlg::COpenDataDlg(OpenDataSession& session, Prompter& prompter, QWidget
       prompter_(prompter),
       list_(new QListWidget(this)),
       replace_(new QPushButton(tr("&Replace"), this)),
+      properties_(new QPushButton(tr("Properties..."), this)),
       delete_(new QPushButton(tr("&Delete"), this)) {
   setWindowTitle(tr("Open Data File..."));
   setAcceptDrops(true);
@@ -50,7 +52,7 @@ COpenDataDlg::COpenDataDlg(OpenDataSession& session, Prompter& prompter, QWidget
   layout->addWidget(list_);
   auto* row = new QHBoxLayout;
   auto* add = new QPushButton(tr("&New"), this);
-  for (QPushButton* button : {add, replace_, delete_}) row->addWidget(button);
+  for (QPushButton* button : {add, replace_, properties_, delete_}) row->addWidget(button);
   layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
@@ -59,12 +61,12 @@ COpenDataDlg::COpenDataDlg(OpenDataSession& session, Prompter& prompter, QWidget
   connect(add, &QPushButton::clicked, this, &COpenDataDlg::OnNew);
   connect(replace_, &QPushButton::clicked, this, &COpenDataDlg::OnReplace);
   connect(delete_, &QPushButton::clicked, this, &COpenDataDlg::OnDelete);
+  connect(properties_, &QPushButton::clicked, this, &COpenDataDlg::OnProperties);
+  connect(list_, &QListWidget::itemDoubleClicked, this, &COpenDataDlg::OnProperties);
   // The buttons that need an entry wake up with the first selection and stay awake.
-  replace_->setEnabled(false);
-  delete_->setEnabled(false);
+  for (QPushButton* button : {replace_, properties_, delete_}) button->setEnabled(false);
   connect(list_, &QListWidget::currentRowChanged, this, [this] {
-    replace_->setEnabled(true);
-    delete_->setEnabled(true);
+    for (QPushButton* button : {replace_, properties_, delete_}) button->setEnabled(true);
   });
   Refill();
 }
@@ -140,6 +142,12 @@ void COpenDataDlg::OnDelete() {
   if (!item) return;
   session_.Remove(SessionPosition(item));
   Refill();
+}
+
+void COpenDataDlg::OnProperties() {
+  const QListWidgetItem* item = list_->currentItem();
+  if (!item || !item->isSelected()) return;
+  CDataPropDlg(*session_.Items()[SessionPosition(item)], this).exec();
 }
 
 void COpenDataDlg::DropFiles(int row, const QStringList& paths) {

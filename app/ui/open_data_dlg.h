@@ -31,10 +31,13 @@ class COpenDataDlg : public QDialog {
   QListWidget* FileList() const { return list_; }
   QPushButton* ReplaceButton() const { return replace_; }
   QPushButton* DeleteButton() const { return delete_; }
+  QPushButton* PropertiesButton() const { return properties_; }
 
   void OnNew();
   void OnReplace();
   void OnDelete();
+  // The properties of the selected entry's data set; nothing without a selection.
+  void OnProperties();
   // Files dropped on the entry at the row (past the last entry: added).
   void DropFiles(int row, const QStringList& paths);
 
@@ -55,6 +58,7 @@ class COpenDataDlg : public QDialog {
   FileChooser chooser_;
   QListWidget* list_;
   QPushButton* replace_;
+  QPushButton* properties_;
   QPushButton* delete_;
 };
 

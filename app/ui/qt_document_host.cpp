@@ -9,6 +9,7 @@
 #include "app/app_settings.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/data_dialogs.h"
 #include "app/ui/document_commands.h"
 #include "app/ui/open_data_dlg.h"
 #include "app/ui/tavlin_view.h"
@@ -78,10 +79,8 @@ bool QtDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
   return !chosen.isEmpty();
 }
 
-bool QtDocumentHost::ConfirmFileList(const std::vector<std::string>& paths) {
-  std::string text = "Files chosen:\n";
-  for (const std::string& path : paths) text += "\n" + path;
-  return prompter_.AskOkCancel(text);
+bool QtDocumentHost::ConfirmFileList(std::vector<std::string>& paths) {
+  return CFileInfoDlg(paths, &frame_).exec() == QDialog::Accepted;
 }
 
 bool QtDocumentHost::ChooseDataFile(const DataFileRequest& request, std::string& path) {

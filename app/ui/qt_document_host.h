@@ -25,10 +25,12 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   void SetDocumentText(const std::string& text) override;
   void SetDataFileText(const std::string& text) override;
   LayoutDialogPort& LayoutPort() override { return layoutPort_ ? *layoutPort_ : qtLayoutPort_; }
+  // The sheets the layout dialog's Edit buttons open, set by the dialogs that exist.
+  LayoutEditHooks& LayoutHooks() { return qtLayoutPort_.Hooks(); }
   // Runs layouts through another port (scripted layouts of tests and batch runs).
   void SetLayoutPort(LayoutDialogPort* port) { layoutPort_ = port; }
   bool ChooseDataFiles(std::vector<std::string>& paths) override;
-  bool ConfirmFileList(const std::vector<std::string>& paths) override;
+  bool ConfirmFileList(std::vector<std::string>& paths) override;
   bool ChooseDataFile(const DataFileRequest& request, std::string& path) override;
   bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                     std::vector<std::string>& entries) override;

@@ -13,6 +13,7 @@ class QtLayoutPort : public LayoutDialogPort {
   // The hooks open the trace and panel sheets and the variables dialog where they exist.
   explicit QtLayoutPort(QWidget* parent = nullptr, LayoutEditHooks hooks = {});
   bool RunLayout(LayoutSession& session) override;
+  LayoutEditHooks& Hooks() { return hooks_; }
 
  private:
   QWidget* parent_;

@@ -5,11 +5,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <memory>
 
 namespace tavlin {
 
-QString SingleInstance::DefaultName() { return QStringLiteral("tavlin-%1").arg(::getuid()); }
+QString SingleInstance::DefaultName() {
+  // One program per user and display: a start on another screen (another X display or
+  // Wayland session) opens its own window there instead of handing its files away.
+  QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
+  QString name = QStringLiteral("tavlin-%1").arg(::getuid());
+  if (!display.isEmpty())
+    name += QLatin1Char('-') + QString(display).replace(QRegularExpression("[^A-Za-z0-9._-]"), "_");
+  return name;
+}
 
 SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::TakeConnection);

@@ -10,7 +10,8 @@ namespace tavlin {
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  // The socket name of the user's running program ("tavlin-" and the user's id).
+  // The socket name of the user's running program on this display ("tavlin-", the user's
+  // id and the display).
   static QString DefaultName();
 
   explicit SingleInstance(QString name = DefaultName(), QObject* parent = nullptr);

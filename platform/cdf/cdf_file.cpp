@@ -728,6 +728,26 @@ CdfStatus CdfFile::FindLastStoredRecord(const CdfVariable& variable, int64_t& la
   });
 }
 
+CdfStatus CdfFile::FindStoredRecords(const CdfVariable& variable, std::vector<RecordSpan>& runs) {
+  runs.clear();
+  const CdfStatus status = Guarded("variable " + Quoted(variable) + ": ", [&] {
+    if (!impl_) return;
+    StoredVariable& stored_variable = impl_->Stored(variable);
+    impl_->Index(variable, stored_variable);
+    for (const Segment& segment : stored_variable.segments) {
+      if (segment.first > variable.max_record) break;
+      const int64_t last = std::min(segment.last, variable.max_record);
+      if (!runs.empty() && segment.first <= runs.back().last + 1) {
+        runs.back().last = std::max(runs.back().last, last);
+      } else {
+        runs.push_back({segment.first, last});
+      }
+    }
+  });
+  if (!status) runs.clear();
+  return status;
+}
+
 namespace {
 
 // The checks every read of numbers makes before it touches the file.

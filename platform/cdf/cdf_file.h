@@ -68,6 +68,13 @@ struct CdfVariable {
   int64_t ValuesPerRecord() const;
 };
 
+// Records [first, last] of a variable.
+struct RecordSpan {
+  int64_t first = 0, last = 0;
+  int64_t Count() const { return last - first + 1; }
+  bool operator==(const RecordSpan&) const = default;
+};
+
 // One attribute entry; bytes hold its values in this machine's byte order.
 struct CdfEntry {
   int32_t data_type = 0;
@@ -130,6 +137,11 @@ class CdfFile {
   int64_t LastStoredRecord(const CdfVariable& variable);
   // The same, with the reason when the variable's index is damaged (last is then -1).
   CdfStatus FindLastStoredRecord(const CdfVariable& variable, int64_t& last);
+
+  // The records the file stores for the variable up to its max_record, as sorted runs that
+  // neither overlap nor touch (none when it stores none), with the reason when its index
+  // is damaged (the runs are then empty).
+  CdfStatus FindStoredRecords(const CdfVariable& variable, std::vector<RecordSpan>& runs);
 
   // Reads records [first, first + count) of a numeric or time variable as doubles into out,
   // record after record, ValuesPerRecord() values each. out must hold them all. Records

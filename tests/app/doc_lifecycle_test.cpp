@@ -266,6 +266,29 @@ TEST(DocumentSave, SaveAndSaveAsCommands) {
   }
 }
 
+// A document copied with its data reads the copy beside it; Save As names the data by the
+// full path it was saved with while that file is there, and keeps the copy otherwise.
+TEST(DocumentSave, SaveAsTakesBackTheSavedDataLocationWhileItExists) {
+  test::TempDir temp;
+  Fixture f;
+  {
+    CTavlinDoc original(f.host);
+    ASSERT_TRUE(original.OnOpenDocument(CopyExampleDay(temp / "A").string()));
+    ASSERT_TRUE(original.OnSaveDocument((temp / "A" / "doc.tvl").string()));
+  }
+  fs::copy(temp / "A", temp / "B");
+  for (const bool originalKept : {true, false}) {
+    if (!originalKept) fs::remove_all(temp / "A");
+    CTavlinDoc copy(f.host);
+    ASSERT_TRUE(copy.OnOpenDocument((temp / "B" / "doc.tvl").string()));
+    CTavlinData& data = *copy.Data.Data.front();
+    ASSERT_EQ(data.DataPath, (temp / "B" / "mag_day.ffh").string());
+    f.host.savePaths.push_back((temp / "B" / "new.tvl").string());
+    ASSERT_TRUE(copy.DoSaveAs());
+    EXPECT_EQ(data.DataPath, (temp / (originalKept ? "A" : "B") / "mag_day.ffh").string()) << originalKept;
+  }
+}
+
 TEST(DocumentOpen, OlderPanelsGetAGridPlaceAndQuestionsComeInOrder) {
   test::TempDir temp;
   std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n";

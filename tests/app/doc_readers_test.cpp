@@ -2,6 +2,7 @@
 // data to another folder, reopened; every value comes back the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -34,13 +35,15 @@ std::string ZtbBytes() {
   return out;
 }
 
-// Every field of every data set: name and value bytes (NaN-safe).
+// Every field of every data set: name and the bytes of its loaded records (NaN-safe). A
+// buffer may have room beyond them (lines that held no record), which holds nothing.
 std::vector<std::pair<std::string, std::string>> AllValues(const CTavlinDoc& doc) {
   std::vector<std::pair<std::string, std::string>> values;
   for (const auto& data : doc.Data.Data) {
     for (const auto& field : data->Fields) {
       const char* bytes = reinterpret_cast<const char*>(field->Values());
-      values.emplace_back(field->Name, bytes ? std::string(bytes, static_cast<size_t>(field->ValueCount()) * 8) : "");
+      const int64_t held = std::min(field->ValueCount(), field->DataPoints * std::max<int64_t>(field->DataElements, 1));
+      values.emplace_back(field->Name, bytes ? std::string(bytes, static_cast<size_t>(held) * 8) : "");
     }
   }
   return values;

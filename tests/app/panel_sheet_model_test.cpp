@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/prompts.h"
 #include "plot/tavlin_panel.h"
 
@@ -71,6 +74,110 @@ TEST(PanelSheetModel, UnknownGridStylesFallBackToSolidWithTheirMessages) {
   EXPECT_EQ(panel.YAxis.Grid.StyleY, 0);
   ASSERT_EQ(prompter.asked().size(), 2u);
   EXPECT_EQ(prompter.asked()[1].text, "No match for MINOR grid line style - choosing solid");
+}
+
+// Panels with IDs 0.. in one column at rows 1.., owned here, listed in page order.
+struct PanelColumn {
+  explicit PanelColumn(int count) {
+    for (int i = 0; i < count; ++i) {
+      owned.push_back(std::make_unique<CTavlinPanel>());
+      owned.back()->ID = i;
+      owned.back()->Row = i + 1;
+      list.push_back(owned.back().get());
+    }
+  }
+  CTavlinPanel& operator[](size_t i) { return *owned[i]; }
+  std::vector<int> Rows() const {
+    std::vector<int> rows;
+    for (const auto& panel : owned) rows.push_back(panel->Row);
+    return rows;
+  }
+  std::vector<std::unique_ptr<CTavlinPanel>> owned;
+  std::vector<CTavlinPanel*> list;
+};
+
+TEST(PanelSheetModel, OverlayMovesTheRowsBelowUpAndThePanelAfterItsBase) {
+  PanelColumn column(4);  // A B C D
+  ApplyOverlay(column.list, column[1], &column[0]);
+  EXPECT_EQ(column.Rows(), (std::vector<int>{1, 2, 2, 3}));  // below B: up one row
+  EXPECT_EQ(column[1].OverlayOnPanel, 0);
+  EXPECT_EQ(column[1].YAxis.DefaultSide, 0);
+  EXPECT_EQ(column[1].YAxis.Tick.ShowRight, 1);
+  EXPECT_EQ(column[0].YAxis.Tick.ShowLeft, 1);
+  EXPECT_EQ(column[0].YAxis.Tick.ShowRight, 0);
+  ApplyOverlay(column.list, column[1], &column[0]);  // the same overlay again: nothing moves
+  EXPECT_EQ(column.Rows(), (std::vector<int>{1, 2, 2, 3}));
+  ApplyOverlay(column.list, column[3], &column[1]);  // onto an overlay: no axis or row change
+  EXPECT_EQ(column[3].YAxis.DefaultSide, 1);
+  EXPECT_EQ(column.list, (std::vector<CTavlinPanel*>{&column[0], &column[1], &column[3], &column[2]}));
+  EXPECT_EQ(column[3].OverlayOnPanel, 1);
+}
+
+TEST(PanelSheetModel, TakingAnOverlayOffMovesItsRowAndThoseBelowDown) {
+  PanelColumn column(3);
+  column[2].Row = 2;
+  column[1].OverlayOnPanel = 0;
+  column[1].YAxis.DefaultSide = 0;
+  column[0].YAxis.Tick.ShowRight = 0;
+  ApplyOverlay(column.list, column[1], nullptr);
+  EXPECT_EQ(column[1].OverlayOnPanel, -1);
+  EXPECT_EQ(column[1].YAxis.DefaultSide, 1);
+  EXPECT_EQ(column[0].YAxis.Tick.ShowRight, 1);
+  // B (row 2) moves first, so C (row 2) is compared with B's new row 3 and stays.
+  EXPECT_EQ(column.Rows(), (std::vector<int>{1, 3, 2}));
+  ApplyOverlay(column.list, column[1], nullptr);  // not an overlay: nothing
+  EXPECT_EQ(column.Rows(), (std::vector<int>{1, 3, 2}));
+}
+
+TEST(PanelSheetModel, BackupsGoBackToTheirOwnPanelsAfterAReorder) {
+  PanelColumn column(2);
+  column[0].Title = "A";
+  column[1].Title = "B";
+  const PanelBackups backups(column.list);
+  std::swap(column.list[0], column.list[1]);
+  column[0].Title = "changed";
+  column[1].DeleteAllTraces();
+  backups.Restore();
+  EXPECT_EQ(column[0].Title, "A");
+  EXPECT_EQ(column[1].Title, "B");
+  EXPECT_EQ(backups.originalOrder().front(), &column[0]);
+}
+
+TEST(PanelSheetModel, TracesTakeTheListOrderAndLeftOversAreHandedBack) {
+  CTavlinPanel panel;
+  CTavlinTrace* a = panel.AddTraceByNames("t", "a", "", "");
+  CTavlinTrace* b = panel.AddTraceByNames("t", "b", "", "");
+  CTavlinTrace* c = panel.AddTraceByNames("t", "c", "", "");
+  const auto left = OrderTraces(panel, {c, a});
+  ASSERT_EQ(panel.Traces.size(), 2u);
+  EXPECT_EQ(panel.Traces[0].get(), c);
+  EXPECT_EQ(panel.Traces[1].get(), a);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].get(), b);
+  EXPECT_EQ(TakeTrace(panel, b), nullptr);
+}
+
+TEST(PanelSheetModel, LayoutShowsLaidOutSizesUnlessFixed) {
+  ScriptedPrompter prompter;
+  CTavlinPanel panel;
+  panel.BoundsRect = {48, 96, 240, 192};
+  panel.UseFixedHeight = 1;
+  panel.FixedHeight = 50;
+  PanelLayoutFields fields = LoadPanelLayout(panel, 96, prompter);
+  EXPECT_DOUBLE_EQ(fields.length[kWidth], 144);  // 192 px at 96 per inch
+  EXPECT_DOUBLE_EQ(fields.length[kHeight], 50);
+  EXPECT_DOUBLE_EQ(fields.length[kLeft], 36);
+  EXPECT_DOUBLE_EQ(fields.length[kTop], 72);
+  fields.row = 5;
+  fields.relativePercent = 50;
+  CommitPanelLayout(fields, panel, false, prompter);
+  EXPECT_EQ(panel.Row, 0);
+  EXPECT_DOUBLE_EQ(panel.RelativeScale, 0.5);
+  EXPECT_EQ(panel.FixedWidth, 144);
+  EXPECT_EQ(panel.UseFixedWidth, 0);
+  CommitPanelLayout(fields, panel, true, prompter);
+  EXPECT_EQ(panel.Row, 5);
+  EXPECT_TRUE(prompter.asked().empty());
 }
 
 }  // namespace

@@ -201,6 +201,34 @@ inline cdfw::WriterFile FarSparseFile() {
   return file;
 }
 
+// The same record two billion records on in a variable that is not sparse: the records
+// between are pad values the file stands for, sixteen fields of two billion records.
+inline cdfw::WriterFile FarGapFile() {
+  cdfw::WriterFile file = FarSparseFile();
+  file.variables.front().sparse = 0;
+  return file;
+}
+
+// A TT2000 time and a REAL4 3-vector, in the sparse modes given, storing the values of
+// `records`: the time of each r seconds after 2020-01-04 (BlockTime), the vector
+// (3k, 3k + 1, 3k + 2) for the k-th record it stores, of `vectorRecords` when given.
+inline cdfw::WriterFile SparseTimeAndVector(std::vector<int64_t> records, int32_t timeSparse, int32_t vectorSparse,
+                                            std::vector<int64_t> vectorRecords = {}) {
+  if (vectorRecords.empty()) vectorRecords = records;
+  std::vector<int64_t> times;
+  for (const int64_t r : records) times.push_back(cdf::Tt2000FromSeconds1966(1704326400 + r));
+  std::vector<float> vectors;
+  for (size_t k = 0; k < 3 * vectorRecords.size(); ++k) vectors.push_back(static_cast<float>(k));
+  cdfw::WriterFile file;
+  file.variables = {Variable("time", cdf::kTimeTt2000, cdfw::Pack(times), 0),
+                    Variable("v", cdf::kReal4, cdfw::Pack(vectors), 0, {3})};
+  file.variables[0].records = std::move(records);
+  file.variables[0].sparse = timeSparse;
+  file.variables[1].records = std::move(vectorRecords);
+  file.variables[1].sparse = vectorSparse;
+  return file;
+}
+
 // The time of record r of BlockFile: r seconds after 2020-01-04.
 inline double BlockTime(int64_t r) { return 1704326400.0 + static_cast<double>(r); }
 

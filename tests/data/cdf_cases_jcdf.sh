@@ -11,8 +11,8 @@ cases="$(mktemp -d)"
 trap 'rm -rf "$cases"' EXIT
 TAVLIN_CDF_CASES="$cases" "$build/tests/test_data" --gtest_filter='CdfReader*' >/dev/null
 for file in "$cases"/*.cdf; do
-  # far.cdf lists two billion (virtual) records.
-  [ "$(basename "$file")" = far.cdf ] && continue
+  # These list up to two billion (virtual) records.
+  case "$(basename "$file")" in far.cdf | far_sparse.cdf | sparse*.cdf) continue ;; esac
   echo "=== $(basename "$file")"
   # Long variables: the first records and those around the batch and block edges only.
   java -cp /usr/share/java/jcdf.jar uk.ac.bristol.star.cdf.util.CdfList -data "$file" 2>&1 |

@@ -14,6 +14,7 @@
 #include "data/cdf_columns.h"
 #include "tests/data/cdf_cases.h"
 #include "tests/data/loading_support.h"
+#include "tests/data/memory_limit.h"
 #include "tests/platform/cdf/cdf_writer_cases.h"
 #include "tests/support/test_support.h"
 
@@ -338,12 +339,68 @@ TEST(CdfReader, RecordsTheFileDoesNotHoldAreNotAllocated) {
   LoadedCdf set(dir / "claiming.cdf");
   ASSERT_EQ(set.loaded, 1);
   EXPECT_EQ(set.data->RecordCount, 3);
-  // A record stored two billion records on: more than memory holds.
-  LoadedCdf far(test::WriteCdfCase(dir, "far.cdf", test::FarSparseFile()));
+  // The same in a sparse variable: two records, the stored ones.
+  const int sparse = test::RunWithMemoryLimit(512 * 1024 * 1024, [&] {
+    LoadedCdf far(test::WriteCdfCase(dir, "far_sparse.cdf", test::FarSparseFile()));
+    return far.loaded == 1 && far.data->RecordCount == 2 && Loaded(far.Field("far15")) == std::vector<double>{1, 1};
+  });
+  EXPECT_EQ(sparse, 1);
+  // A record stored two billion records on in a variable that is not sparse: the records
+  // between are pad values, more than memory holds.
+  LoadedCdf far(test::WriteCdfCase(dir, "far.cdf", test::FarGapFile()));
   EXPECT_EQ(far.loaded, 0);
   ASSERT_EQ(far.h.prompter.texts().size(), 1u);
   EXPECT_TRUE(far.h.prompter.texts()[0].starts_with("Unable to allocate memory for data.\nThe data would take "))
       << far.h.prompter.texts()[0];
+}
+
+// The records of a data set of sparse variables are those that at least one of them
+// stores; the others stand only for pad values or repeat a record before, and cost
+// nothing. A variable fills the records it does not store as its sparse mode says.
+struct SparseCase {
+  const char* name;  // the time's and the vector's stored records
+  std::vector<int64_t> timeRecords, vectorRecords;
+  int32_t timeSparse, vectorSparse;
+  std::vector<double> times;  // seconds after 2020-01-04
+  std::vector<double> firstElement;
+  bool labels = false;  // with a label variable, whose one record stands for all
+};
+
+TEST(CdfReader, SparseVariablesGiveTheRecordsTheyStore) {
+  constexpr double U = kUndefinedValue;
+  constexpr int64_t kLast = 2147483647;  // the last record a CDF can number
+  const std::vector<SparseCase> cases = {
+      {"only the last record", {kLast}, {}, cdf::kPadSparse, cdf::kPadSparse, {kLast}, {0}},
+      {"pad", {0, 1000000000, kLast}, {1000000000}, cdf::kPadSparse, cdf::kPadSparse, {0, 1e9, kLast}, {U, 0, U}},
+      // Past its last record a variable is undefined, whatever its mode.
+      {"previous",
+       {0, 1000000000, kLast},
+       {5, 1000000000},
+       cdf::kPadSparse,
+       cdf::kPreviousSparse,
+       {0, U, 1e9, kLast},
+       {U, 0, 3, U}},
+      // A time that is not sparse stands for every record up to its last.
+      {"time not sparse", {0, 1, 2, 3}, {2}, cdf::kNotSparse, cdf::kPadSparse, {0, 1, 2, 3}, {U, U, 0, U}},
+      {"a gap at the start", {3, 4}, {}, cdf::kPadSparse, cdf::kPadSparse, {3, 4}, {0, 3}},
+      {"labels add no record", {3, 4}, {}, cdf::kPadSparse, cdf::kPadSparse, {3, 4}, {0, 3}, true},
+  };
+  for (const SparseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int result = test::RunWithMemoryLimit(512 * 1024 * 1024, [&] {
+      test::TempDir dir;
+      cdf::test::WriterFile file =
+          test::SparseTimeAndVector(c.timeRecords, c.timeSparse, c.vectorSparse, c.vectorRecords);
+      if (c.labels) file.variables.push_back(test::Labels("v_labl", {"x", "y", "z"}, 4));
+      LoadedCdf set(test::WriteCdfCase(dir, "sparse.cdf", file));
+      if (set.loaded != 1 || !set.h.prompter.texts().empty()) return 1;
+      std::vector<double> times = Loaded(set.Field("time"));
+      for (double& time : times) time = time == U ? U : time - 1704326400.0;
+      if (times != c.times) return 2;
+      return Loaded(set.Field("v")) == c.firstElement ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+  }
 }
 
 // 1000 records of a TT2000 time and a 3-vector in blocks of 10 records: reads of more

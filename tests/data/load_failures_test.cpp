@@ -62,8 +62,8 @@ TEST(LoadData, FailedFullReloadKeepsTheDataAsItWas) {
     auto data = h.Open(path);
     if (data->ReadColumnNames(h.services, false) != 1 || data->LoadData(h.services, "", -1, -1) != 1) return 1;
     const Snapshot before(*data);
-    // The file now names a record two billion records on: refused before any buffer.
-    test::WriteCdfCase(dir, "f.cdf", test::FarSparseFile());
+    // The file now stands for records two billion on: refused before any buffer.
+    test::WriteCdfCase(dir, "f.cdf", test::FarGapFile());
     if (data->LoadData(h.services, "", -1, -1) != 0) return 2;
     if (!(Snapshot(*data) == before)) return 3;
     return h.prompter.texts().back().starts_with("Unable to allocate memory for data.\nThe data would take ") ? 0 : 4;
@@ -71,25 +71,121 @@ TEST(LoadData, FailedFullReloadKeepsTheDataAsItWas) {
   EXPECT_EQ(cdfResult, 0);
 }
 
-// A newer text file whose columns moved is not read into the old fields by position: the
-// reload says which fields moved or are gone and keeps the data set as it was.
-TEST(LoadData, TextReloadRefusesColumnsThatMoved) {
+// A newer text file whose columns moved fills each field from the column of its name; a
+// field whose name is gone is undefined and said so, never filled from another column.
+struct MovedColumnsCase {
+  const char* name;
+  const char* file;
+  std::string before, after;                // the file when the fields are made, and its newer version
+  std::vector<std::vector<double>> values;  // per field after the reload
+  std::vector<std::string> messages;
+};
+
+TEST(LoadData, TextReloadMatchesFieldsByName) {
+  constexpr double U = kUndefinedValue;
+  const std::vector<MovedColumnsCase> cases = {
+      {"same columns", "m.csv", "Time,Bx,By\n1,2,3\n4,5,6\n", "Time,Bx,By\n7,8,9\n", {{7}, {8}, {9}}, {}},
+      {"moved and gone",
+       "m.csv",
+       "Time,Bx,By\n1,2,3\n",
+       "Time,By,Bz\n1,30,40\n2,31,41\n",
+       {{1, 2}, {U, U}, {30, 31}},
+       {"m.csv no longer has these fields; they load as undefined:\nBx"}},
+      {"a column added before", "m.csv", "Time,Bx\n1,2\n", "Flag,Time,Bx\n0,5,6\n", {{5}, {6}}, {}},
+      {"quoted names", "q.csv", "\"Time\",\"Bx\"\n1,2\n", "\"Bx\",\"Time\"\n20,10\n", {{10}, {20}}, {}},
+      {"Tecplot",
+       "t.dat",
+       "VARIABLES = \"X [R]\", \"Rho\"\nZONE I=1\n1 2\n",
+       "VARIABLES = \"Rho\", \"T\", \"X [R]\"\nZONE I=1\n5 6 7\n",
+       {{7}, {5}},
+       {}},
+      // Without a line of names the columns are taken in order, as ever.
+      {"no names", "n.csv", "1,2\n3,4\n", "5,6\n", {{5}, {6}}, {}},
+  };
+  for (const MovedColumnsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFileBytes(dir / c.file, c.before);
+    LoadingHarness h;
+    h.prompter.QueueAnswer(PromptAnswer::Yes);  // names made up for a file without them
+    auto data = h.Open(dir / c.file);
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+    h.prompter.Clear();
+    test::WriteFileBytes(dir / c.file, c.after);
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+    ASSERT_EQ(data->Fields.size(), c.values.size());
+    for (size_t k = 0; k < c.values.size(); ++k) EXPECT_EQ(Loaded(*data->Fields[k]), c.values[k]) << k;
+    EXPECT_EQ(h.prompter.texts(), c.messages);
+  }
+}
+
+// A data set of a text file written with `text`, its columns discovered.
+std::unique_ptr<CTavlinData> DiscoveredText(LoadingHarness& h, const std::filesystem::path& path,
+                                            const std::string& text) {
+  test::WriteFileBytes(path, text);
+  auto data = h.Open(path);
+  EXPECT_EQ(data->ReadColumnNames(h.services, true), 1);
+  return data;
+}
+
+// A field joined from two columns (a date and a time, say) follows its two columns.
+TEST(LoadData, TextReloadMovesJoinedFields) {
   test::TempDir dir;
-  test::WriteFileBytes(dir / "m.csv", "Time,Bx,By\n1,2,3\n4,5,6\n");
   LoadingHarness h;
-  auto data = h.Open(dir / "m.csv");
-  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  auto data = DiscoveredText(h, dir / "j.txt", "A B C\n1 2 3\n");
+  ASSERT_EQ(data->Fields.size(), 3u);
+  data->Fields[0]->Name = "A B";
+  data->Fields[0]->Span = 2;
+  data->Fields.erase(data->Fields.begin() + 1);
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
-  test::WriteFileBytes(dir / "m.csv", "Time,Bx,By\n7,8,9\n");
-  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);  // same columns: reads as ever
-  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{9}));
-  const Snapshot before(*data);
-  test::WriteFileBytes(dir / "m.csv", "Time,By,Bz\n1,30,40\n");
-  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
-  EXPECT_TRUE(Snapshot(*data) == before);
-  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"The columns of m.csv changed since its fields were made:\n"
-                                                         "Bx is no longer in the file\nBy is now column 2\n"
-                                                         "Read the field names again to load it."});
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1}));  // a number reads its first item
+  test::WriteFileBytes(dir / "j.txt", "C A B\n30 10 20\n");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{10}));
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{30}));
+  test::WriteFileBytes(dir / "j.txt", "B A C\n20 10 30\n");  // its columns apart: gone
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{kUndefinedValue}));
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{30}));
+  EXPECT_EQ(h.prompter.texts(),
+            std::vector<std::string>{"j.txt no longer has these fields; they load as undefined:\nA B"});
+}
+
+// Fields made before the file changed (a document reopened over a newer file) read their
+// columns by name at the first load too; fields named after another file's columns (files
+// opened together share their columns) read by position, as they always did.
+TEST(LoadData, FirstLoadMatchesByNameUnlessNoNameIsThere) {
+  test::TempDir dir;
+  LoadingHarness h;
+  auto reopened = DiscoveredText(h, dir / "r.csv", "Time,Bx,By\n1,2,3\n");
+  test::WriteFileBytes(dir / "r.csv", "Time,By,Bx\n1,30,20\n");
+  ASSERT_EQ(reopened->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*reopened->Fields[1]), (std::vector<double>{20}));
+  EXPECT_EQ(Loaded(*reopened->Fields[2]), (std::vector<double>{30}));
+
+  auto shared = DiscoveredText(h, dir / "first.csv", "P,Q\n1,2\n");
+  shared->SetDataPath((dir / "second.csv").string());
+  test::WriteFileBytes(dir / "second.csv", "X,Y\n5,6\n");
+  ASSERT_EQ(shared->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*shared->Fields[0]), (std::vector<double>{5}));
+  EXPECT_EQ(Loaded(*shared->Fields[1]), (std::vector<double>{6}));
+  EXPECT_TRUE(h.prompter.texts().empty());
+}
+
+// A field that takes no column is not missed when the others move.
+TEST(LoadData, TextReloadPassesOverSkippedFields) {
+  test::TempDir dir;
+  LoadingHarness h;
+  auto data = DiscoveredText(h, dir / "s.csv", "A,B,C\n1,2,3\n");
+  ASSERT_EQ(data->Fields.size(), 3u);
+  data->Fields[2]->Skip = 1;
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  test::WriteFileBytes(dir / "s.csv", "B,A,C\n20,10,30\n");
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{10}));
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{20}));
+  EXPECT_TRUE(h.prompter.texts().empty());
 }
 
 // One record among millions of empty lines, with 4000 columns: buffers for the lines that

@@ -67,6 +67,32 @@ TEST(TextFileBuffer, HandsOutLinesAcrossBlocksWithoutLineEnds) {
   EXPECT_FALSE(TextFileBuffer("/dev/zero").IsOpen());
 }
 
+// The lines of a file, and at most how many can hold a record: a line that is empty or
+// only "\r" holds none. The bound is loose only where the file was cut into pieces for the
+// counting threads (and for the first line): 64 pieces at most here.
+TEST(TextFileBuffer, CountsTheLinesThatCanHoldRecords) {
+  struct Case {
+    std::string text;
+    int64_t lines, withContent;  // lines, and those with more than "\r"
+  };
+  const std::vector<Case> cases = {
+      {"a\nb\n", 2, 2},      {"a\n\n\nb", 4, 2}, {"a\r\n\r\n\r\nb\r\n", 4, 2}, {"x\n\n\na", 4, 2}, {"a\n\rx\n", 2, 2},
+      {"a\n\n\r\n\n", 4, 1}, {"a\n\r\n", 2, 1},
+  };
+  test::TempDir dir;
+  constexpr int64_t kCopies = 10000, kPieces = 64;
+  for (const Case& c : cases) {
+    std::string text;
+    // Each copy ends its last line, so that the next starts a line of its own.
+    for (int64_t k = 0; k < kCopies; ++k) text += c.text + (c.text.back() == '\n' ? "" : "\n");
+    test::WriteFileBytes(dir / "c.txt", text);
+    const TextLineCounts counts = CountTextLineKinds(dir / "c.txt");
+    EXPECT_EQ(counts.lines, c.lines * kCopies) << testing::PrintToString(c.text);
+    EXPECT_GE(counts.withContent, c.withContent * kCopies) << testing::PrintToString(c.text);
+    EXPECT_LE(counts.withContent, c.withContent * kCopies + kPieces) << testing::PrintToString(c.text);
+  }
+}
+
 // The values of the CRLF fixture, computed by make_fixtures.py with Python's float() and
 // datetime.
 TEST(ReadAsciiData, ReadsQuotedNamesCommentsFlagsAndCellsWithoutNumbers) {

@@ -18,10 +18,13 @@
 #include "platform/prompts.h"
 #include "platform/recording_dc.h"
 #include "plot/tavlin_page.h"
+#include "tests/plot/plot_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
+
+using test::FirstDifference;
 
 // Summaries for every field and window while alive (the built-in bounds would leave the
 // small fields of these tests unsummarised), or none at all.
@@ -83,15 +86,6 @@ TEST(FieldSummary, IsSmallBesideTheField) {
   const std::vector<double> values(1 << 20, 1.0);
   const FieldSummary summary(values.data(), static_cast<int64_t>(values.size()));
   EXPECT_LE(summary.Bytes(), values.size() * sizeof(double) / 16);
-}
-
-// Empty when the two drawings are the same, else where they first differ.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  if (a == b) return {};
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const size_t line = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-  return "at \"" + a.substr(line, 40) + "\" against \"" + b.substr(line, 40) + "\"";
 }
 
 // One panel 300 units wide showing a trace of y against x.

@@ -19,6 +19,15 @@
 
 namespace tavlin::test {
 
+// Empty when the two drawings are the same, else where they first differ.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t line = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return "at \"" + a.substr(line, 40) + "\" against \"" + b.substr(line, 40) + "\"";
+}
+
 struct PlotArchives {
   ScriptedPrompter prompts;
   COptions settings;

@@ -21,11 +21,17 @@
 #include "app/ui/qt_document_host.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
+#include "tests/app/main/app_fixture.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
+
+using test::Quiet;
+using test::SaveSampleDocument;
+using test::Stores;
+using test::Titles;
 
 // The application is made in main below, as the program makes it, under a user locale
 // that Qt applies to every category when it starts.
@@ -34,32 +40,6 @@ TEST(Application, TakesTheUsersLocaleExceptForNumbers) {
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   EXPECT_EQ(QApplication::organizationName(), QStringLiteral("KSRL"));
   EXPECT_EQ(QApplication::applicationName(), QStringLiteral("TAVLIN"));
-}
-
-// Profile stores in INI files of a temporary folder, kept after the application ends.
-struct Stores {
-  test::TempDir folder;
-  std::string Path(const char* name) const { return (folder / name).string(); }
-  ProfileStores Make() const {
-    ProfileStores stores;
-    stores.application = std::make_unique<IniProfileStore>(Path("tavlin.ini"));
-    stores.fittingTool = std::make_unique<IniProfileStore>(Path("tarnex.ini"));
-    stores.updateKey = std::make_unique<IniProfileStore>(Path("update.ini"));
-    return stores;
-  }
-};
-
-StartOptions Quiet(QStringList files = {}) {
-  StartOptions start;
-  start.files = std::move(files);
-  start.showBanner = false;
-  return start;
-}
-
-QStringList Titles(CTavlinApp& app) {
-  QStringList titles;
-  for (QMdiSubWindow* window : app.mainFrame()->mdiArea()->subWindowList()) titles << window->windowTitle();
-  return titles;
 }
 
 TEST(TavlinApp, FirstStartOpensNoDocumentAndExitWritesTheSettings) {
@@ -84,21 +64,6 @@ TEST(TavlinApp, FirstStartOpensNoDocumentAndExitWritesTheSettings) {
   EXPECT_TRUE(written.Contains("Settings", "PositionRight"));
   IniProfileStore fitting(stores.Path("tarnex.ini"));
   EXPECT_FALSE(fitting.Contains("Options", "Path List"));
-}
-
-// A document of the sample data, saved by a headless document.
-std::string SaveSampleDocument(const test::TempDir& folder) {
-  const std::string data = (folder / "mag_day.ffh").string();
-  for (const char* extension : {".ffh", ".ffd"}) {
-    std::filesystem::copy_file(test::SourcePath(std::string("examples/data/mag_day") + extension),
-                               (folder / (std::string("mag_day") + extension)));
-  }
-  HeadlessDocumentHost host;
-  CTavlinDoc document(host);
-  EXPECT_TRUE(document.OnOpenDocument(data));
-  const std::string saved = (folder / "sample.tvl").string();
-  EXPECT_TRUE(document.OnSaveDocument(saved));
-  return saved;
 }
 
 TEST(TavlinApp, CommandLineFilesOpenThroughTheOneTemplate) {

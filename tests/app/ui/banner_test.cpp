@@ -102,5 +102,21 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheFirst) {
   EXPECT_FALSE(third.Listen());  // the name is taken while the first runs
 }
 
+// Starts on two displays keep their own programs; the display never breaks the name.
+TEST(SingleInstance, NameIsPerDisplay) {
+  const QByteArray saved = qgetenv("DISPLAY");
+  const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
+  qputenv("DISPLAY", ":7");
+  const QString seven = SingleInstance::DefaultName();
+  qputenv("DISPLAY", "host/unix:0.1");
+  const QString remote = SingleInstance::DefaultName();
+  qputenv("DISPLAY", saved);
+  if (!savedWayland.isEmpty()) qputenv("WAYLAND_DISPLAY", savedWayland);
+  EXPECT_NE(seven, remote);
+  EXPECT_TRUE(seven.endsWith(QStringLiteral("-:7").replace(':', '_')));
+  EXPECT_FALSE(remote.contains(QLatin1Char('/')));
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -122,6 +122,20 @@ TEST(CdfWriterFiles, MissingRecordsAreUndefinedOrRepeatThePreviousOne) {
   }
 }
 
+// The stored records come as runs, whether the file keeps them in one block a run or in
+// one block a record.
+TEST(CdfWriterFiles, StoredRecordsAreTheRunsTheFileHolds) {
+  const std::vector<RecordSpan> runs = {{0, 2}, {5, 6}, {9, 9}};
+  for (int64_t block_records : {0, 1}) {
+    test::WriterFile written = test::SparseFile(kPadSparse);
+    written.variables.front().block_records = block_records;
+    CdfFile file = OpenWritten(written);
+    std::vector<RecordSpan> stored;
+    ASSERT_TRUE(file.FindStoredRecords(*file.FindVariable("sparse"), stored));
+    EXPECT_EQ(stored, runs) << block_records << " records a block";
+  }
+}
+
 TEST(CdfWriterFiles, PadValuesAsGivenOrTheFormatDefault) {
   for (bool big_endian : {true, false}) {
     CdfFile given = OpenWritten([&] {

@@ -1,0 +1,30 @@
+#pragma once
+// "Jump to...": asks for the time the view moves to; and RunJumpDialog, the view's way in.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QLineEdit;
+
+namespace tavlin {
+
+class CTavlinPage;
+
+class CJumpDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CJumpDlg(QWidget* parent = nullptr);
+  QLineEdit* timeEdit() const { return time_; }
+  std::string text() const;
+  void setText(const std::string& text);
+
+ private:
+  QLineEdit* time_;
+};
+
+// Opens the dialog on the first panel's start and, on OK, hands jump the typed time
+// (seconds since 1966). A page without panels has nowhere to jump: nothing opens. Returns
+// whether a time was chosen.
+bool RunJumpDialog(const CTavlinPage& page, QWidget* parent, const std::function<void(double)>& jump);
+
+}  // namespace tavlin

@@ -1,0 +1,61 @@
+#pragma once
+// What the application tests share: profile stores in a temporary folder, a quiet start,
+// the titles of the open windows and a saved document of the sample day.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/document_host.h"
+#include "app/main/tavlin_app.h"
+#include "app/tavlin_doc.h"
+#include "app/ui/main_frame.h"
+#include "platform/profile_store.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin::test {
+
+// Profile stores in INI files of a temporary folder, kept after the application ends.
+struct Stores {
+  test::TempDir folder;
+  std::string Path(const char* name) const { return (folder / name).string(); }
+  ProfileStores Make() const {
+    ProfileStores stores;
+    stores.application = std::make_unique<IniProfileStore>(Path("tavlin.ini"));
+    stores.fittingTool = std::make_unique<IniProfileStore>(Path("tarnex.ini"));
+    stores.updateKey = std::make_unique<IniProfileStore>(Path("update.ini"));
+    return stores;
+  }
+};
+
+inline StartOptions Quiet(QStringList files = {}) {
+  StartOptions start;
+  start.files = std::move(files);
+  start.showBanner = false;
+  return start;
+}
+
+inline QStringList Titles(CTavlinApp& app) {
+  QStringList titles;
+  for (QMdiSubWindow* window : app.mainFrame()->mdiArea()->subWindowList()) titles << window->windowTitle();
+  return titles;
+}
+
+// A document of the sample data, saved by a headless document.
+inline std::string SaveSampleDocument(const test::TempDir& folder) {
+  const std::string data = (folder / "mag_day.ffh").string();
+  for (const char* extension : {".ffh", ".ffd"}) {
+    std::filesystem::copy_file(test::SourcePath(std::string("examples/data/mag_day") + extension),
+                               (folder / (std::string("mag_day") + extension)));
+  }
+  HeadlessDocumentHost host;
+  CTavlinDoc document(host);
+  EXPECT_TRUE(document.OnOpenDocument(data));
+  const std::string saved = (folder / "sample.tvl").string();
+  EXPECT_TRUE(document.OnSaveDocument(saved));
+  return saved;
+}
+
+}  // namespace tavlin::test
