@@ -1,15 +1,17 @@
-// The marker commands: marker list files (File > Markers), deleting, moving and resizing
-// the chosen marker, showing markers at all, the title of a marker drawn with the mouse,
-// and the marker dialog and wizard of the context menu.
+// The marker commands: marker list files and the data at markers (File > Markers),
+// deleting, moving and resizing the chosen marker, showing markers at all, the title of a
+// marker drawn with the mouse, and the marker dialog and wizard of the context menu.
 #include <QFileDialog>
 
 #include "app/app_settings.h"
+#include "app/doc_subset.h"
 #include "app/main/view_command_sets.h"
 #include "app/marker_files.h"
 #include "app/marker_wizard.h"
 #include "app/tavlin_doc.h"
 #include "app/ui/tavlin_view.h"
 #include "dialogs/marker_dlg.h"
+#include "dialogs/marker_export_dlg.h"
 #include "dialogs/marker_title_dlg.h"
 #include "dialogs/marker_wizard_dlg.h"
 
@@ -69,6 +71,31 @@ void ImportMarkerList(CTavlinDoc& doc, CTavlinView& view, QWidget* owner) {
   Repaint(view);
 }
 
+void ExportMarkerDataCommand(CTavlinDoc& doc, CTavlinView& view, QWidget* owner, const ExtractSubsetFn& extract) {
+  CExportMarkerDlg setup(doc.Page, doc.Page.IndexOfPanel(view.Mouse().HighlightedPanel()), doc.Prompts(), owner);
+  if (setup.exec() != QDialog::Accepted) return;
+  CMarkerFieldsDlg fields(QualifiedFieldNames(doc.Data), owner);
+  if (fields.exec() != QDialog::Accepted) return;
+  const CTavlinPanel* panel = doc.Page.GetPanelAt(setup.ChosenPanel());
+  if (!panel || panel->Markers.empty()) {
+    doc.Prompts().Inform("There are no markers in the selected panels");
+    return;
+  }
+  const MarkerExportRequest request = setup.Request();
+  const QString path = request.flatfile
+                           ? ChooseFile(owner, QFileDialog::AcceptSave, "des", "Flatfile file (*.des);;All Files (*)")
+                           : ChooseFile(owner, QFileDialog::AcceptSave, "asc", "ASCII file (*.asc);;All Files (*)");
+  if (path.isEmpty()) return;
+  ExportMarkerData(*panel, doc.Data, fields.Chosen(), request, extract, path.toStdString(), doc.Prompts());
+}
+
+// The records of every data set between two times, the page's traces finding them.
+ExtractSubsetFn SubsetExtractor(const CTavlinDoc& doc) {
+  return [&doc](CTavlinDataset& into, double t0, double t1, int mode) {
+    ExtractDataSubset(doc.Data, doc.Page, into.Data, nullptr, nullptr, t0, t1, mode);
+  };
+}
+
 void RunWizard(CTavlinDoc& doc, CTavlinView& view, QWidget* owner) {
   CMarkerWizard wizard(QualifiedFieldNames(doc.Data), doc.Prompts(), owner);
   if (wizard.exec() != QDialog::Accepted) return;
@@ -85,6 +112,10 @@ void RegisterMarkerCommands(ViewCommandRegistry& registry, CommandContext& conte
                        [owner](CTavlinDoc& doc, CTavlinView&) { ExportMarkerList(doc, owner); }));
   registry.Add(Command("&File/Mar&kers/&Import Marker List...", {}, CommandState::Always,
                        [owner](CTavlinDoc& doc, CTavlinView& view) { ImportMarkerList(doc, view, owner); }));
+  registry.Add(Command("&File/Mar&kers/Export Marker &Data...", {}, CommandState::Always,
+                       [owner](CTavlinDoc& doc, CTavlinView& view) {
+                         ExportMarkerDataCommand(doc, view, owner, SubsetExtractor(doc));
+                       }));
 
   registry.Add(Command("&Edit/Delete &Marker", {}, CommandState::HighlightedMarker,
                        [](CTavlinDoc&, CTavlinView& view) { view.OnEditDeleteMarker(); }));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/doc_subset.h"
 #include "app/tavlin_doc.h"
 #include "core/flatfile/flatfile.h"
 #include "core/time/time_lib.h"
@@ -140,6 +141,8 @@ struct MarkerExport : MarkerFiles {
     AddDataSet(1, 10, 1000);
     AddDataSet(2, 4, 1000);
     CTavlinPanel& panel = AddPanel();
+    panel.AddTraceByNames("time", "b", "", "");
+    panel.AddTraceByNames("2:time", "2:b", "", "");
     AddMarkerTo(panel, Marker(1002, 1007));
     AddMarkerTo(panel, Marker(1000, 1001));
   }
@@ -188,13 +191,19 @@ TEST_F(MarkerExport, TextRowsByRecordSelectionAreBoundedByEachDataSetsOwnCount) 
   const auto path = (dir / "marker.asc").string();
 
   request.selection = 2;  // first and last record of each marker
-  ASSERT_TRUE(ExportMarkerData(panel(), doc.Data, names, request, Extractor(), path, prompts));
-  EXPECT_EQ(test::ReadFileBytes(path),
-            ",  time,  b,  2:b\n"
-            ",  1966-Jan-01 00:16:42.000,  1.025000e+02,  2.025000e+02\n"
-            ",  1966-Jan-01 00:16:47.000,  1.075000e+02,  \n"
-            ",  1966-Jan-01 00:16:40.000,  1.005000e+02,  2.005000e+02\n"
-            ",  1966-Jan-01 00:16:41.000,  1.015000e+02,  2.015000e+02\n");
+  // The document's own subsets cut the second data set at its end as the plain one does.
+  const ExtractSubsetFn documentSubsets = [this](CTavlinDataset& into, double t0, double t1, int mode) {
+    ExtractDataSubset(doc.Data, doc.Page, into.Data, nullptr, nullptr, t0, t1, mode);
+  };
+  for (const ExtractSubsetFn& extract : {Extractor(), documentSubsets}) {
+    ASSERT_TRUE(ExportMarkerData(panel(), doc.Data, names, request, extract, path, prompts));
+    EXPECT_EQ(test::ReadFileBytes(path),
+              ",  time,  b,  2:b\n"
+              ",  1966-Jan-01 00:16:42.000,  1.025000e+02,  2.025000e+02\n"
+              ",  1966-Jan-01 00:16:47.000,  1.075000e+02,  \n"
+              ",  1966-Jan-01 00:16:40.000,  1.005000e+02,  2.005000e+02\n"
+              ",  1966-Jan-01 00:16:41.000,  1.015000e+02,  2.015000e+02\n");
+  }
 
   request.selection = 3;  // the average of each marker's records
   request.average = true;
