@@ -1,5 +1,6 @@
 #include "app/replacing_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -20,6 +21,10 @@ ReplacingTextFile::ReplacingTextFile(const std::string& path) : target_(path) {
   temporary_ = (FolderOf(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
   const int descriptor = ::mkstemp(temporary_.data());
   if (descriptor < 0) return;
+  // As an ordinary new file, not with mkstemp's owner-only mode.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(descriptor, 0666 & ~mask);
   file_ = ::fdopen(descriptor, "wb");
   if (!file_) ::close(descriptor);
 }

@@ -57,6 +57,9 @@ TEST_F(MarkerFiles, ExportWritesEachRangeOnceAndReadsBackEveryAttribute) {
   ASSERT_TRUE(WriteMarkerList(doc.Page, path, services()));
   const std::string text = test::ReadFileBytes(path);
   EXPECT_EQ(text.find("<Marker>"), 0u) << "no header line before the first marker";
+  // The permissions of any new file, not mkstemp's owner-only ones.
+  test::WriteFileBytes(dir / "plain.txt", "");
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::status(dir / "plain.txt").permissions());
 
   MarkerList read;
   ASSERT_TRUE(ReadMarkerList(path, services(), read));
