@@ -93,6 +93,7 @@ const SettingKey kKeysAfterUpdateServer[] = {
     {kSpase, "SpaseStart", &COptions::SpaseStart},
     {kSpase, "SpaseStop", &COptions::SpaseStop},
     {kSpase, "URLSPASE", &COptions::URLSPASE},
+    {kSpase, "Resolver", &COptions::SpaseResolver},
 };
 
 constexpr SettingKey kUpdateServerKey{kUpdate, "Server", IntMember{}};

@@ -117,6 +117,8 @@ struct COptions {
   std::string SpaseStart;
   std::string SpaseStop;
   std::string URLSPASE;
+  // The virtual-observatory resolver ("http://host[:port]"); its path is appended.
+  std::string SpaseResolver;
 
   std::string EpochName = "CTime";  // shown by the preferences, never stored
 

@@ -12,6 +12,8 @@ class Progress {
  public:
   virtual ~Progress() = default;
   virtual void SetStatus(std::string_view text) = 0;
+  // The window's caption ("Downloading file 2 of 5"); windowless progress ignores it.
+  virtual void SetTitle(std::string_view) {}
   virtual void SetRange(int lower, int upper) = 0;
   virtual void SetStep(int step) = 0;
   virtual int SetPos(int position) = 0;  // returns the previous position
@@ -42,6 +44,7 @@ class NullProgress : public Progress {
 class HeadlessProgress : public Progress {
  public:
   void SetStatus(std::string_view text) override { statuses_.emplace_back(text); }
+  void SetTitle(std::string_view text) override { titles_.emplace_back(text); }
   void SetRange(int lower, int upper) override {
     lower_ = lower;
     upper_ = upper;
@@ -53,6 +56,7 @@ class HeadlessProgress : public Progress {
 
   void CancelAtCheck(int64_t check) { cancelAt_ = check; }
   const std::vector<std::string>& statuses() const { return statuses_; }
+  const std::vector<std::string>& titles() const { return titles_; }
   int position() const { return position_; }
   int lower() const { return lower_; }
   int upper() const { return upper_; }
@@ -60,6 +64,7 @@ class HeadlessProgress : public Progress {
 
  private:
   std::vector<std::string> statuses_;
+  std::vector<std::string> titles_;
   int lower_ = 0, upper_ = 100, step_ = 1, position_ = 0;
   int64_t checks_ = 0;
   int64_t cancelAt_ = -1;

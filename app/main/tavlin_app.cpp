@@ -23,6 +23,8 @@
 #include "app/ui/options_dlg.h"
 #include "app/ui/qt_document_host.h"
 #include "app/ui/tavlin_view.h"
+#include "app/ui/themis_dlg.h"
+#include "app/ui/url_dlg.h"
 #include "data/ui/progress_dlg.h"
 #include "dialogs/axis_sheet.h"
 #include "platform/profile_store.h"
@@ -54,6 +56,16 @@ QString HelpIndex() {
   const QString beside = QApplication::applicationDirPath() + QStringLiteral("/resources/help/index.html");
   if (QFileInfo::exists(beside)) return beside;
   return QStringLiteral(TAVLIN_RESOURCE_DIR "/help/index.html");
+}
+
+// A downloaded file list becomes a new document window, as File > New makes one.
+void OpenDownloadedDocument(CMainFrame& frame, QtDocumentHost& host, const DocumentManager& documents,
+                            Prompter& prompter, const DownloadedFiles& files) {
+  if (!documents.FindTemplateForExtension(".tvl")) {
+    prompter.Error("Could not create new data window");
+    return;
+  }
+  frame.AddDocumentWindow(host.NewDocumentFrom([&](CTavlinDoc& doc) { return BuildDownloadedDocument(doc, files); }));
 }
 
 }  // namespace
@@ -126,6 +138,15 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   commands.checkForUpdate = [this] { OnCheckForUpdate(); };
   commands.about = [this] { OnAbout(); };
   commands.help = [this] { OnHelp(); };
+  const auto openDownloaded = [this](const DownloadedFiles& files) {
+    OpenDownloadedDocument(*frame_, *documentHost_, documents_, *prompter_, files);
+  };
+  commands.themisDownload = [this, openDownloaded] {
+    CLoadThemisDlg(documentHost_->Services(), openDownloaded, frame_.get()).exec();
+  };
+  commands.urlDownload = [this, openDownloaded] {
+    CLoadFromURLDlg(documentHost_->Services(), openDownloaded, frame_.get()).exec();
+  };
   frame_ = std::make_unique<CMainFrame>(settings_, documents_, std::move(commands));
   documentHost_ = std::make_unique<QtDocumentHost>(*frame_, documents_, *prompter_, settings_);
   frame_->SetDocumentFactory(documentHost_.get());

@@ -3,8 +3,10 @@
 #include "app/main/view_command_sets.h"
 #include "app/tavlin_doc.h"
 #include "app/trace_sheet_model.h"
+#include "app/ui/qt_document_host.h"
 #include "app/ui/tavlin_view.h"
 #include "dialogs/colorbar_dlg.h"
+#include "dialogs/layout_sheet_hooks.h"
 #include "dialogs/panel_prop_sheet.h"
 #include "plot/tavlin_panel.h"
 
@@ -32,6 +34,10 @@ void RunColorBarOf(CTavlinDoc& document, CTavlinView& view, int panelIndex, Prom
 }  // namespace
 
 void RegisterSheetCommands(ViewCommandRegistry& registry, CommandContext& context) {
+  // The layout dialog's Edit buttons open the trace and panel sheets on its own copies.
+  const LayoutEditHooks sheets = MakeSheetEditHooks(context.owner, &context.prompter);
+  context.host.LayoutHooks().editTrace = sheets.editTrace;
+  context.host.LayoutHooks().editPanel = sheets.editPanel;
   ViewCommand panelOptions;
   panelOptions.popupPath = QObject::tr("Panel &Options...");
   panelOptions.enabled = [](CTavlinDoc& document, CTavlinView&) { return !document.Page.Panels.empty(); };

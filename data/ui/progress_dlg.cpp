@@ -94,6 +94,8 @@ void CProgressDlg::SetStatus(std::string_view text) {
   Refresh();
 }
 
+void CProgressDlg::SetTitle(std::string_view text) { setWindowTitle(ToQString(text)); }
+
 void CProgressDlg::SetRange(int lower, int upper) {
   lower_ = lower;
   upper_ = upper;
@@ -150,6 +152,10 @@ ProgressWindow::~ProgressWindow() { delete dialog_.data(); }
 
 void ProgressWindow::SetStatus(std::string_view text) {
   if (dialog_) dialog_->SetStatus(text);
+}
+
+void ProgressWindow::SetTitle(std::string_view text) {
+  if (dialog_) dialog_->SetTitle(text);
 }
 
 void ProgressWindow::SetRange(int lower, int upper) {

@@ -31,6 +31,7 @@ class CProgressDlg : public QDialog, public Progress {
   void DestroyWindow();
 
   void SetStatus(std::string_view text) override;
+  void SetTitle(std::string_view text) override;
   void SetRange(int lower, int upper) override;
   void SetStep(int step) override;
   int SetPos(int position) override;
@@ -84,6 +85,7 @@ class ProgressWindow : public Progress {
   CProgressDlg* Dialog() const { return dialog_.data(); }
 
   void SetStatus(std::string_view text) override;
+  void SetTitle(std::string_view text) override;
   void SetRange(int lower, int upper) override;
   void SetStep(int step) override;
   int SetPos(int position) override;

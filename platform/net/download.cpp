@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -25,9 +26,14 @@ struct FileCloser {
 
 struct Transfer {
   const DownloadOptions* options = nullptr;
+  bool headersOnly = false;
   std::function<bool(const char*, size_t)> sink;
   bool cancelled = false;
+  bool stalled = false;
   bool sinkFailed = false;
+  int64_t lastReceived = -1;
+  std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
+  std::function<void(CURL*)> onHeaders;  // reads what a header-only request learnt
 };
 
 size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
@@ -40,8 +46,26 @@ size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// True when nothing has arrived for longer than the stall limit. libcurl's own low-speed
+// check averages over several seconds, so a server that stops after a burst would be
+// noticed only seconds late.
+bool Stalled(Transfer& transfer, int64_t received) {
+  const auto now = std::chrono::steady_clock::now();
+  if (received != transfer.lastReceived) {
+    transfer.lastReceived = received;
+    transfer.lastChange = now;
+    return false;
+  }
+  const int64_t limit = transfer.options->stallTimeoutMs;
+  return limit > 0 && now - transfer.lastChange > std::chrono::milliseconds(limit);
+}
+
 int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (Stalled(*transfer, static_cast<int64_t>(received))) {
+    transfer->stalled = true;
+    return 1;
+  }
   if (!transfer->options->onProgress) return 0;
   if (transfer->options->onProgress(static_cast<int64_t>(received), static_cast<int64_t>(total))) return 0;
   transfer->cancelled = true;
@@ -74,14 +98,22 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
   if (transfer.options->totalTimeoutMs > 0) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.options->totalTimeoutMs));
   }
+  if (transfer.headersOnly) {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  }
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   if (code == CURLE_OK) {
     result.status = DownloadStatus::Ok;
+    if (transfer.headersOnly && transfer.onHeaders) transfer.onHeaders(curl);
     return result;
   }
   result.error = message[0] != '\0' ? message : curl_easy_strerror(code);
-  if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
+  if (transfer.stalled) {
+    result.status = DownloadStatus::TimedOut;
+    result.error = "nothing received for " + std::to_string(transfer.options->stallTimeoutMs) + " ms";
+  } else if (transfer.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
     result.status = DownloadStatus::Cancelled;
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     result.status = DownloadStatus::TimedOut;
@@ -138,6 +170,22 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& path, c
     result.error = "cannot replace " + path + ": " + renamed.message();
   }
   return result;
+}
+
+DownloadResult QueryRemoteFile(const std::string& url, RemoteFileInfo& info, const DownloadOptions& options) {
+  Transfer transfer;
+  transfer.options = &options;
+  transfer.headersOnly = true;
+  transfer.sink = [](const char*, size_t) { return true; };
+  transfer.onHeaders = [&info](CURL* curl) {
+    curl_off_t time = -1, size = -1;
+    curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &time);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    info.modifiedTime = static_cast<int64_t>(time);
+    info.size = static_cast<int64_t>(size);
+  };
+  info = RemoteFileInfo{};
+  return Run(url, transfer);
 }
 
 }  // namespace tavlin

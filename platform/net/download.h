@@ -15,6 +15,8 @@ struct DownloadOptions {
   // Told the bytes received so far and the expected total (0 while unknown); returning
   // false cancels the transfer.
   std::function<bool(int64_t received, int64_t total)> onProgress;
+  // A transfer that receives nothing for this long ends as TimedOut; 0 means no limit.
+  int64_t stallTimeoutMs = 0;
 };
 
 enum class DownloadStatus { Ok, HttpError, Cancelled, TimedOut, Failed };
@@ -26,8 +28,16 @@ struct DownloadResult {
   bool ok() const { return status == DownloadStatus::Ok; }
 };
 
+// What the server tells of a file without sending it (HTTP Last-Modified and
+// Content-Length, FTP MDTM and SIZE); -1 for what it does not say.
+struct RemoteFileInfo {
+  int64_t modifiedTime = -1;  // seconds since 1970-01-01 UTC
+  int64_t size = -1;
+};
+
 // An HTTP reply of 400 or above is an HttpError; the body is then discarded.
 DownloadResult DownloadToMemory(const std::string& url, std::string& body, const DownloadOptions& options = {});
 DownloadResult DownloadToFile(const std::string& url, const std::string& path, const DownloadOptions& options = {});
+DownloadResult QueryRemoteFile(const std::string& url, RemoteFileInfo& info, const DownloadOptions& options = {});
 
 }  // namespace tavlin

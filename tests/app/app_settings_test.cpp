@@ -93,6 +93,7 @@ const KeyValues kFirstRunKeys = {
     {"SPASE/SpaseStart", ""},
     {"SPASE/SpaseStop", ""},
     {"SPASE/URLSPASE", ""},
+    {"SPASE/Resolver", ""},
     {"RVN/Template", "1"},
     {"RVN/Capture", "1"},
 };

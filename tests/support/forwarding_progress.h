@@ -11,6 +11,7 @@ class ForwardingProgress : public Progress {
  public:
   explicit ForwardingProgress(HeadlessProgress& target) : target_(target) {}
   void SetStatus(std::string_view text) override { target_.SetStatus(text); }
+  void SetTitle(std::string_view text) override { target_.SetTitle(text); }
   void SetRange(int lower, int upper) override { target_.SetRange(lower, upper); }
   void SetStep(int step) override { target_.SetStep(step); }
   int SetPos(int position) override { return target_.SetPos(position); }

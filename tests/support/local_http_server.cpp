@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace tavlin::test {
 
@@ -46,6 +48,15 @@ const char* ReasonOf(int status) {
     case 404: return "Not Found";
     default: return "Status";
   }
+}
+
+bool SendAll(int connection, std::string_view bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t wrote = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (wrote <= 0) return false;
+    sent += static_cast<size_t>(wrote);
+  }
+  return true;
 }
 
 }  // namespace
@@ -87,6 +98,8 @@ void LocalHttpServer::Answer(int connection) {
     request.append(buffer, static_cast<size_t>(got));
   }
   ++requests_;
+  const bool head = request.rfind("HEAD ", 0) == 0;
+  if (head) ++headRequests_;
   const size_t path_start = request.find(' ') + 1;
   const std::string path = request.substr(path_start, request.find(' ', path_start) - path_start);
   const HttpReply reply = handler_(path);
@@ -94,13 +107,25 @@ void LocalHttpServer::Answer(int connection) {
     while (!stopping_) ::usleep(10000);
     return;
   }
-  std::string response = "HTTP/1.0 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) +
-                         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + reply.body;
-  for (size_t sent = 0; sent < response.size();) {
-    const ssize_t wrote = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-    if (wrote <= 0) return;
-    sent += static_cast<size_t>(wrote);
+  std::string header =
+      "HTTP/1.0 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) + "\r\nContent-Type: text/plain\r\n";
+  if (!reply.omitLength) header += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  header += reply.headers + "Connection: close\r\n\r\n";
+  if (!SendAll(connection, header) || head) return;
+  SendBody(connection, reply);
+}
+
+void LocalHttpServer::SendBody(int connection, const HttpReply& reply) {
+  const size_t piece = reply.pieceSize > 0 ? reply.pieceSize : reply.body.size();
+  size_t at = 0;
+  while (at < reply.body.size() && at < reply.stallAfter && !stopping_) {
+    const size_t size = std::min({piece, reply.body.size() - at, reply.stallAfter - at});
+    if (!SendAll(connection, std::string_view(reply.body).substr(at, size))) return;
+    at += size;
+    if (reply.pieceDelayMs > 0) ::usleep(static_cast<useconds_t>(reply.pieceDelayMs) * 1000);
+  }
+  if (at >= reply.stallAfter) {
+    while (!stopping_) ::usleep(10000);
   }
 }
 

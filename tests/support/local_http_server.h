@@ -12,7 +12,14 @@ namespace tavlin::test {
 struct HttpReply {
   int status = 200;
   std::string body;
-  bool stall = false;  // accept the connection and send nothing until the server stops
+  bool stall = false;        // accept the connection and send nothing until the server stops
+  std::string headers = {};  // extra header lines, each ending in "\r\n"
+  bool omitLength = false;   // no Content-Length: the size is unknown until the end
+  // The body goes out in pieces of this many bytes with a pause after each (0: at once);
+  // after `stallAfter` bytes (when set) the server sends nothing more until it stops.
+  size_t pieceSize = 0;
+  int pieceDelayMs = 0;
+  size_t stallAfter = static_cast<size_t>(-1);
 };
 
 class LocalHttpServer {
@@ -26,16 +33,19 @@ class LocalHttpServer {
   int port() const { return port_; }
   std::string Url(const std::string& path) const;
   int requests() const { return requests_; }
+  int headRequests() const { return headRequests_; }
 
  private:
   void Serve();
   void Answer(int connection);
+  void SendBody(int connection, const HttpReply& reply);
 
   Handler handler_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> requests_{0};
+  std::atomic<int> headRequests_{0};
   std::thread thread_;
 };
 
