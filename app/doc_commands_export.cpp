@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/replacing_file.h"
 #include "core/flatfile/flatfile.h"
 #include "core/time/time_lib.h"
 #include "data/tavlin_data.h"
@@ -20,57 +21,6 @@ namespace tavlin {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr size_t kFlushBytes = 1 << 20;
-
-// A text file written under a temporary name beside the target, renamed over it by Commit;
-// dropped unfinished, the temporary file goes.
-class ReplacingTextFile {
- public:
-  explicit ReplacingTextFile(const std::string& path) : target_(path) {
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    temporary_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(temporary_.data());
-    if (descriptor < 0) return;
-    file_ = ::fdopen(descriptor, "wb");
-    if (!file_) ::close(descriptor);
-  }
-  ReplacingTextFile(const ReplacingTextFile&) = delete;
-  ReplacingTextFile& operator=(const ReplacingTextFile&) = delete;
-  ~ReplacingTextFile() {
-    if (!file_) return;
-    std::fclose(file_);
-    std::error_code error;
-    fs::remove(temporary_, error);
-  }
-
-  bool IsOpen() const { return file_ != nullptr; }
-  std::string& Buffer() { return buffer_; }
-  void FlushIfFull() {
-    if (buffer_.size() >= kFlushBytes) Flush();
-  }
-  bool Commit() {
-    Flush();
-    const bool written = ok_ && std::fclose(file_) == 0;
-    file_ = nullptr;
-    std::error_code error;
-    if (written) fs::rename(temporary_, target_, error);
-    if (!written || error) fs::remove(temporary_, error);
-    return written && !error;
-  }
-
- private:
-  void Flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ok_ = false;
-    buffer_.clear();
-  }
-
-  fs::path target_;
-  std::string temporary_;
-  std::FILE* file_ = nullptr;
-  std::string buffer_;
-  bool ok_ = true;
-};
 
 // The shortest text that reads back to the same double.
 void AppendNumber(std::string& out, double value) {
@@ -111,35 +61,6 @@ int64_t LongestField(const std::vector<const CTavlinField*>& fields) {
   for (const CTavlinField* field : fields) records = std::max(records, field->DataPoints);
   return records;
 }
-
-// A folder beside the target that the flatfile is written into; what is left in it goes
-// with it.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const fs::path& beside) {
-    std::string pattern = (beside / ".tavlin-export-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
-    std::error_code error;
-    if (!path_.empty()) fs::remove_all(path_, error);
-  }
-  const fs::path& path() const { return path_; }
-  // Moves every file of the folder into the target folder.
-  bool MoveAllInto(const fs::path& target) const {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(path_, error)) {
-      fs::rename(entry.path(), target / entry.path().filename(), error);
-      if (error) return false;
-    }
-    return !error;
-  }
-
- private:
-  fs::path path_;
-};
 
 bool WriteFlatfile(const std::vector<const CTavlinField*>& fields, int format, const std::string& base) {
   FlatFilePtr file = flatfile_open(base, "w", format);

@@ -189,6 +189,9 @@ void DocumentCommands::ConnectView(CTavlinView& view, CTavlinDoc& document) {
   connect(&view, &CTavlinView::variableOptionsRequested, this, [&hooks, &view, &document] {
     if (hooks.variableOptions) hooks.variableOptions(document, view);
   });
+  view.AskMarkerTitle = [&hooks, &view, &document](std::string& label) {
+    return !hooks.markerTitle || hooks.markerTitle(document, view, label);
+  };
   connect(&view, &CTavlinView::markerDialogRequested, this, [&hooks, &view, &document](int panel, int marker) {
     if (hooks.markerDialog) hooks.markerDialog(document, view, panel, marker);
   });

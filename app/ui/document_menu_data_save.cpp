@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kItemRole = Qt::UserRole + 1;
 
-const char* const kTimeFormats[] = {
+const char* const kTimeFormatItems[] = {
     "AMERDATE  1/19/83 11:45:30.234",
     "EURODATE  19.1.83 11:45:30.234",
     "ABBRAMER  jan 19, 1983 11:45:30.234",
@@ -66,6 +66,12 @@ QButtonGroup* RadioGroup(QWidget* parent, QLayout& layout, const QStringList& te
 
 }  // namespace
 
+QStringList TimeFormatComboItems() {
+  QStringList items;
+  for (const char* format : kTimeFormatItems) items << QString::fromLatin1(format);
+  return items;
+}
+
 CDataSaveDlg::CDataSaveDlg(CTavlinDoc& doc, QWidget* parent)
     : QDialog(parent),
       doc_(doc),
@@ -87,7 +93,7 @@ CDataSaveDlg::CDataSaveDlg(CTavlinDoc& doc, QWidget* parent)
   };
   fields_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   flatfile_->setChecked(true);
-  for (const char* format : kTimeFormats) timeFormat_->addItem(QString::fromLatin1(format));
+  timeFormat_->addItems(TimeFormatComboItems());
   timeFormat_->setEditable(true);
   timeFormat_->setCurrentIndex(12);
 

@@ -2,6 +2,7 @@
 // File > Save Data As...: picks a data set, its fields and an output form (flatfile, Tecplot
 // or ASCII text) and writes them.
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
 class QButtonGroup;
@@ -15,6 +16,9 @@ namespace tavlin {
 
 class CTavlinDoc;
 struct DataExportRequest;
+
+// The time formats the export dialogs offer: each format's name and an example.
+QStringList TimeFormatComboItems();
 
 class CDataSaveDlg : public QDialog {
   Q_OBJECT

@@ -323,9 +323,13 @@ void CTavlinView::AfterMouse(const MouseAction& action) {
 }
 
 void CTavlinView::AddDraggedMarker(const MouseAction& action) {
+  std::string label = doc_.Page().Options.DefaultMarkerTitle;
+  if (AskMarkerTitle && !AskMarkerTitle(label)) {
+    doc_.SetModifiedFlag();
+    return;
+  }
   auto* adapter = dynamic_cast<DocViewAdapter*>(ownAdapter_.get());
-  const CTavlinMarker marker =
-      MakeDraggedMarker(*action.panel, doc_.Data(), doc_.Page().Options.DefaultMarkerTitle, action.t0, action.t1);
+  const CTavlinMarker marker = MakeDraggedMarker(*action.panel, doc_.Data(), label, action.t0, action.t1);
   const AddMarkerFn add = [adapter](CTavlinPanel* panel, const CTavlinMarker& m, bool keepLabel) -> CTavlinMarker* {
     if (adapter) return adapter->Doc().AddMarker(panel, m, keepLabel);
     auto copy = std::make_unique<CTavlinMarker>(m);

@@ -6,8 +6,10 @@
 // print preview, metafile export and copying to the clipboard.
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/page_layout.h"
@@ -70,6 +72,9 @@ class CTavlinView : public QWidget {
   const CTavlinPanel* TrackedPanel = nullptr;
   // The mouse: its gestures, the cross-hair and the read-out.
   MouseController& Mouse() { return *mouse_; }
+  // Asks for the label of a marker just drawn (the page's default title on entry); false
+  // adds no marker. Unset, the default title is taken.
+  std::function<bool(std::string& label)> AskMarkerTitle;
 
   // Export and clipboard without dialogs; false when nothing was written.
   bool ExportMetafile(const QString& typedPath, bool wmfFilter, const DeviceCaps& reference);

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tavlin {
@@ -46,6 +47,9 @@ struct ViewHooks {
   std::function<void(CTavlinDoc&, CTavlinView&, int panel, int marker)> markerDialog;
   // A drag over the panels first..last (indices in the page) between two times.
   std::function<void(CTavlinDoc&, CTavlinView&, int firstPanel, int lastPanel, double t0, double t1)> subset;
+  // The label of a marker drawn with the mouse (the page's default title on entry); false
+  // adds no marker.
+  std::function<bool(CTavlinDoc&, CTavlinView&, std::string& label)> markerTitle;
   // A click on a panel's colour bar.
   std::function<void(CTavlinDoc&, CTavlinView&, int panel)> colorBar;
 };

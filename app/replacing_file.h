@@ -1,0 +1,53 @@
+#pragma once
+// Files that appear under their name only when complete: a text file written under a
+// temporary name beside its target and renamed over it, and a scratch folder beside the
+// target for writers that make several files (a flatfile's header and data).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace tavlin {
+
+// Dropped before Commit, the temporary file goes and the target stays as it was.
+class ReplacingTextFile {
+ public:
+  explicit ReplacingTextFile(const std::string& path);
+  ReplacingTextFile(const ReplacingTextFile&) = delete;
+  ReplacingTextFile& operator=(const ReplacingTextFile&) = delete;
+  ~ReplacingTextFile();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  // What is appended here is written out by FlushIfFull and Commit.
+  std::string& Buffer() { return buffer_; }
+  void FlushIfFull();
+  // Writes the rest, closes and renames; false (the temporary file removed) when any
+  // write, the close or the rename failed.
+  bool Commit();
+
+ private:
+  void Flush();
+
+  std::filesystem::path target_;
+  std::string temporary_;
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+// A folder beside a target; what is left in it goes with it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::filesystem::path& beside);
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+  // Empty when the folder could not be made.
+  const std::filesystem::path& path() const { return path_; }
+  // Moves every file of the folder into the target folder.
+  bool MoveAllInto(const std::filesystem::path& target) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace tavlin
