@@ -33,14 +33,38 @@ QMenu& TopMenu(QMenuBar& bar, const QString& title) {
   return *menu;
 }
 
+// Where added items go in a menu: before the recent files and Exit that end the File menu,
+// else at its end (null).
+QAction* EndGroup(const QMenu& menu) {
+  const QList<QAction*> actions = menu.actions();
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    const QString text = actions[i]->text();
+    if (text != QStringLiteral("Recent &Files") && text != QStringLiteral("E&xit")) continue;
+    qsizetype start = i;
+    while (start > 0 && !actions[start - 1]->isSeparator()) --start;
+    return start > 0 ? actions[start - 1] : actions[i];
+  }
+  return nullptr;
+}
+
 // The menu that holds the item of a path ("Sub/Sub/Item"), its submenus made as needed.
 QMenu& MenuFor(QMenu& root, const QStringList& path) {
   QMenu* menu = &root;
   for (qsizetype i = 0; i + 1 < path.size(); ++i) {
     QMenu* sub = SubmenuNamed(menu->actions(), path[i]);
-    menu = sub ? sub : menu->addMenu(path[i]);
+    if (!sub) {
+      sub = new QMenu(path[i], menu);
+      menu->insertMenu(EndGroup(*menu), sub);
+    }
+    menu = sub;
   }
   return *menu;
+}
+
+QAction* AddItem(QMenu& menu, const QString& text) {
+  auto* action = new QAction(text, &menu);
+  menu.insertAction(EndGroup(menu), action);
+  return action;
 }
 
 }  // namespace
@@ -128,7 +152,7 @@ void DocumentCommands::InstallRegisteredCommands(QMenuBar& bar) {
     if (command.menuPath.isEmpty()) continue;
     QStringList path = command.menuPath.split(QLatin1Char('/'));
     QMenu& top = TopMenu(bar, path.takeFirst());
-    QAction* action = MenuFor(top, path).addAction(path.last());
+    QAction* action = AddItem(MenuFor(top, path), path.last());
     if (!command.key.isEmpty()) action->setShortcut(command.key);
     action->setCheckable(static_cast<bool>(command.checked));
     action->setEnabled(false);

@@ -82,7 +82,16 @@ TEST(ViewCommandRegistry, ItemsGoWhereTheirPathsSayAndFollowTheViewsState) {
                     {},
                     count});
   f.registry().Add({QStringLiteral("&Analysis/Not built"), {}, CommandState::Always, {}, {}, {}, {}});
+  f.registry().Add({QStringLiteral("&File/Mar&kers/Export..."), {}, CommandState::Always, {}, {}, {}, count});
   f.Install();
+
+  // In the File menu, added items come before the group that ends with Exit.
+  QMenu* file = Submenu(f.frame.menuBar()->actions(), QStringLiteral("&File"));
+  ASSERT_NE(file, nullptr);
+  QStringList fileItems;
+  for (QAction* action : file->actions()) fileItems << action->text();
+  EXPECT_LT(fileItems.indexOf("Mar&kers"), fileItems.indexOf("Recent &Files")) << fileItems.join(",").toStdString();
+  EXPECT_LT(fileItems.indexOf("Mar&kers"), fileItems.indexOf("E&xit"));
 
   QStringList titles;
   for (QAction* top : f.frame.menuBar()->actions()) titles << top->text();
