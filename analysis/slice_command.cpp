@@ -123,8 +123,9 @@ void FillSliceDocument(const CTavlinDoc& source, int firstPanel, int lastPanel, 
   target.UpdateAllPanels();
   for (const auto& panel : target.Page.Panels) {
     if (panel->Traces.empty()) continue;
-    panel->XAxis.AnnotateStyle =
-        CTavlinDoc::GetTimeFormatForSpan(panel->XAxis.Min, panel->XAxis.Max, panel->Traces.back()->DataTypeX != 0);
+    const bool timeX = panel->Traces.back()->DataTypeX == 0;
+    panel->XAxis.AnnotateStyle = CTavlinDoc::GetTimeFormatForSpan(panel->XAxis.Min, panel->XAxis.Max, !timeX);
+    if (timeX) panel->XAxis.Tick.SetTimeIntervalsForSpan(panel->XAxis.Max - panel->XAxis.Min);
   }
   target.UpdateAllPanels();
 }

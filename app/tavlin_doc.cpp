@@ -250,9 +250,7 @@ void CTavlinDoc::CopyLayoutTo(CTavlinDoc& target, const CTavlinPanel* first, con
   for (const auto& panel : target.Page.Panels) {
     if (panel->Traces.empty() || panel->Traces.front()->AllRecords) continue;
     CTavlinTick& ticks = panel->XAxis.Tick;
-    if (!ticks.AutoscaleMajor) continue;
-    ticks.IncMajor = NiceTimeStep(panel->XAxis.GetSpan());
-    if (ticks.AutoscaleMinor) ticks.IncMinor = ticks.IncMajor * 0.5;
+    if (ticks.AutoscaleMajor) ticks.SetTimeIntervalsForSpan(panel->XAxis.GetSpan());
   }
   target.UpdateAllPanels();
 }

@@ -4,8 +4,14 @@
 
 #include "plot/legacy_reader.h"
 #include "plot/tag_attributes.h"
+#include "plot/time_units.h"
 
 namespace tavlin {
+
+void CTavlinTick::SetTimeIntervalsForSpan(double span) {
+  if (AutoscaleMajor) IncMajor = NiceTimeStep(span);
+  if (AutoscaleMinor) IncMinor = IncMajor * 0.5;
+}
 
 namespace {
 using T = CTavlinTick;

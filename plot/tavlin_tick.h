@@ -22,6 +22,9 @@ class CTavlinTick {
   int AutoscaleFirstTick = 1;
 
   void SetDefaults() { *this = CTavlinTick(); }
+  // The intervals of a time axis over a span, where they are automatic: a nice time step
+  // for the major ticks, half of it for the minor ones.
+  void SetTimeIntervalsForSpan(double span);
   void CopyTick(const CTavlinTick* from) {
     if (from) *this = *from;
   }

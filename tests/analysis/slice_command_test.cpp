@@ -60,6 +60,19 @@ TEST(SliceCommand, HorizontalSliceIsTheSeriesAtTheFirstBinAtOrAboveThePoint) {
   EXPECT_EQ(f.result.Page.Panels[0]->YAxis.AnnotateStyle, 28);
 }
 
+// The series of a slice over 20 minutes gets ticks every 5 minutes, minor ones every 2.5.
+TEST(SliceCommand, TimeAxisTicksFollowTheSeriesSpan) {
+  SpectraFixture f;
+  double* times = f.doc.Data.FindField("Time")->Values();
+  for (int r = 0; r < 5; ++r) times[r] = 300.0 * r;
+  FillSliceDocument(f.doc, 1, 1, 0, 0.7, SliceDirection::Horizontal, f.result);
+  ASSERT_EQ(f.result.Page.Panels.size(), 1u);
+  const CTavlinAxis& x = f.result.Page.Panels[0]->XAxis;
+  EXPECT_EQ(x.Max - x.Min, 1200);
+  EXPECT_EQ(x.Tick.IncMajor, 300);
+  EXPECT_EQ(x.Tick.IncMinor, 150);
+}
+
 TEST(SliceCommand, APointBeyondTheDataOrNoSpectraGivesNoPanel) {
   SpectraFixture beyond;
   FillSliceDocument(beyond.doc, -1, -1, 500, 0, SliceDirection::Vertical, beyond.result);
