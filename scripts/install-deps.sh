@@ -11,7 +11,7 @@ case "$task" in
   test) packages+=(libgtest-dev libgmock-dev clang-format) ;;
   bench) packages+=(libbenchmark-dev python3-numpy python3-pandas) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev) ;;
-  oracles) packages+=(libxml2-utils python3 libjcdf-java default-jre-headless) ;;
+  oracles) packages+=(libxml2-utils python3 libjcdf-java default-jre-headless libreoffice-draw-nogui) ;;
   *) echo "usage: $0 run|test|bench|fuzz|oracles" >&2; exit 2 ;;
 esac
 

@@ -21,6 +21,7 @@
 #include "app/ui/document_commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/options_dlg.h"
+#include "app/ui/page_printer.h"
 #include "app/ui/qt_document_host.h"
 #include "app/ui/tavlin_view.h"
 #include "app/ui/themis_dlg.h"
@@ -135,6 +136,7 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   commands.openDocument = [this] { OnFileOpen(); };
   commands.preferences = [this] { OnPreferences(); };
   commands.printMultiple = [this] { OnPrintMultiple(); };
+  commands.printSetup = [this] { PagePrinter::RunPageSetup(frame_.get()); };
   commands.checkForUpdate = [this] { OnCheckForUpdate(); };
   commands.about = [this] { OnAbout(); };
   commands.help = [this] { OnHelp(); };

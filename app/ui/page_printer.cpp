@@ -1,6 +1,7 @@
 #include "app/ui/page_printer.h"
 
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -10,7 +11,27 @@
 
 namespace tavlin {
 
-void PagePrinter::PrepareDefaults(QPrinter& printer) { printer.setPageOrientation(QPageLayout::Landscape); }
+void PagePrinter::PrepareDefaults(QPrinter& printer) {
+  if (const std::optional<QPageLayout>& chosen = ChosenPageLayout()) {
+    printer.setPageLayout(*chosen);
+  } else {
+    printer.setPageOrientation(QPageLayout::Landscape);
+  }
+}
+
+std::optional<QPageLayout>& PagePrinter::ChosenPageLayout() {
+  static std::optional<QPageLayout> layout;
+  return layout;
+}
+
+bool PagePrinter::RunPageSetup(QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  PrepareDefaults(printer);
+  QPageSetupDialog dialog(&printer, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  ChosenPageLayout() = printer.pageLayout();
+  return true;
+}
 
 int& PagePrinter::RememberedSubset() {
   static int subset = 0;

@@ -2,7 +2,9 @@
 // Printing a document's sheets through QPrinter: the print dialog with its page subset,
 // the colour question of printing to a file, the job's sheets, print preview and PDF
 // output. Landscape is the default orientation. The document is never touched.
+#include <QPageLayout>
 #include <QString>
+#include <optional>
 
 #include "app/print_pages.h"
 
@@ -16,8 +18,12 @@ class PagePrinter {
   // base: the title tokens and the window's sizes.
   PagePrinter(ViewDocument& doc, SheetRequest base) : doc_(doc), base_(std::move(base)) {}
 
-  // A printer with this program's defaults: landscape, high resolution.
+  // A printer with this program's defaults: the page chosen in Print Setup, else landscape.
   static void PrepareDefaults(QPrinter& printer);
+  // The page (size, orientation, margins) chosen in Print Setup, kept for later print jobs.
+  static std::optional<QPageLayout>& ChosenPageLayout();
+  // File > Print Setup: the page setup dialog over the defaults; true when a page was chosen.
+  static bool RunPageSetup(QWidget* parent);
   // The subset chosen last, kept between print jobs.
   static int& RememberedSubset();
 
