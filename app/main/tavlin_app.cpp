@@ -15,6 +15,7 @@
 
 #include "app/batch_print.h"
 #include "app/main/view_command_sets.h"
+#include "app/tavlin_doc.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/banner.h"
 #include "app/ui/batch_printer.h"
@@ -60,13 +61,14 @@ QString HelpIndex() {
 }
 
 // A downloaded file list becomes a new document window, as File > New makes one.
-void OpenDownloadedDocument(CMainFrame& frame, QtDocumentHost& host, const DocumentManager& documents,
-                            Prompter& prompter, const DownloadedFiles& files) {
+void OpenDownloadedDocument(QtDocumentHost& host, const DocumentManager& documents, Prompter& prompter,
+                            const DownloadedFiles& files) {
   if (!documents.FindTemplateForExtension(".tvl")) {
     prompter.Error("Could not create new data window");
     return;
   }
-  frame.AddDocumentWindow(host.NewDocumentFrom([&](CTavlinDoc& doc) { return BuildDownloadedDocument(doc, files); }));
+  auto document = std::make_unique<CTavlinDoc>(host);
+  if (BuildDownloadedDocument(*document, files)) host.ShowDocument(std::move(document));
 }
 
 }  // namespace
@@ -141,7 +143,7 @@ bool CTavlinApp::InitInstance(const StartOptions& start) {
   commands.about = [this] { OnAbout(); };
   commands.help = [this] { OnHelp(); };
   const auto openDownloaded = [this](const DownloadedFiles& files) {
-    OpenDownloadedDocument(*frame_, *documentHost_, documents_, *prompter_, files);
+    OpenDownloadedDocument(*documentHost_, documents_, *prompter_, files);
   };
   commands.themisDownload = [this, openDownloaded] {
     CLoadThemisDlg(documentHost_->Services(), openDownloaded, frame_.get()).exec();

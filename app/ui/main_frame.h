@@ -99,10 +99,6 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   // DocumentWindows: the one place where document windows are made.
   bool NewDocumentWindow(const CDocTemplate& docTemplate) override;
   bool OpenDocumentWindow(const CDocTemplate& docTemplate, const std::string& path, OpenKind kind) override;
-  // A window for a document made elsewhere (downloads); false when there is none.
-  bool AddDocumentWindow(std::unique_ptr<DocumentWindowContent> content) {
-    return AddChild(std::move(content)) != nullptr;
-  }
   // Opens files as the command line, a drop or a second start hands them over.
   void OpenFiles(const QStringList& paths);
   // A drop: each local file opens in turn; false when there was none.

@@ -163,12 +163,6 @@ std::unique_ptr<DocumentWindowContent> QtDocumentHost::NewDocument(const CDocTem
   return WindowFor(std::move(document));
 }
 
-std::unique_ptr<DocumentWindowContent> QtDocumentHost::NewDocumentFrom(const std::function<bool(CTavlinDoc&)>& build) {
-  auto document = std::make_unique<CTavlinDoc>(*this);
-  if (!build(*document)) return nullptr;
-  return WindowFor(std::move(document));
-}
-
 std::unique_ptr<DocumentWindowContent> QtDocumentHost::OpenDocument(const CDocTemplate&, const std::string& path,
                                                                     OpenKind) {
   auto document = std::make_unique<CTavlinDoc>(*this);

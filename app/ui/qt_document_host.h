@@ -2,7 +2,6 @@
 // The documents' way to the windows: message boxes, progress windows, the path bar, the
 // layout dialog and the file choosers of the open and save paths, and the document
 // windows that the main frame asks for (a document with its view in a child frame).
-#include <functional>
 #include <memory>
 
 #include "app/document_host.h"
@@ -48,8 +47,6 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   std::unique_ptr<DocumentWindowContent> NewDocument(const CDocTemplate& docTemplate) override;
   std::unique_ptr<DocumentWindowContent> OpenDocument(const CDocTemplate& docTemplate, const std::string& path,
                                                       OpenKind kind) override;
-  // A new document filled by `build` (downloads); null when it declines.
-  std::unique_ptr<DocumentWindowContent> NewDocumentFrom(const std::function<bool(CTavlinDoc&)>& build);
 
  private:
   std::unique_ptr<DocumentWindowContent> WindowFor(std::unique_ptr<CTavlinDoc> document);
