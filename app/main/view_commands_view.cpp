@@ -12,11 +12,7 @@ ViewCommand TrackingCommand(const QString& text, int mode, const QKeySequence& k
   command.menuPath = QStringLiteral("&Graph/") + text;
   command.key = key;
   command.checked = [mode](CTavlinDoc&, CTavlinView& view) { return view.TrackingMode == mode; };
-  command.run = [mode](CTavlinDoc&, CTavlinView& view) {
-    if (mode == 2) view.OnGraphTrackAll();
-    if (mode == 1) view.OnGraphTrackOne();
-    if (mode == 0) view.OnGraphNoTracking();
-  };
+  command.run = [mode](CTavlinDoc&, CTavlinView& view) { view.SetTrackingMode(mode); };
   return command;
 }
 

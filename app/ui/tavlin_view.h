@@ -69,6 +69,7 @@ class CTavlinView : public QWidget {
   void SetHighlights(std::vector<Rect> rects);
   // 0 none, 1 the tracked panel, 2 all panels.
   int TrackingMode = 2;
+  void SetTrackingMode(int mode);
   const CTavlinPanel* TrackedPanel = nullptr;
   // The mouse: its gestures, the cross-hair and the read-out.
   MouseController& Mouse() { return *mouse_; }
@@ -152,7 +153,6 @@ class CTavlinView : public QWidget {
   void AddDraggedMarker(const MouseAction& action);
   void MarkerChanged(const MouseAction& action);
   void ShiftChosenMarker(int direction, bool endOnly);
-  void SetTrackingMode(int mode);
   void ApplyFormatPainter(CTavlinPanel& target);
   void ApplyMarkerRange(CTavlinMarker& marker);
   int PanelIndex(const CTavlinPanel* panel) const;
