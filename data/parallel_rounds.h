@@ -5,8 +5,12 @@
 // records this way; the page faults of fresh value buffers, which cost more than the
 // decoding, are then taken on all cores at once.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "platform/worker_rounds.h"
 
@@ -43,6 +47,62 @@ class ParallelRounds {
   // The next piece of the round to hand out, on a cache line of its own: every worker
   // takes pieces from it, while the fields above are only read during a round.
   alignas(64) std::atomic<int64_t> next_{0};
+  WorkerRounds rounds_;
+};
+
+// Pieces of work that go through three steps: each piece is read by any worker, in any
+// order; then taken by the calling thread, strictly in order (what must happen in order:
+// numbering, progress, messages); then finished by any worker. Up to `slots` pieces are
+// in flight at once, each in a slot of its own (piece p uses slot p % slots) that is free
+// again once the piece is finished. No worker waits for the others at every piece: the
+// reading runs ahead of the taking by up to the window, and the calling thread reads and
+// finishes pieces too while its next piece to take is not read yet. See
+// docs/text-reader.md.
+class OrderedPieces {
+ public:
+  struct Steps {
+    std::function<void(int64_t piece, size_t slot, size_t worker)> read;
+    // False: no piece after this one is taken (this one is still finished).
+    std::function<bool(int64_t piece, size_t slot)> take;
+    std::function<void(int64_t piece, size_t slot, size_t worker)> finish;
+  };
+
+  OrderedPieces(size_t workers, size_t slots);
+  ~OrderedPieces();
+  OrderedPieces(const OrderedPieces&) = delete;
+  OrderedPieces& operator=(const OrderedPieces&) = delete;
+
+  size_t Workers() const { return rounds_.Workers(); }
+  size_t Slots() const { return slots_.size(); }
+  // Runs the pieces [0, pieces) through the steps; returns when every piece taken is
+  // finished and no read is under way. Pieces read after a take said stop are dropped.
+  void Run(int64_t pieces, const Steps& steps);
+
+ private:
+  enum class State : uint8_t { kFree, kReading, kRead, kFinishing };
+  struct Slot {
+    int64_t piece = -1;
+    State state = State::kFree;
+  };
+
+  void Work(size_t worker);
+  void TakeInOrder();
+  // Does one piece of read or finish work if there is any; false when there is none.
+  // Called with the lock held, which it releases while it works.
+  bool DoSomeWork(std::unique_lock<std::mutex>& lock, size_t worker);
+
+  const Steps* steps_ = nullptr;
+  int64_t pieces_ = 0;
+  int64_t nextRead_ = 0;  // the next piece to read
+  int64_t nextTake_ = 0;  // the next piece to take
+  bool stopReading_ = false;
+  bool over_ = false;  // the run is over: workers leave
+  size_t busy_ = 0;    // reads and finishes under way
+  std::deque<int64_t> toFinish_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable workers_;  // work for the workers, or the end
+  std::condition_variable caller_;   // a piece read or finished
   WorkerRounds rounds_;
 };
 

@@ -64,35 +64,37 @@ enum LineKind : uint8_t { kPassOver = 0, kGood = 1, kBad = 2, kKindBits = 3, kCo
 // write into one cache line hand it back and forth between their cores on every write.
 constexpr size_t kCacheLine = 64;
 
-// A run of whole lines of a block, handled by one worker at a time.
+// A piece of the file in flight: its line kinds and the rows of its good lines, which its
+// worker rewrites at every line.
 struct alignas(kCacheLine) LineChunk {
-  std::string_view lines;
-  bool hasLines = false;  // an empty run may still be one empty line
   std::vector<uint8_t> kinds;
   std::vector<double> rows;  // the values of its good lines, one row each
   int64_t firstRecord = 0;   // the record index of its first record
   size_t linesToRead = 0;    // its lines before the end of the reading
 };
 
-// What a worker reuses from line to line.
+// What a worker reuses from line to line and from piece to piece.
 struct alignas(kCacheLine) WorkerScratch {
   std::vector<TextItem> items;  // the items of the line being read
   std::string timeText;         // a time joined from several items
+  std::vector<char> text;       // the piece being read
 };
 
-// Reads the records of a file block by block. Each block is cut into runs of lines that
-// the workers read: each line is cut at the comment marker and split into items, and a
-// line with the expected number of items is a good record whose values are read into a
-// row of its run. Then one pass on the calling thread numbers the lines in order and does
-// all that must happen in order: header lines, the progress checks and Cancel, the
-// bad-record messages and their limits, and the record index of every line. Last the
-// workers copy the rows to the records' places. So the messages, the record indices and
-// what a cancel keeps are those of a line-by-line read, while everything that looks at
-// the characters runs on all cores, and only once.
+// Reads the records of a file in pieces of whole lines (LinePieces), several in flight at
+// once (OrderedPieces). A worker reads a piece from the file and reads its lines: each
+// line is cut at the comment marker and split into items, and a line with the expected
+// number of items is a good record whose values are read into a row of the piece. Then
+// the calling thread takes the pieces in order and numbers their lines, doing all that
+// must happen in order: header lines, the progress checks and Cancel, the bad-record
+// messages and their limits, and the record index of every line. Last a worker copies
+// the piece's rows to the records' places. So the messages, the record indices and what a
+// cancel keeps are those of a line-by-line read, while everything that looks at the
+// characters runs on all cores, and only once.
 class TextRecordPass {
  public:
-  // Runs of lines per block: several per worker, so that the work spreads evenly.
-  static constexpr size_t kChunks = 64;
+  // Pieces in flight per worker: enough that the reading runs well ahead of the
+  // numbering, few enough that their rows stay a small part of the memory.
+  static constexpr size_t kPiecesPerWorker = 4;
 
   // The fields take their items where `placement` puts them (null: one after another).
   // At most `dataLines` lines that are not header lines, empty or commented out are read
@@ -113,56 +115,29 @@ class TextRecordPass {
         estimate_(estimate),
         dataLines_(dataLines),
         nextCheck_(load.Step()),
-        chunks_(kChunks),
-        workers_(ParallelRounds::kMaxWorkers),
-        rounds_(ParallelRounds::WorkersFor(estimate), [this](int64_t begin, int64_t end, size_t worker) {
-          for (int64_t c = begin; c < end; ++c) storing_ ? Store(chunks_[c]) : Read(chunks_[c], worker);
-        }) {}
+        pieces_(ParallelRounds::WorkersFor(estimate), ParallelRounds::WorkersFor(estimate) * kPiecesPerWorker),
+        chunks_(pieces_.Slots()),
+        workers_(pieces_.Workers()) {}
 
-  // Reads the lines of one block and numbers them; false when too many bad records end
-  // the read. StoreRecords must follow.
-  bool ReadLines(std::string_view lines) {
-    CutIntoChunks(lines);
-    storing_ = false;
-    rounds_.Run(0, kChunks);
-    return NumberLines();
+  // Reads every piece of the file; false when too many bad records end the read.
+  bool ReadPieces(const LinePieces& file) {
+    const OrderedPieces::Steps steps{
+        [&](int64_t piece, size_t slot, size_t worker) { Read(file, piece, chunks_[slot], workers_[worker]); },
+        [&](int64_t, size_t slot) { return NumberLines(chunks_[slot]); },
+        [&](int64_t, size_t slot, size_t) { Store(chunks_[slot]); }};
+    pieces_.Run(file.Count(), steps);
+    return !failed_;
   }
-  // Stores the records of the block read last. Storing needs its rows, not its text, so
-  // the calling thread runs `meanwhile` first (to read the next block into the place of
-  // this one) while the other workers store.
-  void StoreRecords(const std::function<void()>& meanwhile) {
-    storing_ = true;
-    rounds_.Run(0, kChunks, meanwhile);
-  }
-  bool Ended() const { return ended_; }
   int64_t Records() const { return r_; }
 
  private:
-  void CutIntoChunks(std::string_view lines) {
-    // Chunk i takes the lines from boundary i up to the line feed before boundary i + 1;
-    // each boundary is just after a line feed (the end of the block counts as one).
-    size_t begin = 0;
-    for (size_t i = 0; i < kChunks; ++i) {
-      size_t end = lines.size() + 1;
-      if (i + 1 < kChunks) {
-        const size_t feed = lines.find('\n', std::max(begin, lines.size() * (i + 1) / kChunks));
-        if (feed != std::string_view::npos) end = feed + 1;
-      }
-      end = std::max(end, begin);
-      LineChunk& chunk = chunks_[i];
-      chunk.hasLines = end > begin;
-      chunk.lines = chunk.hasLines ? lines.substr(begin, end - 1 - begin) : std::string_view();
-      begin = end;
-    }
-  }
-
-  void Read(LineChunk& chunk, size_t worker) {
+  void Read(const LinePieces& file, int64_t piece, LineChunk& chunk, WorkerScratch& scratch) const {
     chunk.kinds.clear();
     chunk.rows.clear();
-    if (!chunk.hasLines) return;
-    WorkerScratch& scratch = workers_[worker];
+    std::string_view lines;
+    if (!file.Read(piece, scratch.text, lines)) return;
     const size_t rowSize = layout_.RowSize();
-    ForEachLine(chunk.lines, [&](std::string_view line) {
+    ForEachLine(lines, [&](std::string_view line) {
       line = CutLine(line, comment_);
       uint8_t kind = kPassOver;
       if (!line.empty()) {
@@ -177,36 +152,29 @@ class TextRecordPass {
     });
   }
 
-  // The serial pass over the lines read; false when the read fails.
-  bool NumberLines() {
-    for (LineChunk& chunk : chunks_) {
-      chunk.firstRecord = r_;
-      chunk.linesToRead = 0;
-      if (ended_) continue;
-      for (uint8_t& line : chunk.kinds) {
-        if (++lineNumber_ == nextCheck_) {
-          nextCheck_ += load_.Step();
-          if (!load_.Advance(lineNumber_, estimate_)) ended_ = true;
-        }
-        if (ended_) break;
-        uint8_t kind = line & kKindBits;
-        if (lineNumber_ <= headerLines_) kind = kPassOver;
-        if (kind != kPassOver && dataLines_ >= 0 && dataLinesSeen_++ >= dataLines_) {
-          ended_ = true;
-          break;
-        }
-        if (kind == kBad) {
-          if (!badRecords_.Count(lineNumber_)) return false;
-          if (omitBad_) kind = kPassOver;
-        }
-        if (kind != kPassOver && r_ >= records_) {
-          ended_ = true;
-          break;
-        }
-        line = static_cast<uint8_t>((line & kConverted) | kind);
-        ++chunk.linesToRead;
-        if (kind != kPassOver) ++r_;
+  // The serial pass over the lines of a piece read; false when the reading ends.
+  bool NumberLines(LineChunk& chunk) {
+    chunk.firstRecord = r_;
+    chunk.linesToRead = 0;
+    for (uint8_t& line : chunk.kinds) {
+      if (++lineNumber_ == nextCheck_) {
+        nextCheck_ += load_.Step();
+        if (!load_.Advance(lineNumber_, estimate_)) return false;
       }
+      uint8_t kind = line & kKindBits;
+      if (lineNumber_ <= headerLines_) kind = kPassOver;
+      if (kind != kPassOver && dataLines_ >= 0 && dataLinesSeen_++ >= dataLines_) return false;
+      if (kind == kBad) {
+        if (!badRecords_.Count(lineNumber_)) {
+          failed_ = true;
+          return false;
+        }
+        if (omitBad_) kind = kPassOver;
+      }
+      if (kind != kPassOver && r_ >= records_) return false;
+      line = static_cast<uint8_t>((line & kConverted) | kind);
+      ++chunk.linesToRead;
+      if (kind != kPassOver) ++r_;
     }
     return true;
   }
@@ -239,11 +207,10 @@ class TextRecordPass {
   const bool omitBad_;
   const int64_t headerLines_, first_, records_, estimate_, dataLines_;
   int64_t lineNumber_ = 0, r_ = 0, dataLinesSeen_ = 0, nextCheck_;
-  bool ended_ = false;
-  bool storing_ = false;
+  bool failed_ = false;
+  OrderedPieces pieces_;
   std::vector<LineChunk> chunks_;
   std::vector<WorkerScratch> workers_;
-  ParallelRounds rounds_;
 };
 
 // The fields that read no column of the file, other than those that never read one.
@@ -271,7 +238,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
   const TextLineCounts lineCount = CountTextLineKinds(DataPath);
-  LineBlocks file(DataPath);
+  LinePieces file(DataPath);
   if (lineCount.lines < 0 || !file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
@@ -294,12 +261,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   if (first < 0) first = 0;
   const int64_t records = load.Begin(estimate, last);
   TextRecordPass pass(*this, load, services, first, records, estimate, dataLines, placement ? &*placement : nullptr);
-  std::string_view lines;
-  bool more = file.Next(lines);
-  while (more) {
-    if (!pass.ReadLines(lines)) return 0;
-    pass.StoreRecords([&] { more = !pass.Ended() && file.Next(lines); });
-  }
+  if (!pass.ReadPieces(file)) return 0;
   if (pass.Records() == 0) {
     services.Prompts().Warn("File contains no data records.");
     return 0;

@@ -90,6 +90,79 @@ void LineBlocks::Rewind() {
   atEnd_ = false;
 }
 
+LinePieces::LinePieces(const std::filesystem::path& path, size_t pieceBytes)
+    : pieceBytes_(static_cast<int64_t>(std::max<size_t>(pieceBytes, 1))) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  size_ = static_cast<int64_t>(size);
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  std::array<char, 3> head{};
+  if (fd_ >= 0 && std::string_view(head.data(), ReadAt(0, head.size(), head.data())) == kMark) begin_ = 3;
+}
+
+LinePieces::~LinePieces() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t LinePieces::Count() const { return fd_ < 0 ? 0 : (size_ - begin_ + pieceBytes_ - 1) / pieceBytes_; }
+
+size_t LinePieces::ReadAt(int64_t at, size_t size, char* into) const {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t part = ::pread(fd_, into + got, size - got, at + static_cast<int64_t>(got));
+    if (part <= 0) break;
+    got += static_cast<size_t>(part);
+  }
+  return got;
+}
+
+bool LinePieces::Read(int64_t index, std::vector<char>& buffer, std::string_view& lines) const {
+  const int64_t start = begin_ + index * pieceBytes_;
+  const int64_t stop = std::min(start + pieceBytes_, size_);
+  if (fd_ < 0 || index < 0 || start >= stop) return false;
+  // From the byte before the piece, to see whether a line begins at its first byte; and a
+  // little past it, where the last line mostly ends.
+  const int64_t from = index == 0 ? start : start - 1;
+  constexpr int64_t kPastEnd = 4096;
+  size_t filled = 0;
+  auto readUpTo = [&](int64_t end) {
+    end = std::min(end, size_);
+    const auto want = static_cast<size_t>(end - from);
+    if (buffer.size() < want) buffer.resize(want);
+    if (want > filled) filled += ReadAt(from + static_cast<int64_t>(filled), want - filled, buffer.data() + filled);
+  };
+  readUpTo(stop + kPastEnd);
+  const auto pieceEnd = static_cast<size_t>(stop - from);  // the piece's bytes within the buffer
+  if (filled < pieceEnd) return false;                     // the file shrank
+  size_t first = 0;
+  if (index > 0) {
+    // A line begins after the first line feed at or after the byte before the piece; one
+    // that ends at the piece's last byte begins the next piece's first line.
+    const auto* feed = static_cast<const char*>(std::memchr(buffer.data(), '\n', pieceEnd - 1));
+    if (feed == nullptr) return false;
+    first = static_cast<size_t>(feed - buffer.data()) + 1;
+  }
+  // The last line ends at the first line feed at or after the piece's last byte, else at
+  // the end of the file.
+  size_t searched = pieceEnd - 1;
+  for (;;) {
+    const auto* feed = static_cast<const char*>(std::memchr(buffer.data() + searched, '\n', filled - searched));
+    if (feed != nullptr) {
+      lines = std::string_view(buffer.data() + first, static_cast<size_t>(feed - buffer.data()) - first);
+      return true;
+    }
+    const size_t before = filled;
+    searched = filled;
+    readUpTo(from + static_cast<int64_t>(std::max<size_t>(filled * 2, 1)));
+    if (filled == before) break;
+  }
+  lines = std::string_view(buffer.data() + first, filled - first);
+  return true;
+}
+
 bool TextFileBuffer::NextLine(std::string_view& line) {
   if (!inBlock_) {
     if (!blocks_.Next(rest_)) return false;

@@ -44,6 +44,37 @@ class LineBlocks {
   bool atEnd_ = false;
 };
 
+// The lines of a text file in numbered pieces that several threads may read at once, each
+// into a buffer of its own with pread: piece k holds the lines that begin in its
+// `pieceBytes` bytes of the file (after a UTF-8 byte-order mark), and so ends at the line
+// feed at or after its last byte. In order, the pieces hold every line once, as
+// LineBlocks hands them out. A piece inside a line longer than itself holds none.
+class LinePieces {
+ public:
+  static constexpr size_t kPieceBytes = size_t{256} << 10;
+
+  explicit LinePieces(const std::filesystem::path& path, size_t pieceBytes = kPieceBytes);
+  ~LinePieces();
+  LinePieces(const LinePieces&) = delete;
+  LinePieces& operator=(const LinePieces&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int64_t Count() const;
+  // Reads piece `index` into `buffer` (resized as needed): `lines` are its lines, separated
+  // by line feeds, without the line feed that ends the last, as LineBlocks::Next gives
+  // them. False when the piece holds no line.
+  bool Read(int64_t index, std::vector<char>& buffer, std::string_view& lines) const;
+
+ private:
+  // Reads [at, at + size) into `into`; returns the bytes read (fewer at the end of the file).
+  size_t ReadAt(int64_t at, size_t size, char* into) const;
+
+  int fd_ = -1;
+  int64_t begin_ = 0;  // past the byte-order mark
+  int64_t size_ = 0;   // of the file when opened
+  int64_t pieceBytes_;
+};
+
 // Hands out the lines of a text file one by one, without their line ends (a trailing \r
 // removed). A line is a view into the current block, valid until the next call.
 class TextFileBuffer {
