@@ -95,6 +95,7 @@ class TextRecordPass {
   // Pieces in flight per worker: enough that the reading runs well ahead of the
   // numbering, few enough that their rows stay a small part of the memory.
   static constexpr size_t kPiecesPerWorker = 4;
+  static constexpr size_t kReservedItems = 256;
 
   // The fields take their items where `placement` puts them (null: one after another).
   // At most `dataLines` lines that are not header lines, empty or commented out are read
@@ -117,7 +118,11 @@ class TextRecordPass {
         nextCheck_(load.Step()),
         pieces_(ParallelRounds::WorkersFor(estimate), ParallelRounds::WorkersFor(estimate) * kPiecesPerWorker),
         chunks_(pieces_.Slots()),
-        workers_(pieces_.Workers()) {}
+        workers_(pieces_.Workers()) {
+    // Room for far more items than a line has: the items a line uses, rewritten at every
+    // line, then share no cache line with those of the worker whose list comes next.
+    for (WorkerScratch& scratch : workers_) scratch.items.reserve(kReservedItems);
+  }
 
   // Reads every piece of the file; false when too many bad records end the read.
   bool ReadPieces(const LinePieces& file) {

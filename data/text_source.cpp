@@ -352,7 +352,10 @@ double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, 
 
 double TextRecordLayout::NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags) {
   // Only the first item can hold the number: a joined text is read up to its first blank.
-  if (column.span == 1 && trimmed_view(items[0].token) == "Infinity") return kUndefinedValue;
+  constexpr std::string_view kInfinity = "Infinity";
+  if (column.span == 1 && items[0].token.size() >= kInfinity.size() && trimmed_view(items[0].token) == kInfinity) {
+    return kUndefinedValue;
+  }
   return FlaggedValue(parse_leading_double(items[0].token, kUndefinedValue), flags);
 }
 
