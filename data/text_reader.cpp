@@ -49,12 +49,29 @@ void SetUndefined(const std::vector<double*>& buffers, int64_t index) {
   }
 }
 
-// A line as the reader takes it: without its \r, cut at the comment marker.
-std::string_view CutLine(std::string_view line, std::string_view comment) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (!comment.empty()) line = line.substr(0, line.find(comment));
-  return line;
-}
+// Cuts the lines of a text, in order, where the comment marker begins. The marker is
+// looked for in the whole text up to its next place, not line by line: in a file with
+// few comments one search runs over many lines at once.
+class CommentCutter {
+ public:
+  CommentCutter(std::string_view text, std::string_view comment)
+      : text_(text), comment_(comment), next_(comment.empty() ? std::string_view::npos : text.find(comment)) {}
+
+  // A line of the text as the reader takes it: without its \r, cut at the comment marker.
+  std::string_view Cut(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (next_ == std::string_view::npos) return line;
+    const auto begin = static_cast<size_t>(line.data() - text_.data());
+    if (next_ < begin) next_ = text_.find(comment_, begin);
+    // A marker that does not end inside the line is not in it, nor is any after it.
+    if (next_ == std::string_view::npos || next_ + comment_.size() > begin + line.size()) return line;
+    return line.substr(0, next_ - begin);
+  }
+
+ private:
+  std::string_view text_, comment_;
+  size_t next_;
+};
 
 // What a line is, in the low bits, and whether its values were read (kConverted).
 enum LineKind : uint8_t { kPassOver = 0, kGood = 1, kBad = 2, kKindBits = 3, kConverted = 4 };
@@ -142,8 +159,9 @@ class TextRecordPass {
     std::string_view lines;
     if (!file.Read(piece, scratch.text, lines)) return;
     const size_t rowSize = layout_.RowSize();
+    CommentCutter comments(lines, comment_);
     ForEachLine(lines, [&](std::string_view line) {
-      line = CutLine(line, comment_);
+      line = comments.Cut(line);
       uint8_t kind = kPassOver;
       if (!line.empty()) {
         kind = SplitItems(line, delimiters_, scratch.items) == layout_.ExpectedItems() ? kGood | kConverted : kBad;

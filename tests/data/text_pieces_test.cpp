@@ -186,7 +186,8 @@ LoadResult LoadCsv(const std::filesystem::path& path, int64_t cancelAtCheck = 0)
 }
 
 // Over a million lines (many pieces for every worker) of records of three numbers, with
-// empty lines, comments, bad lines and one line longer than a piece; line n (from 1)
+// empty lines, comments (whole lines and after records), bad lines and one line longer
+// than a piece; line n (from 1)
 // holds n, n + 0.25 and -n, or is one of the others.
 std::string MixedCsv(int64_t lines) {
   std::string text = "A,B,C\n";
@@ -198,6 +199,8 @@ std::string MixedCsv(int64_t lines) {
       text += "# " + number + "\r\n";
     } else if (n % 104729 == 0) {
       text += number + "," + number + "\n";  // one item short: bad
+    } else if (n % 5003 == 0) {
+      text += number + "," + number + ".25,-" + number + "# 1,2,3\n";  // a record, then a comment
     } else if (n == 500'001) {
       text += number + "," + number + ".25,-" + number + std::string(300'000, ' ') + "\n";
     } else {
