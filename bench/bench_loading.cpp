@@ -3,7 +3,6 @@
 // and on every processor against one; from a flatfile and a ZTB file against the floor of
 // any load (the file read into fresh memory of the values' size); and the peak memory of
 // each load against the size of the values loaded.
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <charconv>
@@ -131,28 +130,6 @@ void TimeFreshBufferFloor(benchmark::State& state, const fs::path& path, const f
   for (auto _ : state) tavlin::bench::ReadIntoFreshBuffer(path, bytes);
 }
 
-// Restricts the calling thread, and the threads it starts, to the first processor it may
-// run on, as `taskset -c N` would; restores its processors when it goes.
-class OnOneProcessor {
- public:
-  OnOneProcessor() {
-    CPU_ZERO(&saved_);
-    sched_getaffinity(0, sizeof saved_, &saved_);
-    int first = 0;
-    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &saved_)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
-  OnOneProcessor(const OnOneProcessor&) = delete;
-  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
-
- private:
-  cpu_set_t saved_;
-};
-
 void BM_CsvOurs(benchmark::State& state) { TimeFileLoads(state, MakeCsv(), true); }
 BENCHMARK(BM_CsvOurs)->Name("csv_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -217,7 +194,7 @@ void BM_CsvAllWorkers(benchmark::State& state) {
 BENCHMARK(BM_CsvAllWorkers)->Name("csv_load_workers/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CsvOneWorker(benchmark::State& state) {
-  const OnOneProcessor one;
+  const tavlin::OnOneProcessor one;
   TimeCsvLoadsWithCores(state);
 }
 BENCHMARK(BM_CsvOneWorker)->Name("csv_load_workers/ref")->Unit(benchmark::kMillisecond)->Iterations(3);

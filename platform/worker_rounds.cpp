@@ -16,6 +16,19 @@ size_t UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+OnOneProcessor::OnOneProcessor() {
+  CPU_ZERO(&saved_);
+  sched_getaffinity(0, sizeof saved_, &saved_);
+  int first = 0;
+  while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &saved_)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
+OnOneProcessor::~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+
 WorkerRounds::WorkerRounds(size_t workers, Body body) : body_(std::move(body)) {
   try {
     for (size_t worker = 1; worker < std::max<size_t>(workers, 1); ++worker) {

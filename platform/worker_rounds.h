@@ -9,6 +9,8 @@
 // too. A worker that the system has not woken by then skips the round rather than holding
 // it up; on a machine busy with other work a thread may wait milliseconds to be woken, and
 // waiting for each of them at every round cost more than the work of the round.
+#include <sched.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,20 @@ namespace tavlin {
 // The processors this process may run on: its affinity mask (which `taskset` and a
 // container's cpuset narrow), or the machine's count when the mask cannot be read.
 size_t UsableProcessors();
+
+// Restricts the calling thread, and the threads it starts, to the first processor it may
+// run on, as `taskset -c N` would, while it lives: the loaders then use one worker (for
+// comparing a load on one worker with a load on all).
+class OnOneProcessor {
+ public:
+  OnOneProcessor();
+  ~OnOneProcessor();
+  OnOneProcessor(const OnOneProcessor&) = delete;
+  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
 
 class WorkerRounds {
  public:

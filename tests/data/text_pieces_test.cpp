@@ -2,7 +2,6 @@
 // any piece size, the order in which the pieces go through their steps, and a large load on
 // every processor against the same load on one.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <string>
@@ -133,28 +132,6 @@ TEST(OrderedPieces, TakesEveryPieceInOrderAndStopsWhereATakeSaysSo) {
     }
   }
 }
-
-// Runs the calling thread, and the threads it starts, on one processor: the loader then
-// uses one worker.
-class OnOneProcessor {
- public:
-  OnOneProcessor() {
-    CPU_ZERO(&saved_);
-    sched_getaffinity(0, sizeof saved_, &saved_);
-    int first = 0;
-    while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &saved_)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
-  OnOneProcessor(const OnOneProcessor&) = delete;
-  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
-
- private:
-  cpu_set_t saved_;
-};
 
 struct LoadResult {
   int result = 0;
