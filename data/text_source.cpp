@@ -191,15 +191,29 @@ namespace {
 // bytes [0, size); `after` holds the bytes behind them that were read (a lookahead cut off
 // by the end counts as not empty, so that data lines are never undercounted).
 void CountFeeds(const char* bytes, size_t size, int64_t& feeds, int64_t& emptyAfter) {
-  // memchr finds the line feeds many bytes at a time; a loop over every byte that also
-  // looks at the next two took five to eight times as long.
+  // Every byte is compared without a branch, in runs short enough for 8-bit sums, which
+  // the compiler turns into compares of many bytes at a time. A line feed every 50 bytes
+  // made a `memchr` call per line cost more than looking at every byte this way.
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  constexpr size_t kRun = 255;
+  const size_t withTwoAfter = size >= 2 ? size - 2 : 0;  // bytes whose next two were read
   int64_t found = 0, empty = 0;
-  const char* const end = bytes + size;
-  for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));
-       ++at) {
+  for (size_t begin = 0; begin < withTwoAfter; begin += kRun) {
+    const size_t end = std::min(withTwoAfter, begin + kRun);
+    uint8_t runFeeds = 0, runEmpty = 0;
+    for (size_t i = begin; i < end; ++i) {
+      const auto feed = static_cast<uint8_t>(b[i] == '\n');
+      const auto emptyNext = static_cast<uint8_t>((b[i + 1] == '\n') | ((b[i + 1] == '\r') & (b[i + 2] == '\n')));
+      runFeeds = static_cast<uint8_t>(runFeeds + feed);
+      runEmpty = static_cast<uint8_t>(runEmpty + (feed & emptyNext));
+    }
+    found += runFeeds;
+    empty += runEmpty;
+  }
+  for (size_t i = withTwoAfter; i < size; ++i) {
+    if (b[i] != '\n') continue;
     ++found;
-    const ptrdiff_t after = end - at - 1;
-    empty += (after >= 1 && at[1] == '\n') || (after >= 2 && at[1] == '\r' && at[2] == '\n');
+    empty += i + 1 < size && b[i + 1] == '\n';
   }
   feeds += found;
   emptyAfter += empty;
