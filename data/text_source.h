@@ -2,7 +2,9 @@
 // The parts of the delimited-text reader: the file buffer that hands out lines, the row
 // indexer that counts them, the splitter that cuts a line into items and the record
 // layout that turns items into field values. See docs/text-reader.md.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/time/time_lib.h"
 
@@ -94,18 +100,47 @@ class TextFileBuffer {
   bool inBlock_ = false;
 };
 
-// Calls visit(line) for each line of a block of LineBlocks, in order, until it returns
-// false. The lines keep a trailing \r.
+// The line feeds among bytes [at, at + 64) of `bytes` as the bits of a mask (bit k for
+// byte at + k).
+inline uint64_t LineFeedMask(const char* bytes, size_t at) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  uint64_t mask = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feed)))) << (16 * k);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (size_t k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(bytes[at + k] == '\n') << k;
+  return mask;
+#endif
+}
+
+// Calls visit(line) for each line of a block of LineBlocks (or a piece of LinePieces), in
+// order, until it returns false. The lines keep a trailing \r. The line feeds are found
+// 64 bytes at a time, as the bits of a mask: a search call per line cost more than the
+// search itself for lines of a few dozen bytes.
 template <typename Visit>
 void ForEachLine(std::string_view lines, Visit&& visit) {
+  const char* const bytes = lines.data();
+  size_t lineStart = 0, at = 0;
+  for (; at + 64 <= lines.size(); at += 64) {
+    for (uint64_t feeds = LineFeedMask(bytes, at); feeds != 0; feeds &= feeds - 1) {
+      const size_t end = at + static_cast<size_t>(std::countr_zero(feeds));
+      if (!visit(lines.substr(lineStart, end - lineStart))) return;
+      lineStart = end + 1;
+    }
+  }
   for (;;) {
-    const size_t end = lines.find('\n');
+    const size_t end = lines.find('\n', std::max(lineStart, at));
     if (end == std::string_view::npos) {
-      visit(lines);
+      visit(lines.substr(lineStart));
       return;
     }
-    if (!visit(lines.substr(0, end))) return;
-    lines.remove_prefix(end + 1);
+    if (!visit(lines.substr(lineStart, end - lineStart))) return;
+    lineStart = end + 1;
   }
 }
 
