@@ -145,7 +145,9 @@ ColumnExtremes FieldSummary::Find(const double* values, int64_t a, int64_t b) co
   return result;
 }
 
-bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const { return Collect(values, a, b).drawable; }
+bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const {
+  return allDrawable_ || Collect(values, a, b).drawable;
+}
 
 size_t FieldSummary::Bytes() const {
   size_t bytes = sizeof(*this);

@@ -157,8 +157,11 @@ void PolylineSink::Flush() {
   }
   dc_.MoveTo(points_[0]);
   lastPen_ = points_[0];
-  // A metafile may ask for the whole polyline as one group.
-  const int segmentsPerPath = ApplicationGlobal().GroupAllPoints ? INT_MAX : 1000;
+  // A metafile or a printer gets paths of a thousand segments, unless the whole polyline
+  // is asked for as one group; a screen or an image draws the same pixels from one path,
+  // which it can spread over several processors.
+  const bool wholePath = ApplicationGlobal().GroupAllPoints || dc_.GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY;
+  const int segmentsPerPath = wholePath ? INT_MAX : 1000;
   int segments = 0;
   for (size_t i = 1; i < points_.size(); ++i) {
     if (segments == 0) {

@@ -9,12 +9,18 @@
 #include <QPolygon>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <mutex>
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/wide_stroke.h"
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
@@ -632,6 +638,13 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
     }
   }
   if (!IsActive()) return true;
+  const std::vector<QRect> disc = DiscRuns(style->pen.width());
+  if (StrokeOnPixels(segments, points, disc, style->pen.width(), style->color)) return true;
+  std::vector<QRect> runs;
+  runs.reserve(points.size() * disc.size());
+  for (const QPoint& p : points) {
+    for (const QRect& run : disc) runs.push_back(run.translated(p));
+  }
   QPen flat = style->pen;
   flat.setCapStyle(Qt::FlatCap);
   painter_->setWorldTransform(QTransform(baseTransform_).translate(kGdiSampleShift, kGdiSampleShift));
@@ -639,16 +652,76 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
   painter_->setPen(flat);
   painter_->drawLines(segments.data(), static_cast<int>(segments.size()));
   painter_->setWorldTransform(baseTransform_);
-  const std::vector<QRect> disc = DiscRuns(style->pen.width());
-  std::vector<QRect> runs;
-  runs.reserve(points.size() * disc.size());
-  for (const QPoint& p : points) {
-    for (const QRect& run : disc) runs.push_back(run.translated(p));
-  }
   painter_->setPen(Qt::NoPen);
   painter_->setBrush(style->color);
   painter_->drawRects(runs.data(), static_cast<int>(runs.size()));
   painter_->setBrush(Qt::NoBrush);
+  return true;
+}
+
+namespace {
+
+// The threads that paint bands of a stroke at once, made on first use and shared by every
+// drawing.
+class BandPainters {
+ public:
+  static BandPainters& Get() {
+    static BandPainters painters;
+    return painters;
+  }
+  size_t Workers() const { return rounds_.Workers(); }
+  // False (nothing painted) when another drawing is using the threads.
+  bool Paint(const WideStroke& stroke, int bands) {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    stroke_ = &stroke;
+    bands_ = bands;
+    next_ = 0;
+    rounds_.Run();
+    stroke_ = nullptr;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMostThreads = 8;
+  BandPainters() : rounds_(std::min(UsableProcessors(), kMostThreads), [this](size_t) { Work(); }) {}
+  void Work() {
+    for (int band = next_++; band < bands_; band = next_++) stroke_->PaintBand(band);
+  }
+
+  std::mutex mutex_;
+  const WideStroke* stroke_ = nullptr;
+  int bands_ = 0;
+  std::atomic<int> next_{0};
+  WorkerRounds rounds_;  // last: its threads use the members above
+};
+
+// Below this many primitives a stroke is painted on the drawing thread alone: waking the
+// threads would cost what they save.
+constexpr size_t kLeastPrimitivesInBands = 4096;
+// Rows of a band at least.
+constexpr int kLeastBandRows = 16;
+
+}  // namespace
+
+// An opaque stroke on a 32-bit image, written into its pixels (see WideStroke), in bands
+// of rows on several threads when it is large. False (nothing drawn) when the device or
+// the colour does not allow it.
+bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points,
+                                const std::vector<QRect>& disc, int penWidth, const QColor& color) {
+  if (device_->devType() != QInternal::Image || color.alpha() != 255) return false;
+  auto& image = static_cast<QImage&>(*device_);
+  if (!WideStroke::Paints(image)) return false;
+  const QPoint move(static_cast<int>(baseTransform_.dx()), static_cast<int>(baseTransform_.dy()));
+  for (QPoint& p : points) p += move;
+  const QRegion clip = clip_ ? clip_->translated(move) : baseClip_ ? baseClip_->translated(move) : QRegion(image.rect());
+  WideStroke stroke(image, clip, color.rgb(), penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift),
+                    segments, points, disc);
+  BandPainters& painters = BandPainters::Get();
+  const bool large = segments.size() + points.size() * disc.size() >= kLeastPrimitivesInBands;
+  const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandRows);
+  if (bands > 1 && painters.Paint(stroke, bands)) return true;
+  for (int band = 0; band < bands; ++band) stroke.PaintBand(band);
   return true;
 }
 

@@ -78,6 +78,8 @@ class QPainterDC : public DeviceContext {
   // The subpaths as flat-ended segments and discs; false (nothing drawn) when the pen or
   // the device does not allow it.
   bool StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines);
+  bool StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points, const std::vector<QRect>& disc,
+                      int penWidth, const QColor& color);
   template <typename Draw>
   void Fill(const Brush& brush, bool withRop, Draw draw);
   QBrush ToQBrush(const Brush& brush) const;

@@ -1,0 +1,132 @@
+#include "platform/qt/wide_stroke.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tavlin {
+
+namespace {
+
+// The first pixel whose centre is at or after the coordinate.
+int FirstCentreFrom(qreal at) { return static_cast<int>(std::ceil(at - 0.5)); }
+
+}  // namespace
+
+WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal penWidth, QPointF shift,
+                       std::span<const QLine> segments, std::span<const QPoint> points, std::span<const QRect> disc)
+    : bits_(image.bits()),
+      stride_(image.bytesPerLine()),
+      width_(image.width()),
+      height_(image.height()),
+      pixel_(color | 0xFF000000u),
+      half_(penWidth / 2),
+      shift_(shift),
+      segments_(segments),
+      points_(points),
+      disc_(disc),
+      reachUp_(static_cast<int>(std::floor(shift.y() - half_)) - 1),
+      reachDown_(static_cast<int>(std::ceil(shift.y() + half_)) + 1),
+      rowStart_(static_cast<size_t>(std::max(image.height(), 0)) + 1, 0) {
+  for (const QRect& r : disc_) discTop_ = std::min(discTop_, r.top()), discBottom_ = std::max(discBottom_, r.bottom());
+  // The clip's rectangles come in bands of rows, each band's from left to right: counted
+  // per row, then laid out in that order.
+  const QRegion inside = clip.intersected(image.rect());
+  for (const QRect& r : inside) {
+    for (int y = r.top(); y <= r.bottom(); ++y) ++rowStart_[static_cast<size_t>(y) + 1];
+  }
+  for (size_t y = 1; y < rowStart_.size(); ++y) rowStart_[y] += rowStart_[y - 1];
+  spans_.resize(rowStart_.back());
+  std::vector<size_t> next(rowStart_.begin(), rowStart_.end() - 1);
+  for (const QRect& r : inside) {
+    for (int y = r.top(); y <= r.bottom(); ++y) spans_[next[static_cast<size_t>(y)]++] = {r.left(), r.right() + 1};
+  }
+  const QRect box = inside.boundingRect();
+  clipTop_ = box.top();
+  clipBottom_ = box.isEmpty() ? box.top() : box.bottom() + 1;
+}
+
+bool WideStroke::Paints(const QImage& image) {
+  const QImage::Format format = image.format();
+  return !image.isNull() && image.devicePixelRatio() == 1 &&
+         (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+          format == QImage::Format_ARGB32_Premultiplied);
+}
+
+int WideStroke::SplitIntoBands(int bands, int leastRows) {
+  bandStarts_.clear();
+  // Every segment ends at one of the points.
+  int top = INT_MAX, bottom = INT_MIN;
+  for (const QPoint& p : points_) top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+  if (top > bottom) return 0;
+  top = std::max(top + std::min(reachUp_, discTop_), clipTop_);
+  bottom = std::min(bottom + std::max(reachDown_, discBottom_) + 1, clipBottom_);
+  if (top >= bottom) return 0;
+  const int rows = bottom - top;
+  const int count = std::clamp(rows / std::max(leastRows, 1), 1, std::max(bands, 1));
+  for (int k = 0; k <= count; ++k) bandStarts_.push_back(top + static_cast<int>(static_cast<int64_t>(rows) * k / count));
+  return count;
+}
+
+void WideStroke::FillSpan(int y, int left, int right) const {
+  auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+  const auto y0 = static_cast<size_t>(y);
+  for (size_t k = rowStart_[y0]; k < rowStart_[y0 + 1]; ++k) {
+    const int from = std::max(left, spans_[k].left), to = std::min(right, spans_[k].right);
+    if (from < to) std::fill(row + from, row + to, pixel_);
+  }
+}
+
+void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
+  const QPointF a = QPointF(segment.p1()) + shift_, b = QPointF(segment.p2()) + shift_;
+  const qreal dx = b.x() - a.x(), dy = b.y() - a.y();
+  if (dx == 0 || dy == 0) {
+    // Sides along the rows and columns: one span repeated.
+    const qreal nx = dx == 0 ? half_ : 0, ny = dy == 0 ? half_ : 0;
+    const int rowFrom = std::max(first, FirstCentreFrom(std::min(a.y(), b.y()) - ny));
+    const int rowTo = std::min(last, FirstCentreFrom(std::max(a.y(), b.y()) + ny));
+    const int left = FirstCentreFrom(std::min(a.x(), b.x()) - nx);
+    const int right = FirstCentreFrom(std::max(a.x(), b.x()) + nx);
+    for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right);
+    return;
+  }
+  const qreal length = std::hypot(dx, dy);
+  const QPointF n(-dy / length * half_, dx / length * half_);
+  const QPointF c[4] = {a + n, b + n, b - n, a - n};
+  const qreal top = std::min({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
+  const qreal bottom = std::max({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
+  const int rowFrom = std::max(first, FirstCentreFrom(top)), rowTo = std::min(last, FirstCentreFrom(bottom));
+  for (int y = rowFrom; y < rowTo; ++y) {
+    // The rectangle is convex: across the row through the pixels' centres it spans from
+    // the leftmost to the rightmost crossing of its sides.
+    const qreal centre = y + 0.5;
+    qreal left = INFINITY, right = -INFINITY;
+    for (int e = 0; e < 4; ++e) {
+      const QPointF& p = c[e];
+      const QPointF& q = c[(e + 1) % 4];
+      if (p.y() == q.y() || centre < std::min(p.y(), q.y()) || centre > std::max(p.y(), q.y())) continue;
+      const qreal x = p.x() + (centre - p.y()) * (q.x() - p.x()) / (q.y() - p.y());
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    if (left < right) FillSpan(y, FirstCentreFrom(left), FirstCentreFrom(right));
+  }
+}
+
+void WideStroke::PaintBand(int band) const {
+  const int first = bandStarts_[static_cast<size_t>(band)], last = bandStarts_[static_cast<size_t>(band) + 1];
+  for (const QLine& s : segments_) {
+    const int low = std::min(s.y1(), s.y2()), high = std::max(s.y1(), s.y2());
+    if (high + reachDown_ >= first && low + reachUp_ < last) PaintSegment(s, first, last);
+  }
+  for (const QPoint& p : points_) {
+    if (p.y() + discBottom_ < first || p.y() + discTop_ >= last) continue;
+    for (const QRect& run : disc_) {
+      const int y = p.y() + run.top();
+      if (y < first || y >= last) continue;
+      FillSpan(y, std::max(p.x() + run.left(), 0), std::min(p.x() + run.right() + 1, width_));
+    }
+  }
+}
+
+}  // namespace tavlin
