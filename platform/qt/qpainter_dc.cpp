@@ -714,7 +714,9 @@ bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<
   if (!WideStroke::Paints(image)) return false;
   const QPoint move(static_cast<int>(baseTransform_.dx()), static_cast<int>(baseTransform_.dy()));
   for (QPoint& p : points) p += move;
-  const QRegion clip = clip_ ? clip_->translated(move) : baseClip_ ? baseClip_->translated(move) : QRegion(image.rect());
+  const QRegion clip = clip_       ? clip_->translated(move)
+                       : baseClip_ ? baseClip_->translated(move)
+                                   : QRegion(image.rect());
   WideStroke stroke(image, clip, color.rgb(), penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift),
                     segments, points, disc);
   BandPainters& painters = BandPainters::Get();

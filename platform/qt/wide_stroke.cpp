@@ -64,7 +64,8 @@ int WideStroke::SplitIntoBands(int bands, int leastRows) {
   if (top >= bottom) return 0;
   const int rows = bottom - top;
   const int count = std::clamp(rows / std::max(leastRows, 1), 1, std::max(bands, 1));
-  for (int k = 0; k <= count; ++k) bandStarts_.push_back(top + static_cast<int>(static_cast<int64_t>(rows) * k / count));
+  for (int k = 0; k <= count; ++k)
+    bandStarts_.push_back(top + static_cast<int>(static_cast<int64_t>(rows) * k / count));
   return count;
 }
 
