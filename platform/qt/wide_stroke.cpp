@@ -78,22 +78,32 @@ void WideStroke::FillSpan(int y, int left, int right) const {
   }
 }
 
+void WideStroke::PaintUpright(QPointF a, QPointF b, int first, int last) const {
+  const qreal nx = a.x() == b.x() ? half_ : 0, ny = a.y() == b.y() ? half_ : 0;
+  const int rowFrom = std::max(first, FirstCentreFrom(std::min(a.y(), b.y()) - ny));
+  const int rowTo = std::min(last, FirstCentreFrom(std::max(a.y(), b.y()) + ny));
+  const int left = FirstCentreFrom(std::min(a.x(), b.x()) - nx);
+  const int right = FirstCentreFrom(std::max(a.x(), b.x()) + nx);
+  for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right);
+}
+
 void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
   const QPointF a = QPointF(segment.p1()) + shift_, b = QPointF(segment.p2()) + shift_;
   const qreal dx = b.x() - a.x(), dy = b.y() - a.y();
-  if (dx == 0 || dy == 0) {
-    // Sides along the rows and columns: one span repeated.
-    const qreal nx = dx == 0 ? half_ : 0, ny = dy == 0 ? half_ : 0;
-    const int rowFrom = std::max(first, FirstCentreFrom(std::min(a.y(), b.y()) - ny));
-    const int rowTo = std::min(last, FirstCentreFrom(std::max(a.y(), b.y()) + ny));
-    const int left = FirstCentreFrom(std::min(a.x(), b.x()) - nx);
-    const int right = FirstCentreFrom(std::max(a.x(), b.x()) + nx);
-    for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right);
-    return;
-  }
+  if (dx == 0 || dy == 0) return PaintUpright(a, b, first, last);
   const qreal length = std::hypot(dx, dy);
   const QPointF n(-dy / length * half_, dx / length * half_);
   const QPointF c[4] = {a + n, b + n, b - n, a - n};
+  // Each side: its rows, and its x at a row as a start and a slope.
+  struct Side {
+    qreal top, bottom, x0, y0, slope;
+  };
+  Side sides[4];
+  for (int e = 0; e < 4; ++e) {
+    const QPointF& p = c[e];
+    const QPointF& q = c[(e + 1) % 4];
+    sides[e] = {std::min(p.y(), q.y()), std::max(p.y(), q.y()), p.x(), p.y(), (q.x() - p.x()) / (q.y() - p.y())};
+  }
   const qreal top = std::min({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
   const qreal bottom = std::max({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
   const int rowFrom = std::max(first, FirstCentreFrom(top)), rowTo = std::min(last, FirstCentreFrom(bottom));
@@ -102,11 +112,9 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
     // the leftmost to the rightmost crossing of its sides.
     const qreal centre = y + 0.5;
     qreal left = INFINITY, right = -INFINITY;
-    for (int e = 0; e < 4; ++e) {
-      const QPointF& p = c[e];
-      const QPointF& q = c[(e + 1) % 4];
-      if (p.y() == q.y() || centre < std::min(p.y(), q.y()) || centre > std::max(p.y(), q.y())) continue;
-      const qreal x = p.x() + (centre - p.y()) * (q.x() - p.x()) / (q.y() - p.y());
+    for (const Side& side : sides) {
+      if (centre < side.top || centre > side.bottom) continue;
+      const qreal x = side.x0 + (centre - side.y0) * side.slope;
       left = std::min(left, x);
       right = std::max(right, x);
     }
@@ -116,9 +124,26 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
 
 void WideStroke::PaintBand(int band) const {
   const int first = bandStarts_[static_cast<size_t>(band)], last = bandStarts_[static_cast<size_t>(band) + 1];
-  for (const QLine& s : segments_) {
-    const int low = std::min(s.y1(), s.y2()), high = std::max(s.y1(), s.y2());
-    if (high + reachDown_ >= first && low + reachUp_ < last) PaintSegment(s, first, last);
+  // Segments up and down one column one after the other (most of a dense trace) light
+  // the rectangle of their whole stretch: painted once.
+  for (size_t i = 0; i < segments_.size();) {
+    const QLine& s = segments_[i];
+    int low = std::min(s.y1(), s.y2()), high = std::max(s.y1(), s.y2());
+    size_t next = i + 1;
+    if (s.x1() == s.x2()) {
+      for (; next < segments_.size() && segments_[next].x1() == s.x1() && segments_[next].x2() == s.x1(); ++next) {
+        low = std::min({low, segments_[next].y1(), segments_[next].y2()});
+        high = std::max({high, segments_[next].y1(), segments_[next].y2()});
+      }
+    }
+    if (high + reachDown_ >= first && low + reachUp_ < last) {
+      if (next > i + 1) {
+        PaintUpright(QPointF(s.x1(), low) + shift_, QPointF(s.x1(), high) + shift_, first, last);
+      } else {
+        PaintSegment(s, first, last);
+      }
+    }
+    i = next;
   }
   for (const QPoint& p : points_) {
     if (p.y() + discBottom_ < first || p.y() + discTop_ >= last) continue;

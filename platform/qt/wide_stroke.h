@@ -43,6 +43,8 @@ class WideStroke {
   };
   void FillSpan(int y, int left, int right) const;
   void PaintSegment(const QLine& segment, int first, int last) const;
+  // A segment along a row or a column, its ends moved already.
+  void PaintUpright(QPointF a, QPointF b, int first, int last) const;
 
   uchar* bits_;
   qsizetype stride_;
