@@ -439,10 +439,18 @@ QBrush QPainterDC::ToQBrush(const Brush& brush) const {
 // --- lines and shapes -----------------------------------------------------------------
 
 void QPainterDC::OnMoveTo(Point to) {
-  if (BuildingPath()) PathInProgress().moveTo(to.x, to.y);
+  if (linePath_) {
+    linePath_->MoveTo({to.x, to.y});
+  } else if (path_) {
+    path_->moveTo(to.x, to.y);
+  }
 }
 
 void QPainterDC::DoLineTo(Point from, Point to) {
+  if (linePath_) {
+    linePath_->LineTo({from.x, from.y}, {to.x, to.y});
+    return;
+  }
   if (BuildingPath()) {
     QPainterPath& path = PathInProgress();
     if (path.elementCount() == 0 || path.currentPosition() != QPointF(from.x, from.y)) path.moveTo(from.x, from.y);
@@ -455,6 +463,13 @@ void QPainterDC::DoLineTo(Point from, Point to) {
 
 void QPainterDC::Polyline(std::span<const Point> points) {
   if (points.size() < 2) return;
+  if (linePath_) {
+    linePath_->MoveTo({points[0].x, points[0].y});
+    for (size_t i = 1; i < points.size(); ++i) {
+      linePath_->LineTo({points[i - 1].x, points[i - 1].y}, {points[i].x, points[i].y});
+    }
+    return;
+  }
   if (BuildingPath()) {
     PathInProgress().moveTo(points[0].x, points[0].y);
     for (const Point& p : points.subspan(1)) PathInProgress().lineTo(p.x, p.y);
@@ -596,15 +611,68 @@ Size QPainterDC::GetTextExtent(std::string_view text) {
 
 // --- paths ----------------------------------------------------------------------------
 
+// As QPainterPath keeps them: a move after a move replaces it, and a line to where the
+// path stands adds nothing.
+void QPainterDC::LinePath::MoveTo(QPoint p) {
+  if (!subpaths.empty() && subpaths.back().size() == 1) {
+    subpaths.back().front() = p;
+  } else {
+    subpaths.push_back({p});
+  }
+}
+
+void QPainterDC::LinePath::LineTo(QPoint from, QPoint to) {
+  if (subpaths.empty() || subpaths.back().back() != from) MoveTo(from);
+  if (subpaths.back().back() != to) subpaths.back().push_back(to);
+}
+
+QPainterPath QPainterDC::LinePath::ToPainterPath() const {
+  QPainterPath path;
+  for (const std::vector<QPoint>& line : subpaths) {
+    path.moveTo(line.front());
+    for (size_t i = 1; i < line.size(); ++i) path.lineTo(line[i]);
+  }
+  return path;
+}
+
+QPainterPath& QPainterDC::PathInProgress() {
+  if (linePath_) {
+    path_ = linePath_->ToPainterPath();
+    linePath_.reset();
+  }
+  return *path_;
+}
+
+std::vector<std::vector<QPoint>> QPainterDC::FinishedLines() const {
+  std::vector<std::vector<QPoint>> lines;
+  if (finishedLines_) {
+    for (const std::vector<QPoint>& line : finishedLines_->subpaths) {
+      if (line.size() > 1) lines.push_back(line);
+    }
+    return lines;
+  }
+  for (const QPolygonF& polygon : finishedPath_.toSubpathPolygons()) {
+    std::vector<QPoint>& line = lines.emplace_back();
+    for (const QPointF& p : polygon) line.push_back(p.toPoint());
+  }
+  return lines;
+}
+
 void QPainterDC::BeginPath() {
-  path_.emplace();
+  linePath_.emplace();
+  path_.reset();
   finishedPath_.clear();
+  finishedLines_.reset();
 }
 
 void QPainterDC::EndPath() {
-  if (!path_) return;
-  finishedPath_ = *path_;
-  path_.reset();
+  if (linePath_) {
+    finishedLines_ = std::move(linePath_);
+    linePath_.reset();
+  } else if (path_) {
+    finishedPath_ = *path_;
+    path_.reset();
+  }
 }
 
 // A wide solid pen with round ends and joins (GDI's wide pen as it comes) strokes the
@@ -612,7 +680,7 @@ void QPainterDC::EndPath() {
 // an image Qt fills those (segments through its rasteriser, discs as runs of pixels) in a
 // small part of the time its stroker takes to outline the whole path and fill the outline,
 // for a dense trace overlaps itself in every column; the pixels are the same.
-bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
+bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>& lines) {
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
   const bool wholePixelMove = baseTransform_.type() <= QTransform::TxTranslate &&
                               baseTransform_.dx() == std::round(baseTransform_.dx()) &&
@@ -625,16 +693,15 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
   }
   std::vector<QLine> segments;
   std::vector<QPoint> points;
-  for (const QPolygonF& line : lines) {
+  for (const std::vector<QPoint>& line : lines) {
     const size_t segmentsBefore = segments.size();
-    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-      const QPoint from = line[i].toPoint(), to = line[i + 1].toPoint();
-      if (from != to) segments.emplace_back(from, to);
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      if (line[i] != line[i + 1]) segments.emplace_back(line[i], line[i + 1]);
     }
     // A line of one point (or one point repeated) is left to QPainter's own rule.
     if (segments.size() == segmentsBefore) return false;
-    for (const QPointF& p : line) {
-      if (points.empty() || points.back() != p.toPoint()) points.push_back(p.toPoint());
+    for (const QPoint& p : line) {
+      if (points.empty() || points.back() != p) points.push_back(p);
     }
   }
   if (!IsActive()) return true;
@@ -730,20 +797,23 @@ bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<
 void QPainterDC::StrokePath() {
   if (BuildingPath()) return;
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
+  const std::vector<std::vector<QPoint>> subpaths = FinishedLines();
   if (style && !style->wide && rasterDevice_) {
     // Walked as polylines through the rounded points; a closed figure ends where it began.
     std::vector<std::vector<Point>> lines;
-    for (const QPolygonF& polygon : finishedPath_.toSubpathPolygons()) {
+    for (const std::vector<QPoint>& subpath : subpaths) {
       std::vector<Point>& line = lines.emplace_back();
-      for (const QPointF& p : polygon) line.push_back(Point{qRound(p.x()), qRound(p.y())});
+      for (const QPoint& p : subpath) line.push_back(Point{p.x(), p.y()});
     }
     std::vector<Figure> figures;
     for (const std::vector<Point>& line : lines) figures.push_back(Figure{line, false});
     StrokeFigures(figures);
-  } else if (!StrokeAsSegmentsAndDiscs(finishedPath_.toSubpathPolygons())) {
-    StrokeWithQt([&] { painter_->drawPath(finishedPath_); });
+  } else if (!StrokeAsSegmentsAndDiscs(subpaths)) {
+    const QPainterPath path = finishedLines_ ? finishedLines_->ToPainterPath() : finishedPath_;
+    StrokeWithQt([&] { painter_->drawPath(path); });
   }
   finishedPath_.clear();
+  finishedLines_.reset();
 }
 
 // --- clipping -------------------------------------------------------------------------
