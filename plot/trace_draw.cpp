@@ -407,6 +407,7 @@ class LineFeeder {
     for (int64_t a = first; a <= last;) {
       const int column = mapX_.Map(x_[a] + nudge_);
       const int64_t b = ColumnEnd(a, last, column, width);
+      PrefetchColumnEnd(std::min(b + (b - a), last));
       if (!FeedColumn(a, b)) PerRecord(a, b - 1);
       width = b - a;
       a = b;
@@ -414,6 +415,17 @@ class LineFeeder {
   }
 
  private:
+  // With many records to a column, each column reads a few records from its end, far from
+  // those of the column before: the memory is asked for one column ahead, while this
+  // column's records are worked on. With summaries that is the block of Y values the end
+  // falls in (the rest of the column comes from the summary), without them the X value.
+  void PrefetchColumnEnd(int64_t end) const {
+    __builtin_prefetch(x_ + end);
+    if (!summaries_.y) return;
+    const int64_t block = end & ~(FieldSummary::kBaseBlock - 1);
+    for (int64_t k = 0; k < FieldSummary::kBaseBlock; k += 8) __builtin_prefetch(y_ + block + k);
+  }
+
   // One past the last record of [a, last] that maps to the column, which is likely about
   // as wide as the one before it.
   int64_t ColumnEnd(int64_t a, int64_t last, int column, int64_t likelyWidth) const {
