@@ -8,8 +8,11 @@ namespace tavlin {
 
 namespace {
 
+// Far beyond any image, and still an int after a pen's width is added.
+constexpr qreal kFarthest = 1 << 29;
+
 // The first pixel whose centre is at or after the coordinate.
-int FirstCentreFrom(qreal at) { return static_cast<int>(std::ceil(at - 0.5)); }
+int FirstCentreFrom(qreal at) { return static_cast<int>(std::ceil(std::clamp(at, -kFarthest, kFarthest) - 0.5)); }
 
 }  // namespace
 
@@ -56,13 +59,13 @@ bool WideStroke::Paints(const QImage& image) {
 int WideStroke::SplitIntoBands(int bands, int leastRows) {
   bandStarts_.clear();
   // Every segment ends at one of the points.
-  int top = INT_MAX, bottom = INT_MIN;
-  for (const QPoint& p : points_) top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (const QPoint& p : points_) top = std::min<int64_t>(top, p.y()), bottom = std::max<int64_t>(bottom, p.y());
   if (top > bottom) return 0;
-  top = std::max(top + std::min(reachUp_, discTop_), clipTop_);
-  bottom = std::min(bottom + std::max(reachDown_, discBottom_) + 1, clipBottom_);
+  top = std::max<int64_t>(top + std::min(reachUp_, discTop_), clipTop_);
+  bottom = std::min<int64_t>(bottom + std::max(reachDown_, discBottom_) + 1, clipBottom_);
   if (top >= bottom) return 0;
-  const int rows = bottom - top;
+  const auto rows = static_cast<int>(bottom - top);
   const int count = std::clamp(rows / std::max(leastRows, 1), 1, std::max(bands, 1));
   for (int k = 0; k <= count; ++k)
     bandStarts_.push_back(top + static_cast<int>(static_cast<int64_t>(rows) * k / count));
@@ -113,7 +116,7 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
     const qreal centre = y + 0.5;
     qreal left = INFINITY, right = -INFINITY;
     for (const Side& side : sides) {
-      if (centre < side.top || centre > side.bottom) continue;
+      if (side.top == side.bottom || centre < side.top || centre > side.bottom) continue;
       const qreal x = side.x0 + (centre - side.y0) * side.slope;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -136,7 +139,7 @@ void WideStroke::PaintBand(int band) const {
         high = std::max({high, segments_[next].y1(), segments_[next].y2()});
       }
     }
-    if (high + reachDown_ >= first && low + reachUp_ < last) {
+    if (int64_t{high} + reachDown_ >= first && int64_t{low} + reachUp_ < last) {
       if (next > i + 1) {
         PaintUpright(QPointF(s.x1(), low) + shift_, QPointF(s.x1(), high) + shift_, first, last);
       } else {
@@ -146,11 +149,13 @@ void WideStroke::PaintBand(int band) const {
     i = next;
   }
   for (const QPoint& p : points_) {
-    if (p.y() + discBottom_ < first || p.y() + discTop_ >= last) continue;
+    if (int64_t{p.y()} + discBottom_ < first || int64_t{p.y()} + discTop_ >= last) continue;
     for (const QRect& run : disc_) {
-      const int y = p.y() + run.top();
+      const int64_t y = int64_t{p.y()} + run.top();
       if (y < first || y >= last) continue;
-      FillSpan(y, std::max(p.x() + run.left(), 0), std::min(p.x() + run.right() + 1, width_));
+      const int64_t left = std::max<int64_t>(int64_t{p.x()} + run.left(), 0);
+      const int64_t right = std::min<int64_t>(int64_t{p.x()} + run.right() + 1, width_);
+      if (left < right) FillSpan(static_cast<int>(y), static_cast<int>(left), static_cast<int>(right));
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/qt/qpainter_dc.h"
@@ -127,6 +128,22 @@ TEST(WideStroke, BandsOnThreadsPaintWhatOneBandPaints) {
   int ink = 0;
   EXPECT_EQ(Differing(threaded, single, ink), 0);
   EXPECT_GT(ink, 100000);
+}
+
+// Ends far outside the image (a zoom far into a trace) paint what crosses it and nothing
+// else, with no overflow on the way.
+TEST(WideStroke, FarEndsPaintOnlyWhatCrossesTheImage) {
+  test::EnsureQtApplication();
+  constexpr int kFar = std::numeric_limits<int>::max();
+  const std::vector<QPoint> points = {{-kFar, 30}, {kFar, 30}, {50, kFar}, {50, -kFar}, {-kFar, -kFar}};
+  const std::vector<QLine> segments = SegmentsOf(points);
+  const std::vector<QRect> disc = {{-1, -1, 3, 1}, {-1, 0, 3, 1}, {-1, 1, 3, 1}};
+  QImage image = White(100, 60);
+  WideStroke stroke(image, QRegion(image.rect()), qRgb(0, 0, 0), 3, QPointF(kShift, kShift), segments, points, disc);
+  for (int band = 0, bands = stroke.SplitIntoBands(4, 4); band < bands; ++band) stroke.PaintBand(band);
+  EXPECT_EQ(image.pixel(10, 30), qRgb(0, 0, 0));  // the row across
+  EXPECT_EQ(image.pixel(50, 5), qRgb(0, 0, 0));   // the column down
+  EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
 }
 
 }  // namespace
