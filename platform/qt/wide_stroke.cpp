@@ -18,7 +18,9 @@ int FirstCentreFrom(qreal at) { return static_cast<int>(std::ceil(std::clamp(at,
 
 WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal penWidth, QPointF shift,
                        std::span<const QLine> segments, std::span<const QPoint> points, std::span<const QRect> disc)
-    : bits_(image.bits()),
+    // The buffer the image's painter writes into: bits() would detach a shared image and
+    // leave the painter's strokes and ours in two different buffers.
+    : bits_(const_cast<uchar*>(image.constBits())),
       stride_(image.bytesPerLine()),
       width_(image.width()),
       height_(image.height()),
