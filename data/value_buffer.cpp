@@ -23,9 +23,11 @@ constexpr uintptr_t kBlockOffset = 16;
 constexpr size_t kBlockShortfall = 32;
 
 // Doubles to ask for so that a large block fills a mapping of whole huge pages: the kernel
-// then places the mapping on a huge-page boundary, and the buffer's first and last huge
-// pages lie within it. An unaligned buffer leaves up to 4 MiB in 4 KiB pages, which cost
-// as much to make present as hundreds of megabytes in huge pages.
+// then places the mapping on a huge-page boundary, and the buffer's last huge page lies
+// within it. Only its first stays in 4 KiB pages (the allocator writes its header there
+// before the buffer can be advised), where an unaligned buffer has up to 4 MiB of them: on
+// a virtual machine each costs some microseconds at its first write, and those 4 MiB cost
+// as much as hundreds of megabytes in huge pages.
 size_t AllocatedCount(size_t count) {
   constexpr size_t kPerHugePage = kHugePage / sizeof(double);
   constexpr size_t kShortfallDoubles = kBlockShortfall / sizeof(double);
@@ -37,18 +39,7 @@ size_t AllocatedCount(size_t count) {
 struct HugePages {
   uintptr_t start = 0, last = 0, first = 0;
   int64_t pages = 0;
-  bool wholeFirst = false;  // the first huge page lies within the buffer's mapping
 };
-
-// Makes the huge page at `at` one huge page. The allocator writes its header into the
-// first page of a fresh mapping before the buffer can be advised, so that page comes as
-// 4 KiB pages, and the 511 others would follow suit: on a virtual machine the host then
-// backs each of them at its first write, some 10 us apiece. Nothing is lost when the
-// kernel cannot do it.
-void CollapseFirstPage(uintptr_t at) {
-  constexpr int kCollapse = 25;  // MADV_COLLAPSE (Linux 6.1), which the C library may not name yet
-  madvise(reinterpret_cast<void*>(at), kHugePage, kCollapse);
-}
 
 // Asks for transparent huge pages over a large buffer (one fault then brings 2 MiB instead
 // of 4 KiB) and returns the huge pages its bytes lie in.
@@ -61,7 +52,6 @@ HugePages AdviseHugePages(void* buffer, size_t bytes) {
   // A buffer at the start of a mapping of whole huge pages (AllocatedCount) may use the
   // huge pages its first and last bytes lie in; any other only those wholly its own.
   const bool mappedWhole = span.start - span.first == kBlockOffset;
-  span.wholeFirst = mappedWhole;
   const uintptr_t begin = mappedWhole ? span.first : (span.start + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end =
       mappedWhole ? span.first + static_cast<uintptr_t>(span.pages) * kHugePage : span.last & ~(kHugePage - 1);
@@ -90,7 +80,6 @@ void MakePresent(const std::vector<HugePages>& spans) {
                                    (span.start + kPage - 1) & ~(kPage - 1));
       const uintptr_t b =
           std::min(span.first + static_cast<uintptr_t>(stop - before) * kHugePage, span.last & ~(kPage - 1));
-      if (from == before && span.wholeFirst) CollapseFirstPage(span.first);
       if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
       from = stop;
     }
