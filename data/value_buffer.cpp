@@ -21,6 +21,9 @@ constexpr uintptr_t kBlockOffset = 16;
 // The bytes short of whole huge pages to ask for: the allocator's header and rounding
 // then fill the mapping to whole huge pages.
 constexpr size_t kBlockShortfall = 32;
+// A buffer's last huge page is made a huge page when the buffer leaves no more of it unused
+// than this part of the buffer's own bytes.
+constexpr size_t kMostUnusedPart = 64;
 
 // Doubles to ask for so that a large block fills a mapping of whole huge pages: the kernel
 // then places the mapping on a huge-page boundary, and the buffer's last huge page lies
@@ -50,11 +53,15 @@ HugePages AdviseHugePages(void* buffer, size_t bytes) {
   span.first = span.start & ~(kHugePage - 1);
   span.pages = static_cast<int64_t>((span.last - span.first + kHugePage - 1) / kHugePage);
   // A buffer at the start of a mapping of whole huge pages (AllocatedCount) may use the
-  // huge pages its first and last bytes lie in; any other only those wholly its own.
+  // huge pages its first and last bytes lie in; any other only those wholly its own. The
+  // last one is taken whole only when what the buffer leaves of it is a small part of the
+  // buffer: a huge page is made present whole, and the memory a load takes should stay
+  // that of its values.
   const bool mappedWhole = span.start - span.first == kBlockOffset;
+  const uintptr_t wholeEnd = span.first + static_cast<uintptr_t>(span.pages) * kHugePage;
+  const bool lastWorthIt = wholeEnd - span.last <= bytes / kMostUnusedPart;
   const uintptr_t begin = mappedWhole ? span.first : (span.start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end =
-      mappedWhole ? span.first + static_cast<uintptr_t>(span.pages) * kHugePage : span.last & ~(kHugePage - 1);
+  const uintptr_t end = mappedWhole && lastWorthIt ? wholeEnd : span.last & ~(kHugePage - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   return span;
 }
