@@ -23,7 +23,7 @@ constexpr uintptr_t kBlockOffset = 16;
 constexpr size_t kBlockShortfall = 32;
 // A buffer's last huge page is made a huge page when the buffer leaves no more of it unused
 // than this part of the buffer's own bytes.
-constexpr size_t kMostUnusedPart = 64;
+constexpr size_t kMostUnusedPart = 32;
 
 // Doubles to ask for so that a large block fills a mapping of whole huge pages: the kernel
 // then places the mapping on a huge-page boundary, and the buffer's last huge page lies
