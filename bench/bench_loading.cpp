@@ -125,8 +125,18 @@ void TimePeakMemory(benchmark::State& state, const fs::path& path, bool timeFirs
   state.counters["target"] = 1.1;
 }
 
+// A binary load and its floor are each timed after one run of their own that is not: the
+// first fresh memory of a process costs several times what memory the machine has given
+// out before costs (on a virtual machine the host backs it then), and that went to
+// whichever of the two ran first.
+void TimeBinaryLoads(benchmark::State& state, const fs::path& path) {
+  Load(path, false);
+  TimeFileLoads(state, path, false);
+}
+
 void TimeFreshBufferFloor(benchmark::State& state, const fs::path& path, const fs::path& loaded) {
   const int64_t bytes = ValuesBytesOf(loaded, false);
+  tavlin::bench::ReadIntoFreshBuffer(path, bytes);
   for (auto _ : state) tavlin::bench::ReadIntoFreshBuffer(path, bytes);
 }
 
@@ -216,8 +226,7 @@ BENCHMARK(BM_CsvValuesSize)->Name("csv_load_peak_memory/ref")->UseManualTime()->
 fs::path FlatfileHeader() { return MakeFlatfile().string() + ".ffh"; }
 
 void BM_FlatfileOurs(benchmark::State& state) {
-  const fs::path header = FlatfileHeader();
-  TimeFileLoads(state, header, false);
+  TimeBinaryLoads(state, FlatfileHeader());
   state.counters["target"] = 1.5;
 }
 BENCHMARK(BM_FlatfileOurs)->Name("flatfile_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -244,7 +253,7 @@ BENCHMARK(BM_FlatfileValuesSize)
     ->Iterations(1);
 
 void BM_ZtbOurs(benchmark::State& state) {
-  TimeFileLoads(state, MakeZtb(), false);
+  TimeBinaryLoads(state, MakeZtb());
   state.counters["target"] = 1.5;
 }
 BENCHMARK(BM_ZtbOurs)->Name("ztb_load_day/ours")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,9 +1,11 @@
 // The view's repaints of a 4-panel page at 1920 x 1080 showing a whole day of 128 Hz
-// data: one that only moves the cross-hair (the sheet image is kept, only the overlay is
-// painted) against a full one (the sheet drawn again, as after a page step or a zoom).
+// data, as the window's event loop does them: one that only moves the cross-hair (the
+// sheet image is kept, and only where the cross-hair was and is is painted again) against
+// a full one (the sheet drawn again, as after a page step or a zoom).
 // Target: the cross-hair repaint under 1/100 of the full one.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "app/ui/tavlin_view.h"
@@ -43,7 +45,7 @@ void BM_FullRepaint(benchmark::State& state) {
   DayView& day = TheDayView();
   for (auto _ : state) {
     day.view->OnRefresh();  // the sheet must be drawn again
-    benchmark::DoNotOptimize(day.view->grab());
+    QCoreApplication::processEvents();
   }
 }
 
@@ -53,7 +55,7 @@ void BM_CrossHairRepaint(benchmark::State& state) {
   for (auto _ : state) {
     day.view->SetCrossHair(Point{x, 500});
     x = x == 400 ? 401 : 400;
-    benchmark::DoNotOptimize(day.view->grab());
+    QCoreApplication::processEvents();
   }
   state.counters["target"] = 0.01;
 }

@@ -115,6 +115,25 @@ void ReadTextColumns(FlatFile* file, const std::vector<size_t>& textColumns, con
   }
 }
 
+// Reads `count` records from the file's position into values (as flatfile_read_values
+// does) in runs small enough that each run's bytes are still in the cache when they are
+// decoded; returns the records read.
+int64_t ReadValues(FlatFile* file, int64_t count, std::vector<double*> values) {
+  constexpr int64_t kRunBytes = int64_t{128} << 10;
+  const int64_t run = std::max<int64_t>(kRunBytes / std::max<int64_t>(file->recl, 1), 1);
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t wanted = std::min(run, count - done);
+    const int64_t got = flatfile_read_values(file, wanted, values, kUndefinedValue);
+    done += got;
+    if (got < wanted) break;
+    for (double*& at : values) {
+      if (at) at += got;
+    }
+  }
+  return done;
+}
+
 // Flatfile records in blocks through the library's fast path, on several threads, each
 // with its own open flatfile (the first one is the caller's).
 int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& flatfile,
@@ -136,9 +155,7 @@ int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& fl
     for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
     std::vector<double*> binary = at;
     for (const size_t k : textColumns) binary[k] = nullptr;
-    const int64_t got = file && flatfile_seek(file.get(), begin)
-                            ? flatfile_read_values(file.get(), stop - begin, binary, kUndefinedValue)
-                            : 0;
+    const int64_t got = file && flatfile_seek(file.get(), begin) ? ReadValues(file.get(), stop - begin, binary) : 0;
     if (file) ReadTextColumns(file.get(), textColumns, at, begin, got);
     for (double* b : at) {
       if (!b) continue;

@@ -1,14 +1,15 @@
 #include "data/record_load.h"
 
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "core/strutil/strutil.h"
 #include "data/services.h"
+#include "data/value_buffer.h"
 
 namespace tavlin {
 
@@ -16,16 +17,6 @@ namespace {
 
 std::string Formatted(const char* format, int64_t a, int64_t b) {
   return format_text(format, static_cast<long long>(a), static_cast<long long>(b));
-}
-
-// Makes the pages of the values [begin, end) of a fresh buffer present and writable in one
-// call, so that the kernel clears them without taking a fault per page; false when it
-// cannot (a kernel older than 5.14), and the pages then fault on first touch.
-bool PopulateValues(double* buffer, int64_t begin, int64_t end) {
-  constexpr uintptr_t kPage = 4096;
-  const auto first = (reinterpret_cast<uintptr_t>(buffer + begin) + kPage - 1) & ~(kPage - 1);
-  const auto last = reinterpret_cast<uintptr_t>(buffer + end) & ~(kPage - 1);
-  return last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
 }
 
 }  // namespace
@@ -58,30 +49,22 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
     Prompts().Warn(refusal);
     return false;
   }
-  std::vector<Staged> staged;
-  staged.reserve(data_.Fields.size());
+  // All buffers at once: their pages are made present in one round on every core.
+  std::vector<int64_t> counts;
   for (const auto& field : data_.Fields) {
-    Staged buffer;
-    buffer.elements = std::max<int64_t>(field->DataElements, 1);
-    buffer.values = CTavlinField::NewValueArray(records, buffer.elements, buffer.count);
-    if (!buffer.values) {
-      Prompts().Warn("Unable to allocate memory for data.");
-      return false;
-    }
-    staged.push_back(std::move(buffer));
+    counts.push_back(addressable ? records * std::max<int64_t>(field->DataElements, 1) : -1);
+  }
+  std::vector<std::unique_ptr<double[]>> buffers = NewValueBuffers(counts);
+  if (buffers.size() != counts.size()) {
+    Prompts().Warn("Unable to allocate memory for data.");
+    return false;
+  }
+  std::vector<Staged> staged(data_.Fields.size());
+  for (size_t k = 0; k < staged.size(); ++k) {
+    staged[k] = {std::move(buffers[k]), counts[k], std::max<int64_t>(data_.Fields[k]->DataElements, 1)};
   }
   staged_ = std::move(staged);
   return true;
-}
-
-void RecordLoad::PrefaultRange(int64_t begin, int64_t end) const {
-  constexpr int64_t kValuesPerPage = 4096 / sizeof(double);
-  for (const std::span<double> values : BufferSpans()) {
-    double* buffer = values.data();
-    const int64_t stop = std::min<int64_t>(end, static_cast<int64_t>(values.size()));
-    if (!buffer || begin >= stop || PopulateValues(buffer, begin, stop)) continue;
-    for (int64_t i = begin; i < stop; i += kValuesPerPage) buffer[i] = 0;
-  }
 }
 
 int64_t RecordLoad::Begin(int64_t recordCount, int64_t last) {
@@ -109,17 +92,22 @@ bool RecordLoad::Advance(int64_t n, int64_t total) {
 int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode) {
   // A round spans a few progress steps, which keeps the threads busy between two waits;
   // the checks of its steps follow it in order, and a cancel keeps the records up to the
-  // check at which it was confirmed, as a read from one thread would.
-  constexpr int64_t kStepsPerRound = 4;
-  // Each worker makes its slice of the buffers present before it decodes into it.
-  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), [&](int64_t begin, int64_t end, size_t worker) {
-    PrefaultRange(begin, end);
-    decode(begin, end, worker);
-  });
+  // check at which it was confirmed, as a read from one thread would. Rounds grow while
+  // they are quick: each costs a wake-up of every worker and a wait for the last one, more
+  // than the work of a step on a fast disk, while the bar and Cancel still want an answer
+  // several times a second on a slow one.
+  constexpr auto kQuickRound = std::chrono::milliseconds(20);
+  constexpr auto kSlowRound = std::chrono::milliseconds(100);
+  int64_t steps = 4;
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), decode);
   int64_t r = first;
   while (r < records) {
-    const int64_t stop = std::min(records, (r / step_ + kStepsPerRound) * step_);
+    const int64_t stop = std::min(records, (r / step_ + steps) * step_);
+    const auto start = std::chrono::steady_clock::now();
     rounds.Run(r, stop);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (took < kQuickRound) steps *= 2;
+    if (took > kSlowRound && steps > 1) steps /= 2;
     for (int64_t check = (r / step_ + 1) * step_; check <= stop && check < records; check += step_) {
       if (!Advance(check, total)) return check;
     }

@@ -62,9 +62,6 @@ class RecordLoad {
   int64_t Step() const { return step_; }
 
  private:
-  // Makes the values [begin, end) of every field's buffer present.
-  void PrefaultRange(int64_t begin, int64_t end) const;
-
   // A fresh buffer of a full load, held until Finish.
   struct Staged {
     std::unique_ptr<double[]> values;

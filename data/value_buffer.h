@@ -4,11 +4,17 @@
 // from here.
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace tavlin {
 
 // A buffer for `count` doubles, contents unset; null when count is not positive, too large
 // to address or memory is short.
 std::unique_ptr<double[]> NewValueBuffer(int64_t count);
+
+// A buffer for each of `counts`, as NewValueBuffer makes them but all made present in one
+// go; empty when any of them cannot be made.
+std::vector<std::unique_ptr<double[]>> NewValueBuffers(std::span<const int64_t> counts);
 
 }  // namespace tavlin

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <filesystem>
 
 #include "core/numfmt/numfmt.h"
@@ -50,37 +49,66 @@ class ReadOnlyFile {
   int fd_;
 };
 
-// Stores a value straight to memory, past the caches: the buffers are far larger than the
-// caches, and a plain store would first read each line of fresh memory in.
-inline void StreamValue(double* at, double value) {
-#if defined(__x86_64__)
-  _mm_stream_si64(reinterpret_cast<long long*>(at), std::bit_cast<long long>(value));
-#else
-  *at = value;
-#endif
+// Value k (buffer order) of a record.
+inline double ZtbValue(const unsigned char* record, int k) {
+  if (k < 2) return LoadBigEndian<int32_t>(record + 4 * k);
+  if (k == 2) return ZtbTimeValue(LoadBigEndian<int32_t>(record + 8), LoadBigEndian<int32_t>(record + 12));
+  return LoadBigEndian<float>(record + 16 + 4 * (k - 3));
 }
 
-// Decodes `count` records into the eleven buffers from `index` on, one buffer at a time
-// so that each is written as one stream.
-void DecodeZtbRecords(const unsigned char* records, int64_t count, double* const* buffers, int64_t index) {
-  for (int k = 0; k < 2; ++k) {
+// Decodes `count` records into the eleven buffers from `index` on, one buffer at a time.
+void DecodeZtbPlain(const unsigned char* records, int64_t count, double* const* buffers, int64_t index) {
+  for (int k = 0; k < static_cast<int>(kZtbFieldNames.size()); ++k) {
     double* out = buffers[k] + index;
-    for (int64_t i = 0; i < count; ++i)
-      StreamValue(out + i, LoadBigEndian<int32_t>(records + i * kZtbRecordBytes + 4 * k));
+    for (int64_t i = 0; i < count; ++i) out[i] = ZtbValue(records + i * kZtbRecordBytes, k);
   }
-  double* times = buffers[2] + index;
-  for (int64_t i = 0; i < count; ++i) {
-    const unsigned char* record = records + i * kZtbRecordBytes;
-    StreamValue(times + i, ZtbTimeValue(LoadBigEndian<int32_t>(record + 8), LoadBigEndian<int32_t>(record + 12)));
-  }
-  for (int k = 0; k < 8; ++k) {
-    double* out = buffers[3 + k] + index;
-    for (int64_t i = 0; i < count; ++i)
-      StreamValue(out + i, LoadBigEndian<float>(records + i * kZtbRecordBytes + 16 + 4 * k));
-  }
+}
+
 #if defined(__x86_64__)
+// The 32-bit big-endian words at `at` in four records after each other, in host order.
+__attribute__((target("avx2"))) inline __m128i FourWords(const unsigned char* at) {
+  const __m128i words = _mm_setr_epi32(LoadBigEndian<int32_t>(at), LoadBigEndian<int32_t>(at + kZtbRecordBytes),
+                                       LoadBigEndian<int32_t>(at + 2 * kZtbRecordBytes),
+                                       LoadBigEndian<int32_t>(at + 3 * kZtbRecordBytes));
+  return words;
+}
+
+// Value k of four records after each other, as ZtbValue gives it.
+__attribute__((target("avx2"))) inline __m256d FourValues(const unsigned char* records, int k) {
+  if (k < 2) return _mm256_cvtepi32_pd(FourWords(records + 4 * k));
+  if (k == 2) {
+    const __m256d seconds =
+        _mm256_add_pd(_mm256_cvtepi32_pd(FourWords(records + 8)), _mm256_set1_pd(kUnixEpochSeconds1966));
+    return _mm256_add_pd(seconds, _mm256_div_pd(_mm256_cvtepi32_pd(FourWords(records + 12)), _mm256_set1_pd(1e9)));
+  }
+  return _mm256_cvtps_pd(_mm_castsi128_ps(FourWords(records + 16 + 4 * (k - 3))));
+}
+
+// DecodeZtbPlain, four records at a time, each buffer written straight to memory past the
+// caches: the buffers are far larger than the caches, and a plain store would first read
+// each line of fresh memory in. The values before a buffer's first 32-byte boundary are
+// stored one by one.
+__attribute__((target("avx2"))) void DecodeZtbStreamed(const unsigned char* records, int64_t count,
+                                                       double* const* buffers, int64_t index) {
+  for (int k = 0; k < static_cast<int>(kZtbFieldNames.size()); ++k) {
+    double* out = buffers[k] + index;
+    int64_t i = 0;
+    for (; i < count && reinterpret_cast<uintptr_t>(out + i) % 32 != 0; ++i) {
+      out[i] = ZtbValue(records + i * kZtbRecordBytes, k);
+    }
+    for (; i + 4 <= count; i += 4) _mm256_stream_pd(out + i, FourValues(records + i * kZtbRecordBytes, k));
+    for (; i < count; ++i) out[i] = ZtbValue(records + i * kZtbRecordBytes, k);
+  }
   _mm_sfence();  // the streamed values are seen by the thread that waits for this one
+}
 #endif
+
+void DecodeZtbRecords(const unsigned char* records, int64_t count, double* const* buffers, int64_t index) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return DecodeZtbStreamed(records, count, buffers, index);
+#endif
+  DecodeZtbPlain(records, count, buffers, index);
 }
 
 }  // namespace

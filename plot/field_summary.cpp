@@ -1,6 +1,7 @@
 #include "plot/field_summary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "data/parallel_rounds.h"
@@ -17,7 +18,8 @@ struct FieldSummary::Running {
 FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::max<int64_t>(count, 0)) {
   for (int64_t size = kBaseBlock; size <= count_; size *= kFanOut) {
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
-    levels_.push_back({size, std::vector<double>(blocks), std::vector<double>(blocks)});
+    levels_.push_back({size, std::countr_zero(static_cast<uint64_t>(size)), std::vector<double>(blocks),
+                       std::vector<double>(blocks)});
   }
   if (levels_.empty()) {
     allDrawable_ = column_detail::ScanBlock(values, values, 0, count_).drawable;
@@ -93,15 +95,16 @@ FieldSummary::Running FieldSummary::Collect(const double* values, int64_t a, int
   size_t level = 0;
   while (i < b && !levels_.empty()) {
     if (level + 1 < levels_.size()) {
+      // Block sizes are powers of two: a mask finds a boundary without a division.
       const int64_t up = levels_[level + 1].blockSize;
-      if (i % up == 0 && i + up <= b) {
+      if ((i & (up - 1)) == 0 && i + up <= b) {
         ++level;
         continue;
       }
     }
     const int64_t size = levels_[level].blockSize;
     if (i + size <= b) {
-      TakeBlock(static_cast<int>(level), i / size, running);
+      TakeBlock(static_cast<int>(level), i >> levels_[level].sizeShift, running);
       i += size;
     } else if (level > 0) {
       --level;
@@ -145,7 +148,9 @@ ColumnExtremes FieldSummary::Find(const double* values, int64_t a, int64_t b) co
   return result;
 }
 
-bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const { return Collect(values, a, b).drawable; }
+bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const {
+  return allDrawable_ || Collect(values, a, b).drawable;
+}
 
 size_t FieldSummary::Bytes() const {
   size_t bytes = sizeof(*this);

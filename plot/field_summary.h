@@ -20,6 +20,7 @@ class FieldSummary {
  public:
   static constexpr int64_t kBaseBlock = 64;  // records of a block of the first level
   static constexpr int64_t kFanOut = 16;     // blocks of a level in one of the next
+  static_assert((kBaseBlock & (kBaseBlock - 1)) == 0 && (kFanOut & (kFanOut - 1)) == 0, "blocks of powers of two");
 
   // The summary of values[0, count), made by several threads when the field is long.
   FieldSummary(const double* values, int64_t count);
@@ -37,6 +38,7 @@ class FieldSummary {
  private:
   struct Level {
     int64_t blockSize;
+    int sizeShift;                  // blockSize is 1 << sizeShift
     std::vector<double> low, high;  // low is NaN when a value of the block is not drawable
   };
   // Where in each block of the first level its lowest and highest value first occur.

@@ -44,6 +44,9 @@ class ColumnReducer {
     count_ = 1;
   }
 
+  // Hands on the column under way, the line going on: what follows starts a new column.
+  void EndColumn() { EmitColumn(); }
+
   // Ends the line: the next point starts a new one.
   void Break() {
     EmitColumn();

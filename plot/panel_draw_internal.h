@@ -22,6 +22,9 @@ struct LineAheadUse {
   bool enabled = true;
   int64_t minimumRecords = int64_t{1} << 17;  // fewer: waking threads costs what they save
   size_t minimumProcessors = 2;
+  // A line of many records is reduced in parts of whole columns, each at least this long,
+  // so that every processor has some of it.
+  int64_t minimumPartRecords = int64_t{1} << 16;
   std::atomic<uint64_t> linesDrawn{0};
 };
 LineAheadUse& LinesReducedAhead();

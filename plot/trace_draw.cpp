@@ -157,8 +157,11 @@ void PolylineSink::Flush() {
   }
   dc_.MoveTo(points_[0]);
   lastPen_ = points_[0];
-  // A metafile may ask for the whole polyline as one group.
-  const int segmentsPerPath = ApplicationGlobal().GroupAllPoints ? INT_MAX : 1000;
+  // A metafile or a printer gets paths of a thousand segments, unless the whole polyline
+  // is asked for as one group; a screen or an image draws the same pixels from one path,
+  // which it can spread over several processors.
+  const bool wholePath = ApplicationGlobal().GroupAllPoints || dc_.GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY;
+  const int segmentsPerPath = wholePath ? INT_MAX : 1000;
   int segments = 0;
   for (size_t i = 1; i < points_.size(); ++i) {
     if (segments == 0) {
@@ -391,11 +394,20 @@ class LineFeeder {
   // The same picture for ascending X, a device column at a time: the records of a column
   // are found by binary search, and only the column's first, lowest, highest and last
   // records are mapped. A column holding any unusable value goes record by record.
+  // The first record of (from, last] that maps to another column than the record before
+  // it: where a walk a column at a time starts a column. last + 1 when there is none.
+  int64_t NextColumnStart(int64_t from, int64_t last) const {
+    int64_t r = from + 1;
+    while (r <= last && mapX_.Map(x_[r] + nudge_) == mapX_.Map(x_[r - 1] + nudge_)) ++r;
+    return r;
+  }
+
   void ByColumn(int64_t first, int64_t last) {
     int64_t width = 1;  // records of the column before
     for (int64_t a = first; a <= last;) {
       const int column = mapX_.Map(x_[a] + nudge_);
       const int64_t b = ColumnEnd(a, last, column, width);
+      PrefetchColumnEnd(std::min(b + (b - a), last));
       if (!FeedColumn(a, b)) PerRecord(a, b - 1);
       width = b - a;
       a = b;
@@ -403,6 +415,17 @@ class LineFeeder {
   }
 
  private:
+  // With many records to a column, each column reads a few records from its end, far from
+  // those of the column before: the memory is asked for one column ahead, while this
+  // column's records are worked on. With summaries that is the block of Y values the end
+  // falls in (the rest of the column comes from the summary), without them the X value.
+  void PrefetchColumnEnd(int64_t end) const {
+    __builtin_prefetch(x_ + end);
+    if (!summaries_.y) return;
+    const int64_t block = end & ~(FieldSummary::kBaseBlock - 1);
+    for (int64_t k = 0; k < FieldSummary::kBaseBlock; k += 8) __builtin_prefetch(y_ + block + k);
+  }
+
   // One past the last record of [a, last] that maps to the column, which is likely about
   // as wide as the one before it.
   int64_t ColumnEnd(int64_t a, int64_t last, int column, int64_t likelyWidth) const {
@@ -492,6 +515,13 @@ class ReducedLine {
     if (complete_) breaks_.push_back(points_.size());
   }
   bool Complete() const { return complete_; }
+  // The line of the records after those of this one.
+  void Append(const ReducedLine& next) {
+    complete_ = complete_ && next.complete_ && points_.size() + next.points_.size() <= kMaxPoints;
+    if (!complete_) return;
+    for (const size_t at : next.breaks_) breaks_.push_back(points_.size() + at);
+    points_.insert(points_.end(), next.points_.begin(), next.points_.end());
+  }
   // Gives the sink the same calls the reducer gave this line.
   template <typename Sink>
   void ReplayInto(Sink& sink) const {
@@ -559,11 +589,43 @@ struct PreparedLine {
   TraceSummaries summaries;
   ReducedLine line;
 
+  // The line is reduced in parts of whole columns, each on its own: part k holds the
+  // records [cuts[k], cuts[k + 1]), and the parts joined are the line reduced at once.
+  std::vector<int64_t> cuts;
+  std::vector<ReducedLine> parts;
+
   LineSource Source() const { return {*panel, *trace, *xs, *ys, sign, key.nudge}; }
-  void Reduce() {
-    ColumnReducer<ReducedLine> reducer(line);
-    LineFeeder<ReducedLine>(Source(), reducer, summaries).ByColumn(window.first, window.last);
-    reducer.Break();
+  // Cuts the line into about `count` parts, at columns' starts. Only a line whose X values
+  // are all drawable is cut: its columns are found the same way from any of them.
+  void CutInto(size_t count) {
+    cuts = {window.first};
+    const bool cuttable = summaries.x && summaries.x->Drawable(xs->Values(), window.first, window.last + 1);
+    const int64_t records = window.last - window.first + 1;
+    if (cuttable) {
+      ColumnReducer<ReducedLine> unused(line);
+      const LineFeeder<ReducedLine> feeder(Source(), unused, summaries);
+      for (size_t k = 1; k < count; ++k) {
+        const int64_t at = window.first + records * static_cast<int64_t>(k) / static_cast<int64_t>(count);
+        const int64_t start = feeder.NextColumnStart(std::max(at - 1, cuts.back()), window.last);
+        if (start > window.last) break;
+        if (start > cuts.back()) cuts.push_back(start);
+      }
+    }
+    cuts.push_back(window.last + 1);
+    parts.assign(cuts.size() - 1, ReducedLine());
+  }
+  void ReducePart(size_t k) {
+    ColumnReducer<ReducedLine> reducer(parts[k]);
+    LineFeeder<ReducedLine>(Source(), reducer, summaries).ByColumn(cuts[k], cuts[k + 1] - 1);
+    if (k + 1 == parts.size()) {
+      reducer.Break();
+    } else {
+      reducer.EndColumn();
+    }
+  }
+  void JoinParts() {
+    for (const ReducedLine& part : parts) line.Append(part);
+    parts.clear();
   }
 };
 
@@ -631,26 +693,40 @@ class LineReducers {
   }
   void ReduceAll(std::vector<PreparedLine>& lines) {
     const std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-      for (PreparedLine& line : lines) line.Reduce();
-      return;
+    // Enough parts for every worker to take two, none shorter than the least part.
+    const size_t wanted = lock.owns_lock() ? (2 * rounds_.Workers() + lines.size() - 1) / lines.size() : 1;
+    std::vector<Piece> pieces;
+    for (PreparedLine& line : lines) {
+      const auto records = static_cast<size_t>(line.window.last - line.window.first + 1);
+      const auto leastPart = static_cast<size_t>(std::max<int64_t>(LinesReducedAhead().minimumPartRecords, 1));
+      line.CutInto(std::clamp<size_t>(records / leastPart, 1, wanted));
+      for (size_t k = 0; k < line.parts.size(); ++k) pieces.push_back({&line, k});
     }
-    lines_ = &lines;
-    next_ = 0;
-    rounds_.Run();
-    lines_ = nullptr;
+    if (lock.owns_lock()) {
+      pieces_ = std::move(pieces);
+      next_ = 0;
+      rounds_.Run();
+      pieces_.clear();
+    } else {
+      for (const Piece& piece : pieces) piece.line->ReducePart(piece.part);
+    }
+    for (PreparedLine& line : lines) line.JoinParts();
   }
 
  private:
   static constexpr size_t kMostThreads = 8;
   LineReducers() : rounds_(std::min(UsableProcessors(), kMostThreads), [this](size_t) { Work(); }) {}
-  // Takes lines from the common counter until none is left.
+  // Takes parts of lines from the common counter until none is left.
   void Work() {
-    for (size_t k = next_++; k < lines_->size(); k = next_++) (*lines_)[k].Reduce();
+    for (size_t k = next_++; k < pieces_.size(); k = next_++) pieces_[k].line->ReducePart(pieces_[k].part);
   }
 
+  struct Piece {
+    PreparedLine* line;
+    size_t part;
+  };
   std::mutex mutex_;
-  std::vector<PreparedLine>* lines_ = nullptr;
+  std::vector<Piece> pieces_;
   std::atomic<size_t> next_{0};
   WorkerRounds rounds_;  // last: its threads use the members above
 };
@@ -676,7 +752,8 @@ std::vector<PreparedLine> LinesToPrepare(const std::vector<CTavlinPanel*>& panel
         const LineSource source{*panel, *trace, *xs, *ys, sign, trace->NudgeSeconds};
         if (!FeedsByColumn(source)) continue;
         FitStrokeWindow(source, w);
-        lines.push_back({LineKey::Of(source, w), panel, trace.get(), xs, ys, sign, w, SummariesFor(source, w), {}});
+        lines.push_back(
+            {LineKey::Of(source, w), panel, trace.get(), xs, ys, sign, w, SummariesFor(source, w), {}, {}, {}});
         records += w.last - w.first + 1;
       }
     }

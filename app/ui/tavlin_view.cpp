@@ -172,10 +172,39 @@ void CTavlinView::ReportLater(DrawingNotes notes) {
   QTimer::singleShot(0, this, [this, notes = std::move(notes)] { ReportDrawingNotes(notes, doc_.Prompts()); });
 }
 
-void CTavlinView::paintEvent(QPaintEvent*) {
+namespace {
+
+// Qt's raster engine shares a fill of more than about a hundred rows out among the threads
+// of its pool, which costs more than the fill when the rows are short: the small repaints
+// of the overlay go in pieces of fewer rows.
+constexpr int kRowsPerFill = 64;
+
+void DrawLineInPieces(QPainter& painter, int x0, int y0, int x1, int y1) {
+  if (x0 != x1) return painter.drawLine(x0, y0, x1, y1);
+  for (int y = y0; y <= y1; y += kRowsPerFill) painter.drawLine(x0, y, x0, std::min(y + kRowsPerFill - 1, y1));
+}
+
+}  // namespace
+
+void CTavlinView::paintEvent(QPaintEvent* event) {
   if (!pageValid_) RenderPage();
   QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), page_);
+  const QRegion& region = event->region();
+  if (region.rectCount() > 1) {
+    // Only where the overlay was and is: each piece of the region on its own.
+    const qreal ratio = PixelRatio();
+    for (const QRect& r : region) {
+      for (int y = r.top(); y <= r.bottom(); y += kRowsPerFill) {
+        const QRect piece(r.left(), y, r.width(), std::min(kRowsPerFill, r.bottom() - y + 1));
+        painter.setClipRect(piece);
+        painter.drawImage(QRectF(piece), page_,
+                          QRectF(piece.x() * ratio, piece.y() * ratio, piece.width() * ratio, piece.height() * ratio));
+      }
+    }
+    painter.setClipping(false);
+  } else {
+    painter.drawImage(QPointF(0, 0), page_);
+  }
   painter.scale(1 / PixelRatio(), 1 / PixelRatio());
   PaintOverlay(painter);
 }
@@ -193,7 +222,7 @@ void CTavlinView::PaintOverlay(QPainter& painter) const {
       if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
       const Rect& f = panel->FrameRect;
       if (crossHair_->x >= f.left && crossHair_->x < f.right)
-        painter.drawLine(crossHair_->x, f.top, crossHair_->x, f.bottom - 1);
+        DrawLineInPieces(painter, crossHair_->x, f.top, crossHair_->x, f.bottom - 1);
       if (f.Contains(*crossHair_)) painter.drawLine(f.left, crossHair_->y, f.right - 1, crossHair_->y);
     }
   }
@@ -209,22 +238,88 @@ void CTavlinView::PaintOverlay(QPainter& painter) const {
 
 void CTavlinView::SetCrossHair(std::optional<Point> at) {
   crossHair_ = at;
-  update();
+  UpdateOverlay();
 }
 
 void CTavlinView::SetDragRect(std::optional<Rect> rect) {
   dragRect_ = rect;
-  update();
+  UpdateOverlay();
 }
 
 void CTavlinView::SetMarkerBands(std::vector<MarkerBand> bands) {
   bands_ = std::move(bands);
-  update();
+  UpdateOverlay();
 }
 
 void CTavlinView::SetHighlights(std::vector<Rect> rects) {
   highlights_ = std::move(rects);
-  update();
+  UpdateOverlay();
+}
+
+namespace {
+
+// The overlay's device pixels of a rectangle, as widget coordinates that cover them.
+class OverlayArea {
+ public:
+  explicit OverlayArea(qreal ratio) : ratio_(ratio) {}
+  void Add(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) return;
+    const int x0 = static_cast<int>(std::floor(left / ratio_)) - 1, y0 = static_cast<int>(std::floor(top / ratio_)) - 1;
+    const int x1 = static_cast<int>(std::ceil(right / ratio_)) + 1,
+              y1 = static_cast<int>(std::ceil(bottom / ratio_)) + 1;
+    region_ += QRect(x0, y0, x1 - x0, y1 - y0);
+  }
+  void AddRect(const Rect& r) { Add(r.left, r.top, r.right, r.bottom); }
+  // The outline of a rectangle drawn with a one-pixel pen.
+  void AddOutline(const Rect& r) {
+    Add(r.left, r.top, r.right + 1, r.top + 1);
+    Add(r.left, r.bottom, r.right + 1, r.bottom + 1);
+    Add(r.left, r.top, r.left + 1, r.bottom + 1);
+    Add(r.right, r.top, r.right + 1, r.bottom + 1);
+  }
+  void AddVertical(int x, const Rect& frame) { Add(x, frame.top, x + 1, frame.bottom); }
+  void AddHorizontal(int y, const Rect& frame) { Add(frame.left, y, frame.right, y + 1); }
+  const QRegion& Region() const { return region_; }
+
+ private:
+  qreal ratio_;
+  QRegion region_;
+};
+
+}  // namespace
+
+QRegion CTavlinView::OverlayRegion() const {
+  OverlayArea area(PixelRatio());
+  for (const MarkerBand& band : bands_) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
+  if (crossHair_) {
+    for (const auto& panel : doc_.Page().Panels) {
+      if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
+      const Rect& f = panel->FrameRect;
+      if (crossHair_->x >= f.left && crossHair_->x < f.right) area.AddVertical(crossHair_->x, f);
+      if (f.Contains(*crossHair_)) area.AddHorizontal(crossHair_->y, f);
+    }
+  }
+  if (dragRect_) area.AddOutline(dragRect_->Normalized());
+  for (const Rect& r : highlights_) area.AddOutline(r);
+  const MouseOverlay& overlay = mouse_->Overlay();
+  for (const auto& band : overlay.bands) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
+  if (overlay.crossHair) {
+    for (const Rect& f : overlay.verticalLineFrames) area.AddVertical(overlay.crossHair->x, f);
+    for (const Rect& f : overlay.horizontalLineFrames) area.AddHorizontal(overlay.crossHair->y, f);
+  }
+  if (overlay.dragRectangle) area.AddOutline(*overlay.dragRectangle);
+  for (const auto& line : overlay.highlight) area.AddVertical(line.x, line.frame);
+  const QFontMetrics metrics(ReadoutFont());
+  for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, metrics));
+  return area.Region();
+}
+
+// Repaints where the overlay was and where it is now: the page image under the rest of
+// the window has not changed.
+void CTavlinView::UpdateOverlay() {
+  const QRegion now = OverlayRegion();
+  update(shownOverlay_ + now);
+  shownOverlay_ = now;
 }
 
 // --- the mouse ------------------------------------------------------------------------------
@@ -268,7 +363,11 @@ void CTavlinView::mousePressEvent(QMouseEvent* event) {
 
 void CTavlinView::mouseMoveEvent(QMouseEvent* event) {
   mouse_->TrackingMode = TrackingMode;
-  AfterMouse(mouse_->Move(DevicePoint(event->position()), KeysOf(event->modifiers())));
+  const MouseAction action = mouse_->Move(DevicePoint(event->position()), KeysOf(event->modifiers()));
+  if (action.kind != MouseAction::kNone) return AfterMouse(action);
+  // Only the cross-hair, the read-outs or a rubber band moved: the page stays.
+  FollowPointer();
+  UpdateOverlay();
 }
 
 void CTavlinView::mouseReleaseEvent(QMouseEvent* event) {
@@ -284,13 +383,17 @@ void CTavlinView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTavlinView::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
   mouse_->Leave();
-  update();
+  UpdateOverlay();
 }
 
 // Carries out what the mouse asked for; the overlay is repainted in any case.
-void CTavlinView::AfterMouse(const MouseAction& action) {
+void CTavlinView::FollowPointer() {
   TrackedPanel = mouse_->TrackedPanel();
   setCursor(ShapeOf(mouse_->Cursor()));
+}
+
+void CTavlinView::AfterMouse(const MouseAction& action) {
+  FollowPointer();
   update();
   switch (action.kind) {
     case MouseAction::kXAxisOptions:
@@ -429,7 +532,7 @@ void CTavlinView::PaintMouseOverlay(QPainter& painter) const {
   }
   if (overlay.crossHair) {
     const Point c = *overlay.crossHair;
-    for (const Rect& f : overlay.verticalLineFrames) painter.drawLine(c.x, f.top, c.x, f.bottom - 1);
+    for (const Rect& f : overlay.verticalLineFrames) DrawLineInPieces(painter, c.x, f.top, c.x, f.bottom - 1);
     for (const Rect& f : overlay.horizontalLineFrames) painter.drawLine(f.left, c.y, f.right - 1, c.y);
   }
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -444,26 +547,40 @@ void CTavlinView::PaintMouseOverlay(QPainter& painter) const {
 
 // Each box hangs from the panel's top right corner, at least 70 points wide, and only
 // grows while the pointer moves, so that it never flickers smaller.
+namespace {
+constexpr int kReadoutMargin = 2;
+}  // namespace
+
+QFont CTavlinView::ReadoutFont() const {
+  QFont readout = font();
+  readout.setPixelSize(std::max(8, static_cast<int>(9 * ScreenCaps().logPixelsY / 72.0)));
+  return readout;
+}
+
+Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const {
+  const int minimumWidth = static_cast<int>(70 * ScreenCaps().logPixelsY / 72.0);
+  int widest = 0;
+  for (const ReadoutLine& line : box.lines)
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line.text)));
+  const int right = box.panel->BoundsRect.right;
+  const int top = box.panel->FrameRect.top;
+  const Rect wanted{right - std::max(minimumWidth, widest + 2 * kReadoutMargin), top, right,
+                    top + static_cast<int>(box.lines.size()) * metrics.height() + 2 * kReadoutMargin};
+  const Rect& kept = box.panel->ReadoutRect;
+  return kept.IsEmpty() ? wanted
+                        : Rect{std::min(kept.left, wanted.left), top, right, std::max(kept.bottom, wanted.bottom)};
+}
+
 void CTavlinView::PaintReadouts(QPainter& painter) const {
   const MouseOverlay& overlay = mouse_->Overlay();
   if (overlay.readouts.empty()) return;
-  QFont font = painter.font();
-  font.setPixelSize(std::max(8, static_cast<int>(9 * ScreenCaps().logPixelsY / 72.0)));
+  const QFont font = ReadoutFont();
   painter.setFont(font);
   const QFontMetrics metrics(font);
-  const int minimumWidth = static_cast<int>(70 * ScreenCaps().logPixelsY / 72.0);
-  constexpr int kMargin = 2;
+  constexpr int kMargin = kReadoutMargin;
   for (const ReadoutBox& box : overlay.readouts) {
-    int widest = 0;
-    for (const ReadoutLine& line : box.lines)
-      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line.text)));
-    const int right = box.panel->BoundsRect.right;
-    const int top = box.panel->FrameRect.top;
-    Rect wanted{right - std::max(minimumWidth, widest + 2 * kMargin), top, right,
-                top + static_cast<int>(box.lines.size()) * metrics.height() + 2 * kMargin};
     Rect& kept = box.panel->ReadoutRect;
-    kept = kept.IsEmpty() ? wanted
-                          : Rect{std::min(kept.left, wanted.left), top, right, std::max(kept.bottom, wanted.bottom)};
+    kept = ReadoutRect(box, metrics);
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(ToQColor(SheetBackground(doc_.Page().Options)));
     painter.drawRect(ToQRect(kept));

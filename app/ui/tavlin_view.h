@@ -149,6 +149,15 @@ class CTavlinView : public QWidget {
   void PaintOverlay(QPainter& painter) const;
   void PaintMouseOverlay(QPainter& painter) const;
   void PaintReadouts(QPainter& painter) const;
+  // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
+  Rect ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const;
+  QFont ReadoutFont() const;
+  // Where the overlay paints, in the widget's coordinates; a change of the overlay repaints
+  // only where it was and where it is now, not the whole page.
+  QRegion OverlayRegion() const;
+  void UpdateOverlay();
+  // The tracked panel and the cursor, from where the pointer is.
+  void FollowPointer();
   void AfterMouse(const MouseAction& action);
   void AddDraggedMarker(const MouseAction& action);
   void MarkerChanged(const MouseAction& action);
@@ -173,6 +182,7 @@ class CTavlinView : public QWidget {
   qreal ratioOverride_ = 0;
   bool drawingEnabled_ = true;
   std::optional<Point> crossHair_;
+  QRegion shownOverlay_;  // where the overlay was last asked to be painted
   std::optional<Rect> dragRect_;
   std::vector<MarkerBand> bands_;
   std::vector<Rect> highlights_;

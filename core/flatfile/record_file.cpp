@@ -100,7 +100,10 @@ bool RecordFile::Fill(size_t size, size_t wanted) {
   buffer_offset_ += static_cast<int64_t>(pos_);
   end_ -= pos_;
   pos_ = 0;
-  if (buffer_.size() < std::max(kBlockSize, size)) buffer_.resize(std::max(kBlockSize, size));
+  // A block, or less when no more is wanted: a reader of a slice of a file (one of several
+  // threads) then fills no more fresh memory than it uses.
+  const size_t block = std::max(size, std::min(wanted, kBlockSize));
+  if (buffer_.size() < block) buffer_.resize(block);
   const size_t limit = std::clamp(wanted, size, buffer_.size());
   while (end_ < size) {
     const ssize_t got = ::pread(fd_, buffer_.data() + end_, limit - end_,

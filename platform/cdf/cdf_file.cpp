@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -29,7 +30,8 @@ constexpr int64_t kMaxRecordBytes = int64_t{1} << 31;
 constexpr int64_t kMinRecordLimit = int64_t{16} << 20;
 constexpr size_t kChunkBytes = size_t{256} << 10;  // plain records are read in pieces of this size
 constexpr size_t kPiecesPerThread = 8;             // a thread is worth starting for this many pieces
-constexpr size_t kPiecesPerBatch = 64;             // pieces read between two progress reports
+constexpr size_t kPiecesPerBatch = 64;             // pieces read between two progress reports, at first
+constexpr auto kQuickBatch = std::chrono::milliseconds(20);
 
 ByteOrder OrderOfEncoding(int32_t encoding) {
   switch (encoding) {
@@ -235,28 +237,16 @@ void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_va
                     Tt2000Converter& tt2000) {
   const auto values = static_cast<size_t>(variable.ValuesPerRecord());
   const auto records = static_cast<size_t>(count);
-  auto apply_fill = [&](double* destination, size_t n, size_t stride) {
-    if (!output.fill) return;
-    const double fill = *output.fill;
-    auto undefined_if_fill = [fill](double& value) { value = value == fill ? kUndefined : value; };
-    if (stride == 1) {
-      std::for_each(destination, destination + n, undefined_if_fill);  // a loop the compiler vectorises
-    } else {
-      for (size_t i = 0; i < n * stride; i += stride) undefined_if_fill(destination[i]);
-    }
-  };
   if (output.interleaved && stored_variable.identity_order) {
-    ConvertToDoubles(variable.data_type, order, bytes, records * values, output.At(0, record), tt2000);
-    apply_fill(output.At(0, record), records * values, 1);
+    ConvertToDoubles(variable.data_type, order, bytes, records * values, output.At(0, record), tt2000, output.fill);
     return;
   }
   const auto value_bytes = static_cast<size_t>(stored_variable.value_bytes);
   for (size_t v = 0; v < values; ++v) {
     if (!output.columns[v]) continue;
-    double* destination = output.At(v, record);
     ConvertToDoubles(variable.data_type, order, bytes + stored_variable.StoredPosition(v) * value_bytes, records,
-                     static_cast<size_t>(stored_variable.record_bytes), destination, output.stride, tt2000);
-    apply_fill(destination, records, output.stride);
+                     static_cast<size_t>(stored_variable.record_bytes), output.At(v, record), output.stride, tt2000,
+                     output.fill);
   }
 }
 
@@ -585,10 +575,16 @@ int64_t CdfFile::Impl::ReadStored(const CdfVariable& variable, int64_t first, in
                        piece.record, piece.count, output, tt2000);
       },
       cache);
+  // Batches grow while they are quick: each costs a wake-up of every thread and a wait for
+  // the last one, while progress (and Cancel) still hears from a slow read several times a
+  // second.
+  size_t batch = kPiecesPerBatch;
   for (size_t begin = 0; begin < pieces.size();) {
     size_t end = begin;
-    for (size_t data = 0; end < pieces.size() && data < kPiecesPerBatch; ++end) data += pieces[end].segment != nullptr;
+    for (size_t data = 0; end < pieces.size() && data < batch; ++end) data += pieces[end].segment != nullptr;
+    const auto start = std::chrono::steady_clock::now();
     runner.Run(begin, end);
+    if (std::chrono::steady_clock::now() - start < kQuickBatch) batch *= 2;
     for (size_t i = begin; i < end; ++i) {
       if (!pieces[i].segment) FillGap(variable, pieces[i], output);
     }

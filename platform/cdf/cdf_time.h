@@ -25,6 +25,14 @@ class Tt2000Converter {
     return Locate(nanoseconds);
   }
 
+  // The values [begin, end) that ToSeconds1966 turns into utc + (value - begin) * 1e-9
+  // without a leap second between; empty until it has converted a value from 1972 on.
+  struct Window {
+    int64_t begin, end;
+    double utc;
+  };
+  Window CurrentWindow() const { return {window_begin_, window_end_, window_utc_}; }
+
  private:
   // Converts a value outside the window and, from 1972 on, opens a window around it.
   double Locate(int64_t nanoseconds);

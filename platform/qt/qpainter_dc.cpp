@@ -9,12 +9,18 @@
 #include <QPolygon>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <mutex>
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/wide_stroke.h"
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
@@ -433,10 +439,18 @@ QBrush QPainterDC::ToQBrush(const Brush& brush) const {
 // --- lines and shapes -----------------------------------------------------------------
 
 void QPainterDC::OnMoveTo(Point to) {
-  if (BuildingPath()) PathInProgress().moveTo(to.x, to.y);
+  if (linePath_) {
+    linePath_->MoveTo({to.x, to.y});
+  } else if (path_) {
+    path_->moveTo(to.x, to.y);
+  }
 }
 
 void QPainterDC::DoLineTo(Point from, Point to) {
+  if (linePath_) {
+    linePath_->LineTo({from.x, from.y}, {to.x, to.y});
+    return;
+  }
   if (BuildingPath()) {
     QPainterPath& path = PathInProgress();
     if (path.elementCount() == 0 || path.currentPosition() != QPointF(from.x, from.y)) path.moveTo(from.x, from.y);
@@ -449,6 +463,13 @@ void QPainterDC::DoLineTo(Point from, Point to) {
 
 void QPainterDC::Polyline(std::span<const Point> points) {
   if (points.size() < 2) return;
+  if (linePath_) {
+    linePath_->MoveTo({points[0].x, points[0].y});
+    for (size_t i = 1; i < points.size(); ++i) {
+      linePath_->LineTo({points[i - 1].x, points[i - 1].y}, {points[i].x, points[i].y});
+    }
+    return;
+  }
   if (BuildingPath()) {
     PathInProgress().moveTo(points[0].x, points[0].y);
     for (const Point& p : points.subspan(1)) PathInProgress().lineTo(p.x, p.y);
@@ -590,15 +611,68 @@ Size QPainterDC::GetTextExtent(std::string_view text) {
 
 // --- paths ----------------------------------------------------------------------------
 
+// As QPainterPath keeps them: a move after a move replaces it, and a line to where the
+// path stands adds nothing.
+void QPainterDC::LinePath::MoveTo(QPoint p) {
+  if (!subpaths.empty() && subpaths.back().size() == 1) {
+    subpaths.back().front() = p;
+  } else {
+    subpaths.push_back({p});
+  }
+}
+
+void QPainterDC::LinePath::LineTo(QPoint from, QPoint to) {
+  if (subpaths.empty() || subpaths.back().back() != from) MoveTo(from);
+  if (subpaths.back().back() != to) subpaths.back().push_back(to);
+}
+
+QPainterPath QPainterDC::LinePath::ToPainterPath() const {
+  QPainterPath path;
+  for (const std::vector<QPoint>& line : subpaths) {
+    path.moveTo(line.front());
+    for (size_t i = 1; i < line.size(); ++i) path.lineTo(line[i]);
+  }
+  return path;
+}
+
+QPainterPath& QPainterDC::PathInProgress() {
+  if (linePath_) {
+    path_ = linePath_->ToPainterPath();
+    linePath_.reset();
+  }
+  return *path_;
+}
+
+std::vector<std::vector<QPoint>> QPainterDC::FinishedLines() const {
+  std::vector<std::vector<QPoint>> lines;
+  if (finishedLines_) {
+    for (const std::vector<QPoint>& line : finishedLines_->subpaths) {
+      if (line.size() > 1) lines.push_back(line);
+    }
+    return lines;
+  }
+  for (const QPolygonF& polygon : finishedPath_.toSubpathPolygons()) {
+    std::vector<QPoint>& line = lines.emplace_back();
+    for (const QPointF& p : polygon) line.push_back(p.toPoint());
+  }
+  return lines;
+}
+
 void QPainterDC::BeginPath() {
-  path_.emplace();
+  linePath_.emplace();
+  path_.reset();
   finishedPath_.clear();
+  finishedLines_.reset();
 }
 
 void QPainterDC::EndPath() {
-  if (!path_) return;
-  finishedPath_ = *path_;
-  path_.reset();
+  if (linePath_) {
+    finishedLines_ = std::move(linePath_);
+    linePath_.reset();
+  } else if (path_) {
+    finishedPath_ = *path_;
+    path_.reset();
+  }
 }
 
 // A wide solid pen with round ends and joins (GDI's wide pen as it comes) strokes the
@@ -606,7 +680,7 @@ void QPainterDC::EndPath() {
 // an image Qt fills those (segments through its rasteriser, discs as runs of pixels) in a
 // small part of the time its stroker takes to outline the whole path and fill the outline,
 // for a dense trace overlaps itself in every column; the pixels are the same.
-bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
+bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>& lines) {
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
   const bool wholePixelMove = baseTransform_.type() <= QTransform::TxTranslate &&
                               baseTransform_.dx() == std::round(baseTransform_.dx()) &&
@@ -619,19 +693,25 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
   }
   std::vector<QLine> segments;
   std::vector<QPoint> points;
-  for (const QPolygonF& line : lines) {
+  for (const std::vector<QPoint>& line : lines) {
     const size_t segmentsBefore = segments.size();
-    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-      const QPoint from = line[i].toPoint(), to = line[i + 1].toPoint();
-      if (from != to) segments.emplace_back(from, to);
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      if (line[i] != line[i + 1]) segments.emplace_back(line[i], line[i + 1]);
     }
     // A line of one point (or one point repeated) is left to QPainter's own rule.
     if (segments.size() == segmentsBefore) return false;
-    for (const QPointF& p : line) {
-      if (points.empty() || points.back() != p.toPoint()) points.push_back(p.toPoint());
+    for (const QPoint& p : line) {
+      if (points.empty() || points.back() != p) points.push_back(p);
     }
   }
   if (!IsActive()) return true;
+  const std::vector<QRect> disc = DiscRuns(style->pen.width());
+  if (StrokeOnPixels(segments, points, disc, style->pen.width(), style->color)) return true;
+  std::vector<QRect> runs;
+  runs.reserve(points.size() * disc.size());
+  for (const QPoint& p : points) {
+    for (const QRect& run : disc) runs.push_back(run.translated(p));
+  }
   QPen flat = style->pen;
   flat.setCapStyle(Qt::FlatCap);
   painter_->setWorldTransform(QTransform(baseTransform_).translate(kGdiSampleShift, kGdiSampleShift));
@@ -639,12 +719,6 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
   painter_->setPen(flat);
   painter_->drawLines(segments.data(), static_cast<int>(segments.size()));
   painter_->setWorldTransform(baseTransform_);
-  const std::vector<QRect> disc = DiscRuns(style->pen.width());
-  std::vector<QRect> runs;
-  runs.reserve(points.size() * disc.size());
-  for (const QPoint& p : points) {
-    for (const QRect& run : disc) runs.push_back(run.translated(p));
-  }
   painter_->setPen(Qt::NoPen);
   painter_->setBrush(style->color);
   painter_->drawRects(runs.data(), static_cast<int>(runs.size()));
@@ -652,23 +726,94 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines) {
   return true;
 }
 
+namespace {
+
+// The threads that paint bands of a stroke at once, made on first use and shared by every
+// drawing.
+class BandPainters {
+ public:
+  static BandPainters& Get() {
+    static BandPainters painters;
+    return painters;
+  }
+  size_t Workers() const { return rounds_.Workers(); }
+  // False (nothing painted) when another drawing is using the threads.
+  bool Paint(const WideStroke& stroke, int bands) {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    stroke_ = &stroke;
+    bands_ = bands;
+    next_ = 0;
+    rounds_.Run();
+    stroke_ = nullptr;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMostThreads = 8;
+  BandPainters() : rounds_(std::min(UsableProcessors(), kMostThreads), [this](size_t) { Work(); }) {}
+  void Work() {
+    for (int band = next_++; band < bands_; band = next_++) stroke_->PaintBand(band);
+  }
+
+  std::mutex mutex_;
+  const WideStroke* stroke_ = nullptr;
+  int bands_ = 0;
+  std::atomic<int> next_{0};
+  WorkerRounds rounds_;  // last: its threads use the members above
+};
+
+// Below this many primitives a stroke is painted on the drawing thread alone: waking the
+// threads would cost what they save.
+constexpr size_t kLeastPrimitivesInBands = 4096;
+// Rows of a band at least.
+constexpr int kLeastBandRows = 16;
+
+}  // namespace
+
+// An opaque stroke on a 32-bit image, written into its pixels (see WideStroke), in bands
+// of rows on several threads when it is large. False (nothing drawn) when the device or
+// the colour does not allow it.
+bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points,
+                                const std::vector<QRect>& disc, int penWidth, const QColor& color) {
+  if (device_->devType() != QInternal::Image || color.alpha() != 255) return false;
+  auto& image = static_cast<QImage&>(*device_);
+  if (!WideStroke::Paints(image)) return false;
+  const QPoint move(static_cast<int>(baseTransform_.dx()), static_cast<int>(baseTransform_.dy()));
+  for (QPoint& p : points) p += move;
+  const QRegion clip = clip_       ? clip_->translated(move)
+                       : baseClip_ ? baseClip_->translated(move)
+                                   : QRegion(image.rect());
+  WideStroke stroke(image, clip, color.rgb(), penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift),
+                    segments, points, disc);
+  BandPainters& painters = BandPainters::Get();
+  const bool large = segments.size() + points.size() * disc.size() >= kLeastPrimitivesInBands;
+  const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandRows);
+  if (bands > 1 && painters.Paint(stroke, bands)) return true;
+  for (int band = 0; band < bands; ++band) stroke.PaintBand(band);
+  return true;
+}
+
 void QPainterDC::StrokePath() {
   if (BuildingPath()) return;
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
+  const std::vector<std::vector<QPoint>> subpaths = FinishedLines();
   if (style && !style->wide && rasterDevice_) {
     // Walked as polylines through the rounded points; a closed figure ends where it began.
     std::vector<std::vector<Point>> lines;
-    for (const QPolygonF& polygon : finishedPath_.toSubpathPolygons()) {
+    for (const std::vector<QPoint>& subpath : subpaths) {
       std::vector<Point>& line = lines.emplace_back();
-      for (const QPointF& p : polygon) line.push_back(Point{qRound(p.x()), qRound(p.y())});
+      for (const QPoint& p : subpath) line.push_back(Point{p.x(), p.y()});
     }
     std::vector<Figure> figures;
     for (const std::vector<Point>& line : lines) figures.push_back(Figure{line, false});
     StrokeFigures(figures);
-  } else if (!StrokeAsSegmentsAndDiscs(finishedPath_.toSubpathPolygons())) {
-    StrokeWithQt([&] { painter_->drawPath(finishedPath_); });
+  } else if (!StrokeAsSegmentsAndDiscs(subpaths)) {
+    const QPainterPath path = finishedLines_ ? finishedLines_->ToPainterPath() : finishedPath_;
+    StrokeWithQt([&] { painter_->drawPath(path); });
   }
   finishedPath_.clear();
+  finishedLines_.reset();
 }
 
 // --- clipping -------------------------------------------------------------------------

@@ -77,13 +77,26 @@ class QPainterDC : public DeviceContext {
   void StrokeWithQt(Draw draw);
   // The subpaths as flat-ended segments and discs; false (nothing drawn) when the pen or
   // the device does not allow it.
-  bool StrokeAsSegmentsAndDiscs(const QList<QPolygonF>& lines);
+  bool StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>& lines);
+  bool StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points, const std::vector<QRect>& disc,
+                      int penWidth, const QColor& color);
   template <typename Draw>
   void Fill(const Brush& brush, bool withRop, Draw draw);
   QBrush ToQBrush(const Brush& brush) const;
   Rect FigureBox(const Rect& rect) const;
-  QPainterPath& PathInProgress() { return *path_; }
-  bool BuildingPath() const { return path_.has_value(); }
+  // A path of straight lines only, kept as whole points: most paths are, and building a
+  // QPainterPath of tens of thousands of lines costs more than stroking them.
+  struct LinePath {
+    std::vector<std::vector<QPoint>> subpaths;
+    void MoveTo(QPoint p);
+    void LineTo(QPoint from, QPoint to);
+    QPainterPath ToPainterPath() const;
+  };
+  // The path being built, as a QPainterPath from its first element that is not a line.
+  QPainterPath& PathInProgress();
+  bool BuildingPath() const { return linePath_.has_value() || path_.has_value(); }
+  // The finished path's subpaths of two points or more, through whole points.
+  std::vector<std::vector<QPoint>> FinishedLines() const;
 
   std::unique_ptr<QPainter> ownPainter_;
   QPainter* painter_;
@@ -97,8 +110,10 @@ class QPainterDC : public DeviceContext {
   std::vector<std::optional<QRegion>> savedClips_;
   QFont font_;
   QFontMetrics metrics_{font_};
-  std::optional<QPainterPath> path_;  // between BeginPath and EndPath
-  QPainterPath finishedPath_;         // after EndPath, until StrokePath
+  std::optional<LinePath> linePath_;       // between BeginPath and EndPath, while only lines
+  std::optional<QPainterPath> path_;       // between BeginPath and EndPath, once not only lines
+  std::optional<LinePath> finishedLines_;  // after EndPath, when it held only lines
+  QPainterPath finishedPath_;              // after EndPath, until StrokePath
 };
 
 }  // namespace tavlin

@@ -136,13 +136,20 @@ TEST(ReadZtbData, ManyRecordsReadOnSeveralThreads) {
     ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
     const int64_t expected = cancelAt > 0 ? 7 * 3000 : static_cast<int64_t>(kRecords);
     ASSERT_EQ(data->RecordCount, expected);
-    const double* ids = data->Fields[0]->Values();
-    const double* rz = data->Fields[10]->Values();
-    int64_t wrong = 0;
-    for (int64_t i = 0; i < expected; ++i) {
-      wrong += ids[i] != static_cast<double>(i) || rz[i] != static_cast<double>(static_cast<float>(i) + 1.75f);
+    // Every field of every record, as ZtbBytes wrote it.
+    for (size_t k = 0; k < kZtbFieldNames.size(); ++k) {
+      const double* values = data->Fields[k]->Values();
+      int64_t wrong = 0;
+      for (int64_t i = 0; i < expected; ++i) {
+        const auto r = static_cast<double>(i);
+        const double value = k == 0   ? r
+                             : k == 1 ? 2 * r
+                             : k == 2 ? 126230400.5 + r
+                                      : static_cast<double>(static_cast<float>(i) + 0.25f * static_cast<float>(k - 3));
+        wrong += values[i] != value;
+      }
+      EXPECT_EQ(wrong, 0) << "field " << k;
     }
-    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -1,5 +1,5 @@
-// Lines reduced ahead on several threads draw the page exactly as lines reduced while
-// drawing: the recorded calls of whole pages must be the same.
+// Lines reduced ahead on several threads, each cut in parts reduced apart, draw the page
+// exactly as lines reduced while drawing: the recorded calls of whole pages must be the same.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,16 +26,18 @@ class AheadInUse {
  public:
   explicit AheadInUse(bool enabled) {
     LineAheadUse& use = LinesReducedAhead();
-    saved_ = {use.enabled, use.minimumRecords, use.minimumProcessors};
+    saved_ = {use.enabled, use.minimumRecords, use.minimumProcessors, use.minimumPartRecords};
     use.enabled = enabled;
     use.minimumRecords = 0;
     use.minimumProcessors = 1;
+    use.minimumPartRecords = 997;  // lines cut in parts, at column starts between blocks
   }
   ~AheadInUse() {
     LineAheadUse& use = LinesReducedAhead();
     use.enabled = saved_.enabled;
     use.minimumRecords = saved_.records;
     use.minimumProcessors = saved_.processors;
+    use.minimumPartRecords = saved_.partRecords;
   }
 
  private:
@@ -43,6 +45,7 @@ class AheadInUse {
     bool enabled;
     int64_t records;
     size_t processors;
+    int64_t partRecords;
   } saved_{};
 };
 

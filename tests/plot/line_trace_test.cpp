@@ -192,8 +192,9 @@ TEST(LineTrace, DrawnColumnsCoverTheRawExtremesAndNoGapIsBridged) {
   }
 }
 
-// A polyline is stroked as a path every 1000 segments, or as one path when the metafile
-// option asks for a single group.
+// On a metafile or a printer a polyline is stroked as a path every 1000 segments, or as
+// one path when the metafile option asks for a single group; a screen or an image always
+// gets one path (the same pixels, drawn on several processors).
 TEST(LineTrace, GroupAllPointsStrokesOnePath) {
   std::vector<double> x, y;
   for (int i = 0; i < 1500; ++i) {
@@ -203,10 +204,18 @@ TEST(LineTrace, GroupAllPointsStrokesOnePath) {
   // A frame 2000 units wide gives every record a column of its own.
   std::string page = LinePage(x, y, 2000, "");
   page.replace(page.find("[0, 0, 100, 100]"), 16, "[0, 0, 100, 2000]");
-  for (const int group : {0, 1}) {
-    ApplicationGlobal().GroupAllPoints = group;
-    const std::vector<std::string> calls = TraceCalls(page);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BeginPath"), group ? 1 : 2);
+  const struct {
+    int technology;
+    int group;
+    long paths;
+  } cases[] = {{DT_METAFILE, 0, 2},
+               {DT_METAFILE, 1, 1},
+               {DT_RASPRINTER, 0, 6},  // a printer's buffer holds 256 points at a time
+               {DT_RASDISPLAY, 0, 1}};
+  for (const auto& c : cases) {
+    ApplicationGlobal().GroupAllPoints = c.group;
+    const std::vector<std::string> calls = TraceCalls(page, c.technology);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BeginPath"), c.paths) << c.technology << " " << c.group;
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("LineTo", 0) == 0; }),
               1499);
   }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QSignalSpy>
 
 #include "app/ui/tavlin_view.h"
@@ -66,6 +67,56 @@ TEST_F(ViewMouseFixture, PointerMovesTheCrossHairAndReadOutWithoutRedrawingThePa
   const int y = (Frame(1).top + Frame(1).bottom) / 2;
   EXPECT_NE(shown.pixelColor(inside.x, y), view->PageImage().pixelColor(inside.x, y));
   EXPECT_FALSE(doc.page.Panels[0]->ReadoutRect.IsEmpty());
+}
+
+// Records the regions the view is asked to paint.
+class PaintRegions : public QObject {
+ public:
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+// A pointer move repaints where the cross-hair and the read-outs were and where they are
+// now (no stale line is left behind), and nothing else of the page.
+TEST_F(ViewMouseFixture, PointerMoveRepaintsOnlyWhereTheOverlayWasAndIs) {
+  PaintRegions regions;
+  view->installEventFilter(&regions);
+  const int y = (Frame(0).top + Frame(0).bottom) / 2;
+  const Point from{Frame(0).left + 40, y}, to{Frame(0).left + 90, y + 7};
+  Send(QEvent::MouseMove, from, Qt::NoButton);
+  QApplication::processEvents();
+  regions.painted = QRegion();
+  Send(QEvent::MouseMove, to, Qt::NoButton);
+  QApplication::processEvents();
+  view->removeEventFilter(&regions);
+  const QRegion& painted = regions.painted;
+  ASSERT_FALSE(painted.isEmpty());
+  for (const Point p : {from, to}) {
+    for (int panel : {0, 1}) EXPECT_TRUE(painted.contains(QPoint(p.x, Frame(panel).bottom - 2))) << p.x << " " << panel;
+  }
+  for (const ReadoutBox& box : view->Mouse().Overlay().readouts) {
+    const Rect& r = box.panel->ReadoutRect;
+    EXPECT_TRUE(painted.contains(QRect(r.left, r.top, r.Width(), r.Height())));
+  }
+  // The page between the old and the new line is not repainted.
+  EXPECT_FALSE(painted.contains(QPoint(Frame(0).left + 65, Frame(1).bottom - 2)));
+  int64_t area = 0;
+  for (const QRect& r : painted) area += static_cast<int64_t>(r.width()) * r.height();
+  EXPECT_LT(area, int64_t{view->width()} * view->height() / 5);
+
+  // Painted piece by piece, such a region shows the page where the line was and the line
+  // where it is.
+  QImage shown(view->size(), QImage::Format_RGB32);
+  shown.fill(Qt::green);
+  const int bottom = Frame(1).bottom - 2;
+  const QRegion lines = QRegion(from.x - 1, 0, 3, view->height()) + QRegion(to.x - 1, 0, 3, view->height());
+  view->render(&shown, lines.boundingRect().topLeft(), lines);  // the region where it is
+  EXPECT_EQ(shown.pixelColor(from.x, bottom), view->PageImage().pixelColor(from.x, bottom));
+  EXPECT_NE(shown.pixelColor(to.x, bottom), view->PageImage().pixelColor(to.x, bottom));
+  EXPECT_EQ(shown.pixelColor(to.x + 1, bottom), view->PageImage().pixelColor(to.x + 1, bottom));
 }
 
 TEST_F(ViewMouseFixture, CtrlDragAddsAMarkerToEveryPanelOfTheColumn) {

@@ -12,6 +12,7 @@
 
 #include "platform/cdf/cdf_file.h"
 #include "platform/cdf/cdf_time.h"
+#include "platform/cdf/cdf_values.h"
 #include "tests/platform/cdf/cdf_test_writer.h"
 #include "tests/platform/cdf/cdf_writer_cases.h"
 
@@ -315,6 +316,39 @@ TEST(CdfTime, Tt2000OfUtcSecondsMatchesTheSampleFile) {
   EXPECT_EQ(Tt2000FromSeconds1966(1704326400), 631368069184000000);
   Tt2000Converter converter;
   EXPECT_EQ(converter.ToSeconds1966(Tt2000FromSeconds1966(1704326400)), 1704326400.0);
+}
+
+// Runs of TT2000 values convert four at a time where they can: the same values as one by
+// one, across a leap second, fill and pad values, a time before 1972 and a jump back, in
+// either byte order, with and without a fill value.
+TEST(CdfTime, Tt2000RunsConvertAsValueByValue) {
+  const int64_t newYear2017 = Tt2000FromSeconds1966(1609459200);  // 2017-01-01, after a leap second
+  std::vector<int64_t> times;
+  for (int64_t t = newYear2017 - 3'000'000'000; t < newYear2017 + 2'000'000'000; t += 300'000'000) times.push_back(t);
+  times.insert(times.begin() + 5, std::numeric_limits<int64_t>::min());       // fill
+  times.insert(times.begin() + 11, std::numeric_limits<int64_t>::min() + 1);  // pad
+  times.push_back(Tt2000FromSeconds1966(2500 * 86400) - 7);                   // 1972-11
+  times.push_back(-1'000'000'000'000'000'000);                                // 1968
+  for (int i = 0; i < 9; ++i) times.push_back(newYear2017 + 5'000'000'000 + i * 7'812'500);
+  for (const ByteOrder order : {ByteOrder::kLittle, ByteOrder::kBig}) {
+    std::vector<uint8_t> stored(times.size() * sizeof(int64_t));
+    for (size_t i = 0; i < times.size(); ++i) {
+      for (size_t b = 0; b < sizeof(int64_t); ++b) {
+        const size_t shift = 8 * (order == ByteOrder::kBig ? sizeof(int64_t) - 1 - b : b);
+        stored[i * sizeof(int64_t) + b] = static_cast<uint8_t>(static_cast<uint64_t>(times[i]) >> shift);
+      }
+    }
+    const double fill = Tt2000Converter().ToSeconds1966(times[25]);
+    for (const std::optional<double> fillValue : {std::optional<double>(), std::optional<double>(fill)}) {
+      std::vector<double> converted(times.size());
+      Tt2000Converter run;
+      ConvertToDoubles(kTimeTt2000, order, stored.data(), times.size(), converted.data(), run, fillValue);
+      for (size_t i = 0; i < times.size(); ++i) {
+        const double one = Tt2000Converter().ToSeconds1966(times[i]);
+        EXPECT_EQ(converted[i], fillValue && one == *fillValue ? kUndefined : one) << "value " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

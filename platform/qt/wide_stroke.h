@@ -1,0 +1,69 @@
+#pragma once
+// Opaque wide strokes written straight into the pixels of a 32-bit image: flat-ended
+// segments, each the rectangle of the pen's width about it, lit where a pixel's centre
+// falls inside (Qt's rule for shapes drawn without antialiasing), and a disc at every
+// point. A dense trace is tens of thousands of short segments: through QPainter each
+// costs more in setting up than in filling, here a few rows of arithmetic. The stroke is
+// painted in bands of rows, each of which can go to a thread of its own.
+// See docs/line-reduction.md.
+#include <QImage>
+#include <QLine>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+#include <span>
+#include <vector>
+
+namespace tavlin {
+
+class WideStroke {
+ public:
+  // The image must stay alive and unshared while the stroke paints, and so must the
+  // segments, points and disc. `clip` is in the image's pixels; the segments' ends are
+  // moved by `shift`; every end of a segment is among the points, about each of which the
+  // disc (runs of pixels lit about the origin) is lit.
+  WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal penWidth, QPointF shift,
+             std::span<const QLine> segments, std::span<const QPoint> points, std::span<const QRect> disc);
+
+  // Whether the image's pixels can be written directly: a 32-bit format at one pixel per
+  // device pixel.
+  static bool Paints(const QImage& image);
+
+  // Cuts the rows the stroke can light into about `bands` bands of at least `leastRows`
+  // rows each; returns how many there are (none when nothing can show).
+  int SplitIntoBands(int bands, int leastRows);
+  // Paints the band's rows: the segments, then the discs. Bands share no row, so
+  // different bands may be painted at once.
+  void PaintBand(int band) const;
+
+ private:
+  struct Span {
+    int left, right;  // pixels [left, right)
+  };
+  void FillSpan(int y, int left, int right) const;
+  void PaintSegment(const QLine& segment, int first, int last) const;
+  // A segment along a row or a column, its ends moved already.
+  void PaintUpright(QPointF a, QPointF b, int first, int last) const;
+
+  uchar* bits_;
+  qsizetype stride_;
+  int width_, height_;
+  QRgb pixel_;
+  qreal half_;
+  QPointF shift_;
+  std::span<const QLine> segments_;
+  std::span<const QPoint> points_;
+  std::span<const QRect> disc_;
+  // Rows a segment may light, about its ends' rows: [top + reachUp_, bottom + reachDown_].
+  int reachUp_, reachDown_;
+  int discTop_ = 0, discBottom_ = -1;
+  // The clip as spans per row: those of row y are spans_[rowStart_[y]] up to
+  // spans_[rowStart_[y + 1]].
+  std::vector<Span> spans_;
+  std::vector<size_t> rowStart_;
+  int clipTop_ = 0, clipBottom_ = 0;  // rows [clipTop_, clipBottom_) hold some of the clip
+  std::vector<int> bandStarts_;       // band k is rows [bandStarts_[k], bandStarts_[k + 1])
+};
+
+}  // namespace tavlin
