@@ -224,14 +224,17 @@ class TextRecordPass {
   const DelimiterSet delimiters_;
   const std::string comment_;
   const std::vector<double*> buffers_;
-  const std::vector<double>& flags_;
+  const std::vector<double> flags_;  // a copy: the load's own sits among what its thread rewrites
   RecordLoad& load_;
   BadRecordReport badRecords_;
   const bool omitBad_;
   const int64_t headerLines_, first_, records_, estimate_, dataLines_;
-  int64_t lineNumber_ = 0, r_ = 0, dataLinesSeen_ = 0, nextCheck_;
+  // What the numbering rewrites at every line, on cache lines of its own: the workers read
+  // the fields above at every line.
+  alignas(kCacheLine) int64_t lineNumber_ = 0;
+  int64_t r_ = 0, dataLinesSeen_ = 0, nextCheck_;
   bool failed_ = false;
-  OrderedPieces pieces_;
+  alignas(kCacheLine) OrderedPieces pieces_;
   std::vector<LineChunk> chunks_;
   std::vector<WorkerScratch> workers_;
 };
