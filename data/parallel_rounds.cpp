@@ -40,8 +40,14 @@ void ParallelRounds::Run(int64_t begin, int64_t end, const std::function<void()>
   rounds_.Run(first);
 }
 
-OrderedPieces::OrderedPieces(size_t workers, size_t slots)
-    : slots_(std::max<size_t>(slots, 1)), rounds_(workers, [this](size_t worker) { Work(worker); }) {}
+OrderedPieces::OrderedPieces(size_t workers, size_t slotsPerWorker)
+    : slotsPerWorker_(std::max<size_t>(slotsPerWorker, 1)),
+      wake_(std::max<size_t>(workers, 1)),
+      rounds_(workers, [this](size_t worker) { Work(worker); }) {
+  ring_.resize(Workers() * slotsPerWorker_);
+  freeSlots_.resize(Workers());
+  toFinish_.resize(Workers());
+}
 
 OrderedPieces::~OrderedPieces() = default;
 
@@ -51,8 +57,12 @@ void OrderedPieces::Run(int64_t pieces, const Steps& steps) {
   nextRead_ = nextTake_ = 0;
   stopReading_ = over_ = false;
   busy_ = 0;
-  toFinish_.clear();
-  for (Slot& slot : slots_) slot = Slot();
+  for (Flight& flight : ring_) flight = Flight();
+  for (size_t worker = 0; worker < Workers(); ++worker) {
+    toFinish_[worker].clear();
+    freeSlots_[worker].clear();
+    for (size_t k = slotsPerWorker_; k-- > 0;) freeSlots_[worker].push_back(worker * slotsPerWorker_ + k);
+  }
   rounds_.Run();
   steps_ = nullptr;
 }
@@ -64,67 +74,82 @@ void OrderedPieces::Work(size_t worker) {
   }
   std::unique_lock lock(mutex_);
   while (!over_) {
-    if (!DoSomeWork(lock, worker)) workers_.wait(lock);
+    if (!DoSomeWork(lock, worker)) wake_[worker].wait(lock);
   }
+}
+
+void OrderedPieces::WakeAll() {
+  for (std::condition_variable& wake : wake_) wake.notify_one();
 }
 
 bool OrderedPieces::DoSomeWork(std::unique_lock<std::mutex>& lock, size_t worker) {
   // Finishing first: it frees a slot for the next read.
-  if (!toFinish_.empty()) {
-    const int64_t piece = toFinish_.front();
-    toFinish_.pop_front();
-    Slot& slot = slots_[static_cast<size_t>(piece) % slots_.size()];
-    slot.state = State::kFinishing;
-    ++busy_;
-    lock.unlock();
-    steps_->finish(piece, static_cast<size_t>(piece) % slots_.size(), worker);
-    lock.lock();
-    slot = Slot();
-    --busy_;
-    caller_.notify_one();
-    if (!stopReading_ && nextRead_ < pieces_) workers_.notify_one();
-    return true;
-  }
-  if (stopReading_ || nextRead_ >= pieces_) return false;
-  const size_t index = static_cast<size_t>(nextRead_) % slots_.size();
-  Slot& slot = slots_[index];
-  if (slot.state != State::kFree) return false;
-  const int64_t piece = nextRead_++;
-  slot = {piece, State::kReading};
+  return Finish(lock, worker) || Read(lock, worker);
+}
+
+bool OrderedPieces::Finish(std::unique_lock<std::mutex>& lock, size_t worker) {
+  std::deque<int64_t>& mine = toFinish_[worker];
+  if (mine.empty()) return false;
+  const int64_t piece = mine.front();
+  mine.pop_front();
+  Flight& flight = ring_[static_cast<size_t>(piece) % ring_.size()];
+  flight.state = State::kFinishing;
+  const size_t slot = flight.slot;
   ++busy_;
   lock.unlock();
-  steps_->read(piece, index, worker);
+  steps_->finish(piece, slot, worker);
   lock.lock();
-  slot.state = State::kRead;
+  flight = Flight();
+  freeSlots_[worker].push_back(slot);
   --busy_;
-  caller_.notify_one();
+  wake_[0].notify_one();
+  return true;
+}
+
+bool OrderedPieces::Read(std::unique_lock<std::mutex>& lock, size_t worker) {
+  if (stopReading_ || nextRead_ >= pieces_ || freeSlots_[worker].empty()) return false;
+  Flight& flight = ring_[static_cast<size_t>(nextRead_) % ring_.size()];
+  if (flight.state != State::kFree) return false;
+  const int64_t piece = nextRead_++;
+  const size_t slot = freeSlots_[worker].back();
+  freeSlots_[worker].pop_back();
+  flight = {piece, State::kReading, slot, worker};
+  ++busy_;
+  // The next piece may be free to read too, by a worker with a free slot that sleeps.
+  if (nextRead_ < pieces_ && ring_[static_cast<size_t>(nextRead_) % ring_.size()].state == State::kFree) WakeAll();
+  lock.unlock();
+  steps_->read(piece, slot, worker);
+  lock.lock();
+  flight.state = State::kRead;
+  --busy_;
+  wake_[0].notify_one();
   return true;
 }
 
 void OrderedPieces::TakeInOrder() {
   std::unique_lock lock(mutex_);
   while (nextTake_ < pieces_ && !stopReading_) {
-    const size_t index = static_cast<size_t>(nextTake_) % slots_.size();
-    Slot& slot = slots_[index];
-    if (slot.piece == nextTake_ && slot.state == State::kRead) {
+    Flight& flight = ring_[static_cast<size_t>(nextTake_) % ring_.size()];
+    if (flight.piece == nextTake_ && flight.state == State::kRead) {
       const int64_t piece = nextTake_++;
       lock.unlock();
-      const bool more = steps_->take(piece, index);
+      const bool more = steps_->take(piece, flight.slot);
       lock.lock();
       if (!more) stopReading_ = true;
-      toFinish_.push_back(piece);
-      workers_.notify_one();
+      toFinish_[flight.reader].push_back(piece);
+      if (flight.reader != 0) wake_[flight.reader].notify_one();
     } else if (!DoSomeWork(lock, 0)) {
-      caller_.wait(lock);
+      wake_[0].wait(lock);
     }
   }
   stopReading_ = true;
-  // Drain: finish what was taken, and wait for reads under way (their pieces are dropped).
-  while (!toFinish_.empty() || busy_ > 0) {
-    if (!DoSomeWork(lock, 0)) caller_.wait(lock);
+  // Drain: each worker finishes what it read and was taken; reads under way end, and
+  // their pieces are dropped.
+  while (busy_ > 0 || std::any_of(toFinish_.begin(), toFinish_.end(), [](const auto& q) { return !q.empty(); })) {
+    if (!DoSomeWork(lock, 0)) wake_[0].wait(lock);
   }
   over_ = true;
-  workers_.notify_all();
+  WakeAll();
 }
 
 }  // namespace tavlin

@@ -52,12 +52,13 @@ class ParallelRounds {
 
 // Pieces of work that go through three steps: each piece is read by any worker, in any
 // order; then taken by the calling thread, strictly in order (what must happen in order:
-// numbering, progress, messages); then finished by any worker. Up to `slots` pieces are
-// in flight at once, each in a slot of its own (piece p uses slot p % slots) that is free
-// again once the piece is finished. No worker waits for the others at every piece: the
-// reading runs ahead of the taking by up to the window, and the calling thread reads and
-// finishes pieces too while its next piece to take is not read yet. See
-// docs/text-reader.md.
+// numbering, progress, messages); then finished by the worker that read it. Each worker
+// has `slotsPerWorker` slots of its own, and a piece it reads stays in one of them until
+// it has finished it: what a worker writes while reading a piece is written again and
+// read back by that worker alone, never handed between cores. No worker waits for the
+// others at every piece: the reading runs ahead of the taking by up to the window (all
+// slots), and the calling thread reads and finishes pieces too while its next piece to
+// take is not read yet. See docs/text-reader.md.
 class OrderedPieces {
  public:
   struct Steps {
@@ -67,22 +68,26 @@ class OrderedPieces {
     std::function<void(int64_t piece, size_t slot, size_t worker)> finish;
   };
 
-  OrderedPieces(size_t workers, size_t slots);
+  OrderedPieces(size_t workers, size_t slotsPerWorker);
   ~OrderedPieces();
   OrderedPieces(const OrderedPieces&) = delete;
   OrderedPieces& operator=(const OrderedPieces&) = delete;
 
   size_t Workers() const { return rounds_.Workers(); }
-  size_t Slots() const { return slots_.size(); }
+  // All slots; worker w owns [w * slotsPerWorker, (w + 1) * slotsPerWorker).
+  size_t Slots() const { return ring_.size(); }
   // Runs the pieces [0, pieces) through the steps; returns when every piece taken is
   // finished and no read is under way. Pieces read after a take said stop are dropped.
   void Run(int64_t pieces, const Steps& steps);
 
  private:
   enum class State : uint8_t { kFree, kReading, kRead, kFinishing };
-  struct Slot {
+  // A piece in flight: piece p is at entry p % Slots() of the ring.
+  struct Flight {
     int64_t piece = -1;
     State state = State::kFree;
+    size_t slot = 0;
+    size_t reader = 0;
   };
 
   void Work(size_t worker);
@@ -90,7 +95,11 @@ class OrderedPieces {
   // Does one piece of read or finish work if there is any; false when there is none.
   // Called with the lock held, which it releases while it works.
   bool DoSomeWork(std::unique_lock<std::mutex>& lock, size_t worker);
+  bool Finish(std::unique_lock<std::mutex>& lock, size_t worker);
+  bool Read(std::unique_lock<std::mutex>& lock, size_t worker);
+  void WakeAll();
 
+  const size_t slotsPerWorker_;
   const Steps* steps_ = nullptr;
   int64_t pieces_ = 0;
   int64_t nextRead_ = 0;  // the next piece to read
@@ -98,11 +107,11 @@ class OrderedPieces {
   bool stopReading_ = false;
   bool over_ = false;  // the run is over: workers leave
   size_t busy_ = 0;    // reads and finishes under way
-  std::deque<int64_t> toFinish_;
-  std::vector<Slot> slots_;
+  std::vector<Flight> ring_;
+  std::vector<std::vector<size_t>> freeSlots_;  // per worker
+  std::vector<std::deque<int64_t>> toFinish_;   // per worker: the pieces it read, taken
   std::mutex mutex_;
-  std::condition_variable workers_;  // work for the workers, or the end
-  std::condition_variable caller_;   // a piece read or finished
+  std::vector<std::condition_variable> wake_;  // per worker; 0 is the calling thread
   WorkerRounds rounds_;
 };
 

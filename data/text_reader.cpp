@@ -133,7 +133,7 @@ class TextRecordPass {
         estimate_(estimate),
         dataLines_(dataLines),
         nextCheck_(load.Step()),
-        pieces_(ParallelRounds::WorkersFor(estimate), ParallelRounds::WorkersFor(estimate) * kPiecesPerWorker),
+        pieces_(ParallelRounds::WorkersFor(estimate), kPiecesPerWorker),
         chunks_(pieces_.Slots()),
         workers_(pieces_.Workers()) {
     // Room for far more items than a line has: the items a line uses, rewritten at every

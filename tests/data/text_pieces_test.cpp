@@ -78,13 +78,14 @@ TEST(LinePieces, HoldEveryLineOnceInOrderWhateverThePieceSize) {
   EXPECT_FALSE(LinePieces(dir.path()).IsOpen());
 }
 
-// Checks, from inside the steps, what the pipeline promises: each piece read once, taken
-// in order on the calling thread after it was read, finished after it was taken, and a
-// slot never used by two pieces at once.
+// Checks, from inside the steps, what the pipeline promises: each piece read once into a
+// slot of its reader, taken in order on the calling thread after it was read, finished by
+// its reader after it was taken, and a slot never used by two pieces at once.
 struct PipelineRecord {
-  explicit PipelineRecord(int64_t pieces, size_t slots) : steps(pieces), users(slots) {}
+  PipelineRecord(int64_t pieces, size_t slots) : steps(pieces), readers(pieces), users(slots) {}
   // 0 untouched, then 1 read, 2 taken, 3 finished.
   std::vector<std::atomic<int>> steps;
+  std::vector<std::atomic<size_t>> readers;
   std::vector<std::atomic<int>> users;  // pieces in each slot at this moment
   std::atomic<int> faults{0};
   std::atomic<int> readsUnderWay{0};
@@ -98,14 +99,17 @@ struct PipelineRecord {
 
 TEST(OrderedPieces, TakesEveryPieceInOrderAndStopsWhereATakeSaysSo) {
   constexpr int64_t kPieces = 2000;
+  constexpr size_t kSlotsPerWorker = 2;
   for (const int64_t stopAt : {int64_t{-1}, int64_t{0}, int64_t{777}}) {
-    OrderedPieces pipeline(8, 3);
+    OrderedPieces pipeline(8, kSlotsPerWorker);
+    ASSERT_EQ(pipeline.Slots(), pipeline.Workers() * kSlotsPerWorker);
     PipelineRecord record(kPieces, pipeline.Slots());
     const std::thread::id caller = std::this_thread::get_id();
     const OrderedPieces::Steps steps{
-        [&](int64_t piece, size_t slot, size_t) {
+        [&](int64_t piece, size_t slot, size_t worker) {
           ++record.readsUnderWay;
-          if (++record.users[slot] != 1 || slot != static_cast<size_t>(piece) % 3) ++record.faults;
+          if (++record.users[slot] != 1 || slot / kSlotsPerWorker != worker) ++record.faults;
+          record.readers[static_cast<size_t>(piece)] = worker;
           record.Advance(piece, 0, 1);
           --record.readsUnderWay;
         },
@@ -116,7 +120,8 @@ TEST(OrderedPieces, TakesEveryPieceInOrderAndStopsWhereATakeSaysSo) {
           record.Advance(piece, 1, 2);
           return piece != stopAt;
         },
-        [&](int64_t piece, size_t slot, size_t) {
+        [&](int64_t piece, size_t slot, size_t worker) {
+          if (record.readers[static_cast<size_t>(piece)] != worker) ++record.faults;
           record.Advance(piece, 2, 3);
           --record.users[slot];
         }};
