@@ -145,10 +145,10 @@ struct LoadResult {
   std::vector<std::string> messages;
 };
 
-LoadResult LoadCsv(const std::filesystem::path& path, int64_t cancelAtCheck = 0) {
+LoadResult LoadCsv(const std::filesystem::path& path, int64_t cancelAtCheck = 0, int maxErrors = 1000) {
   LoadingHarness h;
   h.options.MaxWarnings = 4;
-  h.options.MaxErrors = 1000;
+  h.options.MaxErrors = maxErrors;
   h.options.OmitBadRecords = 0;
   if (cancelAtCheck > 0) {
     h.progress.CancelAtCheck(cancelAtCheck);
@@ -224,6 +224,16 @@ TEST(ReadAsciiData, EveryProcessorLoadsWhatOneLoads) {
   EXPECT_EQ(wrong, 0);
   ASSERT_EQ(all.messages.size(), 5u);
   EXPECT_EQ(all.messages[0], "Bad record at line: 104729");
+}
+
+TEST(ReadAsciiData, TheErrorLimitInTheMiddleEndsTheLoadOnEveryProcessor) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "mixed.csv", MixedCsv(1'200'000));
+  // The sixth bad line (line 628374) reaches the limit: pieces read past it are dropped.
+  const LoadResult loaded = LoadCsv(dir / "mixed.csv", 0, 6);
+  EXPECT_EQ(loaded.result, 0);
+  ASSERT_EQ(loaded.messages.size(), 6u);
+  EXPECT_EQ(loaded.messages.back(), "Maximum number of errors has been reached. Aborting.");
 }
 
 TEST(ReadAsciiData, CancelInTheMiddleKeepsTheRecordsBeforeTheCheck) {
