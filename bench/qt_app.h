@@ -17,7 +17,10 @@ inline void EnsureQtApplication() {
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: at exit Qt's own globals (the input devices the event loop made) may
+  // be gone before a static application, and its destructor would crash the run.
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
 }
 
 // Draws the day page on a white 1920 x 1080 image through the QPainter context, once per
