@@ -206,11 +206,11 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
     painter.drawImage(QPointF(0, 0), page_);
   }
   painter.scale(1 / PixelRatio(), 1 / PixelRatio());
-  PaintOverlay(painter);
+  PaintOverlay(painter, event->region());
 }
 
 // Inverted lines and bands, as an inverting pen would draw them, over the page image.
-void CTavlinView::PaintOverlay(QPainter& painter) const {
+void CTavlinView::PaintOverlay(QPainter& painter, const QRegion& repainted) const {
   painter.setCompositionMode(QPainter::CompositionMode_Difference);
   const QPen invert(Qt::white, 0);
   painter.setPen(invert);
@@ -233,27 +233,27 @@ void CTavlinView::PaintOverlay(QPainter& painter) const {
   }
   painter.setPen(QPen(Qt::red, 0));
   for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
-  PaintMouseOverlay(painter);
+  PaintMouseOverlay(painter, repainted);
 }
 
 void CTavlinView::SetCrossHair(std::optional<Point> at) {
   crossHair_ = at;
-  UpdateOverlay();
+  UpdateOverlay(OverlayLayer::View);
 }
 
 void CTavlinView::SetDragRect(std::optional<Rect> rect) {
   dragRect_ = rect;
-  UpdateOverlay();
+  UpdateOverlay(OverlayLayer::View);
 }
 
 void CTavlinView::SetMarkerBands(std::vector<MarkerBand> bands) {
   bands_ = std::move(bands);
-  UpdateOverlay();
+  UpdateOverlay(OverlayLayer::View);
 }
 
 void CTavlinView::SetHighlights(std::vector<Rect> rects) {
   highlights_ = std::move(rects);
-  UpdateOverlay();
+  UpdateOverlay(OverlayLayer::View);
 }
 
 namespace {
@@ -288,19 +288,23 @@ class OverlayArea {
 
 }  // namespace
 
-QRegion CTavlinView::OverlayRegion() const {
+// The view's own layer of the overlay: what the document's commands set.
+QRegion CTavlinView::OverlayRegion(OverlayLayer layer) const {
   OverlayArea area(PixelRatio());
-  for (const MarkerBand& band : bands_) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
-  if (crossHair_) {
-    for (const auto& panel : doc_.Page().Panels) {
-      if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
-      const Rect& f = panel->FrameRect;
-      if (crossHair_->x >= f.left && crossHair_->x < f.right) area.AddVertical(crossHair_->x, f);
-      if (f.Contains(*crossHair_)) area.AddHorizontal(crossHair_->y, f);
+  if (layer == OverlayLayer::View) {
+    for (const MarkerBand& band : bands_) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
+    if (crossHair_) {
+      for (const auto& panel : doc_.Page().Panels) {
+        if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
+        const Rect& f = panel->FrameRect;
+        if (crossHair_->x >= f.left && crossHair_->x < f.right) area.AddVertical(crossHair_->x, f);
+        if (f.Contains(*crossHair_)) area.AddHorizontal(crossHair_->y, f);
+      }
     }
+    if (dragRect_) area.AddOutline(dragRect_->Normalized());
+    for (const Rect& r : highlights_) area.AddOutline(r);
+    return area.Region();
   }
-  if (dragRect_) area.AddOutline(dragRect_->Normalized());
-  for (const Rect& r : highlights_) area.AddOutline(r);
   const MouseOverlay& overlay = mouse_->Overlay();
   for (const auto& band : overlay.bands) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
   if (overlay.crossHair) {
@@ -314,12 +318,13 @@ QRegion CTavlinView::OverlayRegion() const {
   return area.Region();
 }
 
-// Repaints where the overlay was and where it is now: the page image under the rest of
-// the window has not changed.
-void CTavlinView::UpdateOverlay() {
-  const QRegion now = OverlayRegion();
-  update(shownOverlay_ + now);
-  shownOverlay_ = now;
+// Repaints where the layer of the overlay was and where it is now: the page image under
+// the rest of the window, and the other layer, have not changed.
+void CTavlinView::UpdateOverlay(OverlayLayer layer) {
+  QRegion& shown = shownOverlay_[static_cast<size_t>(layer)];
+  const QRegion now = OverlayRegion(layer);
+  update(shown + now);
+  shown = now;
 }
 
 // --- the mouse ------------------------------------------------------------------------------
@@ -366,8 +371,10 @@ void CTavlinView::mouseMoveEvent(QMouseEvent* event) {
   const MouseAction action = mouse_->Move(DevicePoint(event->position()), KeysOf(event->modifiers()));
   if (action.kind != MouseAction::kNone) return AfterMouse(action);
   // Only the cross-hair, the read-outs or a rubber band moved: the page stays.
+  const CTavlinPanel* tracked = TrackedPanel;
   FollowPointer();
-  UpdateOverlay();
+  UpdateOverlay(OverlayLayer::Mouse);
+  if (TrackedPanel != tracked) UpdateOverlay(OverlayLayer::View);  // its cross-hair follows the tracked panel
 }
 
 void CTavlinView::mouseReleaseEvent(QMouseEvent* event) {
@@ -383,7 +390,7 @@ void CTavlinView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTavlinView::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
   mouse_->Leave();
-  UpdateOverlay();
+  UpdateOverlay(OverlayLayer::Mouse);
 }
 
 // Carries out what the mouse asked for; the overlay is repainted in any case.
@@ -523,7 +530,7 @@ void CTavlinView::OnViewDisplayMarkers() {
 
 // The controller's overlay: inverted cross-hair lines and marker bands, the dotted drag
 // rectangle, the magenta edges of the marker under the pointer and the read-out boxes.
-void CTavlinView::PaintMouseOverlay(QPainter& painter) const {
+void CTavlinView::PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
   painter.setCompositionMode(QPainter::CompositionMode_Difference);
   painter.setPen(QPen(Qt::white, 0));
@@ -542,7 +549,7 @@ void CTavlinView::PaintMouseOverlay(QPainter& painter) const {
   }
   painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
   for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
-  PaintReadouts(painter);
+  PaintReadouts(painter, repainted);
 }
 
 // Each box hangs from the panel's top right corner, at least 70 points wide, and only
@@ -571,7 +578,7 @@ Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics
                         : Rect{std::min(kept.left, wanted.left), top, right, std::max(kept.bottom, wanted.bottom)};
 }
 
-void CTavlinView::PaintReadouts(QPainter& painter) const {
+void CTavlinView::PaintReadouts(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
   if (overlay.readouts.empty()) return;
   const QFont font = ReadoutFont();
@@ -581,6 +588,10 @@ void CTavlinView::PaintReadouts(QPainter& painter) const {
   for (const ReadoutBox& box : overlay.readouts) {
     Rect& kept = box.panel->ReadoutRect;
     kept = ReadoutRect(box, metrics);
+    // A box outside the repainted region is left as it is shown: its text is not laid out.
+    OverlayArea area(PixelRatio());
+    area.AddRect(kept);
+    if (!repainted.intersects(area.Region())) continue;
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(ToQColor(SheetBackground(doc_.Page().Options)));
     painter.drawRect(ToQRect(kept));

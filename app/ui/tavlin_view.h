@@ -146,16 +146,19 @@ class CTavlinView : public QWidget {
 
  private:
   void RenderPage();
-  void PaintOverlay(QPainter& painter) const;
-  void PaintMouseOverlay(QPainter& painter) const;
-  void PaintReadouts(QPainter& painter) const;
+  // The overlay over the page image; `repainted` is the region being painted.
+  void PaintOverlay(QPainter& painter, const QRegion& repainted) const;
+  void PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const;
+  void PaintReadouts(QPainter& painter, const QRegion& repainted) const;
   // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
   Rect ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const;
   QFont ReadoutFont() const;
-  // Where the overlay paints, in the widget's coordinates; a change of the overlay repaints
-  // only where it was and where it is now, not the whole page.
-  QRegion OverlayRegion() const;
-  void UpdateOverlay();
+  // Where a layer of the overlay paints, in the widget's coordinates: the view's own (the
+  // cross-hair, bands, drag rectangle and highlights its commands set) or the mouse's. A
+  // change of a layer repaints only where it was and where it is now, not the whole page.
+  enum class OverlayLayer { View, Mouse };
+  QRegion OverlayRegion(OverlayLayer layer) const;
+  void UpdateOverlay(OverlayLayer layer);
   // The tracked panel and the cursor, from where the pointer is.
   void FollowPointer();
   void AfterMouse(const MouseAction& action);
@@ -182,7 +185,7 @@ class CTavlinView : public QWidget {
   qreal ratioOverride_ = 0;
   bool drawingEnabled_ = true;
   std::optional<Point> crossHair_;
-  QRegion shownOverlay_;  // where the overlay was last asked to be painted
+  QRegion shownOverlay_[2];  // where each layer of the overlay was last asked to be painted
   std::optional<Rect> dragRect_;
   std::vector<MarkerBand> bands_;
   std::vector<Rect> highlights_;
