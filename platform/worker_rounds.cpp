@@ -83,4 +83,23 @@ void WorkerRounds::Serve(size_t worker) {
   }
 }
 
+SharedTasks::SharedTasks(size_t mostThreads)
+    : rounds_(std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }) {}
+
+bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) {
+  const std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  task_ = &task;
+  count_ = count;
+  next_ = 0;
+  rounds_.Run();
+  task_ = nullptr;
+  return true;
+}
+
+// Takes tasks from the common counter until none is left.
+void SharedTasks::Work() {
+  for (size_t k = next_++; k < count_; k = next_++) (*task_)(k);
+}
+
 }  // namespace tavlin

@@ -11,6 +11,7 @@
 // waiting for each of them at every round cost more than the work of the round.
 #include <sched.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,31 @@ class WorkerRounds {
   bool open_ = false;  // workers may still join the round
   size_t active_ = 0;  // workers in the round's body
   bool stopping_ = false;
+};
+
+// Threads kept for one kind of work of the whole process (reducing a page's lines,
+// painting a stroke's bands), made on first use: a run shares numbered tasks out among them
+// and the caller. One caller has them at a time; another, drawing at the same moment, is
+// told they are busy and does its tasks itself.
+class SharedTasks {
+ public:
+  explicit SharedTasks(size_t mostThreads);
+  SharedTasks(const SharedTasks&) = delete;
+  SharedTasks& operator=(const SharedTasks&) = delete;
+
+  size_t Workers() const { return rounds_.Workers(); }
+  // Runs task(0) .. task(count - 1), each once, on the threads and the caller; false (none
+  // run) when another caller has the threads. The task must not throw.
+  bool TryRun(size_t count, const std::function<void(size_t)>& task);
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  const std::function<void(size_t)>* task_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  WorkerRounds rounds_;  // last: its threads use the members above
 };
 
 }  // namespace tavlin

@@ -1,11 +1,10 @@
 // Line and symbol traces: the record window, the reduced polyline with its dashes and
 // clipping, symbols, colour by field, end marks and error bars.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -394,14 +393,6 @@ class LineFeeder {
   // The same picture for ascending X, a device column at a time: the records of a column
   // are found by binary search, and only the column's first, lowest, highest and last
   // records are mapped. A column holding any unusable value goes record by record.
-  // The first record of (from, last] that maps to another column than the record before
-  // it: where a walk a column at a time starts a column. last + 1 when there is none.
-  int64_t NextColumnStart(int64_t from, int64_t last) const {
-    int64_t r = from + 1;
-    while (r <= last && mapX_.Map(x_[r] + nudge_) == mapX_.Map(x_[r - 1] + nudge_)) ++r;
-    return r;
-  }
-
   void ByColumn(int64_t first, int64_t last) {
     int64_t width = 1;  // records of the column before
     for (int64_t a = first; a <= last;) {
@@ -602,17 +593,24 @@ struct PreparedLine {
     const bool cuttable = summaries.x && summaries.x->Drawable(xs->Values(), window.first, window.last + 1);
     const int64_t records = window.last - window.first + 1;
     if (cuttable) {
-      ColumnReducer<ReducedLine> unused(line);
-      const LineFeeder<ReducedLine> feeder(Source(), unused, summaries);
       for (size_t k = 1; k < count; ++k) {
         const int64_t at = window.first + records * static_cast<int64_t>(k) / static_cast<int64_t>(count);
-        const int64_t start = feeder.NextColumnStart(std::max(at - 1, cuts.back()), window.last);
+        const int64_t start = NextColumnStart(std::max(at - 1, cuts.back()), window.last);
         if (start > window.last) break;
         if (start > cuts.back()) cuts.push_back(start);
       }
     }
     cuts.push_back(window.last + 1);
     parts.assign(cuts.size() - 1, ReducedLine());
+  }
+  // The first record of (from, last] that maps to another column than the record before
+  // it: where a walk a column at a time starts a column. last + 1 when there is none.
+  int64_t NextColumnStart(int64_t from, int64_t last) const {
+    const AxisMapper mapX(panel->XAxis, panel->FrameRect.left, panel->FrameRect.right);
+    const double* x = xs->Values();
+    int64_t r = from + 1;
+    while (r <= last && mapX.Map(x[r] + key.nudge) == mapX.Map(x[r - 1] + key.nudge)) ++r;
+    return r;
   }
   void ReducePart(size_t k) {
     ColumnReducer<ReducedLine> reducer(parts[k]);
@@ -682,54 +680,30 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
   reducer.Break();
 }
 
-// The threads that reduce lines ahead of drawing, made on first use and shared by every
-// drawing. A drawing that finds them busy (another thread is drawing) reduces its lines
-// itself.
-class LineReducers {
- public:
-  static LineReducers& Get() {
-    static LineReducers reducers;
-    return reducers;
-  }
-  void ReduceAll(std::vector<PreparedLine>& lines) {
-    const std::unique_lock lock(mutex_, std::try_to_lock);
-    // Enough parts for every worker to take two, none shorter than the least part.
-    const size_t wanted = lock.owns_lock() ? (2 * rounds_.Workers() + lines.size() - 1) / lines.size() : 1;
-    std::vector<Piece> pieces;
-    for (PreparedLine& line : lines) {
-      const auto records = static_cast<size_t>(line.window.last - line.window.first + 1);
-      const auto leastPart = static_cast<size_t>(std::max<int64_t>(LinesReducedAhead().minimumPartRecords, 1));
-      line.CutInto(std::clamp<size_t>(records / leastPart, 1, wanted));
-      for (size_t k = 0; k < line.parts.size(); ++k) pieces.push_back({&line, k});
-    }
-    if (lock.owns_lock()) {
-      pieces_ = std::move(pieces);
-      next_ = 0;
-      rounds_.Run();
-      pieces_.clear();
-    } else {
-      for (const Piece& piece : pieces) piece.line->ReducePart(piece.part);
-    }
-    for (PreparedLine& line : lines) line.JoinParts();
-  }
-
- private:
+// Reduces the lines ahead of drawing, cut in parts, on threads shared by every drawing. A
+// drawing that finds them busy (another thread is drawing) reduces its lines itself.
+void ReduceAll(std::vector<PreparedLine>& lines) {
   static constexpr size_t kMostThreads = 8;
-  LineReducers() : rounds_(std::min(UsableProcessors(), kMostThreads), [this](size_t) { Work(); }) {}
-  // Takes parts of lines from the common counter until none is left.
-  void Work() {
-    for (size_t k = next_++; k < pieces_.size(); k = next_++) pieces_[k].line->ReducePart(pieces_[k].part);
-  }
-
+  static SharedTasks threads(kMostThreads);
+  // Enough parts for every worker to take two, none shorter than the least part.
+  const size_t wanted = (2 * threads.Workers() + lines.size() - 1) / lines.size();
+  const auto leastPart = static_cast<size_t>(std::max<int64_t>(LinesReducedAhead().minimumPartRecords, 1));
   struct Piece {
     PreparedLine* line;
     size_t part;
   };
-  std::mutex mutex_;
-  std::vector<Piece> pieces_;
-  std::atomic<size_t> next_{0};
-  WorkerRounds rounds_;  // last: its threads use the members above
-};
+  std::vector<Piece> pieces;
+  for (PreparedLine& line : lines) {
+    const auto records = static_cast<size_t>(line.window.last - line.window.first + 1);
+    line.CutInto(std::clamp<size_t>(records / leastPart, 1, wanted));
+    for (size_t k = 0; k < line.parts.size(); ++k) pieces.push_back({&line, k});
+  }
+  const std::function<void(size_t)> reduce = [&](size_t k) { pieces[k].line->ReducePart(pieces[k].part); };
+  if (!threads.TryRun(pieces.size(), reduce)) {
+    for (size_t k = 0; k < pieces.size(); ++k) reduce(k);
+  }
+  for (PreparedLine& line : lines) line.JoinParts();
+}
 
 // The line traces of the panels that go a column at a time, with the record windows and
 // summaries their drawing will use (found here, on the drawing thread: the window sets
@@ -840,7 +814,7 @@ PreparedLineScope::PreparedLineScope(const std::vector<CTavlinPanel*>& panels, c
   int64_t records = 0;
   auto lines = std::make_shared<std::vector<PreparedLine>>(LinesToPrepare(panels, data, records));
   if (lines->size() < 2 || records < use.minimumRecords) return;
-  LineReducers::Get().ReduceAll(*lines);
+  ReduceAll(*lines);
   preparedLines = lines.get();
   lines_ = std::move(lines);
 }

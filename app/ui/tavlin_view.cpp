@@ -190,8 +190,8 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
   if (!pageValid_) RenderPage();
   QPainter painter(this);
   const QRegion& region = event->region();
-  if (region.rectCount() > 1) {
-    // Only where the overlay was and is: each piece of the region on its own.
+  if (region != QRegion(rect())) {
+    // A part of the window (where the overlay was and is): each piece on its own.
     const qreal ratio = PixelRatio();
     for (const QRect& r : region) {
       for (int y = r.top(); y <= r.bottom(); y += kRowsPerFill) {
@@ -218,13 +218,9 @@ void CTavlinView::PaintOverlay(QPainter& painter, const QRegion& repainted) cons
     painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
   }
   if (crossHair_) {
-    for (const auto& panel : doc_.Page().Panels) {
-      if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
-      const Rect& f = panel->FrameRect;
-      if (crossHair_->x >= f.left && crossHair_->x < f.right)
-        DrawLineInPieces(painter, crossHair_->x, f.top, crossHair_->x, f.bottom - 1);
-      if (f.Contains(*crossHair_)) painter.drawLine(f.left, crossHair_->y, f.right - 1, crossHair_->y);
-    }
+    const CrossHairFrames frames = ViewCrossHairFrames();
+    for (const Rect& f : frames.vertical) DrawLineInPieces(painter, crossHair_->x, f.top, crossHair_->x, f.bottom - 1);
+    for (const Rect& f : frames.horizontal) painter.drawLine(f.left, crossHair_->y, f.right - 1, crossHair_->y);
   }
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (dragRect_) {
@@ -288,18 +284,30 @@ class OverlayArea {
 
 }  // namespace
 
-// The view's own layer of the overlay: what the document's commands set.
+// The frames of the panels the view's cross-hair is drawn in, as the tracking mode says.
+CTavlinView::CrossHairFrames CTavlinView::ViewCrossHairFrames() const {
+  CrossHairFrames frames;
+  if (!crossHair_) return frames;
+  for (const auto& panel : doc_.Page().Panels) {
+    if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
+    const Rect& f = panel->FrameRect;
+    if (crossHair_->x >= f.left && crossHair_->x < f.right) frames.vertical.push_back(f);
+    if (f.Contains(*crossHair_)) frames.horizontal.push_back(f);
+  }
+  return frames;
+}
+
 QRegion CTavlinView::OverlayRegion(OverlayLayer layer) const {
   OverlayArea area(PixelRatio());
+  const auto addCrossHair = [&](Point at, const std::vector<Rect>& vertical, const std::vector<Rect>& horizontal) {
+    for (const Rect& f : vertical) area.AddVertical(at.x, f);
+    for (const Rect& f : horizontal) area.AddHorizontal(at.y, f);
+  };
   if (layer == OverlayLayer::View) {
     for (const MarkerBand& band : bands_) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
     if (crossHair_) {
-      for (const auto& panel : doc_.Page().Panels) {
-        if (TrackingMode == 0 || (TrackingMode == 1 && panel.get() != TrackedPanel)) continue;
-        const Rect& f = panel->FrameRect;
-        if (crossHair_->x >= f.left && crossHair_->x < f.right) area.AddVertical(crossHair_->x, f);
-        if (f.Contains(*crossHair_)) area.AddHorizontal(crossHair_->y, f);
-      }
+      const CrossHairFrames frames = ViewCrossHairFrames();
+      addCrossHair(*crossHair_, frames.vertical, frames.horizontal);
     }
     if (dragRect_) area.AddOutline(dragRect_->Normalized());
     for (const Rect& r : highlights_) area.AddOutline(r);
@@ -307,10 +315,7 @@ QRegion CTavlinView::OverlayRegion(OverlayLayer layer) const {
   }
   const MouseOverlay& overlay = mouse_->Overlay();
   for (const auto& band : overlay.bands) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
-  if (overlay.crossHair) {
-    for (const Rect& f : overlay.verticalLineFrames) area.AddVertical(overlay.crossHair->x, f);
-    for (const Rect& f : overlay.horizontalLineFrames) area.AddHorizontal(overlay.crossHair->y, f);
-  }
+  if (overlay.crossHair) addCrossHair(*overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames);
   if (overlay.dragRectangle) area.AddOutline(*overlay.dragRectangle);
   for (const auto& line : overlay.highlight) area.AddVertical(line.x, line.frame);
   const QFontMetrics metrics(ReadoutFont());

@@ -157,6 +157,10 @@ class CTavlinView : public QWidget {
   // cross-hair, bands, drag rectangle and highlights its commands set) or the mouse's. A
   // change of a layer repaints only where it was and where it is now, not the whole page.
   enum class OverlayLayer { View, Mouse };
+  struct CrossHairFrames {
+    std::vector<Rect> vertical, horizontal;  // the frames that carry each line
+  };
+  CrossHairFrames ViewCrossHairFrames() const;
   QRegion OverlayRegion(OverlayLayer layer) const;
   void UpdateOverlay(OverlayLayer layer);
   // The tracked panel and the cursor, from where the pointer is.

@@ -11,10 +11,9 @@
 #include <QTransform>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cmath>
-#include <mutex>
+#include <functional>
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/qt_fonts.h"
@@ -643,12 +642,13 @@ QPainterPath& QPainterDC::PathInProgress() {
   return *path_;
 }
 
-std::vector<std::vector<QPoint>> QPainterDC::FinishedLines() const {
+std::vector<std::vector<QPoint>> QPainterDC::TakeFinishedLines() {
   std::vector<std::vector<QPoint>> lines;
   if (finishedLines_) {
-    for (const std::vector<QPoint>& line : finishedLines_->subpaths) {
-      if (line.size() > 1) lines.push_back(line);
+    for (std::vector<QPoint>& line : finishedLines_->subpaths) {
+      if (line.size() > 1) lines.push_back(std::move(line));
     }
+    finishedLines_.reset();
     return lines;
   }
   for (const QPolygonF& polygon : finishedPath_.toSubpathPolygons()) {
@@ -662,7 +662,6 @@ void QPainterDC::BeginPath() {
   linePath_.emplace();
   path_.reset();
   finishedPath_.clear();
-  finishedLines_.reset();
 }
 
 void QPainterDC::EndPath() {
@@ -728,40 +727,12 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>
 
 namespace {
 
-// The threads that paint bands of a stroke at once, made on first use and shared by every
-// drawing.
-class BandPainters {
- public:
-  static BandPainters& Get() {
-    static BandPainters painters;
-    return painters;
-  }
-  size_t Workers() const { return rounds_.Workers(); }
-  // False (nothing painted) when another drawing is using the threads.
-  bool Paint(const WideStroke& stroke, int bands) {
-    const std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return false;
-    stroke_ = &stroke;
-    bands_ = bands;
-    next_ = 0;
-    rounds_.Run();
-    stroke_ = nullptr;
-    return true;
-  }
-
- private:
+// The threads that paint bands of a stroke at once, shared by every drawing.
+SharedTasks& BandPainters() {
   static constexpr size_t kMostThreads = 8;
-  BandPainters() : rounds_(std::min(UsableProcessors(), kMostThreads), [this](size_t) { Work(); }) {}
-  void Work() {
-    for (int band = next_++; band < bands_; band = next_++) stroke_->PaintBand(band);
-  }
-
-  std::mutex mutex_;
-  const WideStroke* stroke_ = nullptr;
-  int bands_ = 0;
-  std::atomic<int> next_{0};
-  WorkerRounds rounds_;  // last: its threads use the members above
-};
+  static SharedTasks painters(kMostThreads);
+  return painters;
+}
 
 // Below this many primitives a stroke is painted on the drawing thread alone: waking the
 // threads would cost what they save.
@@ -786,10 +757,11 @@ bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<
                                    : QRegion(image.rect());
   WideStroke stroke(image, clip, color.rgb(), penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift),
                     segments, points, disc);
-  BandPainters& painters = BandPainters::Get();
+  SharedTasks& painters = BandPainters();
   const bool large = segments.size() + points.size() * disc.size() >= kLeastPrimitivesInBands;
   const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandRows);
-  if (bands > 1 && painters.Paint(stroke, bands)) return true;
+  const std::function<void(size_t)> paint = [&](size_t band) { stroke.PaintBand(static_cast<int>(band)); };
+  if (bands > 1 && painters.TryRun(static_cast<size_t>(bands), paint)) return true;
   for (int band = 0; band < bands; ++band) stroke.PaintBand(band);
   return true;
 }
@@ -797,7 +769,7 @@ bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<
 void QPainterDC::StrokePath() {
   if (BuildingPath()) return;
   const std::optional<StrokeStyle> style = StrokeStyleOf(state_, rasterDevice_);
-  const std::vector<std::vector<QPoint>> subpaths = FinishedLines();
+  std::vector<std::vector<QPoint>> subpaths = TakeFinishedLines();
   if (style && !style->wide && rasterDevice_) {
     // Walked as polylines through the rounded points; a closed figure ends where it began.
     std::vector<std::vector<Point>> lines;
@@ -809,11 +781,10 @@ void QPainterDC::StrokePath() {
     for (const std::vector<Point>& line : lines) figures.push_back(Figure{line, false});
     StrokeFigures(figures);
   } else if (!StrokeAsSegmentsAndDiscs(subpaths)) {
-    const QPainterPath path = finishedLines_ ? finishedLines_->ToPainterPath() : finishedPath_;
+    const QPainterPath path = finishedPath_.isEmpty() ? LinePath{std::move(subpaths)}.ToPainterPath() : finishedPath_;
     StrokeWithQt([&] { painter_->drawPath(path); });
   }
   finishedPath_.clear();
-  finishedLines_.reset();
 }
 
 // --- clipping -------------------------------------------------------------------------

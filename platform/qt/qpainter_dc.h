@@ -95,8 +95,9 @@ class QPainterDC : public DeviceContext {
   // The path being built, as a QPainterPath from its first element that is not a line.
   QPainterPath& PathInProgress();
   bool BuildingPath() const { return linePath_.has_value() || path_.has_value(); }
-  // The finished path's subpaths of two points or more, through whole points.
-  std::vector<std::vector<QPoint>> FinishedLines() const;
+  // The finished path's subpaths of two points or more, through whole points; the path's
+  // own lines are handed over.
+  std::vector<std::vector<QPoint>> TakeFinishedLines();
 
   std::unique_ptr<QPainter> ownPainter_;
   QPainter* painter_;
