@@ -399,7 +399,7 @@ class LineFeeder {
       const int column = mapX_.Map(x_[a] + nudge_);
       const int64_t b = ColumnEnd(a, last, column, width);
       PrefetchColumnEnd(std::min(b + (b - a), last));
-      if (!FeedColumn(a, b)) PerRecord(a, b - 1);
+      if (!FeedColumn(column, a, b)) PerRecord(a, b - 1);
       width = b - a;
       a = b;
     }
@@ -460,20 +460,23 @@ class LineFeeder {
     return column;
   }
 
-  // False when a value of the column cannot be shown.
-  bool FeedColumn(int64_t a, int64_t b) {
-    const ColumnExtremes column = Extremes(a, b);
+  // False when a value of the column cannot be shown. Every record of [a, b) maps to the
+  // column, and the lowest and highest values are known: of the records between the ends
+  // nothing is read again (with summaries they were never read, and each would be a miss
+  // of the cache).
+  bool FeedColumn(int column, int64_t a, int64_t b) {
+    const ColumnExtremes extremes = Extremes(a, b);
     const auto holdsZero = [](int scale, double lowest, double highest) {
       return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
     };
     // Zero has no logarithm: such columns go record by record (ascending X has its
     // extremes at the ends).
-    if (!column.drawable || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, column.low, column.high)) {
+    if (!extremes.drawable || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, extremes.low, extremes.high)) {
       return false;
     }
-    const int64_t first = std::min(column.lowAt, column.highAt), second = std::max(column.lowAt, column.highAt);
-    for (const int64_t i : {a, first, second, b - 1}) {
-      reducer_.Add({mapX_.Map(x_[i] + nudge_), mapY_.Map(sign_ * y_[i])});
+    const bool lowFirst = extremes.lowAt <= extremes.highAt;
+    for (const double y : {y_[a], lowFirst ? extremes.low : extremes.high, lowFirst ? extremes.high : extremes.low, y_[b - 1]}) {
+      reducer_.Add({column, mapY_.Map(sign_ * y)});
     }
     return true;
   }

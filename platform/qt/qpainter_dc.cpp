@@ -317,7 +317,7 @@ namespace {
 // The pixels that a disc of the given diameter lights about a point (the origin), in the
 // sample shift of wide lines, as runs along rows: QPainter's own ellipse drawn once on a
 // small image. A whole-pixel move of the point moves the same pixels.
-std::vector<QRect> DiscRuns(int diameter) {
+std::vector<QRect> PaintDiscRuns(int diameter) {
   const int margin = diameter / 2 + 2;
   const int side = 2 * margin + 1;
   QImage image(side, side, QImage::Format_RGB32);
@@ -348,6 +348,15 @@ std::vector<QRect> DiscRuns(int diameter) {
 
 // Wider pens than this keep QPainter's stroker.
 constexpr int kWidestDiscPen = 64;
+
+// The disc runs of a diameter up to kWidestDiscPen, painted once per thread: a painter
+// begun on an image costs more than stroking a short line.
+const std::vector<QRect>& DiscRuns(int diameter) {
+  thread_local std::array<std::optional<std::vector<QRect>>, kWidestDiscPen + 1> made;
+  std::optional<std::vector<QRect>>& runs = made[static_cast<size_t>(std::clamp(diameter, 0, kWidestDiscPen))];
+  if (!runs) runs = PaintDiscRuns(diameter);
+  return *runs;
+}
 
 }  // namespace
 
@@ -704,7 +713,7 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>
     }
   }
   if (!IsActive()) return true;
-  const std::vector<QRect> disc = DiscRuns(style->pen.width());
+  const std::vector<QRect>& disc = DiscRuns(style->pen.width());
   if (StrokeOnPixels(segments, points, disc, style->pen.width(), style->color)) return true;
   std::vector<QRect> runs;
   runs.reserve(points.size() * disc.size());

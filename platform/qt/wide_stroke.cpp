@@ -12,7 +12,13 @@ namespace {
 constexpr qreal kFarthest = 1 << 29;
 
 // The first pixel whose centre is at or after the coordinate.
-int FirstCentreFrom(qreal at) { return static_cast<int>(std::ceil(std::clamp(at, -kFarthest, kFarthest) - 0.5)); }
+int FirstCentreFrom(qreal at) {
+  // ceil by truncation (a call to ceil costs more than a row's pixels), exact within the
+  // clamp.
+  const qreal centre = std::clamp(at, -kFarthest, kFarthest) - 0.5;
+  const auto truncated = static_cast<int>(centre);
+  return truncated + (truncated < centre);
+}
 
 }  // namespace
 
@@ -46,6 +52,7 @@ WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal pen
   for (const QRect& r : inside) {
     for (int y = r.top(); y <= r.bottom(); ++y) spans_[next[static_cast<size_t>(y)]++] = {r.left(), r.right() + 1};
   }
+  if (inside.rectCount() == 1) clipRect_ = Span{inside.boundingRect().left(), inside.boundingRect().right() + 1};
   const QRect box = inside.boundingRect();
   clipTop_ = box.top();
   clipBottom_ = box.isEmpty() ? box.top() : box.bottom() + 1;
@@ -76,6 +83,12 @@ int WideStroke::SplitIntoBands(int bands, int leastRows) {
 
 void WideStroke::FillSpan(int y, int left, int right) const {
   auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+  if (clipRect_) {
+    // Every row painted is one of the clip's (the bands lie within its rows).
+    const int from = std::max(left, clipRect_->left), to = std::min(right, clipRect_->right);
+    for (int x = from; x < to; ++x) row[x] = pixel_;
+    return;
+  }
   const auto y0 = static_cast<size_t>(y);
   for (size_t k = rowStart_[y0]; k < rowStart_[y0 + 1]; ++k) {
     const int from = std::max(left, spans_[k].left), to = std::min(right, spans_[k].right);
@@ -89,7 +102,15 @@ void WideStroke::PaintUpright(QPointF a, QPointF b, int first, int last) const {
   const int rowTo = std::min(last, FirstCentreFrom(std::max(a.y(), b.y()) + ny));
   const int left = FirstCentreFrom(std::min(a.x(), b.x()) - nx);
   const int right = FirstCentreFrom(std::max(a.x(), b.x()) + nx);
-  for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right);
+  if (!clipRect_) {
+    for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right);
+    return;
+  }
+  // Most of a dense trace: the same pixels of row after row.
+  const int from = std::max(left, clipRect_->left), to = std::min(right, clipRect_->right);
+  if (from >= to) return;
+  uchar* row = bits_ + rowFrom * stride_;
+  for (int y = rowFrom; y < rowTo; ++y, row += stride_) std::fill(reinterpret_cast<QRgb*>(row) + from, reinterpret_cast<QRgb*>(row) + to, pixel_);
 }
 
 void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
@@ -99,29 +120,40 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
   const qreal length = std::hypot(dx, dy);
   const QPointF n(-dy / length * half_, dx / length * half_);
   const QPointF c[4] = {a + n, b + n, b - n, a - n};
-  // Each side: its rows, and its x at a row as a start and a slope.
-  struct Side {
-    qreal top, bottom, x0, y0, slope;
-  };
+  // Each side (from corner e to corner e + 1): its rows, and its x at a row as a start
+  // and a slope.
   Side sides[4];
   for (int e = 0; e < 4; ++e) {
     const QPointF& p = c[e];
     const QPointF& q = c[(e + 1) % 4];
-    sides[e] = {std::min(p.y(), q.y()), std::max(p.y(), q.y()), p.x(), p.y(), (q.x() - p.x()) / (q.y() - p.y())};
+    const bool flat = p.y() == q.y();
+    sides[e] = {std::min(p.y(), q.y()), std::max(p.y(), q.y()), p.x(), p.y(), flat ? 0 : (q.x() - p.x()) / (q.y() - p.y())};
   }
-  const qreal top = std::min({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
-  const qreal bottom = std::max({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
-  const int rowFrom = std::max(first, FirstCentreFrom(top)), rowTo = std::min(last, FirstCentreFrom(bottom));
+  // Neither side is along a row, so the highest and lowest corners are opposite: the two
+  // corners between them each join two sides, one on either side of the rectangle.
+  int t = 0;
+  for (int e = 1; e < 4; ++e) t = c[e].y() < c[t].y() ? e : t;
+  const int m1 = (t + 1) % 4, bottomCorner = (t + 2) % 4, m2 = (t + 3) % 4;
+  const int rowFrom = std::max(first, FirstCentreFrom(c[t].y())), rowTo = std::min(last, FirstCentreFrom(c[bottomCorner].y()));
   for (int y = rowFrom; y < rowTo; ++y) {
     // The rectangle is convex: across the row through the pixels' centres it spans from
-    // the leftmost to the rightmost crossing of its sides.
+    // the leftmost to the rightmost crossing of its sides. A row through a corner goes the
+    // long way, over every side that reaches it.
     const qreal centre = y + 0.5;
-    qreal left = INFINITY, right = -INFINITY;
-    for (const Side& side : sides) {
-      if (side.top == side.bottom || centre < side.top || centre > side.bottom) continue;
-      const qreal x = side.x0 + (centre - side.y0) * side.slope;
-      left = std::min(left, x);
-      right = std::max(right, x);
+    qreal left, right;
+    if (centre == c[0].y() || centre == c[1].y() || centre == c[2].y() || centre == c[3].y()) {
+      left = INFINITY, right = -INFINITY;
+      for (const Side& side : sides) {
+        if (side.top == side.bottom || centre < side.top || centre > side.bottom) continue;
+        const qreal x = side.At(centre);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    } else {
+      const qreal one = sides[centre < c[m1].y() ? t : m1].At(centre);
+      const qreal other = sides[centre < c[m2].y() ? m2 : bottomCorner].At(centre);
+      left = std::min(one, other);
+      right = std::max(one, other);
     }
     if (left < right) FillSpan(y, FirstCentreFrom(left), FirstCentreFrom(right));
   }

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,12 @@ class WideStroke {
   struct Span {
     int left, right;  // pixels [left, right)
   };
+  // A side of a slanted segment's rectangle: the rows it spans, and its x at a row as a
+  // start and a slope.
+  struct Side {
+    qreal top, bottom, x0, y0, slope;
+    qreal At(qreal y) const { return x0 + (y - y0) * slope; }
+  };
   void FillSpan(int y, int left, int right) const;
   void PaintSegment(const QLine& segment, int first, int last) const;
   // A segment along a row or a column, its ends moved already.
@@ -63,6 +70,7 @@ class WideStroke {
   std::vector<Span> spans_;
   std::vector<size_t> rowStart_;
   int clipTop_ = 0, clipBottom_ = 0;  // rows [clipTop_, clipBottom_) hold some of the clip
+  std::optional<Span> clipRect_;      // the clip's columns, when it is one rectangle
   std::vector<int> bandStarts_;       // band k is rows [bandStarts_[k], bandStarts_[k + 1])
 };
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/qpainter_dc.h"
@@ -56,14 +57,16 @@ int Differing(const QImage& a, const QImage& b, int& ink) {
 }
 
 // Flat-ended segments light what Qt's rasteriser lights for them, with a clip that cuts
-// through them, but for a few pixels along slanted sides that pass a pixel's centre
-// within Qt's rounding (a quarter of a per cent of the ink).
+// through them and with one that is a single rectangle, but for a few pixels along
+// slanted sides that pass a pixel's centre within Qt's rounding (a quarter of a per cent
+// of the ink).
 TEST(WideStroke, SegmentsLightWhatQtLightsForThem) {
   test::EnsureQtApplication();
   const std::vector<QPoint> points = Trace(300, 10, 100, 11);
   const std::vector<QLine> segments = SegmentsOf(points);
-  const QRegion clip = QRegion(0, 0, 320, 130).subtracted(QRegion(100, 0, 17, 130)).subtracted(QRegion(0, 40, 320, 9));
-  for (const int width : {2, 3, 5}) {
+  const QRegion cut = QRegion(0, 0, 320, 130).subtracted(QRegion(100, 0, 17, 130)).subtracted(QRegion(0, 40, 320, 9));
+  const QRegion frame(40, 30, 200, 70);
+  for (const auto& [width, clip] : {std::pair{2, cut}, {3, cut}, {5, cut}, {2, frame}, {3, frame}}) {
     QImage ours = White(320, 130);
     WideStroke stroke(ours, clip, qRgb(0, 0, 0), width, QPointF(kShift, kShift), segments, points, {});
     for (int band = 0, bands = stroke.SplitIntoBands(1, 1); band < bands; ++band) stroke.PaintBand(band);
