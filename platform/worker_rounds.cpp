@@ -29,7 +29,8 @@ OnOneProcessor::OnOneProcessor() {
 
 OnOneProcessor::~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
 
-WorkerRounds::WorkerRounds(size_t workers, Body body) : body_(std::move(body)) {
+WorkerRounds::WorkerRounds(size_t workers, Body body, std::chrono::microseconds watchAfterRound)
+    : body_(std::move(body)), watchAfterRound_(watchAfterRound) {
   try {
     for (size_t worker = 1; worker < std::max<size_t>(workers, 1); ++worker) {
       threads_.emplace_back([this, worker] { Serve(worker); });
@@ -43,6 +44,7 @@ WorkerRounds::~WorkerRounds() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
+    posted_.store(generation_ + 1, std::memory_order_release);  // ends any watch at once
   }
   start_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -53,6 +55,7 @@ void WorkerRounds::Run(const std::function<void()>& first) {
     const std::lock_guard lock(mutex_);
     ++generation_;
     open_ = true;
+    posted_.store(generation_, std::memory_order_release);
   }
   start_.notify_all();
   if (first) first();
@@ -62,9 +65,23 @@ void WorkerRounds::Run(const std::function<void()>& first) {
   done_.wait(lock, [this] { return active_ == 0; });
 }
 
+void WorkerRounds::WatchForRound(uint64_t seen) const {
+  if (watchAfterRound_.count() <= 0) return;
+  const auto until = std::chrono::steady_clock::now() + watchAfterRound_;
+  for (int look = 1; posted_.load(std::memory_order_acquire) == seen; ++look) {
+    // The clock now and then; in between a pause, which leaves the core's other
+    // thread the pipeline.
+    if (look % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 void WorkerRounds::Serve(size_t worker) {
   uint64_t seen = 0;
   for (;;) {
+    WatchForRound(seen);
     {
       std::unique_lock lock(mutex_);
       start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
@@ -83,8 +100,8 @@ void WorkerRounds::Serve(size_t worker) {
   }
 }
 
-SharedTasks::SharedTasks(size_t mostThreads)
-    : rounds_(std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }) {}
+SharedTasks::SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfterRound)
+    : rounds_(std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }, watchAfterRound) {}
 
 bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) {
   const std::unique_lock lock(mutex_, std::try_to_lock);
@@ -100,6 +117,15 @@ bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) 
 // Takes tasks from the common counter until none is left.
 void SharedTasks::Work() {
   for (size_t k = next_++; k < count_; k = next_++) (*task_)(k);
+}
+
+SharedTasks& DrawingTasks() {
+  static constexpr size_t kMostThreads = 8;
+  // Longer than it takes to lay out the next stroke of a page, shorter than a repaint
+  // of the view is apart from the next.
+  static constexpr std::chrono::microseconds kWatch{500};
+  static SharedTasks tasks(kMostThreads, kWatch);
+  return tasks;
 }
 
 }  // namespace tavlin

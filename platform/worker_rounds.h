@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +47,10 @@ class WorkerRounds {
   using Body = std::function<void(size_t worker)>;
 
   // Up to `workers` workers (at least the caller); threads the system refuses to start are
-  // done without.
-  WorkerRounds(size_t workers, Body body);
+  // done without. After a round a worker watches for the next one for `watchAfterRound`
+  // before it sleeps: rounds that follow each other closely (the strokes of one drawing)
+  // then start without waking threads, which costs the caller more than a short round.
+  WorkerRounds(size_t workers, Body body, std::chrono::microseconds watchAfterRound = {});
   ~WorkerRounds();
   WorkerRounds(const WorkerRounds&) = delete;
   WorkerRounds& operator=(const WorkerRounds&) = delete;
@@ -60,8 +63,12 @@ class WorkerRounds {
 
  private:
   void Serve(size_t worker);
+  // Waits up to watchAfterRound_ without sleeping for a round after round `seen`.
+  void WatchForRound(uint64_t seen) const;
 
   Body body_;
+  std::chrono::microseconds watchAfterRound_;
+  std::atomic<uint64_t> posted_{0};  // generation_, to be watched without the mutex
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable start_, done_;
@@ -77,7 +84,7 @@ class WorkerRounds {
 // told they are busy and does its tasks itself.
 class SharedTasks {
  public:
-  explicit SharedTasks(size_t mostThreads);
+  explicit SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfterRound = {});
   SharedTasks(const SharedTasks&) = delete;
   SharedTasks& operator=(const SharedTasks&) = delete;
 
@@ -95,5 +102,10 @@ class SharedTasks {
   std::atomic<size_t> next_{0};
   WorkerRounds rounds_;  // last: its threads use the members above
 };
+
+// The threads that share out the work of drawing a page: reducing its lines, painting
+// the bands of its strokes. One set for both, as they never run at once, and watching
+// for the next round a little while, as a drawing runs several in a row.
+SharedTasks& DrawingTasks();
 
 }  // namespace tavlin

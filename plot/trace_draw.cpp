@@ -686,8 +686,7 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
 // Reduces the lines ahead of drawing, cut in parts, on threads shared by every drawing. A
 // drawing that finds them busy (another thread is drawing) reduces its lines itself.
 void ReduceAll(std::vector<PreparedLine>& lines) {
-  static constexpr size_t kMostThreads = 8;
-  static SharedTasks threads(kMostThreads);
+  SharedTasks& threads = DrawingTasks();
   // Enough parts for every worker to take two, none shorter than the least part.
   const size_t wanted = (2 * threads.Workers() + lines.size() - 1) / lines.size();
   const auto leastPart = static_cast<size_t>(std::max<int64_t>(LinesReducedAhead().minimumPartRecords, 1));

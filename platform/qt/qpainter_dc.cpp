@@ -736,13 +736,6 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>
 
 namespace {
 
-// The threads that paint bands of a stroke at once, shared by every drawing.
-SharedTasks& BandPainters() {
-  static constexpr size_t kMostThreads = 8;
-  static SharedTasks painters(kMostThreads);
-  return painters;
-}
-
 // Below this many primitives a stroke is painted on the drawing thread alone: waking the
 // threads would cost what they save.
 constexpr size_t kLeastPrimitivesInBands = 4096;
@@ -766,7 +759,7 @@ bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<
                                    : QRegion(image.rect());
   WideStroke stroke(image, clip, color.rgb(), penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift),
                     segments, points, disc);
-  SharedTasks& painters = BandPainters();
+  SharedTasks& painters = DrawingTasks();
   const bool large = segments.size() + points.size() * disc.size() >= kLeastPrimitivesInBands;
   const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandRows);
   const std::function<void(size_t)> paint = [&](size_t band) { stroke.PaintBand(static_cast<int>(band)); };

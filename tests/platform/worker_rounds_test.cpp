@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace tavlin {
@@ -37,22 +38,29 @@ TEST(UsableProcessors, FollowsTheAffinityMaskNotTheMachine) {
 }
 
 // Workers that share out a round's items: when Run returns, every item of the round was
-// done exactly once, whichever workers joined in, and the caller's first step ran too.
+// done exactly once, whichever workers joined in, and the caller's first step ran too;
+// the same with workers that watch for the next round before they sleep (and that are
+// still watching when the rounds are destroyed).
 TEST(WorkerRounds, EveryItemOfARoundIsDoneOnceBeforeTheRoundEnds) {
-  constexpr int kItems = 500;
-  std::vector<std::atomic<int>> done(kItems);
-  std::atomic<int> next{0};
-  WorkerRounds rounds(4, [&](size_t) {
-    for (int item = next.fetch_add(1); item < kItems; item = next.fetch_add(1)) done[item].fetch_add(1);
-  });
-  for (int round = 1; round <= 200; ++round) {
-    next = 0;
-    bool firstRan = false;
-    rounds.Run([&] { firstRan = true; });
-    EXPECT_TRUE(firstRan);
-    int wrong = 0;
-    for (const auto& item : done) wrong += item.load() != round;
-    ASSERT_EQ(wrong, 0) << "round " << round;
+  for (const std::chrono::microseconds watch : {std::chrono::microseconds{0}, std::chrono::microseconds{500}}) {
+    constexpr int kItems = 500;
+    std::vector<std::atomic<int>> done(kItems);
+    std::atomic<int> next{0};
+    WorkerRounds rounds(
+        4,
+        [&](size_t) {
+          for (int item = next.fetch_add(1); item < kItems; item = next.fetch_add(1)) done[item].fetch_add(1);
+        },
+        watch);
+    for (int round = 1; round <= 200; ++round) {
+      next = 0;
+      bool firstRan = false;
+      rounds.Run([&] { firstRan = true; });
+      EXPECT_TRUE(firstRan);
+      int wrong = 0;
+      for (const auto& item : done) wrong += item.load() != round;
+      ASSERT_EQ(wrong, 0) << "round " << round << ", watching " << watch.count() << " us";
+    }
   }
 }
 
