@@ -71,6 +71,11 @@ void ViewportDC::DoLineTo(Point from, Point to) {
   inner_.LineTo(Out(to));
 }
 
+void ViewportDC::DoPolylineTo(Point from, std::span<const Point> points) {
+  if (inner_.State().position != Out(from)) inner_.MoveTo(Out(from));
+  WithPoints(points, [this](std::span<const Point> p) { inner_.PolylineTo(p); });
+}
+
 void ViewportDC::OnMoveTo(Point to) { inner_.MoveTo(Out(to)); }
 
 }  // namespace tavlin

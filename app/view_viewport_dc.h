@@ -41,6 +41,7 @@ class ViewportDC : public DeviceContext {
  protected:
   void OnStateChanged(Changed what) override;
   void DoLineTo(Point from, Point to) override;
+  void DoPolylineTo(Point from, std::span<const Point> points) override;
   void OnMoveTo(Point to) override;
   void OnSaveDC() override { inner_.SaveDC(); }
   void OnRestoreDC(int levels) override { inner_.RestoreDC(-levels); }

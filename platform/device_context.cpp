@@ -126,6 +126,19 @@ void DeviceContext::LineTo(Point to) {
   state_.position = to;
 }
 
+void DeviceContext::PolylineTo(std::span<const Point> points) {
+  if (points.empty()) return;
+  DoPolylineTo(state_.position, points);
+  state_.position = points.back();
+}
+
+void DeviceContext::DoPolylineTo(Point from, std::span<const Point> points) {
+  for (const Point& to : points) {
+    DoLineTo(from, to);
+    from = to;
+  }
+}
+
 Point DeviceContext::PositionAfterText(Point origin, int width) const {
   const unsigned horizontal = state_.textAlign & TA_HORIZONTAL_MASK;
   const double advance = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -width : width;

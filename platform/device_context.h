@@ -262,6 +262,9 @@ class DeviceContext {
   // --- drawing ----------------------------------------------------------------------
   Point MoveTo(Point to);
   void LineTo(Point to);  // leaves out the end point; moves the current position there
+  // Lines from the current position through each point in turn, as a LineTo to each
+  // would draw them; the current position ends at the last.
+  void PolylineTo(std::span<const Point> points);
   virtual void Polyline(std::span<const Point> points) = 0;
   virtual void Polygon(std::span<const Point> points) = 0;  // outlined with the pen, filled with the brush
   virtual void Rectangle(const Rect& rect) = 0;             // right and bottom edge left out
@@ -289,6 +292,8 @@ class DeviceContext {
   enum class Changed { Pen, Brush, Font, TextColor, BkColor, BkMode, Rop2, TextAlign };
   virtual void OnStateChanged(Changed) {}
   virtual void DoLineTo(Point from, Point to) = 0;
+  // The lines of PolylineTo; by default one DoLineTo after another.
+  virtual void DoPolylineTo(Point from, std::span<const Point> points);
   virtual void OnMoveTo(Point) {}
   virtual void OnSaveDC() {}
   // Called with the number of levels popped; the state is already restored.

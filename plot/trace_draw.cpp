@@ -130,6 +130,7 @@ class PolylineSink {
 
  private:
   void Flush();
+  void FlushSolidPath();
   // A line to the target in the trace's pattern; the length it moves the pattern on.
   double PatternLineTo(Point target);
   // The part of the segment, as distances from its start, that lies where it can show.
@@ -141,6 +142,7 @@ class PolylineSink {
   size_t cap_;
   int lonePointSize_;
   std::vector<Point> points_;
+  std::vector<Point> inside_;  // the run of lines wholly inside the frame, not yet drawn
   double phase_ = 0;
   Point lastPen_;
 };
@@ -160,6 +162,7 @@ void PolylineSink::Flush() {
   // is asked for as one group; a screen or an image draws the same pixels from one path,
   // which it can spread over several processors.
   const bool wholePath = ApplicationGlobal().GroupAllPoints || dc_.GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY;
+  if (wholePath && trace_.LineStyle == 0) return FlushSolidPath();
   const int segmentsPerPath = wholePath ? INT_MAX : 1000;
   int segments = 0;
   for (size_t i = 1; i < points_.size(); ++i) {
@@ -178,6 +181,40 @@ void PolylineSink::Flush() {
     dc_.EndPath();
     dc_.StrokePath();
   }
+  points_.clear();
+}
+
+// A solid line as one path: what PatternLineTo does point by point, with the runs of
+// lines that lie wholly inside the frame handed over in one go.
+void PolylineSink::FlushSolidPath() {
+  dc_.BeginPath();
+  dc_.MoveTo(dc_.State().position);
+  Point position = points_[0];
+  inside_.clear();
+  for (size_t i = 1; i < points_.size(); ++i) {
+    const Point target = points_[i];
+    if (target == position) continue;
+    Point a = position, b = target;
+    const bool shows = panel_.ClipSegment(a, b);
+    if (shows && a == position && b == target) {
+      inside_.push_back(target);
+    } else {
+      dc_.PolylineTo(inside_);
+      inside_.clear();
+      if (shows) {
+        if (!(a == position)) dc_.MoveTo(a);
+        dc_.LineTo(b);
+        if (!(b == target)) dc_.MoveTo(target);
+      } else {
+        dc_.MoveTo(target);
+      }
+    }
+    position = target;
+  }
+  dc_.PolylineTo(inside_);
+  lastPen_ = position;
+  dc_.EndPath();
+  dc_.StrokePath();
   points_.clear();
 }
 

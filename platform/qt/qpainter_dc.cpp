@@ -469,6 +469,11 @@ void QPainterDC::DoLineTo(Point from, Point to) {
   StrokeFigures(std::array{Figure{ends, false}});
 }
 
+void QPainterDC::DoPolylineTo(Point from, std::span<const Point> points) {
+  if (linePath_) return linePath_->PolylineTo({from.x, from.y}, points);
+  DeviceContext::DoPolylineTo(from, points);
+}
+
 void QPainterDC::Polyline(std::span<const Point> points) {
   if (points.size() < 2) return;
   if (linePath_) {
@@ -632,6 +637,15 @@ void QPainterDC::LinePath::MoveTo(QPoint p) {
 void QPainterDC::LinePath::LineTo(QPoint from, QPoint to) {
   if (subpaths.empty() || subpaths.back().back() != from) MoveTo(from);
   if (subpaths.back().back() != to) subpaths.back().push_back(to);
+}
+
+// A dense trace's lines come in thousands at a time: appended in one go.
+void QPainterDC::LinePath::PolylineTo(QPoint from, std::span<const Point> points) {
+  LineTo(from, {points[0].x, points[0].y});
+  std::vector<QPoint>& line = subpaths.back();
+  for (const Point& p : points.subspan(1)) {
+    if (line.back() != QPoint(p.x, p.y)) line.emplace_back(p.x, p.y);
+  }
 }
 
 QPainterPath QPainterDC::LinePath::ToPainterPath() const {

@@ -57,6 +57,7 @@ class QPainterDC : public DeviceContext {
 
  protected:
   void OnStateChanged(Changed what) override;
+  void DoPolylineTo(Point from, std::span<const Point> points) override;
   void DoLineTo(Point from, Point to) override;
   void OnMoveTo(Point to) override;
   void OnSaveDC() override;
@@ -90,6 +91,7 @@ class QPainterDC : public DeviceContext {
     std::vector<std::vector<QPoint>> subpaths;
     void MoveTo(QPoint p);
     void LineTo(QPoint from, QPoint to);
+    void PolylineTo(QPoint from, std::span<const Point> points);
     QPainterPath ToPainterPath() const;
   };
   // The path being built, as a QPainterPath from its first element that is not a line.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/view_variable_table.h"
 #include "app/view_viewport_dc.h"
@@ -128,6 +129,26 @@ TEST(ViewportDCTest, MovesDrawingAndClipButNotTheCaller) {
   const std::string log = inner.Text();
   EXPECT_NE(log.find("Rectangle " + RecordingDC::Describe(Rect{100, 50, 110, 60})), std::string::npos);
   EXPECT_NE(log.find("LineTo 103,54"), std::string::npos);
+}
+
+// A run of lines handed over at once reaches the inner context moved, from where the
+// caller's position is, as the same lines one at a time would.
+TEST(ViewportDCTest, PolylineToDrawsWhatLineToEachDraws) {
+  const std::vector<Point> run{{5, 6}, {5, 6}, {7, 1}, {9, 9}};
+  RecordingDC oneByOne, atOnce;
+  {
+    ViewportDC moved(oneByOne, {100, 50});
+    moved.MoveTo({1, 2});
+    for (const Point& p : run) moved.LineTo(p);
+  }
+  {
+    ViewportDC moved(atOnce, {100, 50});
+    moved.MoveTo({1, 2});
+    moved.PolylineTo(run);
+    EXPECT_EQ(moved.State().position, (Point{9, 9}));
+  }
+  EXPECT_EQ(atOnce.Text(), oneByOne.Text());
+  EXPECT_NE(atOnce.Text().find("LineTo 109,59"), std::string::npos);
 }
 
 TEST(PageOriginsTest, FurtherPagesSitBesideAndBelowTheFirst) {

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,39 @@ TEST(QPainterDC, WidePathsLightWhatQtsStrokerLights) {
     }
     EXPECT_GT(ink, 5000) << "width " << width;
     EXPECT_LE(differing, ink / 200) << "width " << width;
+  }
+}
+
+// Lines handed over as a run light what the same lines one at a time light, in a path
+// and outside one, with thin and wide pens, repeated points and breaks included.
+TEST(QPainterDC, PolylineToDrawsWhatLineToEachDraws) {
+  const std::vector<Point> run{{10, 10}, {10, 10}, {60, 40}, {61, 5}, {61, 5}, {120, 70}, {5, 70}};
+  for (const int width : {1, 3}) {
+    for (const bool inPath : {false, true}) {
+      const auto draw = [&](bool atOnce) {
+        return Draw(130, 80, [&](QPainterDC& dc) {
+          dc.SelectPen(Pen::Solid(kBlack, width));
+          if (inPath) dc.BeginPath();
+          dc.MoveTo({2, 3});
+          if (atOnce) {
+            dc.PolylineTo(std::span(run).first(4));
+            dc.MoveTo({20, 60});
+            dc.PolylineTo(std::span(run).subspan(4));
+          } else {
+            for (const Point& p : std::span(run).first(4)) dc.LineTo(p);
+            dc.MoveTo({20, 60});
+            for (const Point& p : std::span(run).subspan(4)) dc.LineTo(p);
+          }
+          if (inPath) {
+            dc.EndPath();
+            dc.StrokePath();
+          }
+        });
+      };
+      const QImage oneByOne = draw(false);
+      EXPECT_EQ(draw(true), oneByOne) << "width " << width << (inPath ? ", in a path" : "");
+      EXPECT_EQ(PixelAt(oneByOne, 61, 20), kBlack) << "width " << width;
+    }
   }
 }
 
