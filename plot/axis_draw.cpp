@@ -101,11 +101,8 @@ void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
       from = t.Placement == 2 ? p : minus;
       to = t.Placement == 2 ? plus : p;
     }
-    dc.BeginPath();
     dc.MoveTo(from);
     dc.LineTo(to);
-    dc.EndPath();
-    dc.StrokePath();
   };
   const auto side = [&](bool lowSide) {
     if (a.Scaling == 0) {
@@ -117,8 +114,13 @@ void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
       ForEachLogPosition(a, [&](double v, bool isMajor) { tick(v, lowSide, isMajor); });
     }
   };
+  // All of an axis's ticks are one path: stroked at once, they cost a fraction of as many
+  // strokes.
+  dc.BeginPath();
   if (t.ShowLeft) side(true);
   if (t.ShowRight) side(false);
+  dc.EndPath();
+  dc.StrokePath();
 }
 
 void DrawZeroLine(const CTavlinPanel& panel, DeviceContext& dc, int axis) {

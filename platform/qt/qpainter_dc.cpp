@@ -289,6 +289,7 @@ int QPainterDC::GetDeviceCaps(int index) const {
 void QPainterDC::SelectQFont() {
   font_ = ToQFont(state_.font, device_);
   metrics_ = QFontMetrics(font_, device_);
+  advances_.clear();
 }
 
 void QPainterDC::OnStateChanged(Changed what) {
@@ -594,7 +595,7 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
   if (!IsActive()) return;
   const QString string = ToQString(text);
   const QFontMetrics& metrics = metrics_;
-  const int width = metrics.horizontalAdvance(string);
+  const int width = TextAdvance(text, string);
   const unsigned align = state_.textAlign;
   const bool updatePosition = (align & TA_UPDATECP) != 0;
   const Point origin = updatePosition ? state_.position : at;
@@ -618,8 +619,20 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
 }
 
 Size QPainterDC::GetTextExtent(std::string_view text) {
-  const QFontMetrics& metrics = metrics_;
-  return Size{metrics.horizontalAdvance(ToQString(text)), metrics.ascent() + metrics.descent()};
+  return Size{TextAdvance(text, ToQString(text)), metrics_.ascent() + metrics_.descent()};
+}
+
+// Labels are measured to be placed, then drawn: their widths in the selected font are
+// kept for the last few, as shaping a text again costs about what drawing it does.
+int QPainterDC::TextAdvance(std::string_view text, const QString& string) {
+  static constexpr size_t kAdvancesKept = 16;
+  for (const auto& [known, width] : advances_) {
+    if (known == text) return width;
+  }
+  const int width = metrics_.horizontalAdvance(string);
+  if (advances_.size() == kAdvancesKept) advances_.erase(advances_.begin());
+  advances_.emplace_back(std::string(text), width);
+  return width;
 }
 
 // --- paths ----------------------------------------------------------------------------

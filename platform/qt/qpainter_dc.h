@@ -10,6 +10,9 @@
 #include <QTransform>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/device_context.h"
@@ -94,6 +97,7 @@ class QPainterDC : public DeviceContext {
     void PolylineTo(QPoint from, std::span<const Point> points);
     QPainterPath ToPainterPath() const;
   };
+  int TextAdvance(std::string_view text, const QString& string);
   // The path being built, as a QPainterPath from its first element that is not a line.
   QPainterPath& PathInProgress();
   bool BuildingPath() const { return linePath_.has_value() || path_.has_value(); }
@@ -113,6 +117,7 @@ class QPainterDC : public DeviceContext {
   std::vector<std::optional<QRegion>> savedClips_;
   QFont font_;
   QFontMetrics metrics_{font_};
+  std::vector<std::pair<std::string, int>> advances_;  // texts' widths in the selected font
   std::optional<LinePath> linePath_;       // between BeginPath and EndPath, while only lines
   std::optional<QPainterPath> path_;       // between BeginPath and EndPath, once not only lines
   std::optional<LinePath> finishedLines_;  // after EndPath, when it held only lines

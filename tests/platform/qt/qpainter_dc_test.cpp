@@ -657,7 +657,10 @@ TEST(QPainterDC, FontsAreKeptBySaveAndRestore) {
   QPainterDC dc(image);
   dc.SelectFont(Arial(-20));
   const int level = dc.SaveDC();
+  // Widths measured in one font are not those of the next (nor after a restore).
+  EXPECT_NEAR(dc.GetTextExtent("H").cx, 1479 * 20.0 / 2048, 1);
   dc.SelectFont(Arial(-40));
+  EXPECT_NEAR(dc.GetTextExtent("H").cx, 1479 * 40.0 / 2048, 1);
   ASSERT_TRUE(dc.RestoreDC(level));
   EXPECT_NEAR(dc.GetTextExtent("H").cx, 1479 * 20.0 / 2048, 1);
 }
