@@ -78,6 +78,7 @@ int WideStroke::SplitIntoBands(int bands, int leastRows) {
   const int count = std::clamp(rows / std::max(leastRows, 1), 1, std::max(bands, 1));
   for (int k = 0; k <= count; ++k)
     bandStarts_.push_back(top + static_cast<int>(static_cast<int64_t>(rows) * k / count));
+  MakePieces();
   return count;
 }
 
@@ -159,10 +160,11 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
   }
 }
 
-void WideStroke::PaintBand(int band) const {
-  const int first = bandStarts_[static_cast<size_t>(band)], last = bandStarts_[static_cast<size_t>(band) + 1];
-  // Segments up and down one column one after the other (most of a dense trace) light
-  // the rectangle of their whole stretch: painted once.
+// Segments up and down one column one after the other (most of a dense trace) light the
+// rectangle of their whole stretch: they become one piece, painted once. Made once, before
+// the bands, so that no band looks at every segment again.
+void WideStroke::MakePieces() {
+  pieces_.clear();
   for (size_t i = 0; i < segments_.size();) {
     const QLine& s = segments_[i];
     int low = std::min(s.y1(), s.y2()), high = std::max(s.y1(), s.y2());
@@ -173,14 +175,21 @@ void WideStroke::PaintBand(int band) const {
         high = std::max({high, segments_[next].y1(), segments_[next].y2()});
       }
     }
-    if (int64_t{high} + reachDown_ >= first && int64_t{low} + reachUp_ < last) {
-      if (next > i + 1) {
-        PaintUpright(QPointF(s.x1(), low) + shift_, QPointF(s.x1(), high) + shift_, first, last);
-      } else {
-        PaintSegment(s, first, last);
-      }
-    }
+    pieces_.push_back({low, high, i, next > i + 1});
     i = next;
+  }
+}
+
+void WideStroke::PaintBand(int band) const {
+  const int first = bandStarts_[static_cast<size_t>(band)], last = bandStarts_[static_cast<size_t>(band) + 1];
+  for (const Piece& piece : pieces_) {
+    if (int64_t{piece.high} + reachDown_ < first || int64_t{piece.low} + reachUp_ >= last) continue;
+    const QLine& s = segments_[piece.segment];
+    if (piece.upright) {
+      PaintUpright(QPointF(s.x1(), piece.low) + shift_, QPointF(s.x1(), piece.high) + shift_, first, last);
+    } else {
+      PaintSegment(s, first, last);
+    }
   }
   for (const QPoint& p : points_) {
     if (int64_t{p.y()} + discBottom_ < first || int64_t{p.y()} + discTop_ >= last) continue;

@@ -48,6 +48,14 @@ class WideStroke {
     qreal top, bottom, x0, y0, slope;
     qreal At(qreal y) const { return x0 + (y - y0) * slope; }
   };
+  // A segment, or a run of segments up and down one column that lights the rectangle
+  // from row `low` to row `high` (before the ends are moved).
+  struct Piece {
+    int low, high;   // the rows of its ends
+    size_t segment;  // the (first) segment
+    bool upright;    // a run up and down a column
+  };
+  void MakePieces();
   void FillSpan(int y, int left, int right) const;
   void PaintSegment(const QLine& segment, int first, int last) const;
   // A segment along a row or a column, its ends moved already.
@@ -72,6 +80,7 @@ class WideStroke {
   int clipTop_ = 0, clipBottom_ = 0;  // rows [clipTop_, clipBottom_) hold some of the clip
   std::optional<Span> clipRect_;      // the clip's columns, when it is one rectangle
   std::vector<int> bandStarts_;       // band k is rows [bandStarts_[k], bandStarts_[k + 1])
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace tavlin
