@@ -154,7 +154,11 @@ void CTavlinView::resizeEvent(QResizeEvent* event) {
 
 void CTavlinView::RenderPage() {
   const qreal ratio = PixelRatio();
-  page_ = QImage(std::max(geometry_.client.cx, 1), std::max(geometry_.client.cy, 1), QImage::Format_RGB32);
+  // The image of the last drawing is drawn over when it still fits: a new one of a full
+  // screen's pixels costs the system more than the page takes to draw.
+  const QSize size(std::max(geometry_.client.cx, 1), std::max(geometry_.client.cy, 1));
+  if (page_.size() != size) page_ = QImage(size, QImage::Format_RGB32);
+  page_.setDevicePixelRatio(1);  // drawn in device pixels; the ratio is the window's
   page_.fill(ToQColor(SheetBackground(doc_.Page().Options)));
   if (drawingEnabled_) {
     QPainterDC image(page_);
