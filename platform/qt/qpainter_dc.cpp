@@ -766,8 +766,8 @@ namespace {
 // Below this many primitives a stroke is painted on the drawing thread alone: waking the
 // threads would cost what they save.
 constexpr size_t kLeastPrimitivesInBands = 4096;
-// Rows of a band at least.
-constexpr int kLeastBandRows = 16;
+// Columns (or rows) of a band at least.
+constexpr int kLeastBandWidth = 16;
 
 }  // namespace
 
@@ -788,7 +788,7 @@ bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<
                     segments, points, disc);
   SharedTasks& painters = DrawingTasks();
   const bool large = segments.size() + points.size() * disc.size() >= kLeastPrimitivesInBands;
-  const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandRows);
+  const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandWidth);
   const std::function<void(size_t)> paint = [&](size_t band) { stroke.PaintBand(static_cast<int>(band)); };
   if (bands > 1 && painters.TryRun(static_cast<size_t>(bands), paint)) return true;
   for (int band = 0; band < bands; ++band) stroke.PaintBand(band);

@@ -38,8 +38,13 @@ WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal pen
       disc_(disc),
       reachUp_(static_cast<int>(std::floor(shift.y() - half_)) - 1),
       reachDown_(static_cast<int>(std::ceil(shift.y() + half_)) + 1),
+      reachLeft_(static_cast<int>(std::floor(shift.x() - half_)) - 1),
+      reachRight_(static_cast<int>(std::ceil(shift.x() + half_)) + 1),
       rowStart_(static_cast<size_t>(std::max(image.height(), 0)) + 1, 0) {
-  for (const QRect& r : disc_) discTop_ = std::min(discTop_, r.top()), discBottom_ = std::max(discBottom_, r.bottom());
+  for (const QRect& r : disc_) {
+    discTop_ = std::min(discTop_, r.top()), discBottom_ = std::max(discBottom_, r.bottom());
+    discLeft_ = std::min(discLeft_, r.left()), discRight_ = std::max(discRight_, r.right());
+  }
   // The clip's rectangles come in bands of rows, each band's from left to right: counted
   // per row, then laid out in that order.
   const QRegion inside = clip.intersected(image.rect());
@@ -56,6 +61,8 @@ WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal pen
   const QRect box = inside.boundingRect();
   clipTop_ = box.top();
   clipBottom_ = box.isEmpty() ? box.top() : box.bottom() + 1;
+  clipLeft_ = box.left();
+  clipRight_ = box.isEmpty() ? box.left() : box.right() + 1;
 }
 
 bool WideStroke::Paints(const QImage& image) {
@@ -65,24 +72,68 @@ bool WideStroke::Paints(const QImage& image) {
           format == QImage::Format_ARGB32_Premultiplied);
 }
 
-int WideStroke::SplitIntoBands(int bands, int leastRows) {
+int WideStroke::SplitIntoBands(int bands, int leastWidth) {
   bandStarts_.clear();
-  // Every segment ends at one of the points.
-  int64_t top = INT64_MAX, bottom = INT64_MIN;
-  for (const QPoint& p : points_) top = std::min<int64_t>(top, p.y()), bottom = std::max<int64_t>(bottom, p.y());
-  if (top > bottom) return 0;
-  top = std::max<int64_t>(top + std::min(reachUp_, discTop_), clipTop_);
-  bottom = std::min<int64_t>(bottom + std::max(reachDown_, discBottom_) + 1, clipBottom_);
-  if (top >= bottom) return 0;
-  const auto rows = static_cast<int>(bottom - top);
-  const int count = std::clamp(rows / std::max(leastRows, 1), 1, std::max(bands, 1));
-  for (int k = 0; k <= count; ++k)
-    bandStarts_.push_back(top + static_cast<int>(static_cast<int64_t>(rows) * k / count));
-  MakePieces();
+  pieces_.clear();
+  // A trace drawn left to right (a time series) is cut into columns: each band finds its
+  // own stretch of segments at once, and its share of the work is its share of the width.
+  // Anything else is cut into rows, each band looking through every piece.
+  byColumns_ = RunsLeftToRight();
+  const auto [from, to] = byColumns_ ? ColumnsReached() : RowsReached();
+  if (from >= to) return 0;
+  if (!byColumns_) MakePieces();
+  const auto width = static_cast<int>(to - from);
+  const int count = std::clamp(width / std::max(leastWidth, 1), 1, std::max(bands, 1));
+  for (int k = 0; k <= count; ++k) {
+    bandStarts_.push_back(static_cast<int>(from + static_cast<int64_t>(width) * k / count));
+  }
   return count;
 }
 
-void WideStroke::FillSpan(int y, int left, int right) const {
+// The columns a stroke running left to right can light, within the clip: its first and
+// last segments and points bound them.
+std::pair<int64_t, int64_t> WideStroke::ColumnsReached() const {
+  int64_t left = INT64_MAX, right = INT64_MIN;
+  if (!segments_.empty()) {
+    left = int64_t{segments_.front().x1()} + reachLeft_;
+    right = int64_t{segments_.back().x2()} + reachRight_;
+  }
+  if (!points_.empty()) {
+    left = std::min<int64_t>(left, int64_t{points_.front().x()} + discLeft_);
+    right = std::max<int64_t>(right, int64_t{points_.back().x()} + discRight_);
+  }
+  return {std::max<int64_t>(left, clipLeft_), std::min<int64_t>(right + 1, clipRight_)};
+}
+
+// The rows any stroke can light, within the clip: what the segments can light about
+// their ends, and the discs about the points.
+std::pair<int64_t, int64_t> WideStroke::RowsReached() const {
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (const QLine& s : segments_) {
+    top = std::min<int64_t>(top, int64_t{std::min(s.y1(), s.y2())} + reachUp_);
+    bottom = std::max<int64_t>(bottom, int64_t{std::max(s.y1(), s.y2())} + reachDown_);
+  }
+  for (const QPoint& p : points_) {
+    top = std::min<int64_t>(top, int64_t{p.y()} + discTop_);
+    bottom = std::max<int64_t>(bottom, int64_t{p.y()} + discBottom_);
+  }
+  return {std::max<int64_t>(top, clipTop_), std::min<int64_t>(bottom + 1, clipBottom_)};
+}
+
+// Whether every segment, and every point, comes at or to the right of the one before.
+bool WideStroke::RunsLeftToRight() const {
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    if (segments_[i].x1() > segments_[i].x2() || (i > 0 && segments_[i].x1() < segments_[i - 1].x2())) return false;
+  }
+  for (size_t i = 1; i < points_.size(); ++i) {
+    if (points_[i].x() < points_[i - 1].x()) return false;
+  }
+  return true;
+}
+
+void WideStroke::FillSpan(int y, int left, int right, const Area& area) const {
+  left = std::max(left, area.left);
+  right = std::min(right, area.right);
   auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
   if (clipRect_) {
     // Every row painted is one of the clip's (the bands lie within its rows).
@@ -97,27 +148,29 @@ void WideStroke::FillSpan(int y, int left, int right) const {
   }
 }
 
-void WideStroke::PaintUpright(QPointF a, QPointF b, int first, int last) const {
+void WideStroke::PaintUpright(QPointF a, QPointF b, const Area& area) const {
   const qreal nx = a.x() == b.x() ? half_ : 0, ny = a.y() == b.y() ? half_ : 0;
-  const int rowFrom = std::max(first, FirstCentreFrom(std::min(a.y(), b.y()) - ny));
-  const int rowTo = std::min(last, FirstCentreFrom(std::max(a.y(), b.y()) + ny));
+  const int rowFrom = std::max(area.top, FirstCentreFrom(std::min(a.y(), b.y()) - ny));
+  const int rowTo = std::min(area.bottom, FirstCentreFrom(std::max(a.y(), b.y()) + ny));
   const int left = FirstCentreFrom(std::min(a.x(), b.x()) - nx);
   const int right = FirstCentreFrom(std::max(a.x(), b.x()) + nx);
   if (!clipRect_) {
-    for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right);
+    for (int y = rowFrom; y < rowTo; ++y) FillSpan(y, left, right, area);
     return;
   }
   // Most of a dense trace: the same pixels of row after row.
-  const int from = std::max(left, clipRect_->left), to = std::min(right, clipRect_->right);
+  const int from = std::max({left, clipRect_->left, area.left}), to = std::min({right, clipRect_->right, area.right});
   if (from >= to) return;
   uchar* row = bits_ + rowFrom * stride_;
-  for (int y = rowFrom; y < rowTo; ++y, row += stride_) std::fill(reinterpret_cast<QRgb*>(row) + from, reinterpret_cast<QRgb*>(row) + to, pixel_);
+  for (int y = rowFrom; y < rowTo; ++y, row += stride_) {
+    std::fill(reinterpret_cast<QRgb*>(row) + from, reinterpret_cast<QRgb*>(row) + to, pixel_);
+  }
 }
 
-void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
+void WideStroke::PaintSegment(const QLine& segment, const Area& area) const {
   const QPointF a = QPointF(segment.p1()) + shift_, b = QPointF(segment.p2()) + shift_;
   const qreal dx = b.x() - a.x(), dy = b.y() - a.y();
-  if (dx == 0 || dy == 0) return PaintUpright(a, b, first, last);
+  if (dx == 0 || dy == 0) return PaintUpright(a, b, area);
   const qreal length = std::hypot(dx, dy);
   const QPointF n(-dy / length * half_, dx / length * half_);
   const QPointF c[4] = {a + n, b + n, b - n, a - n};
@@ -135,7 +188,8 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
   int t = 0;
   for (int e = 1; e < 4; ++e) t = c[e].y() < c[t].y() ? e : t;
   const int m1 = (t + 1) % 4, bottomCorner = (t + 2) % 4, m2 = (t + 3) % 4;
-  const int rowFrom = std::max(first, FirstCentreFrom(c[t].y())), rowTo = std::min(last, FirstCentreFrom(c[bottomCorner].y()));
+  const int rowFrom = std::max(area.top, FirstCentreFrom(c[t].y()));
+  const int rowTo = std::min(area.bottom, FirstCentreFrom(c[bottomCorner].y()));
   for (int y = rowFrom; y < rowTo; ++y) {
     // The rectangle is convex: across the row through the pixels' centres it spans from
     // the leftmost to the rightmost crossing of its sides. A row through a corner goes the
@@ -156,51 +210,76 @@ void WideStroke::PaintSegment(const QLine& segment, int first, int last) const {
       left = std::min(one, other);
       right = std::max(one, other);
     }
-    if (left < right) FillSpan(y, FirstCentreFrom(left), FirstCentreFrom(right));
+    if (left < right) FillSpan(y, FirstCentreFrom(left), FirstCentreFrom(right), area);
   }
 }
 
 // Segments up and down one column one after the other (most of a dense trace) light the
-// rectangle of their whole stretch: they become one piece, painted once. Made once, before
-// the bands, so that no band looks at every segment again.
-void WideStroke::MakePieces() {
-  pieces_.clear();
-  for (size_t i = 0; i < segments_.size();) {
-    const QLine& s = segments_[i];
-    int low = std::min(s.y1(), s.y2()), high = std::max(s.y1(), s.y2());
-    size_t next = i + 1;
-    if (s.x1() == s.x2()) {
-      for (; next < segments_.size() && segments_[next].x1() == s.x1() && segments_[next].x2() == s.x1(); ++next) {
-        low = std::min({low, segments_[next].y1(), segments_[next].y2()});
-        high = std::max({high, segments_[next].y1(), segments_[next].y2()});
-      }
+// rectangle of their whole stretch: they become one piece, painted once. The piece that
+// starts at segment i.
+WideStroke::Piece WideStroke::PieceAt(size_t i) const {
+  const QLine& s = segments_[i];
+  int low = std::min(s.y1(), s.y2()), high = std::max(s.y1(), s.y2());
+  size_t next = i + 1;
+  if (s.x1() == s.x2()) {
+    for (; next < segments_.size() && segments_[next].x1() == s.x1() && segments_[next].x2() == s.x1(); ++next) {
+      low = std::min({low, segments_[next].y1(), segments_[next].y2()});
+      high = std::max({high, segments_[next].y1(), segments_[next].y2()});
     }
-    pieces_.push_back({low, high, i, next > i + 1});
-    i = next;
+  }
+  return {low, high, i, next - 1, next > i + 1};
+}
+
+// Made once, before bands of rows, so that no band looks at every segment again.
+void WideStroke::MakePieces() {
+  for (size_t i = 0; i < segments_.size(); i = pieces_.back().lastSegment + 1) pieces_.push_back(PieceAt(i));
+}
+
+void WideStroke::PaintPiece(const Piece& piece, const Area& area) const {
+  if (int64_t{piece.high} + reachDown_ < area.top || int64_t{piece.low} + reachUp_ >= area.bottom) return;
+  const QLine& s = segments_[piece.segment];
+  if (piece.upright) {
+    PaintUpright(QPointF(s.x1(), piece.low) + shift_, QPointF(s.x1(), piece.high) + shift_, area);
+  } else {
+    PaintSegment(s, area);
+  }
+}
+
+void WideStroke::PaintDisc(QPoint p, const Area& area) const {
+  if (int64_t{p.y()} + discBottom_ < area.top || int64_t{p.y()} + discTop_ >= area.bottom) return;
+  for (const QRect& run : disc_) {
+    const int64_t y = int64_t{p.y()} + run.top();
+    if (y < area.top || y >= area.bottom) continue;
+    const int64_t left = std::max<int64_t>(int64_t{p.x()} + run.left(), 0);
+    const int64_t right = std::min<int64_t>(int64_t{p.x()} + run.right() + 1, width_);
+    if (left < right) FillSpan(static_cast<int>(y), static_cast<int>(left), static_cast<int>(right), area);
   }
 }
 
 void WideStroke::PaintBand(int band) const {
   const int first = bandStarts_[static_cast<size_t>(band)], last = bandStarts_[static_cast<size_t>(band) + 1];
-  for (const Piece& piece : pieces_) {
-    if (int64_t{piece.high} + reachDown_ < first || int64_t{piece.low} + reachUp_ >= last) continue;
-    const QLine& s = segments_[piece.segment];
-    if (piece.upright) {
-      PaintUpright(QPointF(s.x1(), piece.low) + shift_, QPointF(s.x1(), piece.high) + shift_, first, last);
-    } else {
-      PaintSegment(s, first, last);
-    }
+  if (!byColumns_) {
+    const Area rows{first, last, INT_MIN, INT_MAX};
+    for (const Piece& piece : pieces_) PaintPiece(piece, rows);
+    for (const QPoint& p : points_) PaintDisc(p, rows);
+    return;
   }
-  for (const QPoint& p : points_) {
-    if (int64_t{p.y()} + discBottom_ < first || int64_t{p.y()} + discTop_ >= last) continue;
-    for (const QRect& run : disc_) {
-      const int64_t y = int64_t{p.y()} + run.top();
-      if (y < first || y >= last) continue;
-      const int64_t left = std::max<int64_t>(int64_t{p.x()} + run.left(), 0);
-      const int64_t right = std::min<int64_t>(int64_t{p.x()} + run.right() + 1, width_);
-      if (left < right) FillSpan(static_cast<int>(y), static_cast<int>(left), static_cast<int>(right));
-    }
+  // Left to right, the segments and points that reach the band's columns are a stretch of
+  // each, found by bisection.
+  const Area columns{clipTop_, clipBottom_, first, last};
+  const auto segmentsFrom = std::partition_point(segments_.begin(), segments_.end(), [&](const QLine& segment) {
+    return int64_t{segment.x2()} + reachRight_ < first;
+  });
+  for (auto i = static_cast<size_t>(segmentsFrom - segments_.begin());
+       i < segments_.size() && int64_t{segments_[i].x1()} + reachLeft_ < last;) {
+    const Piece piece = PieceAt(i);
+    PaintPiece(piece, columns);
+    i = piece.lastSegment + 1;
   }
+  const auto pointsFrom = std::partition_point(points_.begin(), points_.end(), [&](const QPoint& p) {
+    return int64_t{p.x()} + discRight_ < first;
+  });
+  for (auto p = pointsFrom; p != points_.end() && int64_t{p->x()} + discLeft_ < last; ++p) PaintDisc(*p, columns);
 }
 
 }  // namespace tavlin

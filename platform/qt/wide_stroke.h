@@ -31,10 +31,11 @@ class WideStroke {
   // device pixel.
   static bool Paints(const QImage& image);
 
-  // Cuts the rows the stroke can light into about `bands` bands of at least `leastRows`
-  // rows each; returns how many there are (none when nothing can show).
-  int SplitIntoBands(int bands, int leastRows);
-  // Paints the band's rows: the segments, then the discs. Bands share no row, so
+  // Cuts what the stroke can light into about `bands` bands of at least `leastWidth`
+  // columns each (a stroke that runs left to right) or rows each (any other); returns how
+  // many there are (none when nothing can show).
+  int SplitIntoBands(int bands, int leastWidth);
+  // Paints the band's pixels: the segments, then the discs. Bands share no pixel, so
   // different bands may be painted at once.
   void PaintBand(int band) const;
 
@@ -51,15 +52,27 @@ class WideStroke {
   // A segment, or a run of segments up and down one column that lights the rectangle
   // from row `low` to row `high` (before the ends are moved).
   struct Piece {
-    int low, high;   // the rows of its ends
-    size_t segment;  // the (first) segment
-    bool upright;    // a run up and down a column
+    int low, high;       // the rows of its ends
+    size_t segment;      // the (first) segment
+    size_t lastSegment;  // its last segment
+    bool upright;        // a run up and down a column
   };
+  // The pixels a band paints: rows [top, bottom), columns [left, right).
+  struct Area {
+    int top, bottom, left, right;
+  };
+  Piece PieceAt(size_t i) const;
   void MakePieces();
-  void FillSpan(int y, int left, int right) const;
-  void PaintSegment(const QLine& segment, int first, int last) const;
+  bool RunsLeftToRight() const;
+  // The columns, or rows, that the stroke can light: [first, second).
+  std::pair<int64_t, int64_t> ColumnsReached() const;
+  std::pair<int64_t, int64_t> RowsReached() const;
+  void FillSpan(int y, int left, int right, const Area& area) const;
+  void PaintSegment(const QLine& segment, const Area& area) const;
   // A segment along a row or a column, its ends moved already.
-  void PaintUpright(QPointF a, QPointF b, int first, int last) const;
+  void PaintUpright(QPointF a, QPointF b, const Area& area) const;
+  void PaintPiece(const Piece& piece, const Area& area) const;
+  void PaintDisc(QPoint p, const Area& area) const;
 
   uchar* bits_;
   qsizetype stride_;
@@ -72,15 +85,20 @@ class WideStroke {
   std::span<const QRect> disc_;
   // Rows a segment may light, about its ends' rows: [top + reachUp_, bottom + reachDown_].
   int reachUp_, reachDown_;
-  int discTop_ = 0, discBottom_ = -1;
+  // Columns likewise, about its ends' columns: [left + reachLeft_, right + reachRight_].
+  int reachLeft_, reachRight_;
+  int discTop_ = 0, discBottom_ = -1, discLeft_ = 0, discRight_ = -1;
   // The clip as spans per row: those of row y are spans_[rowStart_[y]] up to
   // spans_[rowStart_[y + 1]].
   std::vector<Span> spans_;
   std::vector<size_t> rowStart_;
   int clipTop_ = 0, clipBottom_ = 0;  // rows [clipTop_, clipBottom_) hold some of the clip
+  int clipLeft_ = 0, clipRight_ = 0;  // and columns [clipLeft_, clipRight_)
   std::optional<Span> clipRect_;      // the clip's columns, when it is one rectangle
-  std::vector<int> bandStarts_;       // band k is rows [bandStarts_[k], bandStarts_[k + 1])
-  std::vector<Piece> pieces_;
+  // Band k is columns (or rows) [bandStarts_[k], bandStarts_[k + 1]).
+  std::vector<int> bandStarts_;
+  bool byColumns_ = false;
+  std::vector<Piece> pieces_;  // for bands of rows
 };
 
 }  // namespace tavlin

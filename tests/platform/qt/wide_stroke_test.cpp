@@ -133,6 +133,32 @@ TEST(WideStroke, BandsOnThreadsPaintWhatOneBandPaints) {
   EXPECT_GT(ink, 100000);
 }
 
+// A trace that runs left to right is painted in bands of columns, anything else in bands
+// of rows: the same segments and points given right to left light the same pixels, with a
+// clip of one rectangle and with one of several.
+TEST(WideStroke, BandsOfColumnsPaintWhatBandsOfRowsPaint) {
+  test::EnsureQtApplication();
+  const std::vector<QPoint> points = Trace(500, -20, 260, 3);
+  const std::vector<QLine> segments = SegmentsOf(points);
+  std::vector<QPoint> backPoints(points.rbegin(), points.rend());
+  std::vector<QLine> backSegments;
+  for (auto s = segments.rbegin(); s != segments.rend(); ++s) backSegments.emplace_back(s->p2(), s->p1());
+  const std::vector<QRect> disc = {{-1, -1, 2, 1}, {-1, 0, 2, 1}};
+  const QRegion frame(20, 10, 440, 200);
+  for (const QRegion& clip : {frame, frame.subtracted(QRegion(200, 50, 30, 40))}) {
+    const auto paint = [&](const std::vector<QLine>& s, const std::vector<QPoint>& p) {
+      QImage image = White(520, 240);
+      WideStroke stroke(image, clip, qRgb(0, 0, 0), 2, QPointF(kShift, kShift), s, p, disc);
+      for (int band = 0, bands = stroke.SplitIntoBands(30, 4); band < bands; ++band) stroke.PaintBand(band);
+      return image;
+    };
+    const QImage byColumns = paint(segments, points);
+    int ink = 0;
+    EXPECT_EQ(Differing(paint(backSegments, backPoints), byColumns, ink), 0) << clip.rectCount() << " rectangles";
+    EXPECT_GT(ink, 20000);
+  }
+}
+
 // Ends far outside the image (a zoom far into a trace) paint what crosses it and nothing
 // else, with no overflow on the way.
 TEST(WideStroke, FarEndsPaintOnlyWhatCrossesTheImage) {
