@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "bench/day_page.h"
 #include "platform/qt/qpainter_dc.h"
@@ -25,7 +27,9 @@ inline void EnsureQtApplication() {
 
 // Draws the day page on a white 1920 x 1080 image through the QPainter context, once per
 // iteration, after an untimed drawing (which makes what is made once per version of the
-// values). `before` runs untimed ahead of each drawing.
+// values). `before` runs untimed ahead of each drawing, and then the drawing threads are
+// left to fall asleep, as between a user's repaints (one right after another would find
+// them still awake).
 inline void DrawDayPageOnImages(benchmark::State& state, const std::function<void()>& before = {}) {
   EnsureQtApplication();
   DayPage& page = TheDayPage();
@@ -37,11 +41,10 @@ inline void DrawDayPageOnImages(benchmark::State& state, const std::function<voi
   };
   draw();
   for (auto _ : state) {
-    if (before) {
-      state.PauseTiming();
-      before();
-      state.ResumeTiming();
-    }
+    state.PauseTiming();
+    if (before) before();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.ResumeTiming();
     draw();
   }
 }
