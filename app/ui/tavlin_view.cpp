@@ -200,12 +200,10 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
     for (const QRect& r : region) {
       for (int y = r.top(); y <= r.bottom(); y += kRowsPerFill) {
         const QRect piece(r.left(), y, r.width(), std::min(kRowsPerFill, r.bottom() - y + 1));
-        painter.setClipRect(piece);
         painter.drawImage(QRectF(piece), page_,
                           QRectF(piece.x() * ratio, piece.y() * ratio, piece.width() * ratio, piece.height() * ratio));
       }
     }
-    painter.setClipping(false);
   } else {
     painter.drawImage(QPointF(0, 0), page_);
   }
