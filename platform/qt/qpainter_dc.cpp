@@ -726,8 +726,12 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>
       style->pen.width() > kWidestDiscPen) {
     return false;
   }
+  size_t total = 0;
+  for (const std::vector<QPoint>& line : lines) total += line.size();
   std::vector<QLine> segments;
   std::vector<QPoint> points;
+  segments.reserve(total);
+  points.reserve(total);
   for (const std::vector<QPoint>& line : lines) {
     const size_t segmentsBefore = segments.size();
     for (size_t i = 0; i + 1 < line.size(); ++i) {
