@@ -101,7 +101,8 @@ void WorkerRounds::Serve(size_t worker) {
 }
 
 SharedTasks::SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfterRound)
-    : rounds_(std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }, watchAfterRound) {}
+    : rounds_(
+          std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }, watchAfterRound) {}
 
 bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) {
   const std::unique_lock lock(mutex_, std::try_to_lock);

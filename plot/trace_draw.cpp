@@ -512,7 +512,8 @@ class LineFeeder {
       return false;
     }
     const bool lowFirst = extremes.lowAt <= extremes.highAt;
-    for (const double y : {y_[a], lowFirst ? extremes.low : extremes.high, lowFirst ? extremes.high : extremes.low, y_[b - 1]}) {
+    for (const double y :
+         {y_[a], lowFirst ? extremes.low : extremes.high, lowFirst ? extremes.high : extremes.low, y_[b - 1]}) {
       reducer_.Add({column, mapY_.Map(sign_ * y)});
     }
     return true;

@@ -118,10 +118,10 @@ class QPainterDC : public DeviceContext {
   QFont font_;
   QFontMetrics metrics_{font_};
   std::vector<std::pair<std::string, int>> advances_;  // texts' widths in the selected font
-  std::optional<LinePath> linePath_;       // between BeginPath and EndPath, while only lines
-  std::optional<QPainterPath> path_;       // between BeginPath and EndPath, once not only lines
-  std::optional<LinePath> finishedLines_;  // after EndPath, when it held only lines
-  QPainterPath finishedPath_;              // after EndPath, until StrokePath
+  std::optional<LinePath> linePath_;                   // between BeginPath and EndPath, while only lines
+  std::optional<QPainterPath> path_;                   // between BeginPath and EndPath, once not only lines
+  std::optional<LinePath> finishedLines_;              // after EndPath, when it held only lines
+  QPainterPath finishedPath_;                          // after EndPath, until StrokePath
 };
 
 }  // namespace tavlin

@@ -181,7 +181,8 @@ void WideStroke::PaintSegment(const QLine& segment, const Area& area) const {
     const QPointF& p = c[e];
     const QPointF& q = c[(e + 1) % 4];
     const bool flat = p.y() == q.y();
-    sides[e] = {std::min(p.y(), q.y()), std::max(p.y(), q.y()), p.x(), p.y(), flat ? 0 : (q.x() - p.x()) / (q.y() - p.y())};
+    sides[e] = {std::min(p.y(), q.y()), std::max(p.y(), q.y()), p.x(), p.y(),
+                flat ? 0 : (q.x() - p.x()) / (q.y() - p.y())};
   }
   // Neither side is along a row, so the highest and lowest corners are opposite: the two
   // corners between them each join two sides, one on either side of the rectangle.
@@ -276,9 +277,8 @@ void WideStroke::PaintBand(int band) const {
     PaintPiece(piece, columns);
     i = piece.lastSegment + 1;
   }
-  const auto pointsFrom = std::partition_point(points_.begin(), points_.end(), [&](const QPoint& p) {
-    return int64_t{p.x()} + discRight_ < first;
-  });
+  const auto pointsFrom = std::partition_point(points_.begin(), points_.end(),
+                                               [&](const QPoint& p) { return int64_t{p.x()} + discRight_ < first; });
   for (auto p = pointsFrom; p != points_.end() && int64_t{p->x()} + discLeft_ < last; ++p) PaintDisc(*p, columns);
 }
 
