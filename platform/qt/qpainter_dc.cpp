@@ -776,8 +776,8 @@ constexpr int kLeastBandWidth = 16;
 }  // namespace
 
 // An opaque stroke on a 32-bit image, written into its pixels (see WideStroke), in bands
-// of rows on several threads when it is large. False (nothing drawn) when the device or
-// the colour does not allow it.
+// of columns or rows on several threads when it is large. False (nothing drawn) when the
+// device or the colour does not allow it.
 bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points,
                                 const std::vector<QRect>& disc, int penWidth, const QColor& color) {
   if (device_->devType() != QInternal::Image || color.alpha() != 255) return false;

@@ -4,7 +4,8 @@
 // falls inside (Qt's rule for shapes drawn without antialiasing), and a disc at every
 // point. A dense trace is tens of thousands of short segments: through QPainter each
 // costs more in setting up than in filling, here a few rows of arithmetic. The stroke is
-// painted in bands of rows, each of which can go to a thread of its own.
+// painted in bands of columns (a stroke drawn left to right) or of rows, each of which can
+// go to a thread of its own.
 // See docs/line-reduction.md.
 #include <QImage>
 #include <QLine>
