@@ -188,6 +188,28 @@ void DrawLineInPieces(QPainter& painter, int x0, int y0, int x1, int y1) {
   for (int y = y0; y <= y1; y += kRowsPerFill) painter.drawLine(x0, y, x0, std::min(y + kRowsPerFill - 1, y1));
 }
 
+// What both layers of the overlay draw: marker bands and a cross-hair inverted (as an
+// inverting pen drew them), then a dotted drag rectangle.
+void PaintOverlayMarks(QPainter& painter, const std::vector<MouseOverlay::Band>& bands, std::optional<Point> crossHair,
+                       const std::vector<Rect>& verticalFrames, const std::vector<Rect>& horizontalFrames,
+                       std::optional<Rect> dragRect) {
+  painter.setCompositionMode(QPainter::CompositionMode_Difference);
+  painter.setPen(QPen(Qt::white, 0));
+  for (const MouseOverlay::Band& band : bands) {
+    painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
+  }
+  if (crossHair) {
+    const Point c = *crossHair;
+    for (const Rect& f : verticalFrames) DrawLineInPieces(painter, c.x, f.top, c.x, f.bottom - 1);
+    for (const Rect& f : horizontalFrames) painter.drawLine(f.left, c.y, f.right - 1, c.y);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (dragRect) {
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter.drawRect(ToQRect(*dragRect));
+  }
+}
+
 }  // namespace
 
 void CTavlinView::paintEvent(QPaintEvent* event) {
@@ -213,22 +235,9 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
 
 // Inverted lines and bands, as an inverting pen would draw them, over the page image.
 void CTavlinView::PaintOverlay(QPainter& painter, const QRegion& repainted) const {
-  painter.setCompositionMode(QPainter::CompositionMode_Difference);
-  const QPen invert(Qt::white, 0);
-  painter.setPen(invert);
-  for (const MarkerBand& band : bands_) {
-    painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
-  }
-  if (crossHair_) {
-    const CrossHairFrames frames = ViewCrossHairFrames();
-    for (const Rect& f : frames.vertical) DrawLineInPieces(painter, crossHair_->x, f.top, crossHair_->x, f.bottom - 1);
-    for (const Rect& f : frames.horizontal) painter.drawLine(f.left, crossHair_->y, f.right - 1, crossHair_->y);
-  }
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (dragRect_) {
-    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
-    painter.drawRect(ToQRect(dragRect_->Normalized()));
-  }
+  const CrossHairFrames frames = ViewCrossHairFrames();
+  PaintOverlayMarks(painter, bands_, crossHair_, frames.vertical, frames.horizontal,
+                    dragRect_ ? std::optional<Rect>(dragRect_->Normalized()) : std::nullopt);
   painter.setPen(QPen(Qt::red, 0));
   for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
   PaintMouseOverlay(painter, repainted);
@@ -539,21 +548,8 @@ void CTavlinView::OnViewDisplayMarkers() {
 // rectangle, the magenta edges of the marker under the pointer and the read-out boxes.
 void CTavlinView::PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
-  painter.setCompositionMode(QPainter::CompositionMode_Difference);
-  painter.setPen(QPen(Qt::white, 0));
-  for (const auto& band : overlay.bands) {
-    painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
-  }
-  if (overlay.crossHair) {
-    const Point c = *overlay.crossHair;
-    for (const Rect& f : overlay.verticalLineFrames) DrawLineInPieces(painter, c.x, f.top, c.x, f.bottom - 1);
-    for (const Rect& f : overlay.horizontalLineFrames) painter.drawLine(f.left, c.y, f.right - 1, c.y);
-  }
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (overlay.dragRectangle) {
-    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
-    painter.drawRect(ToQRect(*overlay.dragRectangle));
-  }
+  PaintOverlayMarks(painter, overlay.bands, overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames,
+                    overlay.dragRectangle);
   painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
   for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
   PaintReadouts(painter, repainted);

@@ -59,10 +59,7 @@ class CTavlinView : public QWidget {
   Point DevicePoint(QPointF position) const;
 
   // The overlay, in device pixels of the page image.
-  struct MarkerBand {
-    int left = 0, right = 0;
-    Rect frame;
-  };
+  using MarkerBand = MouseOverlay::Band;
   void SetCrossHair(std::optional<Point> at);
   void SetDragRect(std::optional<Rect> rect);
   void SetMarkerBands(std::vector<MarkerBand> bands);
