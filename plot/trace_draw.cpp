@@ -131,6 +131,7 @@ class PolylineSink {
  private:
   void Flush();
   void FlushSolidPath();
+  void ClippedLineTo(Point from, Point target);
   // A line to the target in the trace's pattern; the length it moves the pattern on.
   double PatternLineTo(Point target);
   // The part of the segment, as distances from its start, that lies where it can show.
@@ -184,6 +185,19 @@ void PolylineSink::Flush() {
   points_.clear();
 }
 
+// The part of the line from `from` (where the pen stands) to `target` inside the frame;
+// the pen ends at the target.
+void PolylineSink::ClippedLineTo(Point from, Point target) {
+  Point a = from, b = target;
+  if (panel_.ClipSegment(a, b)) {
+    if (!(a == dc_.State().position)) dc_.MoveTo(a);
+    dc_.LineTo(b);
+    if (!(b == target)) dc_.MoveTo(target);
+  } else {
+    dc_.MoveTo(target);
+  }
+}
+
 // A solid line as one path: what PatternLineTo does point by point, with the runs of
 // lines that lie wholly inside the frame handed over in one go.
 void PolylineSink::FlushSolidPath() {
@@ -201,13 +215,7 @@ void PolylineSink::FlushSolidPath() {
     } else {
       dc_.PolylineTo(inside_);
       inside_.clear();
-      if (shows) {
-        if (!(a == position)) dc_.MoveTo(a);
-        dc_.LineTo(b);
-        if (!(b == target)) dc_.MoveTo(target);
-      } else {
-        dc_.MoveTo(target);
-      }
+      ClippedLineTo(position, target);
     }
     position = target;
   }
@@ -237,14 +245,7 @@ double PolylineSink::PatternLineTo(Point target) {
   const double dx = target.x - from.x, dy = target.y - from.y;
   if (dx == 0 && dy == 0) return 0;
   if (trace_.LineStyle == 0) {
-    Point a = lastPen_, b = target;
-    if (panel_.ClipSegment(a, b)) {
-      if (!(a == dc_.State().position)) dc_.MoveTo(a);
-      dc_.LineTo(b);
-      if (!(b == target)) dc_.MoveTo(target);
-    } else {
-      dc_.MoveTo(target);
-    }
+    ClippedLineTo(lastPen_, target);
     lastPen_ = target;
     return 0;  // a solid line has no pattern to keep in step
   }

@@ -479,9 +479,7 @@ void QPainterDC::Polyline(std::span<const Point> points) {
   if (points.size() < 2) return;
   if (linePath_) {
     linePath_->MoveTo({points[0].x, points[0].y});
-    for (size_t i = 1; i < points.size(); ++i) {
-      linePath_->LineTo({points[i - 1].x, points[i - 1].y}, {points[i].x, points[i].y});
-    }
+    linePath_->PolylineTo({points[0].x, points[0].y}, points.subspan(1));
     return;
   }
   if (BuildingPath()) {
