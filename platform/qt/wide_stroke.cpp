@@ -57,8 +57,8 @@ WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal pen
   for (const QRect& r : inside) {
     for (int y = r.top(); y <= r.bottom(); ++y) spans_[next[static_cast<size_t>(y)]++] = {r.left(), r.right() + 1};
   }
-  if (inside.rectCount() == 1) clipRect_ = Span{inside.boundingRect().left(), inside.boundingRect().right() + 1};
   const QRect box = inside.boundingRect();
+  if (inside.rectCount() == 1) clipRect_ = Span{box.left(), box.right() + 1};
   clipTop_ = box.top();
   clipBottom_ = box.isEmpty() ? box.top() : box.bottom() + 1;
   clipLeft_ = box.left();
