@@ -74,7 +74,7 @@ std::unique_ptr<FirstPage> LoadAndDraw() {
   tavlin::bench::EnsureQtApplication();
   auto first = std::make_unique<FirstPage>(LoadDay());
   QImage image(1920, 1080, QImage::Format_RGB32);
-  image.fill(Qt::white);
+  tavlin::FillImage(image, Qt::white);
   tavlin::QPainterDC dc(image);
   first->page.DrawPage(dc, first->data, {1920, 1080});
   return first;

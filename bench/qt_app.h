@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench/day_page.h"
+#include "platform/qt/image_fill.h"
 #include "platform/qt/qpainter_dc.h"
 
 namespace tavlin::bench {
@@ -35,7 +36,7 @@ inline void DrawDayPageOnImages(benchmark::State& state, const std::function<voi
   DayPage& page = TheDayPage();
   QImage image(DayPage::kWidth, DayPage::kHeight, QImage::Format_RGB32);
   const auto draw = [&] {
-    image.fill(Qt::white);
+    tavlin::FillImage(image, Qt::white);
     QPainterDC dc(image);
     page.Draw(dc);
   };

@@ -20,6 +20,7 @@
 #include "app/view_markers.h"
 #include "app/view_viewport_dc.h"
 #include "data/tavlin_data.h"
+#include "platform/qt/image_fill.h"
 #include "platform/qt/qpainter_dc.h"
 #include "platform/recording_dc.h"
 #include "plot/cglobal.h"
@@ -159,7 +160,7 @@ void CTavlinView::RenderPage() {
   const QSize size(std::max(geometry_.client.cx, 1), std::max(geometry_.client.cy, 1));
   if (page_.size() != size) page_ = QImage(size, QImage::Format_RGB32);
   page_.setDevicePixelRatio(1);  // drawn in device pixels; the ratio is the window's
-  page_.fill(ToQColor(SheetBackground(doc_.Page().Options)));
+  FillImage(page_, ToQColor(SheetBackground(doc_.Page().Options)));
   if (drawingEnabled_) {
     QPainterDC image(page_);
     ViewportDC screen(image, {0, 0}, ScreenCaps());

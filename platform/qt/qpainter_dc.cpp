@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/qt/gdi_line.h"
+#include "platform/qt/image_fill.h"
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/wide_stroke.h"
@@ -533,7 +534,7 @@ void QPainterDC::Rectangle(const Rect& rect) {
   const Rect inside{r.left + (penWidth + 1) / 2, r.top + (penWidth + 1) / 2, r.right - 1 - penWidth / 2,
                     r.bottom - 1 - penWidth / 2};
   if (!inside.IsEmpty()) {
-    Fill(state_.brush, true, [&](const QBrush& brush) { painter_->fillRect(ToQRect(inside), brush); });
+    Fill(state_.brush, true, [&](const QBrush& brush) { FillRectangle(ToQRect(inside), brush); });
   }
   StrokeFigures(std::array{Figure{corners, true}});
 }
@@ -555,7 +556,35 @@ void QPainterDC::Ellipse(const Rect& rect) {
 }
 
 void QPainterDC::FillRect(const Rect& rect, const Brush& brush) {
-  Fill(brush, false, [&](const QBrush& qbrush) { painter_->fillRect(ToQRect(rect), qbrush); });
+  Fill(brush, false, [&](const QBrush& qbrush) { FillRectangle(ToQRect(rect), qbrush); });
+}
+
+void QPainterDC::FillRectangle(const QRect& rect, const QBrush& brush) {
+  if (!FillOnPixels(rect, brush)) painter_->fillRect(rect, brush);
+}
+
+bool QPainterDC::FillOnPixels(const QRect& rect, const QBrush& brush) {
+  // Smaller ones Qt fills as fast, on the drawing thread.
+  static constexpr int64_t kLeastPixels = int64_t{1} << 16;
+  if (int64_t{rect.width()} * rect.height() < kLeastPixels || device_->devType() != QInternal::Image ||
+      brush.style() != Qt::SolidPattern || painter_->compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return false;
+  }
+  auto& image = static_cast<QImage&>(*device_);
+  const std::optional<QRgb> pixel = OpaquePixelOf(image, brush.color());
+  const QTransform& transform = painter_->worldTransform();
+  if (!pixel || transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
+      transform.dy() != std::round(transform.dy())) {
+    return false;
+  }
+  const QPoint move(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+  QRect area = rect.translated(move);
+  if (const std::optional<QRegion>& clip = clip_ ? clip_ : baseClip_) {
+    if (clip->rectCount() > 1) return false;
+    area &= clip->boundingRect().translated(move);
+  }
+  FillImageRect(image, area, *pixel);
+  return true;
 }
 
 void QPainterDC::InvertRect(const Rect& rect) {

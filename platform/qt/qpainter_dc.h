@@ -86,6 +86,10 @@ class QPainterDC : public DeviceContext {
                       int penWidth, const QColor& color);
   template <typename Draw>
   void Fill(const Brush& brush, bool withRop, Draw draw);
+  // A large opaque rectangle written into an image's pixels (see FillImageRect), when the
+  // brush, the painter's state and the clip allow it: false when nothing was drawn.
+  bool FillOnPixels(const QRect& rect, const QBrush& brush);
+  void FillRectangle(const QRect& rect, const QBrush& brush);
   QBrush ToQBrush(const Brush& brush) const;
   Rect FigureBox(const Rect& rect) const;
   // A path of straight lines only, kept as whole points: most paths are, and building a
