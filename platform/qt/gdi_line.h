@@ -14,6 +14,9 @@ using Wide = __int128;
 inline Wide CeilDiv(Wide numerator, Wide divisor) {
   return numerator >= 0 ? (numerator + divisor - 1) / divisor : -((-numerator) / divisor);
 }
+inline std::int64_t CeilDiv64(std::int64_t numerator, std::int64_t divisor) {
+  return numerator >= 0 ? (numerator + divisor - 1) / divisor : -((-numerator) / divisor);
+}
 
 // GDI breaks ties towards one side in octants 3, 5, 6 and 8 (counted clockwise from the
 // +x axis in y-down coordinates), so that a line and its reverse light the same pixels
@@ -56,13 +59,27 @@ std::int64_t WalkGdiLine(Point from, Point to, const Rect& bounds, Visit visit) 
   std::int64_t last = majorSign > 0 ? high - start : start - low + 1;
   if (first < 0) first = 0;
   if (last > major) last = major;
-  for (std::int64_t k = first; k < last; ++k) {
-    // The minor offset after k steps of Bresenham's walk with GDI's tie bias.
+  const std::int64_t base = xMajor ? from.y : from.x;
+  const auto walk = [&](auto offsetAt) {
+    for (std::int64_t k = first; k < last; ++k) {
+      const std::int64_t along = start + k * majorSign;
+      const std::int64_t across = base + offsetAt(k) * minorSign;
+      visit(static_cast<int>(xMajor ? along : across), static_cast<int>(xMajor ? across : along), k);
+    }
+  };
+  // The minor offset after k steps of Bresenham's walk with GDI's tie bias. A level or
+  // upright line (every tick and frame) never leaves its row or column; lines of a few
+  // million pixels are worked out in 64 bits, longer ones in 128.
+  constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
+  if (minor == 0) {
+    walk([](std::int64_t) { return std::int64_t{0}; });
+  } else if (major < kNarrow) {
+    walk([&](std::int64_t k) { return gdi_line_detail::CeilDiv64(2 * minor * k - major + bias, 2 * major); });
+  } else {
     using gdi_line_detail::Wide;
-    const auto offset = static_cast<std::int64_t>(CeilDiv(Wide{2} * minor * k - major + bias, Wide{2} * major));
-    const std::int64_t along = start + k * majorSign;
-    const std::int64_t across = (xMajor ? from.y : from.x) + offset * minorSign;
-    visit(static_cast<int>(xMajor ? along : across), static_cast<int>(xMajor ? across : along), k);
+    walk([&](std::int64_t k) {
+      return static_cast<std::int64_t>(CeilDiv(Wide{2} * minor * k - major + bias, Wide{2} * major));
+    });
   }
   return major;
 }

@@ -181,6 +181,24 @@ std::optional<StrokeStyle> StrokeStyleOf(const DcState& state, bool deviceCombin
 }
 
 // Pixels gathered into runs along a row or a column, filled with one call.
+// The pixels of a level or upright one-pixel line without its end (as WalkGdiLine lights
+// them) that lie inside the bounds.
+QRect StraightLineRun(Point from, Point to, const Rect& bounds) {
+  const bool level = from.y == to.y;
+  const std::int64_t start = level ? from.x : from.y, end = level ? to.x : to.y;
+  const std::int64_t across = level ? from.y : from.x;
+  // The pixels from start towards end, the end left out.
+  std::int64_t low = std::min(start, end + (end > start ? 0 : 1)), high = std::max(start + 1, end);
+  if (start == end) return {};
+  low = std::max<std::int64_t>(low, level ? bounds.left : bounds.top);
+  high = std::min<std::int64_t>(high, level ? bounds.right : bounds.bottom);
+  const bool acrossInside =
+      level ? across >= bounds.top && across < bounds.bottom : across >= bounds.left && across < bounds.right;
+  if (low >= high || !acrossInside) return {};
+  const auto a = static_cast<int>(across), l = static_cast<int>(low), length = static_cast<int>(high - low);
+  return level ? QRect(l, a, length, 1) : QRect(a, l, 1, length);
+}
+
 class PixelRuns {
  public:
   void Add(int x, int y) {
@@ -198,6 +216,10 @@ class PixelRuns {
       }
     }
     runs_.emplace_back(x, y, 1, 1);
+  }
+  // A run of pixels at once (one pixel wide or high).
+  void AddRun(const QRect& run) {
+    if (!run.isEmpty()) runs_.push_back(run);
   }
   void Fill(QPainter& painter, const QColor& color) const {
     if (runs_.empty()) return;
@@ -407,6 +429,12 @@ void QPainterDC::StrokeFigures(std::span<const Figure> figures) {
     const size_t count = figure.points.size();
     const size_t segments = figure.closed ? count : count - 1;
     for (size_t i = 0; i < segments && count >= 2; ++i) {
+      const Point from = figure.points[i], to = figure.points[(i + 1) % count];
+      if (style->dashOn.empty() && (from.x == to.x || from.y == to.y)) {
+        // Ticks, frames and grids: solid, level or upright, lit as one run.
+        dashes.AddRun(StraightLineRun(from, to, bounds));
+        continue;
+      }
       auto visit = [&](int x, int y, std::int64_t k) {
         if (!bounds.Contains({x, y})) return;
         const std::vector<bool>& on = style->dashOn;
@@ -416,7 +444,7 @@ void QPainterDC::StrokeFigures(std::span<const Figure> figures) {
           gaps.Add(x, y);
         }
       };
-      const std::int64_t steps = WalkGdiLine(figure.points[i], figure.points[(i + 1) % count], bounds, visit);
+      const std::int64_t steps = WalkGdiLine(from, to, bounds, visit);
       phase += steps;
     }
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/gdi_line.h"
 #include "tests/platform/qt/qt_test_app.h"
 #include "tests/support/test_support.h"
 
@@ -190,6 +191,35 @@ TEST(QPainterDC, LinesLeaveOutTheirEndPixel) {
        },
        Lines({"........", ".##rrr..", "........"})},
   });
+}
+
+// Level and upright lines (ticks and frames) are lit as runs: the same pixels as the
+// walk of any other line, the end left out, inside the clip box only.
+TEST(QPainterDC, LevelAndUprightLinesLightTheWalksPixelsInsideTheClip) {
+  const Rect clip{3, 2, 17, 13};
+  std::vector<std::pair<Point, Point>> lines;
+  for (int a = -2; a < 22; a += 3) {
+    for (int b = -2; b < 22; b += 4) {
+      for (int across : {1, 2, 7, 12, 13, 19}) {
+        lines.push_back({{a, across}, {b, across}});
+        lines.push_back({{across, a}, {across, b}});
+      }
+    }
+  }
+  for (const auto& [from, to] : lines) {
+    const QImage drawn = Draw(20, 20, [&](QPainterDC& dc) {
+      dc.IntersectClipRect(clip);
+      dc.MoveTo(from);
+      dc.LineTo(to);
+    });
+    QImage walked(20, 20, QImage::Format_RGB32);
+    walked.fill(Qt::white);
+    WalkGdiLine(from, to, clip, [&](int x, int y, std::int64_t) {
+      if (clip.Contains({x, y})) walked.setPixel(x, y, qRgb(0, 0, 0));
+    });
+    EXPECT_EQ(Picture(drawn, kKey), Picture(walked, kKey))
+        << "from " << from.x << "," << from.y << " to " << to.x << "," << to.y;
+  }
 }
 
 TEST(QPainterDC, NullPenDrawsNoLine) {
