@@ -14,6 +14,9 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <span>
+#include <string>
+#include <unordered_map>
 
 #include "platform/qt/gdi_line.h"
 #include "platform/qt/image_fill.h"
@@ -765,6 +768,62 @@ void QPainterDC::EndPath() {
   }
 }
 
+namespace {
+
+// The segments of a stroke's lines that have a length, and its points without a point
+// repeated right after itself. A dense trace is thousands of each: they are written
+// without a branch per point, into buffers the thread keeps between strokes of an
+// ordinary size.
+class StrokeParts {
+ public:
+  static constexpr size_t kKeptPoints = size_t{1} << 16;
+
+  // False when a line has no length (one point, or one point repeated): QPainter's own
+  // rule draws those.
+  bool TakeLines(const std::vector<std::vector<QPoint>>& lines, size_t total) {
+    if (segments_.size() < total) {
+      segments_.resize(total);
+      points_.resize(total);
+    }
+    QLine* segment = segments_.data();
+    QPoint* point = points_.data();
+    // The point written last is kept at hand: reading it back from where it was just
+    // written, at an address that depends on the comparison before, stalls every step.
+    std::optional<QPoint> last;
+    for (const std::vector<QPoint>& line : lines) {
+      const QLine* const lineStart = segment;
+      for (size_t i = 0; i + 1 < line.size(); ++i) {
+        *segment = QLine(line[i], line[i + 1]);
+        segment += line[i] != line[i + 1] ? 1 : 0;
+      }
+      if (segment == lineStart) return false;
+      if (!last) *point++ = *(last = line.front());
+      for (const QPoint& p : line) {
+        *point = p;
+        point += p != *last ? 1 : 0;
+        last = p;
+      }
+    }
+    segmentCount_ = static_cast<size_t>(segment - segments_.data());
+    pointCount_ = static_cast<size_t>(point - points_.data());
+    return true;
+  }
+  std::span<const QLine> Segments() const { return {segments_.data(), segmentCount_}; }
+  std::span<QPoint> Points() { return {points_.data(), pointCount_}; }
+
+ private:
+  std::vector<QLine> segments_;
+  std::vector<QPoint> points_;
+  size_t segmentCount_ = 0, pointCount_ = 0;
+};
+
+StrokeParts& KeptStrokeParts() {
+  thread_local StrokeParts parts;
+  return parts;
+}
+
+}  // namespace
+
 // A wide solid pen with round ends and joins (GDI's wide pen as it comes) strokes the
 // union of its segments, each with flat ends, and a disc of its width at every point. On
 // an image Qt fills those (segments through its rasteriser, discs as runs of pixels) in a
@@ -783,21 +842,11 @@ bool QPainterDC::StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>
   }
   size_t total = 0;
   for (const std::vector<QPoint>& line : lines) total += line.size();
-  std::vector<QLine> segments;
-  std::vector<QPoint> points;
-  segments.reserve(total);
-  points.reserve(total);
-  for (const std::vector<QPoint>& line : lines) {
-    const size_t segmentsBefore = segments.size();
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-      if (line[i] != line[i + 1]) segments.emplace_back(line[i], line[i + 1]);
-    }
-    // A line of one point (or one point repeated) is left to QPainter's own rule.
-    if (segments.size() == segmentsBefore) return false;
-    for (const QPoint& p : line) {
-      if (points.empty() || points.back() != p) points.push_back(p);
-    }
-  }
+  StrokeParts ownParts;
+  StrokeParts& parts = total <= StrokeParts::kKeptPoints ? KeptStrokeParts() : ownParts;
+  if (!parts.TakeLines(lines, total)) return false;
+  const std::span<const QLine> segments = parts.Segments();
+  const std::span<QPoint> points = parts.Points();
   if (!IsActive()) return true;
   const std::vector<QRect>& disc = DiscRuns(style->pen.width());
   if (StrokeOnPixels(segments, points, disc, style->pen.width(), style->color)) return true;
@@ -833,7 +882,7 @@ constexpr int kLeastBandWidth = 16;
 // An opaque stroke on a 32-bit image, written into its pixels (see WideStroke), in bands
 // of columns or rows on several threads when it is large. False (nothing drawn) when the
 // device or the colour does not allow it.
-bool QPainterDC::StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points,
+bool QPainterDC::StrokeOnPixels(std::span<const QLine> segments, std::span<QPoint> points,
                                 const std::vector<QRect>& disc, int penWidth, const QColor& color) {
   if (device_->devType() != QInternal::Image || color.alpha() != 255) return false;
   auto& image = static_cast<QImage&>(*device_);

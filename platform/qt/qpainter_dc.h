@@ -10,6 +10,7 @@
 #include <QTransform>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,7 +83,7 @@ class QPainterDC : public DeviceContext {
   // The subpaths as flat-ended segments and discs; false (nothing drawn) when the pen or
   // the device does not allow it.
   bool StrokeAsSegmentsAndDiscs(const std::vector<std::vector<QPoint>>& lines);
-  bool StrokeOnPixels(const std::vector<QLine>& segments, std::vector<QPoint>& points, const std::vector<QRect>& disc,
+  bool StrokeOnPixels(std::span<const QLine> segments, std::span<QPoint> points, const std::vector<QRect>& disc,
                       int penWidth, const QColor& color);
   template <typename Draw>
   void Fill(const Brush& brush, bool withRop, Draw draw);
