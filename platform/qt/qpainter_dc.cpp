@@ -315,7 +315,7 @@ int QPainterDC::GetDeviceCaps(int index) const {
 void QPainterDC::SelectQFont() {
   font_ = ToQFont(state_.font, device_);
   metrics_ = QFontMetrics(font_, device_);
-  advances_.clear();
+  fontKey_ = FontKey();
 }
 
 void QPainterDC::OnStateChanged(Changed what) {
@@ -653,7 +653,7 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
   if (!IsActive()) return;
   const QString string = ToQString(text);
   const QFontMetrics& metrics = metrics_;
-  const int width = TextAdvance(text, string);
+  const int width = TextAdvance(text, &string);
   const unsigned align = state_.textAlign;
   const bool updatePosition = (align & TA_UPDATECP) != 0;
   const Point origin = updatePosition ? state_.position : at;
@@ -677,19 +677,43 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
 }
 
 Size QPainterDC::GetTextExtent(std::string_view text) {
-  return Size{TextAdvance(text, ToQString(text)), metrics_.ascent() + metrics_.descent()};
+  return Size{TextAdvance(text, nullptr), metrics_.ascent() + metrics_.descent()};
 }
 
-// Labels are measured to be placed, then drawn: their widths in the selected font are
-// kept for the last few, as shaping a text again costs about what drawing it does.
-int QPainterDC::TextAdvance(std::string_view text, const QString& string) {
-  static constexpr size_t kAdvancesKept = 16;
-  for (const auto& [known, width] : advances_) {
-    if (known == text) return width;
+namespace {
+
+// Widths of texts by the font they were measured in (see FontKey) and the text. Kept by
+// the thread across contexts and repaints: a label is measured to be placed and then
+// drawn, the same time labels come in every panel of a page, and the same values at
+// every repaint, while measuring a text again means shaping it again, which costs about
+// what drawing it does.
+std::unordered_map<std::string, int>& KeptTextWidths() {
+  thread_local std::unordered_map<std::string, int> widths;
+  return widths;
+}
+
+}  // namespace
+
+// What a text's width depends on: the font asked for and the device's resolution.
+std::string QPainterDC::FontKey() const {
+  const Font& f = state_.font;
+  std::string key = f.faceName;
+  for (const int n :
+       {f.height, f.width, f.escapement, f.orientation, f.weight, f.charSet, f.italic ? 1 : 0, f.underline ? 1 : 0,
+        f.strikeOut ? 1 : 0, device_ ? device_->logicalDpiX() : 0, device_ ? device_->logicalDpiY() : 0}) {
+    (key += '\x1f') += std::to_string(n);
   }
-  const int width = metrics_.horizontalAdvance(string);
-  if (advances_.size() == kAdvancesKept) advances_.erase(advances_.begin());
-  advances_.emplace_back(std::string(text), width);
+  return key += '\x1e';
+}
+
+int QPainterDC::TextAdvance(std::string_view text, const QString* string) {
+  static constexpr size_t kWidthsKept = 4096;
+  std::unordered_map<std::string, int>& widths = KeptTextWidths();
+  textKey_.assign(fontKey_).append(text);
+  if (const auto known = widths.find(textKey_); known != widths.end()) return known->second;
+  const int width = metrics_.horizontalAdvance(string ? *string : ToQString(text));
+  if (widths.size() >= kWidthsKept) widths.clear();
+  widths.emplace(textKey_, width);
   return width;
 }
 

@@ -102,7 +102,9 @@ class QPainterDC : public DeviceContext {
     void PolylineTo(QPoint from, std::span<const Point> points);
     QPainterPath ToPainterPath() const;
   };
-  int TextAdvance(std::string_view text, const QString& string);
+  // The text's width in the selected font; `string` is the text for Qt, when made already.
+  int TextAdvance(std::string_view text, const QString* string);
+  std::string FontKey() const;
   // The path being built, as a QPainterPath from its first element that is not a line.
   QPainterPath& PathInProgress();
   bool BuildingPath() const { return linePath_.has_value() || path_.has_value(); }
@@ -122,11 +124,12 @@ class QPainterDC : public DeviceContext {
   std::vector<std::optional<QRegion>> savedClips_;
   QFont font_;
   QFontMetrics metrics_{font_};
-  std::vector<std::pair<std::string, int>> advances_;  // texts' widths in the selected font
-  std::optional<LinePath> linePath_;                   // between BeginPath and EndPath, while only lines
-  std::optional<QPainterPath> path_;                   // between BeginPath and EndPath, once not only lines
-  std::optional<LinePath> finishedLines_;              // after EndPath, when it held only lines
-  QPainterPath finishedPath_;                          // after EndPath, until StrokePath
+  std::string fontKey_;                    // FontKey() of the selected font
+  std::string textKey_;                    // room for a key of the widths kept, made anew at every text
+  std::optional<LinePath> linePath_;       // between BeginPath and EndPath, while only lines
+  std::optional<QPainterPath> path_;       // between BeginPath and EndPath, once not only lines
+  std::optional<LinePath> finishedLines_;  // after EndPath, when it held only lines
+  QPainterPath finishedPath_;              // after EndPath, until StrokePath
 };
 
 }  // namespace tavlin

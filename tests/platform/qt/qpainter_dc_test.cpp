@@ -695,6 +695,24 @@ TEST(QPainterDC, FontsAreKeptBySaveAndRestore) {
   EXPECT_NEAR(dc.GetTextExtent("H").cx, 1479 * 20.0 / 2048, 1);
 }
 
+// Widths are kept from one context to the next (a repaint measures the same labels): by
+// the font they were measured in, never another's.
+TEST(QPainterDC, WidthsKeptAcrossContextsAreThoseOfTheirFont) {
+  test::EnsureQtApplication();
+  QImage image(10, 10, QImage::Format_RGB32);
+  const auto widthIn = [&](const Font& font) {
+    QPainterDC dc(image);
+    dc.SelectFont(font);
+    return dc.GetTextExtent("HHHH").cx;
+  };
+  const int small = widthIn(Arial(-20));
+  EXPECT_NEAR(widthIn(Arial(-40)), 2 * small, 2);
+  // Liberation Mono, Courier New's metric twin: every advance 1229/2048 em.
+  EXPECT_NEAR(widthIn(Font{.height = -20, .faceName = "Courier New"}), 4 * 1229 * 20.0 / 2048, 2);
+  EXPECT_EQ(widthIn(Arial(-20)), small);
+  EXPECT_NEAR(small, 4 * 1479 * 20.0 / 2048, 2);
+}
+
 // --- devices --------------------------------------------------------------------------
 
 TEST(QPainterDC, ImageCapsComeFromTheImage) {
