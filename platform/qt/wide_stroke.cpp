@@ -167,7 +167,32 @@ void WideStroke::PaintUpright(QPointF a, QPointF b, const Area& area) const {
   }
 }
 
-void WideStroke::PaintSegment(const QLine& segment, const Area& area) const {
+std::pair<int, int> WideStroke::RowsCoveredAround(const Piece& before, const QLine& segment, const Piece& after) const {
+  const int x0 = segments_[before.segment].x1(), x1 = segments_[after.segment].x1();
+  if (!before.upright || !after.upright || segment.x1() != x0 || segment.x2() != x1 || int64_t{x0} + 1 != x1) {
+    return {};
+  }
+  // Along a row the segment's rectangle reaches at most half the pen's width beyond its
+  // ends, so its pixels there lie among those whose centres fall from half a width left
+  // of the first column to half a width right of the second (widened a little for the
+  // rounding of its sides' crossings); the pieces light exactly those when they meet.
+  constexpr qreal kRounding = 1e-6;
+  const qreal left = x0 + shift_.x() - half_, right = x1 + shift_.x() + half_;
+  if (FirstCentreFrom(left - kRounding) != FirstCentreFrom(left) ||
+      FirstCentreFrom(right + kRounding) != FirstCentreFrom(right) ||
+      FirstCentreFrom(x0 + shift_.x() + half_) < FirstCentreFrom(x1 + shift_.x() - half_)) {
+    return {};
+  }
+  // The rows an upright piece lights (see PaintUpright).
+  const auto rows = [&](const Piece& piece) {
+    return std::pair{FirstCentreFrom(piece.low + shift_.y()), FirstCentreFrom(piece.high + shift_.y())};
+  };
+  const auto [beforeFrom, beforeTo] = rows(before);
+  const auto [afterFrom, afterTo] = rows(after);
+  return {std::max(beforeFrom, afterFrom), std::min(beforeTo, afterTo)};
+}
+
+void WideStroke::PaintSegment(const QLine& segment, const Area& area, std::pair<int, int> skipped) const {
   const QPointF a = QPointF(segment.p1()) + shift_, b = QPointF(segment.p2()) + shift_;
   const qreal dx = b.x() - a.x(), dy = b.y() - a.y();
   if (dx == 0 || dy == 0) return PaintUpright(a, b, area);
@@ -188,9 +213,20 @@ void WideStroke::PaintSegment(const QLine& segment, const Area& area) const {
   // corners between them each join two sides, one on either side of the rectangle.
   int t = 0;
   for (int e = 1; e < 4; ++e) t = c[e].y() < c[t].y() ? e : t;
-  const int m1 = (t + 1) % 4, bottomCorner = (t + 2) % 4, m2 = (t + 3) % 4;
+  const int bottomCorner = (t + 2) % 4;
   const int rowFrom = std::max(area.top, FirstCentreFrom(c[t].y()));
   const int rowTo = std::min(area.bottom, FirstCentreFrom(c[bottomCorner].y()));
+  if (skipped.first < skipped.second) {
+    PaintSlantedRows(c, sides, t, rowFrom, std::min(rowTo, skipped.first), area);
+    PaintSlantedRows(c, sides, t, std::max(rowFrom, skipped.second), rowTo, area);
+  } else {
+    PaintSlantedRows(c, sides, t, rowFrom, rowTo, area);
+  }
+}
+
+void WideStroke::PaintSlantedRows(const QPointF (&c)[4], const Side (&sides)[4], int t, int rowFrom, int rowTo,
+                                  const Area& area) const {
+  const int m1 = (t + 1) % 4, bottomCorner = (t + 2) % 4, m2 = (t + 3) % 4;
   for (int y = rowFrom; y < rowTo; ++y) {
     // The rectangle is convex: across the row through the pixels' centres it spans from
     // the leftmost to the rightmost crossing of its sides. A row through a corner goes the
@@ -236,13 +272,13 @@ void WideStroke::MakePieces() {
   for (size_t i = 0; i < segments_.size(); i = pieces_.back().lastSegment + 1) pieces_.push_back(PieceAt(i));
 }
 
-void WideStroke::PaintPiece(const Piece& piece, const Area& area) const {
+void WideStroke::PaintPiece(const Piece& piece, const Area& area, std::pair<int, int> skipped) const {
   if (int64_t{piece.high} + reachDown_ < area.top || int64_t{piece.low} + reachUp_ >= area.bottom) return;
   const QLine& s = segments_[piece.segment];
   if (piece.upright) {
     PaintUpright(QPointF(s.x1(), piece.low) + shift_, QPointF(s.x1(), piece.high) + shift_, area);
   } else {
-    PaintSegment(s, area);
+    PaintSegment(s, area, skipped);
   }
 }
 
@@ -271,10 +307,19 @@ void WideStroke::PaintBand(int band) const {
   const auto segmentsFrom = std::partition_point(segments_.begin(), segments_.end(), [&](const QLine& segment) {
     return int64_t{segment.x2()} + reachRight_ < first;
   });
+  // A slanted segment between two upright pieces (a dense trace going from one column to
+  // the next) lights only the rows they leave to it.
+  std::optional<Piece> before, after;
   for (auto i = static_cast<size_t>(segmentsFrom - segments_.begin());
        i < segments_.size() && int64_t{segments_[i].x1()} + reachLeft_ < last;) {
-    const Piece piece = PieceAt(i);
-    PaintPiece(piece, columns);
+    const Piece piece = after && after->segment == i ? *after : PieceAt(i);
+    std::pair<int, int> skipped;
+    if (!piece.upright && before && piece.lastSegment + 1 < segments_.size()) {
+      after = PieceAt(piece.lastSegment + 1);
+      skipped = RowsCoveredAround(*before, segments_[piece.segment], *after);
+    }
+    PaintPiece(piece, columns, skipped);
+    before = piece;
     i = piece.lastSegment + 1;
   }
   const auto pointsFrom = std::partition_point(points_.begin(), points_.end(),

@@ -69,10 +69,20 @@ class WideStroke {
   std::pair<int64_t, int64_t> ColumnsReached() const;
   std::pair<int64_t, int64_t> RowsReached() const;
   void FillSpan(int y, int left, int right, const Area& area) const;
-  void PaintSegment(const QLine& segment, const Area& area) const;
+  // The rows [first, second) that two upright pieces in neighbouring columns light across
+  // all the columns a segment between those columns can light: the segment need not
+  // light them again (most of each slanted segment of a dense trace). Empty when there
+  // are none.
+  std::pair<int, int> RowsCoveredAround(const Piece& before, const QLine& segment, const Piece& after) const;
+  // The segment, but for the rows [skipped.first, skipped.second).
+  void PaintSegment(const QLine& segment, const Area& area, std::pair<int, int> skipped = {}) const;
+  // Rows [rowFrom, rowTo) of a slanted segment's rectangle: its corners, its sides (from
+  // corner e to e + 1) and its highest corner t.
+  void PaintSlantedRows(const QPointF (&c)[4], const Side (&sides)[4], int t, int rowFrom, int rowTo,
+                        const Area& area) const;
   // A segment along a row or a column, its ends moved already.
   void PaintUpright(QPointF a, QPointF b, const Area& area) const;
-  void PaintPiece(const Piece& piece, const Area& area) const;
+  void PaintPiece(const Piece& piece, const Area& area, std::pair<int, int> skipped = {}) const;
   void PaintDisc(QPoint p, const Area& area) const;
 
   uchar* bits_;

@@ -133,9 +133,11 @@ TEST(WideStroke, BandsOnThreadsPaintWhatOneBandPaints) {
   EXPECT_GT(ink, 100000);
 }
 
-// A trace that runs left to right is painted in bands of columns, anything else in bands
-// of rows: the same segments and points given right to left light the same pixels, with a
-// clip of one rectangle and with one of several.
+// A trace that runs left to right is painted in bands of columns, where a slanted segment
+// leaves to the upright pieces on either side the rows they light; anything else in bands
+// of rows, every segment whole: the same segments and points given right to left light the
+// same pixels, for pens of several widths, with a clip of one rectangle and with one of
+// several.
 TEST(WideStroke, BandsOfColumnsPaintWhatBandsOfRowsPaint) {
   test::EnsureQtApplication();
   const std::vector<QPoint> points = Trace(500, -20, 260, 3);
@@ -146,16 +148,19 @@ TEST(WideStroke, BandsOfColumnsPaintWhatBandsOfRowsPaint) {
   const std::vector<QRect> disc = {{-1, -1, 2, 1}, {-1, 0, 2, 1}};
   const QRegion frame(20, 10, 440, 200);
   for (const QRegion& clip : {frame, frame.subtracted(QRegion(200, 50, 30, 40))}) {
-    const auto paint = [&](const std::vector<QLine>& s, const std::vector<QPoint>& p) {
-      QImage image = White(520, 240);
-      WideStroke stroke(image, clip, qRgb(0, 0, 0), 2, QPointF(kShift, kShift), s, p, disc);
-      for (int band = 0, bands = stroke.SplitIntoBands(30, 4); band < bands; ++band) stroke.PaintBand(band);
-      return image;
-    };
-    const QImage byColumns = paint(segments, points);
-    int ink = 0;
-    EXPECT_EQ(Differing(paint(backSegments, backPoints), byColumns, ink), 0) << clip.rectCount() << " rectangles";
-    EXPECT_GT(ink, 20000);
+    for (const qreal width : {1.0, 2.0, 3.0, 5.0}) {
+      const auto paint = [&](const std::vector<QLine>& s, const std::vector<QPoint>& p) {
+        QImage image = White(520, 240);
+        WideStroke stroke(image, clip, qRgb(0, 0, 0), width, QPointF(kShift, kShift), s, p, disc);
+        for (int band = 0, bands = stroke.SplitIntoBands(30, 4); band < bands; ++band) stroke.PaintBand(band);
+        return image;
+      };
+      const QImage byColumns = paint(segments, points);
+      int ink = 0;
+      EXPECT_EQ(Differing(paint(backSegments, backPoints), byColumns, ink), 0)
+          << clip.rectCount() << " rectangles, width " << width;
+      EXPECT_GT(ink, 20000);
+    }
   }
 }
 
