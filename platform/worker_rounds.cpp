@@ -51,6 +51,12 @@ WorkerRounds::~WorkerRounds() {
 }
 
 void WorkerRounds::Run(const std::function<void()>& first) {
+  Start();
+  if (first) first();
+  Finish();
+}
+
+void WorkerRounds::Start() {
   {
     const std::lock_guard lock(mutex_);
     ++generation_;
@@ -58,7 +64,9 @@ void WorkerRounds::Run(const std::function<void()>& first) {
     posted_.store(generation_, std::memory_order_release);
   }
   start_.notify_all();
-  if (first) first();
+}
+
+void WorkerRounds::Finish() {
   body_(0);
   std::unique_lock lock(mutex_);
   open_ = false;
@@ -105,14 +113,33 @@ SharedTasks::SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfte
           std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }, watchAfterRound) {}
 
 bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) {
-  const std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return false;
+  if (busy_.exchange(true, std::memory_order_acquire)) return false;
+  Post(count, task);
+  rounds_.Run();
+  task_ = nullptr;
+  busy_.store(false, std::memory_order_release);
+  return true;
+}
+
+std::unique_ptr<SharedTasks::Started> SharedTasks::TryStart(size_t count, const std::function<void(size_t)>& task) {
+  if (busy_.exchange(true, std::memory_order_acquire)) return nullptr;
+  Post(count, task);
+  rounds_.Start();
+  return std::unique_ptr<Started>(new Started(*this));
+}
+
+void SharedTasks::Started::Finish() {
+  if (tasks_ == nullptr) return;
+  tasks_->rounds_.Finish();
+  tasks_->task_ = nullptr;
+  tasks_->busy_.store(false, std::memory_order_release);
+  tasks_ = nullptr;
+}
+
+void SharedTasks::Post(size_t count, const std::function<void(size_t)>& task) {
   task_ = &task;
   count_ = count;
   next_ = 0;
-  rounds_.Run();
-  task_ = nullptr;
-  return true;
 }
 
 // Takes tasks from the common counter until none is left.

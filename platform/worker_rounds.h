@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,6 +61,11 @@ class WorkerRounds {
   // set before is seen by them all. The calling thread first runs `first` (when given),
   // while the other workers begin.
   void Run(const std::function<void()>& first = {});
+  // Run in two steps, for a caller with other work to do while the workers begin: Start
+  // posts the round and returns; Finish runs the body on the caller and waits for the
+  // workers. Every Start must be followed by its Finish before the next round.
+  void Start();
+  void Finish();
 
  private:
   void Serve(size_t worker);
@@ -93,10 +99,31 @@ class SharedTasks {
   // run) when another caller has the threads. The task must not throw.
   bool TryRun(size_t count, const std::function<void(size_t)>& task);
 
+  // A run under way on the threads while the caller does other work: Finish (or the
+  // destructor) has the caller take the tasks left and waits for the rest. The threads
+  // stay the caller's until then; any run asked for meanwhile, by the caller too, is told
+  // they are busy. Finished on the thread that started it.
+  class Started {
+   public:
+    ~Started() { Finish(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    void Finish();
+
+   private:
+    friend class SharedTasks;
+    explicit Started(SharedTasks& tasks) : tasks_(&tasks) {}
+    SharedTasks* tasks_;
+  };
+  // Starts task(0) .. task(count - 1) on the threads and returns at once; null (none
+  // started) when another caller has the threads. The task must outlive the run.
+  std::unique_ptr<Started> TryStart(size_t count, const std::function<void(size_t)>& task);
+
  private:
   void Work();
+  void Post(size_t count, const std::function<void(size_t)>& task);
 
-  std::mutex mutex_;
+  std::atomic<bool> busy_{false};  // a caller has the threads (the one asking, too)
   const std::function<void(size_t)>* task_ = nullptr;
   size_t count_ = 0;
   std::atomic<size_t> next_{0};

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace tavlin {
@@ -62,6 +65,34 @@ TEST(WorkerRounds, EveryItemOfARoundIsDoneOnceBeforeTheRoundEnds) {
       ASSERT_EQ(wrong, 0) << "round " << round << ", watching " << watch.count() << " us";
     }
   }
+}
+
+// A run started while the caller does other work: every task done once when it is
+// finished, and meanwhile another caller is told the threads are busy.
+TEST(SharedTasks, AStartedRunHoldsTheThreadsUntilItIsFinished) {
+  SharedTasks tasks(4, std::chrono::microseconds{200});
+  constexpr size_t kTasks = 300;
+  for (int run = 0; run < 50; ++run) {
+    std::vector<std::atomic<int>> done(kTasks);
+    const std::function<void(size_t)> task = [&](size_t k) { done[k].fetch_add(1); };
+    std::unique_ptr<SharedTasks::Started> started = tasks.TryStart(kTasks, task);
+    ASSERT_NE(started, nullptr);
+    bool otherRan = true;
+    std::thread other([&] { otherRan = tasks.TryRun(1, [](size_t) {}); });
+    other.join();
+    EXPECT_FALSE(otherRan);
+    EXPECT_FALSE(tasks.TryRun(1, [](size_t) {}));  // the caller's own, too
+    started->Finish();
+    int wrong = 0;
+    for (const auto& count : done) wrong += count.load() != 1;
+    ASSERT_EQ(wrong, 0) << "run " << run;
+    EXPECT_TRUE(tasks.TryRun(1, [](size_t) {}));
+  }
+  // Dropped without Finish: the destructor finishes it.
+  std::atomic<int> done{0};
+  const std::function<void(size_t)> count = [&](size_t) { done.fetch_add(1); };
+  tasks.TryStart(40, count).reset();
+  EXPECT_EQ(done.load(), 40);
 }
 
 }  // namespace
