@@ -12,6 +12,7 @@
 #include "bench/day_page.h"
 #include "platform/qt/image_fill.h"
 #include "platform/qt/qpainter_dc.h"
+#include "plot/lines_ahead.h"
 
 namespace tavlin::bench {
 
@@ -35,7 +36,10 @@ inline void DrawDayPageOnImages(benchmark::State& state, const std::function<voi
   EnsureQtApplication();
   DayPage& page = TheDayPage();
   QImage image(DayPage::kWidth, DayPage::kHeight, QImage::Format_RGB32);
+  // As the view draws: the page's lines reduced on the drawing threads while the image is
+  // filled.
   const auto draw = [&] {
+    const PageLinesAhead ahead(page.page, page.data);
     tavlin::FillImage(image, Qt::white);
     QPainterDC dc(image);
     page.Draw(dc);

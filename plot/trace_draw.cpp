@@ -15,8 +15,10 @@
 #include "plot/color_tables.h"
 #include "plot/field_summary.h"
 #include "plot/line_reduction.h"
+#include "plot/lines_ahead.h"
 #include "plot/panel_draw_internal.h"
 #include "plot/tavlin_options.h"
+#include "plot/tavlin_page.h"
 #include "plot/time_units.h"
 
 namespace tavlin {
@@ -722,29 +724,58 @@ void StrokeLine(LineContext& c, RecordWindow& w) {
   reducer.Break();
 }
 
-// Reduces the lines ahead of drawing, cut in parts, on threads shared by every drawing. A
-// drawing that finds them busy (another thread is drawing) reduces its lines itself.
-void ReduceAll(std::vector<PreparedLine>& lines) {
-  SharedTasks& threads = DrawingTasks();
-  // Enough parts for every worker to take two, none shorter than the least part.
-  const size_t wanted = (2 * threads.Workers() + lines.size() - 1) / lines.size();
+// A part of a line, a task for the drawing threads.
+struct LinePiece {
+  PreparedLine* line;
+  size_t part;
+};
+
+// Cuts the lines into enough parts for every worker to take two, none shorter than the
+// least part.
+std::vector<LinePiece> CutForWorkers(std::vector<PreparedLine>& lines, size_t workers) {
+  const size_t wanted = (2 * workers + lines.size() - 1) / lines.size();
   const auto leastPart = static_cast<size_t>(std::max<int64_t>(LinesReducedAhead().minimumPartRecords, 1));
-  struct Piece {
-    PreparedLine* line;
-    size_t part;
-  };
-  std::vector<Piece> pieces;
+  std::vector<LinePiece> pieces;
   for (PreparedLine& line : lines) {
     const auto records = static_cast<size_t>(line.window.last - line.window.first + 1);
     line.CutInto(std::clamp<size_t>(records / leastPart, 1, wanted));
     for (size_t k = 0; k < line.parts.size(); ++k) pieces.push_back({&line, k});
   }
+  return pieces;
+}
+
+// Reduces the lines ahead of drawing, cut in parts, on threads shared by every drawing. A
+// drawing that finds them busy (another thread is drawing) reduces its lines itself.
+void ReduceAll(std::vector<PreparedLine>& lines) {
+  SharedTasks& threads = DrawingTasks();
+  const std::vector<LinePiece> pieces = CutForWorkers(lines, threads.Workers());
   const std::function<void(size_t)> reduce = [&](size_t k) { pieces[k].line->ReducePart(pieces[k].part); };
   if (!threads.TryRun(pieces.size(), reduce)) {
     for (size_t k = 0; k < pieces.size(); ++k) reduce(k);
   }
   for (PreparedLine& line : lines) line.JoinParts();
 }
+
+// A page's lines being reduced on the drawing threads while their caller does other work
+// (see PageLinesAhead).
+struct LinesInFlight {
+  std::vector<PreparedLine> lines;
+  std::vector<LinePiece> pieces;
+  std::function<void(size_t)> reduce;
+  std::unique_ptr<SharedTasks::Started> run;
+  bool taken = false;  // a drawing has them
+
+  // Waits for the reduction to end and joins the parts of each line.
+  void Finish() {
+    if (!run) return;
+    run->Finish();
+    run.reset();
+    for (PreparedLine& line : lines) line.JoinParts();
+  }
+};
+
+// The reduction started ahead of the next drawing on this thread.
+thread_local LinesInFlight* linesInFlight = nullptr;
 
 // The line traces of the panels that go a column at a time, with the record windows and
 // summaries their drawing will use (found here, on the drawing thread: the window sets
@@ -850,6 +881,14 @@ void DrawEndMarks(LineContext& c, const RecordWindow& w) {
 
 PreparedLineScope::PreparedLineScope(const std::vector<CTavlinPanel*>& panels, const CTavlinDataset& data)
     : previous_(preparedLines) {
+  if (linesInFlight != nullptr && !linesInFlight->taken) {
+    // Started before the drawing: each line is used only if nothing it was reduced from
+    // has changed since (its key).
+    linesInFlight->taken = true;
+    linesInFlight->Finish();
+    preparedLines = &linesInFlight->lines;
+    return;
+  }
   const LineAheadUse& use = LinesReducedAhead();
   if (!use.enabled || UsableProcessors() < use.minimumProcessors) return;
   int64_t records = 0;
@@ -861,6 +900,30 @@ PreparedLineScope::PreparedLineScope(const std::vector<CTavlinPanel*>& panels, c
 }
 
 PreparedLineScope::~PreparedLineScope() { preparedLines = static_cast<const std::vector<PreparedLine>*>(previous_); }
+
+PageLinesAhead::PageLinesAhead(CTavlinPage& page, const CTavlinDataset& data) : previous_(linesInFlight) {
+  const LineAheadUse& use = LinesReducedAhead();
+  if (!use.enabled || UsableProcessors() < use.minimumProcessors) return;
+  std::vector<CTavlinPanel*> panels;
+  for (const auto& panel : page.Panels) panels.push_back(panel.get());
+  int64_t records = 0;
+  auto flight = std::make_shared<LinesInFlight>();
+  flight->lines = LinesToPrepare(panels, data, records);
+  if (flight->lines.size() < 2 || records < use.minimumRecords) return;
+  SharedTasks& threads = DrawingTasks();
+  flight->pieces = CutForWorkers(flight->lines, threads.Workers());
+  LinesInFlight* const f = flight.get();
+  flight->reduce = [f](size_t k) { f->pieces[k].line->ReducePart(f->pieces[k].part); };
+  flight->run = threads.TryStart(flight->pieces.size(), flight->reduce);
+  if (!flight->run) return;  // busy: the drawing reduces its lines as ever
+  linesInFlight = f;
+  flight_ = std::move(flight);
+}
+
+PageLinesAhead::~PageLinesAhead() {
+  if (flight_) static_cast<LinesInFlight*>(flight_.get())->Finish();
+  linesInFlight = static_cast<LinesInFlight*>(previous_);
+}
 
 LineAheadUse& LinesReducedAhead() {
   static LineAheadUse use;

@@ -24,6 +24,7 @@
 #include "platform/qt/qpainter_dc.h"
 #include "platform/recording_dc.h"
 #include "plot/cglobal.h"
+#include "plot/lines_ahead.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
@@ -160,6 +161,9 @@ void CTavlinView::RenderPage() {
   const QSize size(std::max(geometry_.client.cx, 1), std::max(geometry_.client.cy, 1));
   if (page_.size() != size) page_ = QImage(size, QImage::Format_RGB32);
   page_.setDevicePixelRatio(1);  // drawn in device pixels; the ratio is the window's
+  // The page's lines are reduced on the drawing threads while this thread fills the image.
+  std::optional<PageLinesAhead> linesAhead;
+  if (drawingEnabled_) linesAhead.emplace(doc_.Page(), doc_.Data());
   FillImage(page_, ToQColor(SheetBackground(doc_.Page().Options)));
   if (drawingEnabled_) {
     QPainterDC image(page_);

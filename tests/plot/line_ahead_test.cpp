@@ -12,6 +12,7 @@
 #include "data/tavlin_data.h"
 #include "platform/recording_dc.h"
 #include "plot/field_summary.h"
+#include "plot/lines_ahead.h"
 #include "plot/panel_draw_internal.h"
 #include "plot/tavlin_page.h"
 #include "tests/plot/plot_test_support.h"
@@ -96,6 +97,16 @@ struct StackedPage {
     page.DrawPage(dc, data, {600, 600});
     return dc.Text();
   }
+
+  // Drawn with the lines of `started` started ahead of the drawing, as the view starts
+  // them before it fills its image.
+  std::string DrawnStartedAhead(StackedPage& started) {
+    AheadInUse use(true);
+    const PageLinesAhead ahead(started.page, started.data);
+    RecordingDC dc;
+    page.DrawPage(dc, data, {600, 600});
+    return dc.Text();
+  }
 };
 
 TEST(LinesReducedAhead, DrawThePageAsLinesReducedWhileDrawing) {
@@ -145,6 +156,23 @@ TEST(LinesReducedAhead, DrawThePageAsLinesReducedWhileDrawing) {
       EXPECT_EQ(LinesReducedAhead().linesDrawn - before, c.linesAhead) << c.name;
     }
     ColumnSummaryUse() = saved;
+  }
+}
+
+// Lines started before the drawing draw the same page; those of another page (here
+// showing another window) are not taken for this one's.
+TEST(LinesReducedAhead, StartedBeforeTheDrawingDrawThePageAsEver) {
+  StackedPage page, zoomed;
+  for (const auto& panel : zoomed.page.Panels) {
+    panel->XAxis.Min = 5000;
+    panel->XAxis.Max = 9000;
+  }
+  for (const auto& [started, linesAhead] : {std::pair{&page, 4u}, {&zoomed, 0u}}) {
+    const uint64_t before = LinesReducedAhead().linesDrawn;
+    const std::string ahead = page.DrawnStartedAhead(*started);
+    EXPECT_EQ(LinesReducedAhead().linesDrawn - before, linesAhead);
+    EXPECT_GT(ahead.size(), 10000u);
+    EXPECT_EQ(FirstDifference(ahead, page.Drawn(false)), "");
   }
 }
 

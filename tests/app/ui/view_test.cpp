@@ -13,6 +13,7 @@
 #include "app/ui/print_dlg.h"
 #include "app/ui/tavlin_view.h"
 #include "platform/metafile/wmf_dc.h"
+#include "plot/panel_draw_internal.h"
 #include "tests/app/view_test_document.h"
 #include "tests/platform/qt/qt_test_app.h"
 #include "tests/support/test_support.h"
@@ -132,6 +133,29 @@ TEST_F(ViewFixture, MovingTheCrossHairDoesNotRedrawThePage) {
   view->grab();
   EXPECT_EQ(view->RenderCount(), drawn + 1);
   EXPECT_EQ(doc.page.Panels[0]->XAxis.Min, kMarch2008 + 3000);
+}
+
+// The screen's page has its lines reduced on the drawing threads while its image is
+// filled, and draws them: the same picture as lines reduced while drawing.
+TEST_F(ViewFixture, ThePageTakesTheLinesReducedWhileItsImageIsFilled) {
+  LineAheadUse& use = LinesReducedAhead();
+  const LineAheadUse saved{use.enabled, use.minimumRecords, use.minimumProcessors, use.minimumPartRecords};
+  use.minimumRecords = 0;
+  use.minimumProcessors = 1;
+  view->grab();
+  const QImage ahead = view->PageImage();
+  const uint64_t before = use.linesDrawn;
+  view->OnUpdate();
+  view->grab();
+  EXPECT_EQ(use.linesDrawn - before, 2u);  // a line a panel
+  EXPECT_EQ(view->PageImage(), ahead);
+  use.enabled = false;
+  view->OnUpdate();
+  view->grab();
+  EXPECT_EQ(view->PageImage(), ahead);
+  use.enabled = saved.enabled;
+  use.minimumRecords = saved.minimumRecords;
+  use.minimumProcessors = saved.minimumProcessors;
 }
 
 TEST_F(ViewFixture, HighDensityScreenDrawsAtItsOwnResolution) {
