@@ -183,10 +183,11 @@ void CTavlinView::ReportLater(DrawingNotes notes) {
 
 namespace {
 
-// Qt's raster engine shares a fill of more than about a hundred rows out among the threads
-// of its pool, which costs more than the fill when the rows are short: the small repaints
-// of the overlay go in pieces of fewer rows.
-constexpr int kRowsPerFill = 64;
+// Qt's raster engine shares a fill of 96 rows or more out among the threads of its pool,
+// which costs ten times the fill when the rows are short (a cross-hair move took 0.3 ms
+// in pieces of 96 rows, 0.026 ms in pieces of 95): the small repaints of the overlay go
+// in pieces of fewer rows.
+constexpr int kRowsPerFill = 95;
 
 void DrawLineInPieces(QPainter& painter, int x0, int y0, int x1, int y1) {
   if (x0 != x1) return painter.drawLine(x0, y0, x1, y1);
