@@ -63,15 +63,6 @@ void CTavlinPanel::DeviceToData(Point p, double& x, double& y) const {
   y = f.bottom == f.top ? 1e99 : FromFraction(YAxis, static_cast<double>(f.bottom - p.y) / (f.bottom - f.top));
 }
 
-int CTavlinPanel::OutCode(Point p) const {
-  int code = 0;
-  if (p.x < FrameRect.left) code |= 8;
-  if (p.x > FrameRect.right) code |= 4;
-  if ((Clip & 1) && p.y < FrameRect.top) code |= 1;
-  if ((Clip & 2) && p.y > FrameRect.bottom) code |= 2;
-  return code;
-}
-
 void CTavlinPanel::MoveToEdge(Point& end, Point other, int code) const {
   // 64-bit products: coordinates are bounded by DataToDevice.
   const auto along = [](int64_t from, int64_t delta, int64_t num, int64_t den) {

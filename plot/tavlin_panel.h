@@ -116,7 +116,12 @@ class CTavlinPanel : public PanelAttributes {
   // Data to device and back, clipping and hit tests (panel_mapping.cpp, docs/plot-mapping.md).
   Point DataToDevice(double x, double y, bool clamp = false) const;
   void DeviceToData(Point p, double& x, double& y) const;
-  int OutCode(Point p) const;
+  // Where a point lies outside the frame, as bits (0 inside): 8 left, 4 right, and 1
+  // above and 2 below when the panel clips there.
+  int OutCode(Point p) const {
+    return (p.x < FrameRect.left ? 8 : 0) | (p.x > FrameRect.right ? 4 : 0) |
+           ((Clip & 1) && p.y < FrameRect.top ? 1 : 0) | ((Clip & 2) && p.y > FrameRect.bottom ? 2 : 0);
+  }
   void MoveToEdge(Point& end, Point other, int code) const;
   int ClipSegment(Point& a, Point& b) const;
   static int64_t StepIndex(const CTavlinField* times, int64_t index, double amount, int unit);

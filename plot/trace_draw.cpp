@@ -206,13 +206,19 @@ void PolylineSink::FlushSolidPath() {
   dc_.BeginPath();
   dc_.MoveTo(dc_.State().position);
   Point position = points_[0];
+  int positionCode = panel_.OutCode(position);
   inside_.clear();
   for (size_t i = 1; i < points_.size(); ++i) {
     const Point target = points_[i];
     if (target == position) continue;
-    Point a = position, b = target;
-    const bool shows = panel_.ClipSegment(a, b);
-    if (shows && a == position && b == target) {
+    const int targetCode = panel_.OutCode(target);
+    // Both ends inside the frame (most of a trace): the clip keeps the segment whole.
+    bool whole = (positionCode | targetCode) == 0;
+    if (!whole) {
+      Point a = position, b = target;
+      whole = panel_.ClipSegment(a, b) && a == position && b == target;
+    }
+    if (whole) {
       inside_.push_back(target);
     } else {
       dc_.PolylineTo(inside_);
@@ -220,6 +226,7 @@ void PolylineSink::FlushSolidPath() {
       ClippedLineTo(position, target);
     }
     position = target;
+    positionCode = targetCode;
   }
   dc_.PolylineTo(inside_);
   lastPen_ = position;
