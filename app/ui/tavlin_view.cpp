@@ -189,25 +189,54 @@ namespace {
 // in pieces of fewer rows.
 constexpr int kRowsPerFill = 95;
 
+// The widget's rectangle that covers the device pixels [left, right) x [top, bottom), with
+// a pixel to spare on each side.
+QRect WidgetRectOf(qreal ratio, int left, int top, int right, int bottom) {
+  const int x0 = static_cast<int>(std::floor(left / ratio)) - 1, y0 = static_cast<int>(std::floor(top / ratio)) - 1;
+  const int x1 = static_cast<int>(std::ceil(right / ratio)) + 1, y1 = static_cast<int>(std::ceil(bottom / ratio)) + 1;
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The part of the window a paint event repaints, to leave out what falls outside it (Qt
+// would clip it away, at a cost for each line).
+class Repainted {
+ public:
+  Repainted(const QRegion& region, qreal ratio) : region_(region), ratio_(ratio) {}
+  // Whether the device pixels [left, right) x [top, bottom) are repainted.
+  bool Shows(int left, int top, int right, int bottom) const {
+    return right > left && bottom > top && region_.intersects(WidgetRectOf(ratio_, left, top, right, bottom));
+  }
+  const QRegion& Region() const { return region_; }
+
+ private:
+  const QRegion& region_;
+  qreal ratio_;
+};
+
 void DrawLineInPieces(QPainter& painter, int x0, int y0, int x1, int y1) {
   if (x0 != x1) return painter.drawLine(x0, y0, x1, y1);
   for (int y = y0; y <= y1; y += kRowsPerFill) painter.drawLine(x0, y, x0, std::min(y + kRowsPerFill - 1, y1));
 }
 
-// What both layers of the overlay draw: marker bands and a cross-hair inverted (as an
-// inverting pen drew them), then a dotted drag rectangle.
-void PaintOverlayMarks(QPainter& painter, const std::vector<MouseOverlay::Band>& bands, std::optional<Point> crossHair,
-                       const std::vector<Rect>& verticalFrames, const std::vector<Rect>& horizontalFrames,
-                       std::optional<Rect> dragRect) {
+// What both layers of the overlay draw where the window is repainted: marker bands and a
+// cross-hair inverted (as an inverting pen drew them), then a dotted drag rectangle.
+void PaintOverlayMarks(QPainter& painter, const Repainted& repainted, const std::vector<MouseOverlay::Band>& bands,
+                       std::optional<Point> crossHair, const std::vector<Rect>& verticalFrames,
+                       const std::vector<Rect>& horizontalFrames, std::optional<Rect> dragRect) {
   painter.setCompositionMode(QPainter::CompositionMode_Difference);
   painter.setPen(QPen(Qt::white, 0));
   for (const MouseOverlay::Band& band : bands) {
+    if (!repainted.Shows(band.left, band.frame.top, band.right, band.frame.bottom)) continue;
     painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
   }
   if (crossHair) {
     const Point c = *crossHair;
-    for (const Rect& f : verticalFrames) DrawLineInPieces(painter, c.x, f.top, c.x, f.bottom - 1);
-    for (const Rect& f : horizontalFrames) painter.drawLine(f.left, c.y, f.right - 1, c.y);
+    for (const Rect& f : verticalFrames) {
+      if (repainted.Shows(c.x, f.top, c.x + 1, f.bottom)) DrawLineInPieces(painter, c.x, f.top, c.x, f.bottom - 1);
+    }
+    for (const Rect& f : horizontalFrames) {
+      if (repainted.Shows(f.left, c.y, f.right, c.y + 1)) painter.drawLine(f.left, c.y, f.right - 1, c.y);
+    }
   }
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (dragRect) {
@@ -242,7 +271,7 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
 // Inverted lines and bands, as an inverting pen would draw them, over the page image.
 void CTavlinView::PaintOverlay(QPainter& painter, const QRegion& repainted) const {
   const CrossHairFrames frames = ViewCrossHairFrames();
-  PaintOverlayMarks(painter, bands_, crossHair_, frames.vertical, frames.horizontal,
+  PaintOverlayMarks(painter, Repainted(repainted, PixelRatio()), bands_, crossHair_, frames.vertical, frames.horizontal,
                     dragRect_ ? std::optional<Rect>(dragRect_->Normalized()) : std::nullopt);
   painter.setPen(QPen(Qt::red, 0));
   for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
@@ -277,10 +306,7 @@ class OverlayArea {
   explicit OverlayArea(qreal ratio) : ratio_(ratio) {}
   void Add(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    const int x0 = static_cast<int>(std::floor(left / ratio_)) - 1, y0 = static_cast<int>(std::floor(top / ratio_)) - 1;
-    const int x1 = static_cast<int>(std::ceil(right / ratio_)) + 1,
-              y1 = static_cast<int>(std::ceil(bottom / ratio_)) + 1;
-    region_ += QRect(x0, y0, x1 - x0, y1 - y0);
+    region_ += WidgetRectOf(ratio_, left, top, right, bottom);
   }
   void AddRect(const Rect& r) { Add(r.left, r.top, r.right, r.bottom); }
   // The outline of a rectangle drawn with a one-pixel pen.
@@ -314,11 +340,13 @@ CTavlinView::CrossHairFrames CTavlinView::ViewCrossHairFrames() const {
   return frames;
 }
 
-QRegion CTavlinView::OverlayRegion(OverlayLayer layer) const {
-  OverlayArea area(PixelRatio());
-  const auto addCrossHair = [&](Point at, const std::vector<Rect>& vertical, const std::vector<Rect>& horizontal) {
-    for (const Rect& f : vertical) area.AddVertical(at.x, f);
-    for (const Rect& f : horizontal) area.AddHorizontal(at.y, f);
+CTavlinView::OverlayRegions CTavlinView::OverlayRegion(OverlayLayer layer) const {
+  const qreal ratio = PixelRatio();
+  OverlayArea vertical(ratio), horizontal(ratio), area(ratio);
+  const auto addCrossHair = [&](Point at, const std::vector<Rect>& verticalFrames,
+                                const std::vector<Rect>& horizontalFrames) {
+    for (const Rect& f : verticalFrames) vertical.AddVertical(at.x, f);
+    for (const Rect& f : horizontalFrames) horizontal.AddHorizontal(at.y, f);
   };
   if (layer == OverlayLayer::View) {
     for (const MarkerBand& band : bands_) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
@@ -328,24 +356,30 @@ QRegion CTavlinView::OverlayRegion(OverlayLayer layer) const {
     }
     if (dragRect_) area.AddOutline(dragRect_->Normalized());
     for (const Rect& r : highlights_) area.AddOutline(r);
-    return area.Region();
+  } else {
+    const MouseOverlay& overlay = mouse_->Overlay();
+    for (const auto& band : overlay.bands) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
+    if (overlay.crossHair) addCrossHair(*overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames);
+    if (overlay.dragRectangle) area.AddOutline(*overlay.dragRectangle);
+    for (const auto& line : overlay.highlight) area.AddVertical(line.x, line.frame);
+    const QFontMetrics metrics(ReadoutFont());
+    for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, metrics));
   }
-  const MouseOverlay& overlay = mouse_->Overlay();
-  for (const auto& band : overlay.bands) area.Add(band.left, band.frame.top, band.right, band.frame.bottom);
-  if (overlay.crossHair) addCrossHair(*overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames);
-  if (overlay.dragRectangle) area.AddOutline(*overlay.dragRectangle);
-  for (const auto& line : overlay.highlight) area.AddVertical(line.x, line.frame);
-  const QFontMetrics metrics(ReadoutFont());
-  for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, metrics));
-  return area.Region();
+  return {vertical.Region(), horizontal.Region(), area.Region()};
 }
 
 // Repaints where the layer of the overlay was and where it is now: the page image under
-// the rest of the window, and the other layer, have not changed.
+// the rest of the window, and the other layer, have not changed. A line of the cross-hair
+// that has not moved (the level one, as the pointer goes along a trace) shows the same
+// pixels as before: where it crosses the other line, or anything else of the layer that
+// changed, their regions repaint it.
 void CTavlinView::UpdateOverlay(OverlayLayer layer) {
-  QRegion& shown = shownOverlay_[static_cast<size_t>(layer)];
-  const QRegion now = OverlayRegion(layer);
-  update(shown + now);
+  OverlayRegions& shown = shownOverlay_[static_cast<size_t>(layer)];
+  const OverlayRegions now = OverlayRegion(layer);
+  QRegion changed = shown.rest + now.rest;
+  if (now.vertical != shown.vertical) changed += shown.vertical + now.vertical;
+  if (now.horizontal != shown.horizontal) changed += shown.horizontal + now.horizontal;
+  update(changed);
   shown = now;
 }
 
@@ -554,8 +588,8 @@ void CTavlinView::OnViewDisplayMarkers() {
 // rectangle, the magenta edges of the marker under the pointer and the read-out boxes.
 void CTavlinView::PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
-  PaintOverlayMarks(painter, overlay.bands, overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames,
-                    overlay.dragRectangle);
+  PaintOverlayMarks(painter, Repainted(repainted, PixelRatio()), overlay.bands, overlay.crossHair,
+                    overlay.verticalLineFrames, overlay.horizontalLineFrames, overlay.dragRectangle);
   painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
   for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
   PaintReadouts(painter, repainted);
@@ -576,8 +610,7 @@ QFont CTavlinView::ReadoutFont() const {
 Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const {
   const int minimumWidth = static_cast<int>(70 * ScreenCaps().logPixelsY / 72.0);
   int widest = 0;
-  for (const ReadoutLine& line : box.lines)
-    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line.text)));
+  for (const ReadoutLine& line : box.lines) widest = std::max(widest, ReadoutTextWidth(line.text, metrics));
   const int right = box.panel->BoundsRect.right;
   const int top = box.panel->FrameRect.top;
   const Rect wanted{right - std::max(minimumWidth, widest + 2 * kReadoutMargin), top, right,
@@ -585,6 +618,18 @@ Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics
   const Rect& kept = box.panel->ReadoutRect;
   return kept.IsEmpty() ? wanted
                         : Rect{std::min(kept.left, wanted.left), top, right, std::max(kept.bottom, wanted.bottom)};
+}
+
+int CTavlinView::ReadoutTextWidth(const std::string& text, const QFontMetrics& metrics) const {
+  static constexpr size_t kWidthsKept = 1024;
+  const QFont font = ReadoutFont();
+  if (font != readoutWidthsFont_ || readoutWidths_.size() >= kWidthsKept) {
+    readoutWidths_.clear();
+    readoutWidthsFont_ = font;
+  }
+  const auto [at, added] = readoutWidths_.try_emplace(text, 0);
+  if (added) at->second = metrics.horizontalAdvance(QString::fromStdString(text));
+  return at->second;
 }
 
 void CTavlinView::PaintReadouts(QPainter& painter, const QRegion& repainted) const {

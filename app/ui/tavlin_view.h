@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/page_layout.h"
@@ -149,6 +150,9 @@ class CTavlinView : public QWidget {
   void PaintReadouts(QPainter& painter, const QRegion& repainted) const;
   // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
   Rect ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const;
+  // A read-out line's width: the boxes are measured at every move of the pointer and at
+  // every repaint, mostly with the texts they had.
+  int ReadoutTextWidth(const std::string& text, const QFontMetrics& metrics) const;
   QFont ReadoutFont() const;
   // Where a layer of the overlay paints, in the widget's coordinates: the view's own (the
   // cross-hair, bands, drag rectangle and highlights its commands set) or the mouse's. A
@@ -158,7 +162,11 @@ class CTavlinView : public QWidget {
     std::vector<Rect> vertical, horizontal;  // the frames that carry each line
   };
   CrossHairFrames ViewCrossHairFrames() const;
-  QRegion OverlayRegion(OverlayLayer layer) const;
+  // Where a layer of the overlay lies: its cross-hair's upright and level lines, and the rest.
+  struct OverlayRegions {
+    QRegion vertical, horizontal, rest;
+  };
+  OverlayRegions OverlayRegion(OverlayLayer layer) const;
   void UpdateOverlay(OverlayLayer layer);
   // The tracked panel and the cursor, from where the pointer is.
   void FollowPointer();
@@ -183,10 +191,12 @@ class CTavlinView : public QWidget {
   QImage page_;
   bool pageValid_ = false;
   int renders_ = 0;
+  mutable std::unordered_map<std::string, int> readoutWidths_;  // for readoutWidthsFont_
+  mutable QFont readoutWidthsFont_;
   qreal ratioOverride_ = 0;
   bool drawingEnabled_ = true;
   std::optional<Point> crossHair_;
-  QRegion shownOverlay_[2];  // where each layer of the overlay was last asked to be painted
+  OverlayRegions shownOverlay_[2];  // where each layer of the overlay was last asked to be painted
   std::optional<Rect> dragRect_;
   std::vector<MarkerBand> bands_;
   std::vector<Rect> highlights_;
