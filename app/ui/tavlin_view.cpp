@@ -362,8 +362,8 @@ CTavlinView::OverlayRegions CTavlinView::OverlayRegion(OverlayLayer layer) const
     if (overlay.crossHair) addCrossHair(*overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames);
     if (overlay.dragRectangle) area.AddOutline(*overlay.dragRectangle);
     for (const auto& line : overlay.highlight) area.AddVertical(line.x, line.frame);
-    const QFontMetrics metrics(ReadoutFont());
-    for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, metrics));
+    const ReadoutMeasures measures = MeasuresForReadouts();
+    for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, measures));
   }
   return {vertical.Region(), horizontal.Region(), area.Region()};
 }
@@ -601,20 +601,24 @@ namespace {
 constexpr int kReadoutMargin = 2;
 }  // namespace
 
-QFont CTavlinView::ReadoutFont() const {
+CTavlinView::ReadoutMeasures CTavlinView::MeasuresForReadouts() const {
+  const int logPixelsY = ScreenCaps().logPixelsY;
   QFont readout = font();
-  readout.setPixelSize(std::max(8, static_cast<int>(9 * ScreenCaps().logPixelsY / 72.0)));
-  return readout;
+  readout.setPixelSize(std::max(8, static_cast<int>(9 * logPixelsY / 72.0)));
+  if (readout != readoutWidthsFont_) {
+    readoutWidths_.clear();
+    readoutWidthsFont_ = readout;
+  }
+  return {readout, QFontMetrics(readout), static_cast<int>(70 * logPixelsY / 72.0)};
 }
 
-Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const {
-  const int minimumWidth = static_cast<int>(70 * ScreenCaps().logPixelsY / 72.0);
+Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const ReadoutMeasures& measures) const {
   int widest = 0;
-  for (const ReadoutLine& line : box.lines) widest = std::max(widest, ReadoutTextWidth(line.text, metrics));
+  for (const ReadoutLine& line : box.lines) widest = std::max(widest, ReadoutTextWidth(line.text, measures.metrics));
   const int right = box.panel->BoundsRect.right;
   const int top = box.panel->FrameRect.top;
-  const Rect wanted{right - std::max(minimumWidth, widest + 2 * kReadoutMargin), top, right,
-                    top + static_cast<int>(box.lines.size()) * metrics.height() + 2 * kReadoutMargin};
+  const Rect wanted{right - std::max(measures.minimumWidth, widest + 2 * kReadoutMargin), top, right,
+                    top + static_cast<int>(box.lines.size()) * measures.metrics.height() + 2 * kReadoutMargin};
   const Rect& kept = box.panel->ReadoutRect;
   return kept.IsEmpty() ? wanted
                         : Rect{std::min(kept.left, wanted.left), top, right, std::max(kept.bottom, wanted.bottom)};
@@ -622,11 +626,7 @@ Rect CTavlinView::ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics
 
 int CTavlinView::ReadoutTextWidth(const std::string& text, const QFontMetrics& metrics) const {
   static constexpr size_t kWidthsKept = 1024;
-  const QFont font = ReadoutFont();
-  if (font != readoutWidthsFont_ || readoutWidths_.size() >= kWidthsKept) {
-    readoutWidths_.clear();
-    readoutWidthsFont_ = font;
-  }
+  if (readoutWidths_.size() >= kWidthsKept) readoutWidths_.clear();
   const auto [at, added] = readoutWidths_.try_emplace(text, 0);
   if (added) at->second = metrics.horizontalAdvance(QString::fromStdString(text));
   return at->second;
@@ -635,13 +635,13 @@ int CTavlinView::ReadoutTextWidth(const std::string& text, const QFontMetrics& m
 void CTavlinView::PaintReadouts(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
   if (overlay.readouts.empty()) return;
-  const QFont font = ReadoutFont();
-  painter.setFont(font);
-  const QFontMetrics metrics(font);
+  const ReadoutMeasures measures = MeasuresForReadouts();
+  const QFontMetrics& metrics = measures.metrics;
+  painter.setFont(measures.font);
   constexpr int kMargin = kReadoutMargin;
   for (const ReadoutBox& box : overlay.readouts) {
     Rect& kept = box.panel->ReadoutRect;
-    kept = ReadoutRect(box, metrics);
+    kept = ReadoutRect(box, measures);
     // A box outside the repainted region is left as it is shown: its text is not laid out.
     OverlayArea area(PixelRatio());
     area.AddRect(kept);

@@ -4,6 +4,8 @@
 // marker bands and highlights over it, so that moving the cross-hair never redraws the
 // page. Its slots are the view's commands: paging, scrolling, 1, 2 or 4 pages, printing,
 // print preview, metafile export and copying to the clipboard.
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -149,11 +151,17 @@ class CTavlinView : public QWidget {
   void PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const;
   void PaintReadouts(QPainter& painter, const QRegion& repainted) const;
   // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
-  Rect ReadoutRect(const ReadoutBox& box, const QFontMetrics& metrics) const;
-  // A read-out line's width: the boxes are measured at every move of the pointer and at
-  // every repaint, mostly with the texts they had.
+  // What the read-out boxes are measured with, made once for all of them.
+  struct ReadoutMeasures {
+    QFont font;
+    QFontMetrics metrics;
+    int minimumWidth;
+  };
+  ReadoutMeasures MeasuresForReadouts() const;
+  Rect ReadoutRect(const ReadoutBox& box, const ReadoutMeasures& measures) const;
+  // A read-out line's width in the measures' font: the boxes are measured at every move of
+  // the pointer and at every repaint, mostly with the texts they had.
   int ReadoutTextWidth(const std::string& text, const QFontMetrics& metrics) const;
-  QFont ReadoutFont() const;
   // Where a layer of the overlay paints, in the widget's coordinates: the view's own (the
   // cross-hair, bands, drag rectangle and highlights its commands set) or the mouse's. A
   // change of a layer repaints only where it was and where it is now, not the whole page.
@@ -191,7 +199,7 @@ class CTavlinView : public QWidget {
   QImage page_;
   bool pageValid_ = false;
   int renders_ = 0;
-  mutable std::unordered_map<std::string, int> readoutWidths_;  // for readoutWidthsFont_
+  mutable std::unordered_map<std::string, int> readoutWidths_;  // in readoutWidthsFont_
   mutable QFont readoutWidthsFont_;
   qreal ratioOverride_ = 0;
   bool drawingEnabled_ = true;
