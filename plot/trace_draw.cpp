@@ -208,6 +208,7 @@ void PolylineSink::FlushSolidPath() {
   Point position = points_[0];
   int positionCode = panel_.OutCode(position);
   inside_.clear();
+  inside_.reserve(points_.size());
   for (size_t i = 1; i < points_.size(); ++i) {
     const Point target = points_[i];
     if (target == position) continue;

@@ -738,6 +738,11 @@ void QPainterDC::LinePath::LineTo(QPoint from, QPoint to) {
 void QPainterDC::LinePath::PolylineTo(QPoint from, std::span<const Point> points) {
   LineTo(from, {points[0].x, points[0].y});
   std::vector<QPoint>& line = subpaths.back();
+  // Room for the run at once (a dense trace's thousands of points), still growing by
+  // doubling when runs come one short stretch after another.
+  if (line.capacity() < line.size() + points.size()) {
+    line.reserve(std::max(line.size() + points.size(), 2 * line.capacity()));
+  }
   for (const Point& p : points.subspan(1)) {
     if (line.back() != QPoint(p.x, p.y)) line.emplace_back(p.x, p.y);
   }
