@@ -121,14 +121,17 @@ std::pair<int64_t, int64_t> WideStroke::RowsReached() const {
 }
 
 // Whether every segment, and every point, comes at or to the right of the one before.
+// Asked of every large stroke on the drawing thread: the steps are or-ed together rather
+// than tested one by one, which the compiler can do several at a time.
 bool WideStroke::RunsLeftToRight() const {
-  for (size_t i = 0; i < segments_.size(); ++i) {
-    if (segments_[i].x1() > segments_[i].x2() || (i > 0 && segments_[i].x1() < segments_[i - 1].x2())) return false;
+  bool backwards = false;
+  int reached = INT_MIN;
+  for (const QLine& s : segments_) {
+    backwards |= (s.x1() > s.x2()) | (s.x1() < reached);
+    reached = s.x2();
   }
-  for (size_t i = 1; i < points_.size(); ++i) {
-    if (points_[i].x() < points_[i - 1].x()) return false;
-  }
-  return true;
+  for (size_t i = 1; i < points_.size(); ++i) backwards |= points_[i].x() < points_[i - 1].x();
+  return !backwards;
 }
 
 void WideStroke::FillSpan(int y, int left, int right, const Area& area) const {
