@@ -752,33 +752,37 @@ std::vector<LinePiece> CutForWorkers(std::vector<PreparedLine>& lines, size_t wo
   return pieces;
 }
 
-// Reduces the lines ahead of drawing, cut in parts, on threads shared by every drawing. A
-// drawing that finds them busy (another thread is drawing) reduces its lines itself.
-void ReduceAll(std::vector<PreparedLine>& lines) {
-  SharedTasks& threads = DrawingTasks();
-  const std::vector<LinePiece> pieces = CutForWorkers(lines, threads.Workers());
-  const std::function<void(size_t)> reduce = [&](size_t k) { pieces[k].line->ReducePart(pieces[k].part); };
-  if (!threads.TryRun(pieces.size(), reduce)) {
-    for (size_t k = 0; k < pieces.size(); ++k) reduce(k);
-  }
-  for (PreparedLine& line : lines) line.JoinParts();
-}
-
-// A page's lines being reduced on the drawing threads while their caller does other work
-// (see PageLinesAhead).
+// A page's lines reduced in parts on the threads shared by every drawing: started, then
+// finished when the drawing needs them (right away, or after other work; see
+// PageLinesAhead).
 struct LinesInFlight {
   std::vector<PreparedLine> lines;
   std::vector<LinePiece> pieces;
   std::function<void(size_t)> reduce;
   std::unique_ptr<SharedTasks::Started> run;
+  bool joined = false;
   bool taken = false;  // a drawing has them
 
-  // Waits for the reduction to end and joins the parts of each line.
+  // Cuts the lines into parts and starts them on the threads; false (nothing started)
+  // when the threads are busy (another thread is drawing).
+  bool Start() {
+    SharedTasks& threads = DrawingTasks();
+    pieces = CutForWorkers(lines, threads.Workers());
+    reduce = [this](size_t k) { pieces[k].line->ReducePart(pieces[k].part); };
+    run = threads.TryStart(pieces.size(), reduce);
+    return run != nullptr;
+  }
+  // Waits for the parts started (or reduces them here when none was) and joins them.
   void Finish() {
-    if (!run) return;
-    run->Finish();
-    run.reset();
+    if (joined) return;
+    if (run) {
+      run->Finish();
+      run.reset();
+    } else {
+      for (size_t k = 0; k < pieces.size(); ++k) reduce(k);
+    }
     for (PreparedLine& line : lines) line.JoinParts();
+    joined = true;
   }
 };
 
@@ -813,6 +817,19 @@ std::vector<PreparedLine> LinesToPrepare(const std::vector<CTavlinPanel*>& panel
     }
   }
   return lines;
+}
+
+// The line traces of the panels to reduce ahead, when there are enough of them, and
+// enough records, to make it worth waking the threads; null when not.
+std::shared_ptr<LinesInFlight> LinesWorthReducingAhead(const std::vector<CTavlinPanel*>& panels,
+                                                       const CTavlinDataset& data) {
+  const LineAheadUse& use = LinesReducedAhead();
+  if (!use.enabled || UsableProcessors() < use.minimumProcessors) return nullptr;
+  int64_t records = 0;
+  auto flight = std::make_shared<LinesInFlight>();
+  flight->lines = LinesToPrepare(panels, data, records);
+  if (flight->lines.size() < 2 || records < use.minimumRecords) return nullptr;
+  return flight;
 }
 
 void DrawSymbolAt(LineContext& c, int64_t i, double xValue, COLORREF color) {
@@ -897,34 +914,23 @@ PreparedLineScope::PreparedLineScope(const std::vector<CTavlinPanel*>& panels, c
     preparedLines = &linesInFlight->lines;
     return;
   }
-  const LineAheadUse& use = LinesReducedAhead();
-  if (!use.enabled || UsableProcessors() < use.minimumProcessors) return;
-  int64_t records = 0;
-  auto lines = std::make_shared<std::vector<PreparedLine>>(LinesToPrepare(panels, data, records));
-  if (lines->size() < 2 || records < use.minimumRecords) return;
-  ReduceAll(*lines);
-  preparedLines = lines.get();
-  lines_ = std::move(lines);
+  std::shared_ptr<LinesInFlight> flight = LinesWorthReducingAhead(panels, data);
+  if (!flight) return;
+  flight->Start();
+  flight->Finish();
+  preparedLines = &flight->lines;
+  lines_ = std::move(flight);
 }
 
 PreparedLineScope::~PreparedLineScope() { preparedLines = static_cast<const std::vector<PreparedLine>*>(previous_); }
 
 PageLinesAhead::PageLinesAhead(CTavlinPage& page, const CTavlinDataset& data) : previous_(linesInFlight) {
-  const LineAheadUse& use = LinesReducedAhead();
-  if (!use.enabled || UsableProcessors() < use.minimumProcessors) return;
   std::vector<CTavlinPanel*> panels;
   for (const auto& panel : page.Panels) panels.push_back(panel.get());
-  int64_t records = 0;
-  auto flight = std::make_shared<LinesInFlight>();
-  flight->lines = LinesToPrepare(panels, data, records);
-  if (flight->lines.size() < 2 || records < use.minimumRecords) return;
-  SharedTasks& threads = DrawingTasks();
-  flight->pieces = CutForWorkers(flight->lines, threads.Workers());
-  LinesInFlight* const f = flight.get();
-  flight->reduce = [f](size_t k) { f->pieces[k].line->ReducePart(f->pieces[k].part); };
-  flight->run = threads.TryStart(flight->pieces.size(), flight->reduce);
-  if (!flight->run) return;  // busy: the drawing reduces its lines as ever
-  linesInFlight = f;
+  std::shared_ptr<LinesInFlight> flight = LinesWorthReducingAhead(panels, data);
+  // With the threads busy the drawing reduces its lines as ever.
+  if (!flight || !flight->Start()) return;
+  linesInFlight = flight.get();
   flight_ = std::move(flight);
 }
 
