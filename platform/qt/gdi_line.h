@@ -9,12 +9,11 @@ namespace tavlin {
 
 namespace gdi_line_detail {
 
-// Rounds a quotient up, for a positive divisor. Wide enough for any two int points.
+// Wide enough for the products of any two int points.
 using Wide = __int128;
-inline Wide CeilDiv(Wide numerator, Wide divisor) {
-  return numerator >= 0 ? (numerator + divisor - 1) / divisor : -((-numerator) / divisor);
-}
-inline std::int64_t CeilDiv64(std::int64_t numerator, std::int64_t divisor) {
+// Rounds a quotient up, for a positive divisor.
+template <typename Integer>
+Integer CeilDiv(Integer numerator, Integer divisor) {
   return numerator >= 0 ? (numerator + divisor - 1) / divisor : -((-numerator) / divisor);
 }
 
@@ -74,7 +73,7 @@ std::int64_t WalkGdiLine(Point from, Point to, const Rect& bounds, Visit visit) 
   if (minor == 0) {
     walk([](std::int64_t) { return std::int64_t{0}; });
   } else if (major < kNarrow) {
-    walk([&](std::int64_t k) { return gdi_line_detail::CeilDiv64(2 * minor * k - major + bias, 2 * major); });
+    walk([&](std::int64_t k) { return CeilDiv(2 * minor * k - major + bias, 2 * major); });
   } else {
     using gdi_line_detail::Wide;
     walk([&](std::int64_t k) {
