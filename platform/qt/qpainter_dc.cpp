@@ -183,7 +183,6 @@ std::optional<StrokeStyle> StrokeStyleOf(const DcState& state, bool deviceCombin
   return result;
 }
 
-// Pixels gathered into runs along a row or a column, filled with one call.
 // The pixels of a level or upright one-pixel line without its end (as WalkGdiLine lights
 // them) that lie inside the bounds.
 QRect StraightLineRun(Point from, Point to, const Rect& bounds) {
@@ -202,6 +201,7 @@ QRect StraightLineRun(Point from, Point to, const Rect& bounds) {
   return level ? QRect(l, a, length, 1) : QRect(a, l, 1, length);
 }
 
+// Pixels gathered into runs along a row or a column, filled with one call.
 class PixelRuns {
  public:
   void Add(int x, int y) {
@@ -913,16 +913,17 @@ constexpr int kLeastBandWidth = 16;
 // device or the colour does not allow it.
 bool QPainterDC::StrokeOnPixels(std::span<const QLine> segments, std::span<QPoint> points,
                                 const std::vector<QRect>& disc, int penWidth, const QColor& color) {
-  if (device_->devType() != QInternal::Image || color.alpha() != 255) return false;
+  if (device_->devType() != QInternal::Image) return false;
   auto& image = static_cast<QImage&>(*device_);
-  if (!WideStroke::Paints(image)) return false;
+  const std::optional<QRgb> pixel = OpaquePixelOf(image, color);
+  if (!pixel) return false;
   const QPoint move(static_cast<int>(baseTransform_.dx()), static_cast<int>(baseTransform_.dy()));
   for (QPoint& p : points) p += move;
   const QRegion clip = clip_       ? clip_->translated(move)
                        : baseClip_ ? baseClip_->translated(move)
                                    : QRegion(image.rect());
-  WideStroke stroke(image, clip, color.rgb(), penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift),
-                    segments, points, disc);
+  WideStroke stroke(image, clip, *pixel, penWidth, QPointF(move) + QPointF(kGdiSampleShift, kGdiSampleShift), segments,
+                    points, disc);
   SharedTasks& painters = DrawingTasks();
   const bool large = segments.size() + points.size() * disc.size() >= kLeastPrimitivesInBands;
   const int bands = stroke.SplitIntoBands(large ? static_cast<int>(4 * painters.Workers()) : 1, kLeastBandWidth);

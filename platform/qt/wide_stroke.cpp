@@ -65,13 +65,6 @@ WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal pen
   clipRight_ = box.isEmpty() ? box.left() : box.right() + 1;
 }
 
-bool WideStroke::Paints(const QImage& image) {
-  const QImage::Format format = image.format();
-  return !image.isNull() && image.devicePixelRatio() == 1 &&
-         (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-          format == QImage::Format_ARGB32_Premultiplied);
-}
-
 int WideStroke::SplitIntoBands(int bands, int leastWidth) {
   bandStarts_.clear();
   pieces_.clear();

@@ -21,16 +21,13 @@ namespace tavlin {
 
 class WideStroke {
  public:
-  // The image must stay alive and unshared while the stroke paints, and so must the
+  // The image (32 bits a pixel, one pixel per device pixel: see OpaquePixelOf in
+  // image_fill.h) must stay alive and unshared while the stroke paints, and so must the
   // segments, points and disc. `clip` is in the image's pixels; the segments' ends are
   // moved by `shift`; every end of a segment is among the points, about each of which the
   // disc (runs of pixels lit about the origin) is lit.
   WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal penWidth, QPointF shift,
              std::span<const QLine> segments, std::span<const QPoint> points, std::span<const QRect> disc);
-
-  // Whether the image's pixels can be written directly: a 32-bit format at one pixel per
-  // device pixel.
-  static bool Paints(const QImage& image);
 
   // Cuts what the stroke can light into about `bands` bands of at least `leastWidth`
   // columns each (a stroke that runs left to right) or rows each (any other); returns how
