@@ -206,7 +206,6 @@ class Repainted {
   bool Shows(int left, int top, int right, int bottom) const {
     return right > left && bottom > top && region_.intersects(WidgetRectOf(ratio_, left, top, right, bottom));
   }
-  const QRegion& Region() const { return region_; }
 
  private:
   const QRegion& region_;
@@ -643,9 +642,7 @@ void CTavlinView::PaintReadouts(QPainter& painter, const QRegion& repainted) con
     Rect& kept = box.panel->ReadoutRect;
     kept = ReadoutRect(box, measures);
     // A box outside the repainted region is left as it is shown: its text is not laid out.
-    OverlayArea area(PixelRatio());
-    area.AddRect(kept);
-    if (!repainted.intersects(area.Region())) continue;
+    if (!Repainted(repainted, PixelRatio()).Shows(kept.left, kept.top, kept.right, kept.bottom)) continue;
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(ToQColor(SheetBackground(doc_.Page().Options)));
     painter.drawRect(ToQRect(kept));

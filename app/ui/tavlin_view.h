@@ -150,7 +150,6 @@ class CTavlinView : public QWidget {
   void PaintOverlay(QPainter& painter, const QRegion& repainted) const;
   void PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const;
   void PaintReadouts(QPainter& painter, const QRegion& repainted) const;
-  // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
   // What the read-out boxes are measured with, made once for all of them.
   struct ReadoutMeasures {
     QFont font;
@@ -158,6 +157,7 @@ class CTavlinView : public QWidget {
     int minimumWidth;
   };
   ReadoutMeasures MeasuresForReadouts() const;
+  // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
   Rect ReadoutRect(const ReadoutBox& box, const ReadoutMeasures& measures) const;
   // A read-out line's width in the measures' font: the boxes are measured at every move of
   // the pointer and at every repaint, mostly with the texts they had.
