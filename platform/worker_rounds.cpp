@@ -41,12 +41,9 @@ WorkerRounds::WorkerRounds(size_t workers, Body body, std::chrono::microseconds 
 }
 
 WorkerRounds::~WorkerRounds() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    posted_.store(generation_ + 1, std::memory_order_release);  // ends any watch at once
-  }
-  start_.notify_all();
+  stopping_.store(true);
+  posted_.fetch_add(1);  // ends any watch at once
+  posted_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -57,54 +54,62 @@ void WorkerRounds::Run(const std::function<void()>& first) {
 }
 
 void WorkerRounds::Start() {
-  {
-    const std::lock_guard lock(mutex_);
-    ++generation_;
-    open_ = true;
-    posted_.store(generation_, std::memory_order_release);
-  }
-  start_.notify_all();
+  // What the caller set before is published by the opening: a worker reads it only after
+  // it has seen the round open.
+  open_.store(true);
+  posted_.fetch_add(1);
+  posted_.notify_all();
 }
 
 void WorkerRounds::Finish() {
   body_(0);
-  std::unique_lock lock(mutex_);
-  open_ = false;
-  done_.wait(lock, [this] { return active_ == 0; });
+  open_.store(false);
+  WaitForWorkers();
 }
 
-void WorkerRounds::WatchForRound(uint64_t seen) const {
+namespace {
+
+// Lets the core's other thread have the pipeline while this one watches a value.
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+void WorkerRounds::WaitForWorkers() {
+  // The workers still in the body are finishing their last pieces: a short watch, then
+  // sleep (a worker the system has stopped in the body may take long).
+  constexpr int kLooks = 1 << 14;
+  for (int look = 0; look < kLooks; ++look) {
+    if (active_.load() == 0) return;
+    Pause();
+  }
+  for (uint32_t active = active_.load(); active != 0; active = active_.load()) active_.wait(active);
+}
+
+void WorkerRounds::WatchForRound(uint32_t seen) const {
   if (watchAfterRound_.count() <= 0) return;
   const auto until = std::chrono::steady_clock::now() + watchAfterRound_;
   for (int look = 1; posted_.load(std::memory_order_acquire) == seen; ++look) {
-    // The clock now and then; in between a pause, which leaves the core's other
-    // thread the pipeline.
+    // The clock now and then; in between a pause.
     if (look % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    Pause();
   }
 }
 
 void WorkerRounds::Serve(size_t worker) {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
     WatchForRound(seen);
-    {
-      std::unique_lock lock(mutex_);
-      start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
-      if (!open_) continue;  // woken too late: the round is over
-      ++active_;
-    }
-    body_(worker);
-    bool last = false;
-    {
-      const std::lock_guard lock(mutex_);
-      last = --active_ == 0 && !open_;
-    }
-    if (last) done_.notify_one();
+    posted_.wait(seen);
+    if (stopping_.load()) return;
+    seen = posted_.load();
+    active_.fetch_add(1);
+    // Woken too late, the round is over: skipped.
+    if (open_.load()) body_(worker);
+    if (active_.fetch_sub(1) == 1) active_.notify_all();
   }
 }
 

@@ -13,12 +13,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -70,18 +68,22 @@ class WorkerRounds {
  private:
   void Serve(size_t worker);
   // Waits up to watchAfterRound_ without sleeping for a round after round `seen`.
-  void WatchForRound(uint64_t seen) const;
+  void WatchForRound(uint32_t seen) const;
+  // Waits for the workers in the round's body to leave it.
+  void WaitForWorkers();
 
   Body body_;
   std::chrono::microseconds watchAfterRound_;
-  std::atomic<uint64_t> posted_{0};  // generation_, to be watched without the mutex
+  // A round is joined and left without a lock: with eight threads a lock taken by each
+  // at every round put most of them to sleep on it, and a sleeping thread wakes late.
+  // A worker counts itself in `active_` and then joins only if the round is still open;
+  // the caller closes it and then waits for `active_` to fall to 0. Either the worker sees
+  // the round closed or the caller sees the worker counted (both sequentially consistent).
+  std::atomic<uint32_t> posted_{0};  // the last round posted; waited on by sleeping workers
+  std::atomic<bool> open_{false};    // workers may still join the round
+  std::atomic<uint32_t> active_{0};  // workers counted in; waited on by the caller
+  std::atomic<bool> stopping_{false};
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  uint64_t generation_ = 0;
-  bool open_ = false;  // workers may still join the round
-  size_t active_ = 0;  // workers in the round's body
-  bool stopping_ = false;
 };
 
 // Threads kept for one kind of work of the whole process (reducing a page's lines,
