@@ -212,47 +212,67 @@ class Repainted {
   qreal ratio_;
 };
 
-void DrawLineInPieces(QPainter& painter, int x0, int y0, int x1, int y1) {
-  if (x0 != x1) return painter.drawLine(x0, y0, x1, y1);
-  for (int y = y0; y <= y1; y += kRowsPerFill) painter.drawLine(x0, y, x0, std::min(y + kRowsPerFill - 1, y1));
+// What both layers of the overlay draw by inverting the page (as an inverting pen drew
+// them): marker bands and the cross-hair's lines, as rectangles of device pixels.
+void AddInvertedMarks(std::vector<QRect>& marks, const std::vector<MouseOverlay::Band>& bands,
+                      std::optional<Point> crossHair, const std::vector<Rect>& verticalFrames,
+                      const std::vector<Rect>& horizontalFrames) {
+  for (const MouseOverlay::Band& band : bands) {
+    marks.emplace_back(std::min(band.left, band.right), band.frame.top, std::abs(band.right - band.left),
+                       band.frame.Height());
+  }
+  if (!crossHair) return;
+  for (const Rect& f : verticalFrames) marks.emplace_back(crossHair->x, f.top, 1, f.Height());
+  for (const Rect& f : horizontalFrames) marks.emplace_back(f.left, crossHair->y, f.Width(), 1);
 }
 
-// What both layers of the overlay draw where the window is repainted: marker bands and a
-// cross-hair inverted (as an inverting pen drew them), then a dotted drag rectangle.
-void PaintOverlayMarks(QPainter& painter, const Repainted& repainted, const std::vector<MouseOverlay::Band>& bands,
-                       std::optional<Point> crossHair, const std::vector<Rect>& verticalFrames,
-                       const std::vector<Rect>& horizontalFrames, std::optional<Rect> dragRect) {
-  painter.setCompositionMode(QPainter::CompositionMode_Difference);
-  painter.setPen(QPen(Qt::white, 0));
-  for (const MouseOverlay::Band& band : bands) {
-    if (!repainted.Shows(band.left, band.frame.top, band.right, band.frame.bottom)) continue;
-    painter.fillRect(QRect(band.left, band.frame.top, band.right - band.left, band.frame.Height()), Qt::white);
-  }
-  if (crossHair) {
-    const Point c = *crossHair;
-    for (const Rect& f : verticalFrames) {
-      if (repainted.Shows(c.x, f.top, c.x + 1, f.bottom)) DrawLineInPieces(painter, c.x, f.top, c.x, f.bottom - 1);
-    }
-    for (const Rect& f : horizontalFrames) {
-      if (repainted.Shows(f.left, c.y, f.right, c.y + 1)) painter.drawLine(f.left, c.y, f.right - 1, c.y);
+// Inverts the pixels of the marks within `area` in a 32-bit opaque image, as a white
+// brush in Difference mode does; a second time restores them. Where two marks meet, the
+// pixels are inverted twice, as they were by the inverting pen.
+void InvertPixels(QImage& image, const std::vector<QRect>& marks, const QRect& area) {
+  for (const QRect& mark : marks) {
+    const QRect r = mark.intersected(area);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = r.left(); x <= r.right(); ++x) row[x] ^= 0x00FFFFFFu;
     }
   }
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (dragRect) {
-    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
-    painter.drawRect(ToQRect(*dragRect));
-  }
+}
+
+// The device pixels of the image that a rectangle of the window covers.
+QRect DeviceArea(const QRect& widgetRect, qreal ratio, const QRect& image) {
+  const int left = static_cast<int>(std::floor(widgetRect.left() * ratio));
+  const int top = static_cast<int>(std::floor(widgetRect.top() * ratio));
+  const int right = static_cast<int>(std::ceil((widgetRect.right() + 1) * ratio));
+  const int bottom = static_cast<int>(std::ceil((widgetRect.bottom() + 1) * ratio));
+  return QRect(left, top, right - left, bottom - top).intersected(image);
+}
+
+void PaintDragRect(QPainter& painter, std::optional<Rect> dragRect) {
+  if (!dragRect) return;
+  painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+  painter.drawRect(ToQRect(*dragRect));
 }
 
 }  // namespace
 
 void CTavlinView::paintEvent(QPaintEvent* event) {
   if (!pageValid_) RenderPage();
-  QPainter painter(this);
   const QRegion& region = event->region();
+  const qreal ratio = PixelRatio();
+  // The overlay's inverted marks are inverted in the page image itself, which is drawn and
+  // then inverted back: a few thousand pixels flipped in place, where Qt composing them in
+  // Difference mode spent as long on the short spans of a line as on drawing the image.
+  std::vector<QRect> marks;
+  const CrossHairFrames frames = ViewCrossHairFrames();
+  AddInvertedMarks(marks, bands_, crossHair_, frames.vertical, frames.horizontal);
+  const MouseOverlay& overlay = mouse_->Overlay();
+  AddInvertedMarks(marks, overlay.bands, overlay.crossHair, overlay.verticalLineFrames, overlay.horizontalLineFrames);
+  const QRect area = DeviceArea(region.boundingRect(), ratio, page_.rect());
+  InvertPixels(page_, marks, area);
+  QPainter painter(this);
   if (region != QRegion(rect())) {
     // A part of the window (where the overlay was and is): each piece on its own.
-    const qreal ratio = PixelRatio();
     for (const QRect& r : region) {
       for (int y = r.top(); y <= r.bottom(); y += kRowsPerFill) {
         const QRect piece(r.left(), y, r.width(), std::min(kRowsPerFill, r.bottom() - y + 1));
@@ -263,15 +283,17 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
   } else {
     painter.drawImage(QPointF(0, 0), page_);
   }
-  painter.scale(1 / PixelRatio(), 1 / PixelRatio());
-  PaintOverlay(painter, event->region());
+  // Drawn: the image is the page again. (A device that kept the image shares it, and keeps
+  // what it was given.)
+  InvertPixels(page_, marks, area);
+  painter.scale(1 / ratio, 1 / ratio);
+  PaintOverlay(painter, region);
 }
 
-// Inverted lines and bands, as an inverting pen would draw them, over the page image.
+// What the overlay draws over the page image and its inverted marks: drag rectangles,
+// highlights and read-out boxes.
 void CTavlinView::PaintOverlay(QPainter& painter, const QRegion& repainted) const {
-  const CrossHairFrames frames = ViewCrossHairFrames();
-  PaintOverlayMarks(painter, Repainted(repainted, PixelRatio()), bands_, crossHair_, frames.vertical, frames.horizontal,
-                    dragRect_ ? std::optional<Rect>(dragRect_->Normalized()) : std::nullopt);
+  PaintDragRect(painter, dragRect_ ? std::optional<Rect>(dragRect_->Normalized()) : std::nullopt);
   painter.setPen(QPen(Qt::red, 0));
   for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
   PaintMouseOverlay(painter, repainted);
@@ -583,12 +605,12 @@ void CTavlinView::OnViewDisplayMarkers() {
   update();
 }
 
-// The controller's overlay: inverted cross-hair lines and marker bands, the dotted drag
-// rectangle, the magenta edges of the marker under the pointer and the read-out boxes.
+// The controller's overlay over the page: the dotted drag rectangle, the magenta edges of
+// the marker under the pointer and the read-out boxes (its cross-hair and bands are
+// inverted in the page image).
 void CTavlinView::PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
-  PaintOverlayMarks(painter, Repainted(repainted, PixelRatio()), overlay.bands, overlay.crossHair,
-                    overlay.verticalLineFrames, overlay.horizontalLineFrames, overlay.dragRectangle);
+  PaintDragRect(painter, overlay.dragRectangle);
   painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
   for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
   PaintReadouts(painter, repainted);

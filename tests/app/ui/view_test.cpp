@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -133,6 +134,35 @@ TEST_F(ViewFixture, MovingTheCrossHairDoesNotRedrawThePage) {
   view->grab();
   EXPECT_EQ(view->RenderCount(), drawn + 1);
   EXPECT_EQ(doc.page.Panels[0]->XAxis.Min, kMarch2008 + 3000);
+}
+
+// The cross-hair and a marker band look as an inverting pen draws them over the page (Qt
+// composing white in Difference mode, the crossing pixels inverted twice), and the page
+// image is left as it was drawn.
+TEST_F(ViewFixture, InvertedMarksShowAsAnInvertingPenAndLeaveThePageImageAsItWas) {
+  view->grab();
+  const QImage page = view->PageImage().copy();
+  const Rect& first = doc.page.Panels[0]->FrameRect;
+  const Point at{(first.left + first.right) / 2, (first.top + first.bottom) / 2};
+  const CTavlinView::MarkerBand band{at.x - 30, at.x + 12, first};
+  view->TrackingMode = 2;
+  view->SetMarkerBands({band});
+  view->SetCrossHair(at);
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+  QImage expected = page.copy();
+  QPainter pen(&expected);
+  pen.setCompositionMode(QPainter::CompositionMode_Difference);
+  pen.setPen(QPen(Qt::white, 0));
+  pen.fillRect(QRect(band.left, first.top, band.right - band.left, first.Height()), Qt::white);
+  for (const auto& panel : doc.page.Panels) {
+    const Rect& f = panel->FrameRect;
+    pen.drawLine(at.x, f.top, at.x, f.bottom - 1);
+  }
+  pen.drawLine(first.left, at.y, first.right - 1, at.y);
+  pen.end();
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(view->PageImage(), page);
 }
 
 // The screen's page has its lines reduced on the drawing threads while its image is
