@@ -69,6 +69,7 @@ void PageDrawHourOneThread(benchmark::State& state) {
   tavlin::LinesReducedAhead().enabled = false;
   PageDrawHourOurs(state);
   tavlin::LinesReducedAhead().enabled = true;
+  state.counters.erase("target");  // a comparison, not a figure with a target
 }
 
 void PageDrawDayFirstOurs(benchmark::State& state) {
