@@ -72,6 +72,10 @@ void MouseController::AfterLayout() {
   ForgetStalePointers();
 }
 
+void MouseController::AfterWindowsMoved() {
+  if (gesture_ == MouseGesture::kNone && hover_ && overlay_.crossHair) UpdateReadouts(previous_);
+}
+
 void MouseController::ForgetStalePointers() {
   const auto inPage = [this](const CTavlinPanel* panel) {
     return !panel ||

@@ -119,6 +119,9 @@ class MouseController {
   // The page was laid out again: the overlay and any gesture go; the clicked panel and
   // marker stay while they exist.
   void AfterLayout();
+  // The panels' windows moved under a still pointer (a page step or a scroll from the
+  // keyboard): the read-outs show the values where the pointer is now.
+  void AfterWindowsMoved();
 
   const MouseOverlay& Overlay() const { return overlay_; }
   MouseGesture Gesture() const { return gesture_; }

@@ -686,6 +686,7 @@ void CTavlinView::OnUpdate() {
 }
 
 void CTavlinView::AfterNavigation(bool moved) {
+  mouse_->AfterWindowsMoved();
   pageValid_ = false;
   update();
   if (moved) emit navigated();

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "app/ui/tavlin_view.h"
+#include "plot/annotation.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "tests/app/view_test_document.h"
@@ -67,6 +68,22 @@ TEST_F(ViewMouseFixture, PointerMovesTheCrossHairAndReadOutWithoutRedrawingThePa
   const int y = (Frame(1).top + Frame(1).bottom) / 2;
   EXPECT_NE(shown.pixelColor(inside.x, y), view->PageImage().pixelColor(inside.x, y));
   EXPECT_FALSE(doc.page.Panels[0]->ReadoutRect.IsEmpty());
+}
+
+// A page step from the keyboard under a still pointer: the read-out shows the time where
+// the pointer now is, not where it was before the step.
+TEST_F(ViewMouseFixture, APageStepUnderAStillPointerUpdatesTheReadOut) {
+  const Point inside{Frame(0).left + 60, (Frame(0).top + Frame(0).bottom) / 2};
+  Send(QEvent::MouseMove, inside, Qt::NoButton);
+  const auto timeShown = [&] { return view->Mouse().Overlay().readouts.at(0).lines.at(0).text; };
+  const auto timeAtPointer = [&] {
+    return "time: " + FormatAnnotation(TimeAt(0, inside.x), doc.page.Panels[0]->XAxis.AnnotateStyle);
+  };
+  EXPECT_EQ(timeShown(), timeAtPointer());
+  const std::string before = timeShown();
+  view->OnNextPage();
+  EXPECT_NE(timeShown(), before);
+  EXPECT_EQ(timeShown(), timeAtPointer());
 }
 
 // Records the regions the view is asked to paint.
