@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPolygon>
+#include <QStaticText>
 #include <QString>
 #include <QTransform>
 #include <algorithm>
@@ -631,6 +632,17 @@ void QPainterDC::InvertRect(const Rect& rect) {
 
 // --- text -----------------------------------------------------------------------------
 
+// Texts by the font they were measured in (see FontKey) and the text: their widths, and
+// their glyphs laid out once drawn level on an image. Kept by the thread across contexts
+// and repaints: a label is measured to be placed and then drawn, the same time labels come
+// in every panel of a page, and the same values at every repaint, while measuring a text
+// again means shaping it again, and drawing it shapes it too (most of the time of drawing
+// a short label).
+struct KeptText {
+  int width = 0;
+  std::optional<QStaticText> laidOut;
+};
+
 namespace {
 
 // Offset of the left of the text from its reference point.
@@ -653,7 +665,8 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
   if (!IsActive()) return;
   const QString string = ToQString(text);
   const QFontMetrics& metrics = metrics_;
-  const int width = TextAdvance(text, &string);
+  KeptText& kept = KnownText(text, &string);
+  const int width = kept.width;
   const unsigned align = state_.textAlign;
   const bool updatePosition = (align & TA_UPDATECP) != 0;
   const Point origin = updatePosition ? state_.position : at;
@@ -670,26 +683,32 @@ void QPainterDC::TextOut(Point at, std::string_view text) {
   }
   painter_->setFont(font_);
   painter_->setPen(ToQColor(state_.textColor));
-  painter_->drawText(QPoint(left, top + metrics.ascent()), string);
+  if (degrees == 0 && device_->devType() == QInternal::Image) {
+    // Level text on an image is drawn from its glyphs laid out the first time, to the same
+    // pixels. (Turned, the static text's baseline falls a fraction of a pixel apart.)
+    if (!kept.laidOut) {
+      kept.laidOut.emplace(string);
+      kept.laidOut->setTextFormat(Qt::PlainText);
+      kept.laidOut->prepare(QTransform(), font_);
+    }
+    painter_->drawStaticText(QPoint(left, top), *kept.laidOut);
+  } else {
+    painter_->drawText(QPoint(left, top + metrics.ascent()), string);
+  }
   painter_->setWorldTransform(baseTransform_);
 
   if (updatePosition) state_.position = PositionAfterText(origin, width);
 }
 
 Size QPainterDC::GetTextExtent(std::string_view text) {
-  return Size{TextAdvance(text, nullptr), metrics_.ascent() + metrics_.descent()};
+  return Size{KnownText(text, nullptr).width, metrics_.ascent() + metrics_.descent()};
 }
 
 namespace {
 
-// Widths of texts by the font they were measured in (see FontKey) and the text. Kept by
-// the thread across contexts and repaints: a label is measured to be placed and then
-// drawn, the same time labels come in every panel of a page, and the same values at
-// every repaint, while measuring a text again means shaping it again, which costs about
-// what drawing it does.
-std::unordered_map<std::string, int>& KeptTextWidths() {
-  thread_local std::unordered_map<std::string, int> widths;
-  return widths;
+std::unordered_map<std::string, KeptText>& KeptTexts() {
+  thread_local std::unordered_map<std::string, KeptText> texts;
+  return texts;
 }
 
 }  // namespace
@@ -706,15 +725,16 @@ std::string QPainterDC::FontKey() const {
   return key += '\x1e';
 }
 
-int QPainterDC::TextAdvance(std::string_view text, const QString* string) {
-  static constexpr size_t kWidthsKept = 4096;
-  std::unordered_map<std::string, int>& widths = KeptTextWidths();
+// The text as kept for the selected font, measured when it is new. Valid until the next
+// call: the texts kept may be cleared then.
+KeptText& QPainterDC::KnownText(std::string_view text, const QString* string) {
+  static constexpr size_t kTextsKept = 4096;
+  std::unordered_map<std::string, KeptText>& texts = KeptTexts();
   textKey_.assign(fontKey_).append(text);
-  if (const auto known = widths.find(textKey_); known != widths.end()) return known->second;
+  if (const auto known = texts.find(textKey_); known != texts.end()) return known->second;
   const int width = metrics_.horizontalAdvance(string ? *string : ToQString(text));
-  if (widths.size() >= kWidthsKept) widths.clear();
-  widths.emplace(textKey_, width);
-  return width;
+  if (texts.size() >= kTextsKept) texts.clear();
+  return texts.emplace(textKey_, KeptText{width, std::nullopt}).first->second;
 }
 
 // --- paths ----------------------------------------------------------------------------

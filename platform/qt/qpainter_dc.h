@@ -22,6 +22,8 @@ class QPaintDevice;
 
 namespace tavlin {
 
+struct KeptText;
+
 class QPainterDC : public DeviceContext {
  public:
   // Draws on device with a painter of its own, begun here and ended by the destructor.
@@ -102,8 +104,9 @@ class QPainterDC : public DeviceContext {
     void PolylineTo(QPoint from, std::span<const Point> points);
     QPainterPath ToPainterPath() const;
   };
-  // The text's width in the selected font; `string` is the text for Qt, when made already.
-  int TextAdvance(std::string_view text, const QString* string);
+  // The text as kept for the selected font (its width, and its glyphs once laid out);
+  // `string` is the text for Qt, when made already.
+  KeptText& KnownText(std::string_view text, const QString* string);
   std::string FontKey() const;
   // The path being built, as a QPainterPath from its first element that is not a line.
   QPainterPath& PathInProgress();

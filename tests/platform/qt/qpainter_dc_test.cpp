@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
+#include <QPixmap>
 #include <QPrinter>
 #include <QWidget>
 #include <functional>
@@ -711,6 +712,35 @@ TEST(QPainterDC, WidthsKeptAcrossContextsAreThoseOfTheirFont) {
   EXPECT_NEAR(widthIn(Font{.height = -20, .faceName = "Courier New"}), 4 * 1229 * 20.0 / 2048, 2);
   EXPECT_EQ(widthIn(Arial(-20)), small);
   EXPECT_NEAR(small, 4 * 1479 * 20.0 / 2048, 2);
+}
+
+// Level text on an image is drawn from its glyphs laid out once and kept: the pixels are
+// those Qt draws the text with each time (on a pixmap, where the context draws it anew),
+// the first time and from what was kept, in each of several fonts taken in turn.
+TEST(QPainterDC, TextDrawnFromItsKeptLayoutIsQtsOwnText) {
+  test::EnsureQtApplication();
+  const std::vector<Font> fonts{Arial(-13), Font{.height = -11, .faceName = "Times New Roman"},
+                                Font{.height = -20, .weight = 700, .faceName = "Courier New"}, Arial(-27)};
+  const std::vector<std::string> texts{"-14", "04:00", "BX[nT]", "2008-Mar-15", "Magnetometer day mag_day"};
+  const auto draw = [&](QPaintDevice& device) {
+    QPainterDC dc(device);
+    dc.FillRect({0, 0, 400, 300}, Brush::Solid(kWhite));
+    dc.SetBkMode(TRANSPARENT);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t f = 0; f < fonts.size(); ++f) {
+        dc.SelectFont(fonts[f]);
+        for (size_t t = 0; t < texts.size(); ++t) {
+          dc.TextOut({static_cast<int>(5 + 200 * pass + 9 * t), static_cast<int>(10 + 70 * f + 13 * t)}, texts[t]);
+        }
+      }
+    }
+  };
+  QImage image(400, 300, QImage::Format_RGB32);
+  draw(image);
+  QPixmap pixmap(400, 300);
+  draw(pixmap);
+  EXPECT_EQ(image, pixmap.toImage().convertToFormat(QImage::Format_RGB32));
+  EXPECT_LT(InkBounds(image).left, 10);  // something was drawn
 }
 
 // --- devices --------------------------------------------------------------------------
