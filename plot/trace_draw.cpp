@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,19 @@ class PolylineSink {
     }
     points_.push_back(p);
   }
+  // Add for each point of the run, a buffer at a time.
+  void AddRun(std::span<const Point> run) {
+    while (!run.empty()) {
+      if (points_.size() >= cap_) {
+        const Point last = points_.back();
+        Flush();
+        points_.assign({last});
+      }
+      const size_t taken = std::min(cap_ - points_.size(), run.size());
+      points_.insert(points_.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(taken));
+      run = run.subspan(taken);
+    }
+  }
   void EndLine() {
     Flush();
     points_.clear();
@@ -133,6 +147,10 @@ class PolylineSink {
  private:
   void Flush();
   void FlushSolidPath();
+  // Whether every line of the buffer lies inside the frame and none has no length: most
+  // buffers of a trace, which then go to the context as they stand.
+  bool WholeInsideFrame() const;
+  void FlushClippedPath();
   void ClippedLineTo(Point from, Point target);
   // A line to the target in the trace's pattern; the length it moves the pattern on.
   double PatternLineTo(Point target);
@@ -205,6 +223,33 @@ void PolylineSink::ClippedLineTo(Point from, Point target) {
 void PolylineSink::FlushSolidPath() {
   dc_.BeginPath();
   dc_.MoveTo(dc_.State().position);
+  if (WholeInsideFrame()) {
+    dc_.PolylineTo(std::span<const Point>(points_).subspan(1));
+    lastPen_ = points_.back();
+  } else {
+    FlushClippedPath();
+  }
+  dc_.EndPath();
+  dc_.StrokePath();
+  points_.clear();
+}
+
+bool PolylineSink::WholeInsideFrame() const {
+  // Without a branch per point: the frame is a rectangle, so the points' bounds lie in it
+  // when every point does.
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  size_t repeats = 0;
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const Point p = points_[i];
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    repeats += i > 0 && p == points_[i - 1] ? 1 : 0;
+  }
+  return repeats == 0 && (panel_.OutCode({left, top}) | panel_.OutCode({right, bottom})) == 0;
+}
+
+// The lines one by one: those wholly inside the frame in runs, the others clipped.
+void PolylineSink::FlushClippedPath() {
   Point position = points_[0];
   int positionCode = panel_.OutCode(position);
   inside_.clear();
@@ -231,9 +276,6 @@ void PolylineSink::FlushSolidPath() {
   }
   dc_.PolylineTo(inside_);
   lastPen_ = position;
-  dc_.EndPath();
-  dc_.StrokePath();
-  points_.clear();
 }
 
 // Dash and gap lengths of the dashed styles, in pen widths (a length of 0 is one unit).
@@ -568,11 +610,13 @@ class ReducedLine {
   // Gives the sink the same calls the reducer gave this line.
   template <typename Sink>
   void ReplayInto(Sink& sink) const {
-    size_t nextBreak = 0;
-    for (size_t i = 0; i <= points_.size(); ++i) {
-      for (; nextBreak < breaks_.size() && breaks_[nextBreak] == i; ++nextBreak) sink.EndLine();
-      if (i < points_.size()) sink.Add(points_[i]);
+    size_t from = 0;
+    for (const size_t at : breaks_) {
+      sink.AddRun(std::span<const Point>(points_).subspan(from, at - from));
+      sink.EndLine();
+      from = at;
     }
+    sink.AddRun(std::span<const Point>(points_).subspan(from));
   }
 
  private:
