@@ -39,26 +39,18 @@ WideStroke::WideStroke(QImage& image, const QRegion& clip, QRgb color, qreal pen
       reachUp_(static_cast<int>(std::floor(shift.y() - half_)) - 1),
       reachDown_(static_cast<int>(std::ceil(shift.y() + half_)) + 1),
       reachLeft_(static_cast<int>(std::floor(shift.x() - half_)) - 1),
-      reachRight_(static_cast<int>(std::ceil(shift.x() + half_)) + 1),
-      rowStart_(static_cast<size_t>(std::max(image.height(), 0)) + 1, 0) {
+      reachRight_(static_cast<int>(std::ceil(shift.x() + half_)) + 1) {
   for (const QRect& r : disc_) {
     discTop_ = std::min(discTop_, r.top()), discBottom_ = std::max(discBottom_, r.bottom());
     discLeft_ = std::min(discLeft_, r.left()), discRight_ = std::max(discRight_, r.right());
   }
-  // The clip's rectangles come in bands of rows, each band's from left to right: counted
-  // per row, then laid out in that order.
   const QRegion inside = clip.intersected(image.rect());
-  for (const QRect& r : inside) {
-    for (int y = r.top(); y <= r.bottom(); ++y) ++rowStart_[static_cast<size_t>(y) + 1];
-  }
-  for (size_t y = 1; y < rowStart_.size(); ++y) rowStart_[y] += rowStart_[y - 1];
-  spans_.resize(rowStart_.back());
-  std::vector<size_t> next(rowStart_.begin(), rowStart_.end() - 1);
-  for (const QRect& r : inside) {
-    for (int y = r.top(); y <= r.bottom(); ++y) spans_[next[static_cast<size_t>(y)]++] = {r.left(), r.right() + 1};
-  }
   const QRect box = inside.boundingRect();
-  if (inside.rectCount() == 1) clipRect_ = Span{box.left(), box.right() + 1};
+  if (inside.rectCount() == 1) {
+    clipRect_ = Span{box.left(), box.right() + 1};
+  } else {
+    SpansOfRows(inside, image.height());
+  }
   clipTop_ = box.top();
   clipBottom_ = box.isEmpty() ? box.top() : box.bottom() + 1;
   clipLeft_ = box.left();
@@ -125,6 +117,21 @@ bool WideStroke::RunsLeftToRight() const {
   }
   for (size_t i = 1; i < points_.size(); ++i) backwards |= points_[i].x() < points_[i - 1].x();
   return !backwards;
+}
+
+// The clip's rectangles come in bands of rows, each band's from left to right: counted
+// per row, then laid out in that order.
+void WideStroke::SpansOfRows(const QRegion& inside, int height) {
+  rowStart_.assign(static_cast<size_t>(std::max(height, 0)) + 1, 0);
+  for (const QRect& r : inside) {
+    for (int y = r.top(); y <= r.bottom(); ++y) ++rowStart_[static_cast<size_t>(y) + 1];
+  }
+  for (size_t y = 1; y < rowStart_.size(); ++y) rowStart_[y] += rowStart_[y - 1];
+  spans_.resize(rowStart_.back());
+  std::vector<size_t> next(rowStart_.begin(), rowStart_.end() - 1);
+  for (const QRect& r : inside) {
+    for (int y = r.top(); y <= r.bottom(); ++y) spans_[next[static_cast<size_t>(y)]++] = {r.left(), r.right() + 1};
+  }
 }
 
 void WideStroke::FillSpan(int y, int left, int right, const Area& area) const {

@@ -65,6 +65,8 @@ class WideStroke {
   // The columns, or rows, that the stroke can light: [first, second).
   std::pair<int64_t, int64_t> ColumnsReached() const;
   std::pair<int64_t, int64_t> RowsReached() const;
+  // The clip of several rectangles as spans per row (a clip of one needs none).
+  void SpansOfRows(const QRegion& inside, int height);
   void FillSpan(int y, int left, int right, const Area& area) const;
   // The rows [first, second) that two upright pieces in neighbouring columns light across
   // all the columns a segment between those columns can light: the segment need not
@@ -96,8 +98,8 @@ class WideStroke {
   // Columns likewise, about its ends' columns: [left + reachLeft_, right + reachRight_].
   int reachLeft_, reachRight_;
   int discTop_ = 0, discBottom_ = -1, discLeft_ = 0, discRight_ = -1;
-  // The clip as spans per row: those of row y are spans_[rowStart_[y]] up to
-  // spans_[rowStart_[y + 1]].
+  // The clip as spans per row, when it is more than one rectangle: those of row y are
+  // spans_[rowStart_[y]] up to spans_[rowStart_[y + 1]].
   std::vector<Span> spans_;
   std::vector<size_t> rowStart_;
   int clipTop_ = 0, clipBottom_ = 0;  // rows [clipTop_, clipBottom_) hold some of the clip
