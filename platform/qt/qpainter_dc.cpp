@@ -1,5 +1,6 @@
 #include "platform/qt/qpainter_dc.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLine>
@@ -9,6 +10,7 @@
 #include <QPolygon>
 #include <QStaticText>
 #include <QString>
+#include <QThread>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -706,9 +708,33 @@ Size QPainterDC::GetTextExtent(std::string_view text) {
 
 namespace {
 
+// Set when the thread's texts are destroyed; a flag with nothing to destroy can still be
+// read after that, to the thread's end.
+thread_local bool keptTextsGone = false;
+
+struct KeptTextsOfThread {
+  std::unordered_map<std::string, KeptText> texts;
+  ~KeptTextsOfThread() { keptTextsGone = true; }
+};
+
+void ForgetKeptTexts();
+
 std::unordered_map<std::string, KeptText>& KeptTexts() {
-  thread_local std::unordered_map<std::string, KeptText> texts;
-  return texts;
+  thread_local KeptTextsOfThread kept;
+  // The application thread's texts hold fonts, which must go while the application's
+  // font caches are still there: when the application ends before the thread's objects
+  // do (an application made in main), they are cleared as it ends.
+  thread_local const bool forgottenAtTheEnd = [] {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) qAddPostRoutine(ForgetKeptTexts);
+    return true;
+  }();
+  (void)forgottenAtTheEnd;
+  return kept.texts;
+}
+
+void ForgetKeptTexts() {
+  if (!keptTextsGone) KeptTexts().clear();
 }
 
 }  // namespace
