@@ -230,10 +230,15 @@ void AddInvertedMarks(std::vector<QRect>& marks, const std::vector<MouseOverlay:
 // brush in Difference mode does; a second time restores them. Where two marks meet, the
 // pixels are inverted twice, as they were by the inverting pen.
 void InvertPixels(QImage& image, const std::vector<QRect>& marks, const QRect& area) {
+  if (marks.empty()) return;
+  // The pixels are asked for once: each call of scanLine checks whether the image is
+  // shared, which cost more than flipping a pixel.
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   for (const QRect& mark : marks) {
     const QRect r = mark.intersected(area);
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
       for (int x = r.left(); x <= r.right(); ++x) row[x] ^= 0x00FFFFFFu;
     }
   }
@@ -271,18 +276,7 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
   const QRect area = DeviceArea(region.boundingRect(), ratio, page_.rect());
   InvertPixels(page_, marks, area);
   QPainter painter(this);
-  if (region != QRegion(rect())) {
-    // A part of the window (where the overlay was and is): each piece on its own.
-    for (const QRect& r : region) {
-      for (int y = r.top(); y <= r.bottom(); y += kRowsPerFill) {
-        const QRect piece(r.left(), y, r.width(), std::min(kRowsPerFill, r.bottom() - y + 1));
-        painter.drawImage(QRectF(piece), page_,
-                          QRectF(piece.x() * ratio, piece.y() * ratio, piece.width() * ratio, piece.height() * ratio));
-      }
-    }
-  } else {
-    painter.drawImage(QPointF(0, 0), page_);
-  }
+  DrawPageImage(painter, region);
   // Drawn: the image is the page again. (A device that kept the image shares it, and keeps
   // what it was given.)
   InvertPixels(page_, marks, area);
@@ -290,11 +284,27 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
   PaintOverlay(painter, region);
 }
 
+// A region of one rectangle (the whole window, or the lines of a cross-hair that moved a
+// little) is drawn at once: clipped to one rectangle, Qt copies the image's rows. One of
+// several rectangles is drawn a piece of at most kRowsPerFill rows at a time.
+void CTavlinView::DrawPageImage(QPainter& painter, const QRegion& region) const {
+  const qreal ratio = PixelRatio();
+  const auto draw = [&](const QRect& r) {
+    painter.drawImage(QRectF(r), page_, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+  };
+  if (region.rectCount() == 1) return draw(region.boundingRect());
+  for (const QRect& r : region) {
+    for (int y = r.top(); y <= r.bottom(); y += kRowsPerFill) {
+      draw(QRect(r.left(), y, r.width(), std::min(kRowsPerFill, r.bottom() - y + 1)));
+    }
+  }
+}
+
 // What the overlay draws over the page image and its inverted marks: drag rectangles,
 // highlights and read-out boxes.
 void CTavlinView::PaintOverlay(QPainter& painter, const QRegion& repainted) const {
   PaintDragRect(painter, dragRect_ ? std::optional<Rect>(dragRect_->Normalized()) : std::nullopt);
-  painter.setPen(QPen(Qt::red, 0));
+  if (!highlights_.empty()) painter.setPen(QPen(Qt::red, 0));
   for (const Rect& r : highlights_) painter.drawRect(ToQRect(r));
   PaintMouseOverlay(painter, repainted);
 }
@@ -400,7 +410,14 @@ void CTavlinView::UpdateOverlay(OverlayLayer layer) {
   QRegion changed = shown.rest + now.rest;
   if (now.vertical != shown.vertical) changed += shown.vertical + now.vertical;
   if (now.horizontal != shown.horizontal) changed += shown.horizontal + now.horizontal;
-  update(changed);
+  int64_t area = 0;
+  for (const QRect& r : changed) area += int64_t{r.width()} * r.height();
+  const QRect box = changed.boundingRect();
+  if (int64_t{box.width()} * box.height() <= 2 * area) {
+    update(box);
+  } else {
+    update(changed);
+  }
   shown = now;
 }
 
@@ -611,7 +628,7 @@ void CTavlinView::OnViewDisplayMarkers() {
 void CTavlinView::PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const {
   const MouseOverlay& overlay = mouse_->Overlay();
   PaintDragRect(painter, overlay.dragRectangle);
-  painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
+  if (!overlay.highlight.empty()) painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
   for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
   PaintReadouts(painter, repainted);
 }

@@ -146,6 +146,8 @@ class CTavlinView : public QWidget {
 
  private:
   void RenderPage();
+  // The page image where the window is repainted.
+  void DrawPageImage(QPainter& painter, const QRegion& region) const;
   // The overlay over the page image; `repainted` is the region being painted.
   void PaintOverlay(QPainter& painter, const QRegion& repainted) const;
   void PaintMouseOverlay(QPainter& painter, const QRegion& repainted) const;

@@ -137,27 +137,31 @@ TEST_F(ViewMouseFixture, PointerMoveRepaintsOnlyWhereTheOverlayWasAndIs) {
 }
 
 // Along a row the level line of the cross-hair stays where it was: only the upright lines
-// are repainted, and the window then shows what a whole repaint shows.
+// are repainted, and the window then shows what a whole repaint shows. Lines a pixel apart
+// are repainted as one rectangle about both (drawn at once), lines far apart each on its own.
 TEST_F(ViewMouseFixture, ASidewaysMoveRepaintsTheUprightLinesAndLeavesNoStalePixel) {
   view->TrackingMode = 2;  // the cross-hair in every panel
   const int y = (Frame(0).top + Frame(0).bottom) / 2;
-  const Point from{Frame(0).left + 40, y}, to{Frame(0).left + 90, y};
-  view->SetCrossHair(from);
-  QApplication::processEvents();
-  QImage window = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  PaintRegions regions;
-  view->installEventFilter(&regions);
-  view->SetCrossHair(to);
-  QApplication::processEvents();
-  view->removeEventFilter(&regions);
-  const QRegion& painted = regions.painted;
-  EXPECT_TRUE(painted.contains(QPoint(from.x, y)));
-  EXPECT_TRUE(painted.contains(QPoint(to.x, Frame(1).top + 5)));
-  EXPECT_FALSE(painted.contains(QPoint(Frame(0).left + 200, y)));  // the level line away from both
-  view->render(&window, painted.boundingRect().topLeft(), painted);
-  const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_NE(whole.pixel(Frame(0).left + 200, y), view->PageImage().pixel(Frame(0).left + 200, y));  // the line shows
-  EXPECT_EQ(window, whole);
+  for (const int step : {50, 1}) {
+    const Point from{Frame(0).left + 40, y}, to{from.x + step, y};
+    view->SetCrossHair(from);
+    QApplication::processEvents();
+    QImage window = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    PaintRegions regions;
+    view->installEventFilter(&regions);
+    view->SetCrossHair(to);
+    QApplication::processEvents();
+    view->removeEventFilter(&regions);
+    const QRegion& painted = regions.painted;
+    EXPECT_TRUE(painted.contains(QPoint(from.x, y))) << step;
+    EXPECT_TRUE(painted.contains(QPoint(to.x, Frame(1).top + 5))) << step;
+    EXPECT_FALSE(painted.contains(QPoint(Frame(0).left + 200, y))) << step;  // the level line away from both
+    EXPECT_EQ(painted.rectCount() == 1, step == 1) << step;
+    view->render(&window, painted.boundingRect().topLeft(), painted);
+    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(whole.pixel(Frame(0).left + 200, y), view->PageImage().pixel(Frame(0).left + 200, y));  // the line shows
+    EXPECT_EQ(window, whole) << step;
+  }
 }
 
 TEST_F(ViewMouseFixture, CtrlDragAddsAMarkerToEveryPanelOfTheColumn) {
