@@ -337,7 +337,7 @@ class OverlayArea {
   explicit OverlayArea(qreal ratio) : ratio_(ratio) {}
   void Add(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    region_ += WidgetRectOf(ratio_, left, top, right, bottom);
+    rects_.push_back(WidgetRectOf(ratio_, left, top, right, bottom));
   }
   void AddRect(const Rect& r) { Add(r.left, r.top, r.right, r.bottom); }
   // The outline of a rectangle drawn with a one-pixel pen.
@@ -349,11 +349,11 @@ class OverlayArea {
   }
   void AddVertical(int x, const Rect& frame) { Add(x, frame.top, x + 1, frame.bottom); }
   void AddHorizontal(int y, const Rect& frame) { Add(frame.left, y, frame.right, y + 1); }
-  const QRegion& Region() const { return region_; }
+  std::vector<QRect>&& TakeRects() { return std::move(rects_); }
 
  private:
   qreal ratio_;
-  QRegion region_;
+  std::vector<QRect> rects_;
 };
 
 }  // namespace
@@ -396,7 +396,7 @@ CTavlinView::OverlayRegions CTavlinView::OverlayRegion(OverlayLayer layer) const
     const ReadoutMeasures measures = MeasuresForReadouts();
     for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, measures));
   }
-  return {vertical.Region(), horizontal.Region(), area.Region()};
+  return {vertical.TakeRects(), horizontal.TakeRects(), area.TakeRects()};
 }
 
 // Repaints where the layer of the overlay was and where it is now: the page image under
@@ -406,19 +406,32 @@ CTavlinView::OverlayRegions CTavlinView::OverlayRegion(OverlayLayer layer) const
 // changed, their regions repaint it.
 void CTavlinView::UpdateOverlay(OverlayLayer layer) {
   OverlayRegions& shown = shownOverlay_[static_cast<size_t>(layer)];
-  const OverlayRegions now = OverlayRegion(layer);
-  QRegion changed = shown.rest + now.rest;
-  if (now.vertical != shown.vertical) changed += shown.vertical + now.vertical;
-  if (now.horizontal != shown.horizontal) changed += shown.horizontal + now.horizontal;
+  OverlayRegions now = OverlayRegion(layer);
+  std::vector<QRect> changed = shown.rest;
+  const auto add = [&changed](const std::vector<QRect>& rects) {
+    changed.insert(changed.end(), rects.begin(), rects.end());
+  };
+  add(now.rest);
+  if (now.vertical != shown.vertical) add(shown.vertical), add(now.vertical);
+  if (now.horizontal != shown.horizontal) add(shown.horizontal), add(now.horizontal);
+  Repaint(changed);
+  shown = std::move(now);
+}
+
+// A few rectangles are repainted as the one rectangle about them when that is at most
+// twice their area (a cross-hair moved a pixel or a few), else as their region.
+void CTavlinView::Repaint(const std::vector<QRect>& rects) {
+  QRect box;
   int64_t area = 0;
-  for (const QRect& r : changed) area += int64_t{r.width()} * r.height();
-  const QRect box = changed.boundingRect();
-  if (int64_t{box.width()} * box.height() <= 2 * area) {
-    update(box);
-  } else {
-    update(changed);
+  for (const QRect& r : rects) {
+    box |= r;
+    area += int64_t{r.width()} * r.height();
   }
-  shown = now;
+  if (box.isEmpty()) return;
+  if (int64_t{box.width()} * box.height() <= 2 * area) return update(box);
+  QRegion region;
+  for (const QRect& r : rects) region += r;
+  update(region);
 }
 
 // --- the mouse ------------------------------------------------------------------------------

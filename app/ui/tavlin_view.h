@@ -172,12 +172,14 @@ class CTavlinView : public QWidget {
     std::vector<Rect> vertical, horizontal;  // the frames that carry each line
   };
   CrossHairFrames ViewCrossHairFrames() const;
-  // Where a layer of the overlay lies: its cross-hair's upright and level lines, and the rest.
+  // Where a layer of the overlay lies, as rectangles of the widget: its cross-hair's upright
+  // and level lines, and the rest.
   struct OverlayRegions {
-    QRegion vertical, horizontal, rest;
+    std::vector<QRect> vertical, horizontal, rest;
   };
   OverlayRegions OverlayRegion(OverlayLayer layer) const;
   void UpdateOverlay(OverlayLayer layer);
+  void Repaint(const std::vector<QRect>& rects);
   // The tracked panel and the cursor, from where the pointer is.
   void FollowPointer();
   void AfterMouse(const MouseAction& action);
