@@ -13,6 +13,7 @@
 #include "app/field_checks.h"
 #include "dialogs/axis_sheet.h"
 #include "dialogs/color_combo.h"
+#include "platform/qt/dialog_buttons.h"
 #include "plot/annotation.h"
 #include "plot/time_units.h"
 
@@ -42,14 +43,12 @@ EditDateDialog::EditDateDialog(const std::string& format, QWidget* parent)
   form->addRow(tr("Line 2:"), line2_);
   form->addRow(tr("Example:"), example_);
   auto* preview = new QPushButton(tr("Preview"), this);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(preview);
   layout->addWidget(buttons);
   connect(preview, &QPushButton::clicked, this, &EditDateDialog::ShowExample);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 std::string EditDateDialog::format() const {

@@ -14,6 +14,7 @@
 #include "app/panel_sheet_model.h"
 #include "app/trace_sheet_model.h"
 #include "dialogs/sheet_controls.h"
+#include "platform/qt/dialog_buttons.h"
 #include "plot/tavlin_panel.h"
 
 namespace tavlin {
@@ -79,12 +80,10 @@ ColorBarDialog::ColorBarDialog(std::vector<CTavlinPanel*> panels, CTavlinPanel* 
   lower->addRow(tr("Annotation Style:"), style_);
   lower->addRow(tr("Label:"), label_);
   layout->addLayout(lower);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = OkCancelButtons(*this);
   buttons->addButton(setAll_, QDialogButtonBox::ActionRole);
   layout->addWidget(buttons);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &ColorBarDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &ColorBarDialog::reject);
   connect(panelCombo_, &QComboBox::activated, this, &ColorBarDialog::ChoosePanel);
   connect(traceCombo_, &QComboBox::activated, this, &ColorBarDialog::ChooseTrace);
   connect(tables_, &QButtonGroup::idClicked, this, [this] { ShowSample(); });

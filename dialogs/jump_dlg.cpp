@@ -6,6 +6,7 @@
 
 #include "app/jump_time.h"
 #include "core/time/time_lib.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
@@ -15,10 +16,8 @@ CJumpDlg::CJumpDlg(QWidget* parent) : QDialog(parent), time_(new QLineEdit(this)
   auto* layout = new QFormLayout(this);
   time_->setMinimumWidth(260);
   layout->addRow(tr("Jump to:"), time_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = OkCancelButtons(*this);
   layout->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 std::string CJumpDlg::text() const { return time_->text().toStdString(); }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/tavlin_doc.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
@@ -31,7 +32,7 @@ CLockAxisDialog::CLockAxisDialog(LockAxisLists& lists, QWidget* parent)
   buttons->addStretch();
   layout->addLayout(buttons, 1, 1);
   layout->addWidget(locked_, 1, 2);
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* box = OkCancelButtons(*this);
   layout->addWidget(box, 2, 0, 1, 3);
   for (QListWidget* list : {unlocked_, locked_}) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -39,8 +40,6 @@ CLockAxisDialog::CLockAxisDialog(LockAxisLists& lists, QWidget* parent)
   }
   connect(lock_, &QPushButton::clicked, this, [this] { Move(unlocked_, &LockAxisLists::Lock); });
   connect(unlock_, &QPushButton::clicked, this, [this] { Move(locked_, &LockAxisLists::Unlock); });
-  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Fill();
 }
 

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/dialog_buttons.h"
+
 namespace tavlin {
 
 CCopyMarkerDialog::CCopyMarkerDialog(const std::vector<std::pair<QString, int>>& panels, QWidget* parent)
@@ -18,9 +20,7 @@ CCopyMarkerDialog::CCopyMarkerDialog(const std::vector<std::pair<QString, int>>&
     auto* item = new QListWidgetItem(name, list_);
     item->setData(Qt::UserRole, position);
   }
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Panels:"), this));
   layout->addWidget(list_);

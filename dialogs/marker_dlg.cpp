@@ -18,6 +18,7 @@
 #include "app/ui/tavlin_view.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/marker_copy_dlg.h"
+#include "platform/qt/dialog_buttons.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 
@@ -114,9 +115,7 @@ void CMarkerDialog::BuildControls() {
   addButton(actions, tr("Clear All Markers"), &CMarkerDialog::OnClearAll);
   actions->addStretch();
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CMarkerDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
 
   auto* top = new QHBoxLayout;
   top->addLayout(listColumn, 3);

@@ -12,6 +12,7 @@
 
 #include "app/ui/document_menu_data_save.h"
 #include "core/time/time_lib.h"
+#include "platform/qt/dialog_buttons.h"
 #include "plot/annotation.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
@@ -80,9 +81,7 @@ CExportMarkerDlg::CExportMarkerDlg(const CTavlinPage& page, int panel, Prompter&
   formats->addRow(tr("Number Format:"), numberFormat_);
   choices->addLayout(formats);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CExportMarkerDlg::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* panelColumn = new QVBoxLayout;
   panelColumn->addWidget(new QLabel(tr("From Panel:"), this));
   panelColumn->addWidget(panels_);
@@ -137,9 +136,7 @@ CMarkerFieldsDlg::CMarkerFieldsDlg(const std::vector<std::string>& names, QWidge
   setWindowTitle(tr("Export Marker Data"));
   fields_->setSelectionMode(QAbstractItemView::MultiSelection);
   for (const std::string& name : names) fields_->addItem(QString::fromStdString(name));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Fields:"), this));
   layout->addWidget(fields_);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/options.h"
+#include "platform/qt/dialog_buttons.h"
 #include "plot/tavlin_options.h"
 
 namespace tavlin {
@@ -17,9 +18,7 @@ CMarkerTitleDlg::CMarkerTitleDlg(const std::string& title, QWidget* parent)
       makeDefault_(new QCheckBox(tr("Make this the default when creating new markers."), this)),
       dontAsk_(new QCheckBox(tr("Don't ask for title, always use the default."), this)) {
   setWindowTitle(tr("Marker Title"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Marker Title:"), this));
   layout->addWidget(title_);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/prompts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -85,9 +86,7 @@ CMarkerWizard::CMarkerWizard(const std::vector<std::string>& fieldNames, Prompte
   grid->addWidget(axisLabel_, row++, 3, 1, 2);
   grid->addWidget(allPanels_, row++, 0, 1, 5);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CMarkerWizard::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons);

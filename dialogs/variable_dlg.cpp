@@ -20,6 +20,7 @@
 #include "app/ui/property_sheet.h"
 #include "app/ui/tavlin_view.h"
 #include "dialogs/color_combo.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_prompter.h"
 #include "platform/qt/qt_text.h"
 
@@ -69,7 +70,7 @@ CVariableDlg::CVariableDlg(std::vector<std::unique_ptr<CTavlinVariable>>& variab
   layout->addLayout(listColumn);
   auto* entryColumn = new QVBoxLayout;
   entryColumn->addLayout(MakeEntryFields());
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = OkCancelButtons(*this);
   entryColumn->addStretch();
   entryColumn->addWidget(buttons);
   layout->addLayout(entryColumn, 1);
@@ -98,8 +99,6 @@ CVariableDlg::CVariableDlg(std::vector<std::unique_ptr<CTavlinVariable>>& variab
   connect(remove_, &QPushButton::clicked, this, &CVariableDlg::Remove);
   connect(up_, &QToolButton::clicked, this, [this] { MoveSelected(-1); });
   connect(down_, &QToolButton::clicked, this, [this] { MoveSelected(+1); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &CVariableDlg::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 CVariableDlg::~CVariableDlg() = default;

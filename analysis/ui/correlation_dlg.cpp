@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/prompts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -78,9 +79,7 @@ CCorrelationDlg::CCorrelationDlg(const std::vector<std::string>& sources, const 
   thresholdLayout->addRow("Greater than or equal to:", upper_);
   thresholdLayout->addRow("Less than or equal to:", lower_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CCorrelationDlg::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(sourceBox);
   layout->addWidget(new QLabel("Correlate with:"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/ui/dialog_parts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -33,9 +34,7 @@ CHodoOptsDlg::CHodoOptsDlg(const std::vector<std::string>& names, const Hodogram
   auto* note = new QLabel(
       "\"Magnitude\" is the length of the (X, Y) vector; \"Area\" is the area it sweeps, summed over the span.");
   note->setWordWrap(true);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(subtract_);

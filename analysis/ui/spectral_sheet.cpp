@@ -17,6 +17,7 @@
 #include "analysis/ui/dialog_parts.h"
 #include "analysis/ui/trace_pick_tree.h"
 #include "platform/prompts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -45,9 +46,7 @@ CSpectralSheet::CSpectralSheet(const std::vector<CTavlinPanel*>& panels, const S
   tree_->Fill(panels, prompter);
   pages_->addTab(DynamicPage(setup), "Dynamic Sprectra");
   pages_->addTab(WavePage(setup), "Waves");
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
   layout->addWidget(buttons);

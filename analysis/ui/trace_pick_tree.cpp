@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/filter_command.h"
+#include "platform/qt/dialog_buttons.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 
@@ -92,9 +93,7 @@ std::vector<CTavlinPanel*> TracePickTree::PanelsWithPicks() const {
 }
 
 void LayOutPickDialog(QDialog& dialog, TracePickTree* tree, QWidget* belowTree, QLayout* controls) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* buttons = OkCancelButtons(dialog);
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel("Traces:"));
   left->addWidget(tree);

@@ -16,6 +16,7 @@
 #include "data/derived_fields.h"
 #include "data/tavlin_data.h"
 #include "data/ui/progress_dlg.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 #include "plot/time_units.h"
 
@@ -32,14 +33,6 @@ T* PointerOf(const QVariant& value) {
 }
 
 QVariant PointerVariant(const void* pointer) { return QVariant::fromValue(const_cast<void*>(pointer)); }
-
-QDialogButtonBox* AddOkCancel(QDialog& dialog, QBoxLayout& layout) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout.addWidget(buttons);
-  return buttons;
-}
 
 QLineEdit* ReadOnlyEdit(const QString& text, const QString& name, QWidget* parent) {
   auto* edit = new QLineEdit(text, parent);

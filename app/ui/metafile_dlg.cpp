@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/dialog_buttons.h"
+
 namespace tavlin {
 
 CMetaFileDlg::CMetaFileDlg(int baseDevice, const QString& printerName, QWidget* parent)
@@ -37,9 +39,7 @@ CMetaFileDlg::CMetaFileDlg(int baseDevice, const QString& printerName, QWidget* 
   auto* grouping = new QLabel(tr("Grouping all points eases editing, but may slow display updates."));
   grouping->setWordWrap(true);
   layout->addWidget(grouping);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   layout->addWidget(buttons);
 }
 

@@ -16,6 +16,7 @@
 #include "app/doc_commands.h"
 #include "app/ui/data_dialogs.h"
 #include "platform/prompts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -54,10 +55,8 @@ COpenDataDlg::COpenDataDlg(OpenDataSession& session, Prompter& prompter, QWidget
   auto* add = new QPushButton(tr("&New"), this);
   for (QPushButton* button : {add, replace_, properties_, delete_}) row->addWidget(button);
   layout->addLayout(row);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = OkCancelButtons(*this);
   layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(add, &QPushButton::clicked, this, &COpenDataDlg::OnNew);
   connect(replace_, &QPushButton::clicked, this, &COpenDataDlg::OnReplace);
   connect(delete_, &QPushButton::clicked, this, &COpenDataDlg::OnDelete);

@@ -7,17 +7,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/dialog_buttons.h"
+
 namespace tavlin {
 
 namespace {
-
-QDialogButtonBox* AddOkCancel(QDialog& dialog, QVBoxLayout& layout) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout.addWidget(buttons);
-  return buttons;
-}
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data/services.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
@@ -67,9 +68,7 @@ CLoadThemisDlg::CLoadThemisDlg(DataServices& services, DocumentOpener openDocume
   layout->addLayout(choices);
 
   layout->addWidget(downloadOnly_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CLoadThemisDlg::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   layout->addWidget(buttons);
 
   Show(ThemisChoiceFromOptions(services_.Options()));

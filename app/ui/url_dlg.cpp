@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data/services.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
@@ -39,9 +40,7 @@ CLoadFromURLDlg::CLoadFromURLDlg(DataServices& services, DocumentOpener openDocu
   form->addRow(useRange_);
   layout->addWidget(range);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CLoadFromURLDlg::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   layout->addWidget(buttons);
 
   const COptions& options = services_.Options();

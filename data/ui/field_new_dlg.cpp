@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/prompts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -23,9 +24,7 @@ CFieldNewDlg::CFieldNewDlg(Prompter& prompter, QWidget* parent)
   form->addRow(tr("Name:"), name_);
   form->addRow(tr("Units:"), units_);
   layout->addLayout(form);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this);
   layout->addWidget(buttons);
 }
 

@@ -20,6 +20,7 @@
 #include "app/tavlin_doc.h"
 #include "app/ui/qt_document_host.h"
 #include "platform/progress.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 namespace {
@@ -115,7 +116,7 @@ void CDataFlow::BuildLayout() {
   runRow->addWidget(status_);
   runRow->addStretch();
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  auto* buttons = OkCancelButtons(*this);
   auto* right = new QVBoxLayout;
   right->addWidget(current);
   right->addWidget(files, 1);
@@ -145,8 +146,6 @@ void CDataFlow::BuildLayout() {
   connect(leftButton_, &QPushButton::clicked, this, [this] { MoveSelected(true); });
   connect(rightButton_, &QPushButton::clicked, this, [this] { MoveSelected(false); });
   connect(timer_, &QTimer::timeout, this, &CDataFlow::PollFittings);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void CDataFlow::FillCatalogue() {
