@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/ui/dialog_parts.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -27,14 +28,6 @@ QPlainTextEdit* ReadOnlyText(const std::string& text) {
   edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   edit->setMinimumSize(420, 220);
   return edit;
-}
-
-QDialogButtonBox* OkCancel(QDialog& dialog, bool withCancel) {
-  auto* buttons =
-      new QDialogButtonBox(withCancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  return buttons;
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ CMinVarDlg::CMinVarDlg(const std::vector<std::string>& names, const MinVarInterv
   layout->addWidget(apply);
   layout->addWidget(new QLabel("Description"));
   layout->addWidget(description_);
-  layout->addWidget(OkCancel(*this, true));
+  layout->addWidget(OkCancelButtons(*this));
 }
 
 MinVarChoice CMinVarDlg::Choice() const {
@@ -112,7 +105,7 @@ CMinVarApply::CMinVarApply(const std::vector<std::string>& names, Apply apply, Q
   layout->addLayout(grid);
   layout->addWidget(note);
   layout->addWidget(applyButton);
-  layout->addWidget(OkCancel(*this, true));
+  layout->addWidget(OkCancelButtons(*this));
 }
 
 MinVarChoice CMinVarApply::Choice() const {
@@ -133,7 +126,7 @@ CMinVarView::CMinVarView(const std::string& text, QWidget* parent) : QDialog(par
   setWindowTitle("Minimum Variance");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text_);
-  layout->addWidget(OkCancel(*this, false));
+  layout->addWidget(DialogButtons(*this, QDialogButtonBox::Ok));
 }
 
 }  // namespace tavlin

@@ -4,6 +4,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/dialog_buttons.h"
+
 namespace tavlin {
 
 namespace {
@@ -34,8 +36,7 @@ CStatsDlg::CStatsDlg(const std::vector<StatisticsRow>& rows, QWidget* parent)
         0, new QTreeWidgetItem({Text(row.trace), Text(row.points), Text(row.average), Text(row.deviation),
                                 Text(row.minimum), Text(row.maximum), Text(row.description)}));
   }
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* buttons = DialogButtons(*this, QDialogButtonBox::Ok);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addWidget(buttons);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/banner.h"
+#include "platform/qt/dialog_buttons.h"
 
 namespace tavlin {
 
@@ -28,10 +29,9 @@ CAboutDlg::CAboutDlg(const QString& versionLine, const QString& legalText, QWidg
   auto* top = new QHBoxLayout;
   top->addWidget(picture);
   top->addLayout(texts);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  auto* buttons = DialogButtons(*this, QDialogButtonBox::Ok);
   QPushButton* more = buttons->addButton(tr("&More..."), QDialogButtonBox::ActionRole);
   more->setObjectName(QStringLiteral("more"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(more, &QPushButton::clicked, this, [this] { CDetailsDialog(this).exec(); });
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -53,8 +53,7 @@ CDetailsDialog::CDetailsDialog(QWidget* parent) : QDialog(parent) {
       tr("Banner picture: drawn by the program itself."),
   };
   for (const QString& line : lines) list->addItem(line);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* buttons = DialogButtons(*this, QDialogButtonBox::Ok);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list);
   layout->addWidget(buttons);

@@ -70,8 +70,7 @@ CDataPropDlg::CDataPropDlg(const CTavlinData& data, QWidget* parent) : QDialog(p
   form->addRow(tr("Fields:"), fields_);
   AddFieldEntries(*fields_, data);
   layout->addLayout(form);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* buttons = DialogButtons(*this, QDialogButtonBox::Ok);
   layout->addWidget(buttons);
   setMinimumWidth(420);
 }

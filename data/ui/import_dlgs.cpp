@@ -16,6 +16,7 @@
 #include "data/options.h"
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
+#include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
@@ -39,13 +40,6 @@ class TokenList : public QComboBox {
  private:
   QLineEdit* mask_;
 };
-
-QDialogButtonBox* Buttons(QDialog* dialog, QDialogButtonBox::StandardButtons which) {
-  auto* box = new QDialogButtonBox(which, dialog);
-  QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return box;
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ CDelimDlg::CDelimDlg(DelimiterSettings settings, QWidget* parent)
   layout->addWidget(new QLabel("Number of header lines: ", this), 9, 0);
   headerLines_->setRange(0, DelimiterEditor::kMaxHeaderLines);
   layout->addWidget(headerLines_, 9, 1);
-  layout->addWidget(Buttons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel), 10, 0, 1, 2);
+  layout->addWidget(DialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel), 10, 0, 1, 2);
   comment_->setText(ToQString(editor_.Settings().comment));
   headerLines_->setValue(editor_.Settings().headerLines);
   Show();
@@ -139,7 +133,7 @@ CDataTypeDlg::CDataTypeDlg(std::vector<std::unique_ptr<CTavlinField>> fields, co
   layout->addWidget(new QLabel("Data Sample:", this));
   layout->addWidget(sample_);
   layout->addWidget(join_);
-  layout->addWidget(Buttons(this, QDialogButtonBox::Ok));
+  layout->addWidget(DialogButtons(*this, QDialogButtonBox::Ok));
   FillList();
   ShowEditor();
   connect(list_, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
@@ -237,7 +231,7 @@ CAssignFieldDlg::CAssignFieldDlg(std::vector<std::string> expected, std::vector<
   layout->addWidget(new QLabel("Data Field Assignments", this), 1, 1);
   layout->addWidget(available_, 2, 0);
   layout->addWidget(list_, 2, 1);
-  layout->addWidget(Buttons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel), 3, 0, 1, 2);
+  layout->addWidget(DialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel), 3, 0, 1, 2);
   for (const std::string& column : editor_.Columns()) available_->addItem(ToQString(column));
   ShowEntries();
   connect(list_, &QListWidget::itemClicked, this, [this] { AssignSelected(); });

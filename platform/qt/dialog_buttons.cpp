@@ -2,8 +2,8 @@
 
 namespace tavlin {
 
-QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+QDialogButtonBox* DialogButtons(QDialog& dialog, QDialogButtonBox::StandardButtons which) {
+  auto* buttons = new QDialogButtonBox(which, &dialog);
   // accept() and reject() are virtual: a dialog's own versions are the ones called.
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
