@@ -118,11 +118,9 @@ SharedTasks::SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfte
           std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }, watchAfterRound) {}
 
 bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) {
-  if (busy_.exchange(true, std::memory_order_acquire)) return false;
-  Post(count, task);
-  rounds_.Run();
-  task_ = nullptr;
-  busy_.store(false, std::memory_order_release);
+  const std::unique_ptr<Started> started = TryStart(count, task);
+  if (!started) return false;
+  started->Finish();
   return true;
 }
 

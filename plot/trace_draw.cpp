@@ -119,21 +119,13 @@ class PolylineSink {
   }
 
   void Add(Point p) {
-    if (points_.size() >= cap_) {
-      const Point last = points_.back();
-      Flush();
-      points_.assign({last});
-    }
+    MakeRoom();
     points_.push_back(p);
   }
   // Add for each point of the run, a buffer at a time.
   void AddRun(std::span<const Point> run) {
     while (!run.empty()) {
-      if (points_.size() >= cap_) {
-        const Point last = points_.back();
-        Flush();
-        points_.assign({last});
-      }
+      MakeRoom();
       const size_t taken = std::min(cap_ - points_.size(), run.size());
       points_.insert(points_.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(taken));
       run = run.subspan(taken);
@@ -145,6 +137,13 @@ class PolylineSink {
   }
 
  private:
+  // A full buffer is stroked, and the next starts at its last point: the line stays joined.
+  void MakeRoom() {
+    if (points_.size() < cap_) return;
+    const Point last = points_.back();
+    Flush();
+    points_.assign({last});
+  }
   void Flush();
   void FlushSolidPath();
   // Whether every line of the buffer lies inside the frame and none has no length: most

@@ -218,8 +218,7 @@ void AddInvertedMarks(std::vector<QRect>& marks, const std::vector<MouseOverlay:
                       std::optional<Point> crossHair, const std::vector<Rect>& verticalFrames,
                       const std::vector<Rect>& horizontalFrames) {
   for (const MouseOverlay::Band& band : bands) {
-    marks.emplace_back(std::min(band.left, band.right), band.frame.top, std::abs(band.right - band.left),
-                       band.frame.Height());
+    marks.emplace_back(band.left, band.frame.top, band.right - band.left, band.frame.Height());
   }
   if (!crossHair) return;
   for (const Rect& f : verticalFrames) marks.emplace_back(crossHair->x, f.top, 1, f.Height());

@@ -1,9 +1,8 @@
 #pragma once
 // Fills of a 32-bit image written straight into its pixels, the rows of a large one
-// shared out among the drawing threads. A page of the view is some 8 MB that one thread
-// fills in about a tenth of the page's drawing, and the panels' backgrounds are most of
-// that again; the threads woken for the first fill then find the drawing's next work
-// waiting.
+// shared out among the drawing threads when they are free. A page of the view is some
+// 8 MB, and the panels' backgrounds are most of that again; the view fills its page while
+// the threads reduce the page's lines, and so fills it alone.
 #include <QColor>
 #include <QImage>
 #include <QRect>
