@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "data/math_program.h"
+#include "data/calculator/math_program.h"
 
 namespace {
 

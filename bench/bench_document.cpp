@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/tavlin_doc.h"
+#include "app/document/tavlin_doc.h"
 #include "bench/bench_support.h"
-#include "data/math_program.h"
+#include "data/calculator/math_program.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/doc_commands_export.h"
+#include "app/document/doc_commands_export.h"
 #include "bench/bench_support.h"
 #include "core/flatfile/flatfile.h"
 #include "platform/prompts.h"

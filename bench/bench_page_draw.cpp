@@ -11,8 +11,8 @@
 #include "bench/bench_support.h"
 #include "bench/day_page.h"
 #include "bench/qt_app.h"
-#include "plot/field_summary.h"
-#include "plot/panel_draw_internal.h"
+#include "plot/draw/field_summary.h"
+#include "plot/draw/panel_draw_internal.h"
 
 namespace {
 

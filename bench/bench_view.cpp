@@ -8,10 +8,10 @@
 #include <QCoreApplication>
 #include <memory>
 
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "bench/bench_support.h"
 #include "bench/qt_app.h"
-#include "tests/app/view_test_document.h"
+#include "tests/app/view/view_test_document.h"
 
 namespace tavlin::bench {
 namespace {

@@ -12,7 +12,7 @@
 #include "bench/day_page.h"
 #include "platform/qt/image_fill.h"
 #include "platform/qt/qpainter_dc.h"
-#include "plot/lines_ahead.h"
+#include "plot/draw/lines_ahead.h"
 
 namespace tavlin::bench {
 

@@ -1,12 +1,18 @@
-# tavlin_module(<folder> [QT] [DEPS <targets>...])
+# tavlin_module(<folder> [QT] [FOLDERS <subfolders>...] [DEPS <targets>...])
 # Builds the static library tavlin_<folder with / as _> from the .cpp files directly in
-# <folder>. A folder with no sources yet becomes an interface library, so that the
+# <folder> and in the FOLDERS named (rooms of one library that call each other). A folder with no sources yet becomes an interface library, so that the
 # modules above it link the same way before and after it is filled.
 function(tavlin_module folder)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;FOLDERS" ${ARGN})
   string(REPLACE "/" "_" name "tavlin_${folder}")
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  set(sources "")
+  set(headers "")
+  foreach(room ${folder} ${ARG_FOLDERS})
+    file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${room}/*.cpp)
+    file(GLOB room_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${room}/*.h ${CMAKE_SOURCE_DIR}/${room}/*.inl)
+    list(APPEND sources ${room_sources})
+    list(APPEND headers ${room_headers})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -113,7 +113,7 @@ class CTavlinField {
     uint64_t version = 0;
     std::shared_ptr<const void> object;  // null: nothing kept
   };
-  // Kept by drawing (the column summary of plot/field_summary.h); never copied with the
+  // Kept by drawing (the column summary of plot/draw/field_summary.h); never copied with the
   // values.
   mutable DerivedValues Derived;
 

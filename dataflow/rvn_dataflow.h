@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_settings.h"  // the fitting folders
 #include "platform/process.h"
 
 namespace tavlin {

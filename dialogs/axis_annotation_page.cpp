@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/field_checks.h"
+#include "app/sheets/field_checks.h"
 #include "dialogs/axis_sheet.h"
 #include "dialogs/color_combo.h"
 #include "platform/qt/dialog_buttons.h"

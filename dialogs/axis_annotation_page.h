@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "app/axis_annotation_page_model.h"
+#include "app/sheets/axis_annotation_page_model.h"
 #include "dialogs/axis_sheet.h"
 
 class QCheckBox;

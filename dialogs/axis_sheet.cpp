@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/axis_range_page_model.h"
-#include "app/field_checks.h"
-#include "app/tavlin_doc.h"
+#include "app/document/tavlin_doc.h"
+#include "app/sheets/axis_range_page_model.h"
+#include "app/sheets/field_checks.h"
 #include "dialogs/axis_annotation_page.h"
 #include "dialogs/markup_edit.h"
 #include "dialogs/sheet_controls.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/axis_label_page_model.h"
-#include "app/axis_tick_page_model.h"
+#include "app/sheets/axis_label_page_model.h"
+#include "app/sheets/axis_tick_page_model.h"
 #include "dialogs/panel_sheet.h"
 
 class QButtonGroup;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plot/named_colors.h"
+#include "plot/draw/named_colors.h"
 
 namespace tavlin {
 

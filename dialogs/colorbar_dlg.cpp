@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/panel_sheet_model.h"
-#include "app/trace_sheet_model.h"
+#include "app/sheets/panel_sheet_model.h"
+#include "app/sheets/trace_sheet_model.h"
 #include "dialogs/sheet_controls.h"
 #include "platform/qt/dialog_buttons.h"
 #include "plot/tavlin_panel.h"

@@ -4,7 +4,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-#include "app/jump_time.h"
+#include "app/view/jump_time.h"
 #include "core/time/time_lib.h"
 #include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"

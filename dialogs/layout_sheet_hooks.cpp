@@ -1,6 +1,6 @@
 #include "dialogs/layout_sheet_hooks.h"
 
-#include "app/layout_port.h"
+#include "app/document/layout_port.h"
 #include "dialogs/panel_prop_sheet.h"
 #include "dialogs/trace_sheet.h"
 #include "plot/tavlin_panel.h"

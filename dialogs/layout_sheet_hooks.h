@@ -1,7 +1,7 @@
 #pragma once
 // The layout dialogs' way into the trace and panel sheets: "Edit" on a trace or a panel
 // of their tree runs the sheet over the dialog's own copies of the panels.
-#include "app/layout_editor.h"
+#include "app/models/layout_editor.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/tavlin_doc.h"
+#include "app/document/tavlin_doc.h"
 #include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 

@@ -4,7 +4,7 @@
 // way in.
 #include <QDialog>
 
-#include "app/lock_axis_model.h"
+#include "app/sheets/lock_axis_model.h"
 
 class QListWidget;
 class QPushButton;

@@ -9,7 +9,7 @@
 
 #include "dialogs/color_combo.h"
 #include "platform/qt/qpainter_dc.h"
-#include "plot/text_markup.h"
+#include "plot/draw/text_markup.h"
 
 namespace tavlin {
 

@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/field_checks.h"
-#include "app/tavlin_doc.h"
+#include "app/document/tavlin_doc.h"
+#include "app/sheets/field_checks.h"
 #include "app/ui/property_sheet.h"
 #include "platform/qt/qt_prompter.h"
 #include "platform/qt/qt_text.h"

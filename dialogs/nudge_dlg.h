@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/nudge_model.h"
+#include "app/sheets/nudge_model.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -13,14 +13,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/field_checks.h"
-#include "app/page_sheet_model.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/tavlin_view.h"
+#include "app/document/tavlin_doc.h"
+#include "app/sheets/field_checks.h"
+#include "app/sheets/page_sheet_model.h"
+#include "app/view/ui/tavlin_view.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/markup_edit.h"
 #include "platform/qt/qt_text.h"
-#include "plot/named_colors.h"
+#include "plot/draw/named_colors.h"
 #include "plot/tavlin_options.h"
 #include "plot/time_units.h"
 

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/field_checks.h"
-#include "app/tavlin_doc.h"
-#include "app/trace_sheet_model.h"
+#include "app/document/tavlin_doc.h"
+#include "app/sheets/field_checks.h"
+#include "app/sheets/trace_sheet_model.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/sheet_controls.h"
 #include "dialogs/trace_sheet.h"

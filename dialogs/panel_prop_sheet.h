@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/panel_sheet_model.h"
+#include "app/sheets/panel_sheet_model.h"
 #include "dialogs/panel_sheet.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/panel_sheet_model.h"
+#include "app/sheets/panel_sheet_model.h"
 #include "app/ui/property_sheet.h"
 
 class QComboBox;

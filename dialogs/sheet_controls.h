@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/color_tables.h"
+#include "plot/draw/color_tables.h"
 
 class QBoxLayout;
 

@@ -16,15 +16,15 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/field_checks.h"
-#include "app/spectra_layout_editor.h"
-#include "app/trace_sheet_model.h"
+#include "app/models/spectra_layout_editor.h"
+#include "app/sheets/field_checks.h"
+#include "app/sheets/trace_sheet_model.h"
 #include "core/strutil/strutil.h"
 #include "data/tavlin_data.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/sheet_controls.h"
 #include "plot/annotation.h"
-#include "plot/named_colors.h"
+#include "plot/draw/named_colors.h"
 #include "plot/tavlin_panel.h"
 #include "plot/trace_names.h"
 

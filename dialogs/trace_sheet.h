@@ -11,7 +11,7 @@
 
 #include "app/ui/property_sheet.h"
 #include "platform/device_context.h"
-#include "plot/color_tables.h"
+#include "plot/draw/color_tables.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -14,11 +14,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/field_checks.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/data_dialogs.h"
+#include "app/document/tavlin_doc.h"
+#include "app/document/ui/data_dialogs.h"
+#include "app/sheets/field_checks.h"
 #include "app/ui/property_sheet.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "dialogs/color_combo.h"
 #include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_prompter.h"

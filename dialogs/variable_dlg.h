@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/variable_list_editor.h"
+#include "app/models/variable_list_editor.h"
 
 class QCheckBox;
 class QComboBox;

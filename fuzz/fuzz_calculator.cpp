@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/math_exp.h"
-#include "data/math_program.h"
-#include "tests/data/math_reference.h"
+#include "data/calculator/math_exp.h"
+#include "data/calculator/math_program.h"
+#include "tests/data/calculator/math_reference.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/document_host.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
 #include "fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

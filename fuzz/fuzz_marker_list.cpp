@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/marker_files.h"
+#include "app/document/marker_files.h"
 #include "data/services.h"
 #include "plot/tavlin_marker.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/recording_dc.h"
-#include "plot/field_summary.h"
+#include "plot/draw/field_summary.h"
 #include "tests/tools/page_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

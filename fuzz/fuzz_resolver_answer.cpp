@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/url_download.h"
-#include "data/vo_download.h"
+#include "data/download/url_download.h"
+#include "data/download/vo_download.h"
 
 namespace {
 void CheckLocalName(std::string_view url) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/tavlin_data.h"
-#include "plot/draw_support.h"
+#include "plot/draw/draw_support.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/tavlin_data.h"
 #include "plot/axis_range.h"
-#include "plot/draw_support.h"
+#include "plot/draw/draw_support.h"
 #include "plot/tavlin_panel.h"
 
 namespace tavlin {

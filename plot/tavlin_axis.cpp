@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "plot/legacy_reader.h"
-#include "plot/tag_attributes.h"
+#include "plot/format/legacy_reader.h"
+#include "plot/format/tag_attributes.h"
 
 namespace tavlin {
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "core/time/time_lib.h"
-#include "plot/legacy_reader.h"
-#include "plot/plot_text.h"
-#include "plot/tag_attributes.h"
+#include "plot/draw/plot_text.h"
+#include "plot/format/legacy_reader.h"
+#include "plot/format/tag_attributes.h"
 
 namespace tavlin {
 

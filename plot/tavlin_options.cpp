@@ -3,8 +3,8 @@
 #include <array>
 
 #include "plot/cglobal.h"
-#include "plot/legacy_reader.h"
-#include "plot/tag_attributes.h"
+#include "plot/format/legacy_reader.h"
+#include "plot/format/tag_attributes.h"
 
 namespace tavlin {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "data/tavlin_data.h"
-#include "plot/draw_support.h"
-#include "plot/legacy_reader.h"
-#include "plot/plot_text.h"
-#include "plot/tag_attributes.h"
+#include "plot/draw/draw_support.h"
+#include "plot/draw/plot_text.h"
+#include "plot/format/legacy_reader.h"
+#include "plot/format/tag_attributes.h"
 #include "plot/time_units.h"
 
 namespace tavlin {

@@ -9,7 +9,7 @@
 #include "data/options.h"
 #include "platform/device_context.h"
 #include "platform/prompts.h"
-#include "plot/color_tables.h"
+#include "plot/draw/color_tables.h"
 #include "plot/tavlin_axis.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_trace.h"

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "plot/named_colors.h"
-#include "plot/plot_text.h"
-#include "plot/tag_attributes.h"
+#include "plot/draw/named_colors.h"
+#include "plot/draw/plot_text.h"
+#include "plot/format/tag_attributes.h"
 #include "plot/trace_names.h"
 
 namespace tavlin {

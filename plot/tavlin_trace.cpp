@@ -6,11 +6,11 @@
 
 #include "data/tavlin_data.h"
 #include "plot/cglobal.h"
-#include "plot/color_tables.h"
-#include "plot/legacy_reader.h"
-#include "plot/named_colors.h"
-#include "plot/plot_text.h"
-#include "plot/tag_attributes.h"
+#include "plot/draw/color_tables.h"
+#include "plot/draw/named_colors.h"
+#include "plot/draw/plot_text.h"
+#include "plot/format/legacy_reader.h"
+#include "plot/format/tag_attributes.h"
 #include "plot/trace_names.h"
 
 namespace tavlin {

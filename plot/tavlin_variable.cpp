@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "plot/legacy_reader.h"
-#include "plot/tag_attributes.h"
+#include "plot/format/legacy_reader.h"
+#include "plot/format/tag_attributes.h"
 
 namespace tavlin {
 

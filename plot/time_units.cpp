@@ -6,7 +6,7 @@
 #include "core/strutil/file_lookup.h"
 #include "core/time/time_lib.h"
 #include "data/markup.h"
-#include "plot/plot_text.h"
+#include "plot/draw/plot_text.h"
 
 namespace tavlin {
 

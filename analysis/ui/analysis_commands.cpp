@@ -2,12 +2,6 @@
 
 #include <QFileDialog>
 
-#include "analysis/command_support.h"
-#include "analysis/fourier_command.h"
-#include "analysis/hodogram_command.h"
-#include "analysis/min_variance_command.h"
-#include "analysis/spectral_command.h"
-#include "analysis/trace_commands.h"
 #include "analysis/ui/correlation_dlg.h"
 #include "analysis/ui/filter_dlg.h"
 #include "analysis/ui/fit_dlg.h"
@@ -16,7 +10,13 @@
 #include "analysis/ui/min_var_dlgs.h"
 #include "analysis/ui/spectral_sheet.h"
 #include "analysis/ui/stats_dlg.h"
-#include "app/tavlin_doc.h"
+#include "app/commands/command_support.h"
+#include "app/commands/fourier_command.h"
+#include "app/commands/hodogram_command.h"
+#include "app/commands/min_variance_command.h"
+#include "app/commands/spectral_command.h"
+#include "app/commands/trace_commands.h"
+#include "app/document/tavlin_doc.h"
 #include "core/time/time_lib.h"
 #include "platform/progress.h"
 #include "plot/tavlin_marker.h"

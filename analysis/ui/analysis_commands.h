@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "analysis/filter_command.h"
-#include "analysis/fit_command.h"
+#include "app/commands/filter_command.h"
+#include "app/commands/fit_command.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/correlation_command.h"
+#include "app/commands/correlation_command.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "analysis/filter_command.h"
+#include "app/commands/filter_command.h"
 
 class QButtonGroup;
 class QLabel;

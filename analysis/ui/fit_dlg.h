@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "analysis/fit_command.h"
+#include "app/commands/fit_command.h"
 
 class QButtonGroup;
 class QCheckBox;

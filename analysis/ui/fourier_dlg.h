@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "analysis/fourier_command.h"
+#include "app/commands/fourier_command.h"
 
 class QButtonGroup;
 class QCheckBox;

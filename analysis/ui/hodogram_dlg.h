@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/hodogram_command.h"
+#include "app/commands/hodogram_command.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/min_variance_command.h"
+#include "app/commands/min_variance_command.h"
 
 class QComboBox;
 class QLineEdit;

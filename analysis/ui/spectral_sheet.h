@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/spectral_command.h"
+#include "app/commands/spectral_command.h"
 
 class QCheckBox;
 class QComboBox;

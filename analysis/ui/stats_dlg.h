@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "analysis/trace_commands.h"
+#include "app/commands/trace_commands.h"
 
 class QTreeWidget;
 

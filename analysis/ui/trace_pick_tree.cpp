@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "analysis/filter_command.h"
+#include "app/commands/filter_command.h"
 #include "platform/qt/dialog_buttons.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"

@@ -8,12 +8,12 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_settings.h"
-#include "app/document_manager.h"
-#include "app/update_check.h"
+#include "app/document/document_manager.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/update_check.h"
 #include "platform/profile_store.h"
 #include "plot/cglobal.h"
-#include "plot/named_colors.h"
+#include "plot/draw/named_colors.h"
 
 namespace tavlin {
 

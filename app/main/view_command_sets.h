@@ -1,7 +1,7 @@
 #pragma once
 // The sets of view commands, each registered by the dialogs that carry it out. The
 // application calls every one once, after the frame and the document host exist.
-#include "app/ui/view_command_registry.h"
+#include "app/view/ui/view_command_registry.h"
 
 class QWidget;
 

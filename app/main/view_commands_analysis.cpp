@@ -1,13 +1,13 @@
 // The Analysis menu and the analyses of the view's context menu: each command runs its
 // dialog over the view's current panel and marker; results that are new documents open in
 // windows of their own.
-#include "analysis/slice_command.h"
-#include "analysis/trace_commands.h"
 #include "analysis/ui/analysis_commands.h"
+#include "app/commands/slice_command.h"
+#include "app/commands/trace_commands.h"
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
 #include "app/ui/qt_document_host.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "plot/tavlin_panel.h"
 
 namespace tavlin {

@@ -1,10 +1,10 @@
 // The document's data commands of the view menus: the calculator, new fields from old
 // ones, and the two tracking lines the document keeps.
+#include "app/document/tavlin_doc.h"
+#include "app/document/ui/data_dialogs.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/calculator_dlg.h"
-#include "app/ui/data_dialogs.h"
-#include "app/ui/tavlin_view.h"
+#include "app/models/ui/calculator_dlg.h"
+#include "app/view/ui/tavlin_view.h"
 
 namespace tavlin {
 

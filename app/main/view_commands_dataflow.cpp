@@ -1,11 +1,11 @@
 // The data-flow commands of the view's context menu: the dialog over all data, over the
 // records of the highlighted marker, or over those of the displayed page.
-#include "app/app_settings.h"
-#include "app/doc_subset.h"
+#include "app/document/doc_subset.h"
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
+#include "app/settings/app_settings.h"
 #include "app/ui/qt_document_host.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "dataflow/ui/data_flow_dlg.h"
 #include "plot/tavlin_marker.h"
 

@@ -3,17 +3,17 @@
 // marker drawn with the mouse, and the marker dialog and wizard of the context menu.
 #include <QFileDialog>
 
-#include "app/app_settings.h"
-#include "app/doc_subset.h"
+#include "app/document/doc_subset.h"
+#include "app/document/marker_files.h"
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/marker_files.h"
-#include "app/marker_wizard.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/tavlin_view.h"
-#include "dialogs/marker_dlg.h"
-#include "dialogs/marker_export_dlg.h"
-#include "dialogs/marker_title_dlg.h"
-#include "dialogs/marker_wizard_dlg.h"
+#include "app/models/marker_wizard.h"
+#include "app/settings/app_settings.h"
+#include "app/view/ui/tavlin_view.h"
+#include "dialogs/markers/marker_dlg.h"
+#include "dialogs/markers/marker_export_dlg.h"
+#include "dialogs/markers/marker_title_dlg.h"
+#include "dialogs/markers/marker_wizard_dlg.h"
 
 namespace tavlin {
 

@@ -1,9 +1,9 @@
 // The page's commands: the page sheet, the variables dialog, the Y-range lock, one Y
 // range for all panels, nudging traces and jumping to a typed time.
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
 #include "app/ui/qt_document_host.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "dialogs/jump_dlg.h"
 #include "dialogs/lock_axis_dlg.h"
 #include "dialogs/nudge_dlg.h"

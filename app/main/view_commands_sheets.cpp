@@ -1,10 +1,10 @@
 #include <vector>
 
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
-#include "app/trace_sheet_model.h"
+#include "app/sheets/trace_sheet_model.h"
 #include "app/ui/qt_document_host.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "dialogs/colorbar_dlg.h"
 #include "dialogs/layout_sheet_hooks.h"
 #include "dialogs/panel_prop_sheet.h"

@@ -2,11 +2,11 @@
 // marker's, in a new document window; and the window a drag over the panels asks for.
 #include <memory>
 
-#include "app/doc_subset.h"
+#include "app/document/doc_subset.h"
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
 #include "app/ui/qt_document_host.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 #include "plot/tavlin_marker.h"
 
 namespace tavlin {

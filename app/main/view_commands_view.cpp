@@ -1,7 +1,7 @@
 // The view's own commands: tracking, the format painter and the layout dialog.
+#include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/tavlin_view.h"
 
 namespace tavlin {
 

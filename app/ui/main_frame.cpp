@@ -19,10 +19,10 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "app/app_settings.h"
-#include "app/ui/child_frame.h"
-#include "app/ui/document_commands.h"
-#include "app/ui/tavlin_view.h"
+#include "app/document/ui/document_commands.h"
+#include "app/settings/app_settings.h"
+#include "app/view/ui/child_frame.h"
+#include "app/view/ui/tavlin_view.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {

@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/document_manager.h"
-#include "app/position_bar.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_manager.h"
+#include "app/document/tavlin_doc.h"
+#include "app/view/position_bar.h"
 
 class QMdiArea;
 class QMimeData;

@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/field_checks.h"
-#include "app/preferences.h"
+#include "app/settings/preferences.h"
+#include "app/sheets/field_checks.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {

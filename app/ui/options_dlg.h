@@ -1,7 +1,7 @@
 #pragma once
 // "Edit > Preferences": seven pages over a copy of the settings block and the update
 // address. The caller copies the result back only when the sheet ends with OK.
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/ui/property_sheet.h"
 
 namespace tavlin {

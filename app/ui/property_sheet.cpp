@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/field_checks.h"
+#include "app/sheets/field_checks.h"
 #include "platform/qt/qt_prompter.h"
 #include "platform/qt/qt_text.h"
 

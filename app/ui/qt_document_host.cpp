@@ -6,13 +6,13 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 
-#include "app/app_settings.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/child_frame.h"
-#include "app/ui/data_dialogs.h"
-#include "app/ui/document_commands.h"
-#include "app/ui/open_data_dlg.h"
-#include "app/ui/tavlin_view.h"
+#include "app/document/tavlin_doc.h"
+#include "app/document/ui/data_dialogs.h"
+#include "app/document/ui/document_commands.h"
+#include "app/document/ui/open_data_dlg.h"
+#include "app/settings/app_settings.h"
+#include "app/view/ui/child_frame.h"
+#include "app/view/ui/tavlin_view.h"
 #include "data/ui/import_dlgs.h"
 #include "data/ui/progress_dlg.h"
 #include "platform/qt/qt_text.h"

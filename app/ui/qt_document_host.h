@@ -4,9 +4,9 @@
 // windows that the main frame asks for (a document with its view in a child frame).
 #include <memory>
 
-#include "app/document_host.h"
+#include "app/document/document_host.h"
+#include "app/models/ui/qt_layout_port.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/qt_layout_port.h"
 
 namespace tavlin {
 

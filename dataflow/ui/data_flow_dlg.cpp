@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/tavlin_doc.h"
+#include "app/document/tavlin_doc.h"
 #include "app/ui/qt_document_host.h"
 #include "platform/progress.h"
 #include "platform/qt/dialog_buttons.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "dataflow/data_flow_session.h"
+#include "app/commands/data_flow_session.h"
 
 class QCheckBox;
 class QLabel;

@@ -64,20 +64,6 @@ TEST(Catalogue, ScansFoldersIntoCategoriesInOrder) {
   EXPECT_TRUE(flow.FindFitting("despike"));
 }
 
-TEST(Catalogue, DefaultPathHoldsTheUsersAndTheProgramsFolders) {
-  const char* saved = std::getenv("XDG_DATA_HOME");
-  const std::string restore = saved ? saved : "";
-  ::setenv("XDG_DATA_HOME", "/home/u/.data", 1);
-  const std::string path = DefaultFittingPathList();
-  if (saved) {
-    ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
-  const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string() + "/fittings";
-  EXPECT_EQ(path, "/home/u/.data/tavlin/fittings;" + program + ";");
-}
-
 struct BluePrintFixture : ::testing::Test {
   BluePrintFixture() { flow.ScanCatalogue({folders.Path("tools"), folders.Path("more")}); }
   std::vector<std::string> Names() const {

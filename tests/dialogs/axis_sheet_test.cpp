@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/axis_range_page_model.h"
-#include "app/document_host.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
+#include "app/sheets/axis_range_page_model.h"
 #include "dialogs/axis_annotation_page.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/markup_edit.h"

@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QTextCursor>
 
-#include "app/document_host.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/markup_edit.h"
 #include "platform/prompts.h"

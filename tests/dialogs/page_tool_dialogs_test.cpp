@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "app/document_host.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
 #include "app/ui/property_sheet.h"
 #include "dialogs/jump_dlg.h"
 #include "dialogs/lock_axis_dlg.h"

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/document_host.h"
-#include "app/layout_port.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_host.h"
+#include "app/document/layout_port.h"
+#include "app/document/tavlin_doc.h"
 #include "dialogs/color_combo.h"
 #include "dialogs/layout_sheet_hooks.h"
 #include "dialogs/trace_sheet.h"

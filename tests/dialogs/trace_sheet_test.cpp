@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/trace_sheet_model.h"
+#include "app/sheets/trace_sheet_model.h"
 #include "data/tavlin_data.h"
 #include "dialogs/sheet_controls.h"
 #include "platform/prompts.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/document_host.h"
-#include "app/tavlin_doc.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
 #include "app/ui/property_sheet.h"
 #include "dialogs/color_combo.h"
 #include "platform/prompts.h"

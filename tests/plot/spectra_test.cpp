@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plot/color_tables.h"
-#include "plot/plot_text.h"
+#include "plot/draw/color_tables.h"
+#include "plot/draw/plot_text.h"
 #include "plot/tavlin_page.h"
 #include "tests/plot/plot_test_support.h"
 

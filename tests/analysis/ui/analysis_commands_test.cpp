@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/tavlin_doc.h"
+#include "app/document/tavlin_doc.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
-#include "tests/analysis/command_fixture.h"
+#include "tests/app/commands/command_fixture.h"
 
 namespace tavlin {
 namespace {

@@ -6,16 +6,16 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/document/tavlin_doc.h"
+#include "app/document/ui/document_commands.h"
 #include "app/main/tavlin_app.h"
-#include "app/tavlin_doc.h"
-#include "app/ui/child_frame.h"
-#include "app/ui/document_commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qt_document_host.h"
-#include "app/ui/tavlin_view.h"
+#include "app/view/ui/child_frame.h"
+#include "app/view/ui/tavlin_view.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
-#include "tests/app/doc_fixture.h"
+#include "tests/app/document/doc_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {

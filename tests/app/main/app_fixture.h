@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/document_host.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
 #include "app/main/tavlin_app.h"
-#include "app/tavlin_doc.h"
 #include "app/ui/main_frame.h"
 #include "platform/profile_store.h"
 #include "tests/support/test_support.h"

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/document_host.h"
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
 #include "app/main/tavlin_app.h"
-#include "app/tavlin_doc.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/qt_document_host.h"
 #include "platform/profile_store.h"

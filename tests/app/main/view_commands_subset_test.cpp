@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/tavlin_doc.h"
-#include "app/ui/child_frame.h"
-#include "app/ui/document_commands.h"
-#include "app/ui/tavlin_view.h"
+#include "app/document/tavlin_doc.h"
+#include "app/document/ui/document_commands.h"
+#include "app/view/ui/child_frame.h"
+#include "app/view/ui/tavlin_view.h"
 #include "platform/prompts.h"
 #include "plot/tavlin_marker.h"
 #include "tests/app/main/app_fixture.h"

@@ -19,9 +19,9 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "app/app_settings.h"
-#include "app/ui/child_frame.h"
-#include "app/ui/document_commands.h"
+#include "app/document/ui/document_commands.h"
+#include "app/settings/app_settings.h"
+#include "app/view/ui/child_frame.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
 

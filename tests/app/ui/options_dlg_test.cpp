@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/preferences.h"
+#include "app/settings/preferences.h"
 #include "platform/profile_store.h"
 #include "platform/prompts.h"
 

@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/app_settings.h"
-#include "app/ui/child_frame.h"
-#include "app/ui/document_commands.h"
+#include "app/document/ui/document_commands.h"
+#include "app/settings/app_settings.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/tavlin_view.h"
-#include "tests/app/doc_fixture.h"
+#include "app/view/ui/child_frame.h"
+#include "app/view/ui/tavlin_view.h"
+#include "tests/app/document/doc_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {

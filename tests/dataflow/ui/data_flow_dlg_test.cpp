@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/dataflow/data_flow_fixture.h"
+#include "tests/app/commands/data_flow_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {

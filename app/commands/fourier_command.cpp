@@ -1,0 +1,212 @@
+#include "app/commands/fourier_command.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "analysis/fill_values.h"
+#include "analysis/singleton_fft.h"
+#include "app/commands/command_support.h"
+#include "app/document/tavlin_doc.h"
+#include "core/time/time_lib.h"
+#include "platform/progress.h"
+#include "plot/tavlin_marker.h"
+#include "plot/tavlin_panel.h"
+#include "plot/tavlin_trace.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr int kTitleTimeFormat = 12;
+
+// One output quantity of the transform, in the order its panels are made.
+struct Quantity {
+  const char* label;
+  std::vector<double> FourierSpectrum::*values;
+  bool logarithmic;
+};
+
+constexpr std::array<Quantity, 7> kQuantities{{
+    {"Real", &FourierSpectrum::real, false},
+    {"Imaginary", &FourierSpectrum::imaginary, false},
+    {"Amplitude", &FourierSpectrum::amplitude, true},
+    {"Power Density", &FourierSpectrum::powerDensity, true},
+    {"Amplitude Density", &FourierSpectrum::amplitudeDensity, true},
+    {"Phase", &FourierSpectrum::phase, false},
+    {"Power", &FourierSpectrum::power, true},
+}};
+
+bool IsPhase(const Quantity& quantity) { return &quantity == &kQuantities[5]; }
+
+std::string QualifiedResultName(std::string_view sourceName, std::string_view label) {
+  return DataSetPrefixOf(sourceName) + std::string(label) + "(" + CTavlinDataset::StripDataIndex(sourceName) + ")";
+}
+
+CTavlinPanel& AppendQuantityPanel(CTavlinPage& page, const Quantity& quantity, int column, bool keepPhasePositive) {
+  CTavlinPanel& panel = *page.AddPanel();
+  panel.GraphType = 0;
+  panel.ShowFrameTop = panel.ShowFrameBottom = panel.ShowFrameLeft = panel.ShowFrameRight = 1;
+  panel.LabelOrientationY = 900;
+  panel.LabelOrientationX = 0;
+  panel.Row = 1;
+  panel.Column = column;
+  panel.YAxis.SetDefaults(quantity.logarithmic ? kLogValueAxis : kValueAxis);
+  panel.YAxis.Autorange = 0;
+  panel.YAxis.AnnotateStyle = 27;
+  if (IsPhase(quantity)) {
+    panel.YAxis.Autorange = 2;
+    panel.YAxis.Min = keepPhasePositive ? 0 : -180;
+    panel.YAxis.Max = keepPhasePositive ? 360 : 180;
+  }
+  panel.XAxis.SetDefaults(kLogValueAxis);
+  panel.XAxis.Autorange = 0;
+  panel.XAxis.AnnotationOn = 1;
+  panel.XAxis.AnnotateStyle = 17;
+  return panel;
+}
+
+void AddQuantityTrace(CTavlinPanel& panel, const std::string& frequencyName, const std::string& outputName,
+                      size_t count, bool phase) {
+  CTavlinTrace& trace = *panel.AddTraceByNames(frequencyName, outputName, "", "");
+  trace.DataTypeX = 1;
+  trace.DataTypeY = 1;
+  trace.FirstPoint = 0;
+  trace.LastPoint = static_cast<int>(count) - 1;
+  if (phase) {
+    trace.PlotSymbol = 1;
+    trace.PlotLine = 0;
+    trace.SymbolSize = 2;
+  }
+}
+
+// What the transform of one trace adds to the result document. panelOfQuantity holds the
+// panels made for the first trace (null where that output was not made).
+class ResultBuilder {
+ public:
+  ResultBuilder(const FourierRequest& request, CTavlinDoc& target) : request_(request), target_(target) {}
+
+  void Add(const CTavlinTrace& trace, const CTavlinField& xField, FourierSpectrum& spectrum) {
+    const std::string frequencyName = QualifiedResultName(trace.DataNameX, "Frequency");
+    int column = 0;
+    for (size_t q = 0; q < kQuantities.size(); ++q) {
+      const Quantity& quantity = kQuantities[q];
+      std::vector<double>& values = spectrum.*quantity.values;
+      if (values.empty()) continue;
+      const std::string name = QualifiedResultName(trace.DataNameY, quantity.label);
+      const std::string units = IsPhase(quantity) ? std::string("degrees") : xField.Units + "/Hz";
+      const auto count = values.size();
+      target_.Data.AddField(name, units, static_cast<int64_t>(count), ToValueArray(values), 1);
+      ++column;
+      CTavlinPanel* panel = panels_[q];
+      if (panel == nullptr || request_.separatePanels) {
+        panel = &AppendQuantityPanel(target_.Page, quantity, column, request_.options.keepPhasePositive);
+        panel->LabelTextY = name;
+        if (panels_[q] == nullptr) panels_[q] = panel;
+      }
+      AddQuantityTrace(*panel, frequencyName, name, count, IsPhase(quantity));
+    }
+    CTavlinField* frequencies = target_.Data.AddField(
+        frequencyName, "Hz", static_cast<int64_t>(spectrum.frequencies.size()), ToValueArray(spectrum.frequencies), 1);
+    frequencies->ValueLayout = kValueList;
+    if (!titles_.empty()) titles_ += ", ";
+    titles_ += trace.DataNameY;
+    startTime_ = spectrum.startTime;
+    endTime_ = spectrum.endTime;
+  }
+
+  void Finish() {
+    for (const auto& panel : target_.Page.Panels) FitPanelToTraceValues(*panel, target_.Data);
+    target_.Page.Options.TitleString = "Fourier Transform of " + titles_ +
+                                       "\\nTime: " + time_to_text(startTime_, kTitleTimeFormat) + " -to- " +
+                                       time_to_text(endTime_, kTitleTimeFormat);
+    target_.UpdateAllPanels();
+    target_.SetTitle("FFT");
+  }
+
+ private:
+  const FourierRequest& request_;
+  CTavlinDoc& target_;
+  std::array<CTavlinPanel*, kQuantities.size()> panels_{};
+  std::string titles_;
+  double startTime_ = 0, endTime_ = 0;
+};
+
+// A spectrum of values with fill values (1e32, 1e99) among them holds numbers of that size:
+// it is refused rather than plotted.
+bool HoldsOnlyUsableValues(const FourierSpectrum& spectrum) {
+  for (const Quantity& quantity : kQuantities) {
+    const std::vector<double>& values = spectrum.*quantity.values;
+    if (!std::all_of(values.begin(), values.end(), IsUsable)) return false;
+  }
+  return true;
+}
+
+CommandOutcome Abandon(CTavlinDoc& target, CommandOutcome outcome) {
+  target.DeleteContents();
+  return outcome;
+}
+
+}  // namespace
+
+void PickFirstTraceOfPanel(CTavlinDoc& doc, CTavlinPanel* currentPanel) {
+  doc.Page.SelectAllTraces(false);
+  if (currentPanel != nullptr && !currentPanel->Traces.empty()) currentPanel->Traces.front()->Selected = 1;
+}
+
+RecordRange FourierRecordRange(const CTavlinDoc& doc, const CTavlinPanel* currentPanel,
+                               const CTavlinMarker* selectedMarker) {
+  const CTavlinPanel* panel = currentPanel != nullptr   ? currentPanel
+                              : doc.Page.Panels.empty() ? nullptr
+                                                        : doc.Page.Panels.front().get();
+  if (selectedMarker != nullptr && panel != nullptr && !panel->Traces.empty()) {
+    const std::string& xName = panel->Traces.front()->DataNameX;
+    const CTavlinData* data = doc.Data.GetDataForName(xName);
+    if (data != nullptr) {
+      return {data->SearchRecord(selectedMarker->Start, xName, 0, data->RecordCount),
+              data->SearchRecord(selectedMarker->End, xName, 0, data->RecordCount)};
+    }
+  }
+  if (doc.Page.Panels.empty() || doc.Page.Panels.front()->Traces.empty()) return {};
+  const CTavlinTrace& first = *doc.Page.Panels.front()->Traces.front();
+  return {first.FirstPoint, first.LastPoint};
+}
+
+CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierRequest& request, CTavlinDoc& target,
+                                    Progress& progress) {
+  if (request.traces.empty()) return CommandOutcome::Cancelled;
+  Prompter& prompter = source.Prompts();
+  progress.SetRange(0, static_cast<int>(request.traces.size()));
+  progress.SetStep(1);
+  progress.SetPos(0);
+  progress.SetStatus("Initializing...");
+  CSingletonFFT fft;
+  ResultBuilder builder(request, target);
+  for (const CTavlinTrace* trace : request.traces) {
+    progress.SetStatus("Performing FFT on " + trace->DescribeTrace(false, prompter));
+    const CTavlinField* xField = source.Data.FindField(trace->DataNameX);
+    const CTavlinField* yField = source.Data.FindField(trace->DataNameY);
+    if (xField == nullptr || yField == nullptr || xField->Values() == nullptr || yField->Values() == nullptr) {
+      prompter.Error("The data of " + trace->DataNameY + " against " + trace->DataNameX + " are not loaded.");
+      return Abandon(target, CommandOutcome::Failed);
+    }
+    const int64_t records = std::min(xField->ValueCount(), yField->ValueCount());
+    FourierSpectrum spectrum = FourierTransform(xField->Values(), yField->Values(), records, request.first,
+                                                request.last, request.pointsInFft, request.options, fft);
+    if (spectrum.message.empty() && !HoldsOnlyUsableValues(spectrum)) {
+      spectrum.message = "The transform of " + trace->DataNameY +
+                         " gives values of 1e30 or more: the records hold fill values. Choose a range without them.";
+    }
+    if (!spectrum.message.empty()) {
+      prompter.Error(spectrum.message);
+      return Abandon(target, CommandOutcome::Failed);
+    }
+    builder.Add(*trace, *xField, spectrum);
+    progress.StepIt();
+    if (progress.CheckCancel()) return Abandon(target, CommandOutcome::Cancelled);
+  }
+  builder.Finish();
+  return CommandOutcome::Done;
+}
+
+}  // namespace tavlin

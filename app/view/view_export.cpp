@@ -1,0 +1,78 @@
+#include "app/view/view_export.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "app/view/time_navigation.h"
+#include "app/view/view_document.h"
+#include "platform/metafile/emf_dc.h"
+#include "platform/metafile/wmf_dc.h"
+
+namespace tavlin {
+
+std::filesystem::path MetafileExportPath(const std::filesystem::path& typed, bool wmfFilter) {
+  if (typed.has_extension()) return typed;
+  std::filesystem::path path = typed;
+  path += wmfFilter ? ".wmf" : ".emf";
+  return path;
+}
+
+MetafileFormat MetafileFormatFor(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".wmf" ? MetafileFormat::kWmf : MetafileFormat::kEmf;
+}
+
+RenderedMetafile RenderMetafile(ViewDocument& doc, const DeviceCaps& reference, MetafileFormat format,
+                                SheetRequest request) {
+  std::unique_ptr<MetafileDC> dc;
+  if (format == MetafileFormat::kWmf) {
+    dc = std::make_unique<WmfDC>(reference);
+  } else {
+    dc = std::make_unique<EmfDC>(reference);
+  }
+  DeferredPrompter deferred;
+  PageCopy copy(doc.Page(), doc.Data(), deferred);
+  CTavlinPage& page = copy.Page();
+  page.Options.NoClipping = 1;
+  request.view.exporting = true;
+  const Size size{reference.horzRes, reference.vertRes};
+  request.outputRect = {0, 0, size.cx, size.cy};
+  request.view.pageExtent = size;
+  request.view.pageExtent = PageExtentFor(size, page.Options.PageUp, MeasurePage(*dc, page.Options, request.view));
+  LayoutPage(page, *dc, request.view, true, doc.Data(), deferred);
+  RenderedMetafile result;
+  result.notes = DrawSheet(*dc, page, doc.Data(), request);
+  result.notes.messages.insert(result.notes.messages.begin(), deferred.texts.begin(), deferred.texts.end());
+  result.bytes = dc->Finish();
+  return result;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                         std::string* error) {
+  std::filesystem::path temporary = path;
+  temporary += ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      if (error) *error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code failed;
+  std::filesystem::rename(temporary, path, failed);
+  if (!failed) return true;
+  if (error) *error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + failed.message();
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  return false;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,375 @@
+// Axis drawing: grid lines, ticks, labels, annotation, title, zero lines, nudge notes and
+// the frame.
+#include <algorithm>
+#include <cmath>
+
+#include "plot/annotation.h"
+#include "plot/axis_range.h"
+#include "plot/draw/panel_draw_internal.h"
+#include "plot/draw/plot_text.h"
+#include "plot/draw/text_markup.h"
+#include "plot/tavlin_options.h"
+#include "plot/time_units.h"
+#include "plot/trace_names.h"
+
+namespace tavlin {
+namespace {
+
+// No axis draws more lines than this, whatever its step (a step from a file may be tiny).
+constexpr int kMaxPositions = 10000;
+
+// Calls visit(v) for the multiples of step counted from origin that lie in [min, max].
+template <typename Visit>
+void ForEachLinearPosition(double min, double max, double origin, double step, Visit visit) {
+  if (!UsableStep(step) || !std::isfinite(min) || !std::isfinite(max)) return;
+  if ((max - min) / step > kMaxPositions) return;
+  double v = min - std::fmod(min - origin, step);
+  if (v < min) v += step;
+  for (int i = 0; v <= max && i <= kMaxPositions; ++i, v += step) visit(v);
+}
+
+// Lines and ticks closer than this many device units merge into a bar; they are left out.
+constexpr double kMinSpacing = 2;
+
+// The step of a linear axis, or 0 when its marks would lie closer than kMinSpacing.
+double VisibleStep(const CTavlinPanel& panel, int axis, double step) {
+  const CTavlinAxis& a = panel.Axis(axis);
+  const double extent = axis == 0 ? panel.FrameRect.Width() : panel.FrameRect.Height();
+  const double spacing = std::fabs(extent * step / (a.Max - a.Min));
+  return spacing >= kMinSpacing ? step : 0;
+}
+
+// The line across the frame at an axis value.
+void LineAcross(const CTavlinPanel& panel, DeviceContext& dc, int axis, double v) {
+  const Point a = axis == 0 ? panel.DataToDevice(v, panel.YAxis.Min) : panel.DataToDevice(panel.XAxis.Min, v);
+  const Point b = axis == 0 ? panel.DataToDevice(v, panel.YAxis.Max) : panel.DataToDevice(panel.XAxis.Max, v);
+  dc.MoveTo(a);
+  dc.LineTo(b);
+}
+
+}  // namespace
+
+void DrawGrid(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
+  const CTavlinAxis& a = panel.Axis(axis);
+  if (a.Tick.Placement == 0 || a.Min == a.Max) return;
+  const CTavlinGrid& g = a.Grid;
+  const Pen major{PenStyleOf(g.StyleX), g.WidthX, g.ColorX};
+  const Pen minor{PenStyleOf(g.StyleY), g.WidthY, g.ColorY};
+  if (a.Scaling == 0) {
+    if (g.ShowY) {
+      ScopedPen pen(dc, minor);
+      ForEachLinearPosition(a.Min, a.Max, a.Tick.FirstTick, VisibleStep(panel, axis, a.Tick.IncMinor),
+                            [&](double v) { LineAcross(panel, dc, axis, v); });
+    }
+    if (g.ShowX) {
+      ScopedPen pen(dc, major);
+      ForEachLinearPosition(a.Min, a.Max, a.Tick.FirstTick, VisibleStep(panel, axis, a.Tick.IncMajor),
+                            [&](double v) { LineAcross(panel, dc, axis, v); });
+    }
+    return;
+  }
+  ForEachLogPosition(a, [&](double v, bool isMajor) {
+    if (!(isMajor ? g.ShowX : g.ShowY)) return;
+    dc.BeginPath();
+    ScopedPen pen(dc, isMajor ? major : minor);
+    LineAcross(panel, dc, axis, v);
+    dc.EndPath();
+    dc.StrokePath();
+  });
+}
+
+void DrawTicks(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
+  const CTavlinAxis& a = panel.Axis(axis);
+  const CTavlinTick& t = a.Tick;
+  if (t.Placement == 0 || a.Min == a.Max || !std::isfinite(a.Min) || !std::isfinite(a.Max)) return;
+  const double perPoint = dc.GetDeviceCaps(LOGPIXELSY) / 72.0;
+  const int majorLength = DeviceUnits(t.LenMajor * perPoint);
+  const int minorLength = DeviceUnits(t.LenMinor * perPoint);
+  const auto offsetOf = [axis](int length) { return axis == 0 ? Point{0, -length} : Point{length, 0}; };
+  const auto tick = [&](double v, bool lowSide, bool isMajor) {
+    const Point p = axis == 0 ? panel.DataToDevice(v, lowSide ? panel.YAxis.Min : panel.YAxis.Max)
+                              : panel.DataToDevice(lowSide ? panel.XAxis.Min : panel.XAxis.Max, v);
+    const Point d = offsetOf(isMajor ? majorLength : minorLength);
+    const Point plus{p.x + d.x, p.y + d.y}, minus{p.x - d.x, p.y - d.y};
+    Point from = p, to = plus;
+    if (lowSide && isMajor && a.Scaling == 0) {
+      from = (t.Placement & 2) ? minus : p;
+      to = (t.Placement & 1) ? plus : p;
+    } else if (lowSide) {
+      if (t.Placement == 2) from = minus, to = p;
+    } else {
+      from = t.Placement == 2 ? p : minus;
+      to = t.Placement == 2 ? plus : p;
+    }
+    dc.MoveTo(from);
+    dc.LineTo(to);
+  };
+  const auto side = [&](bool lowSide) {
+    if (a.Scaling == 0) {
+      ForEachLinearPosition(a.Min, a.Max, t.FirstTick, VisibleStep(panel, axis, t.IncMinor),
+                            [&](double v) { tick(v, lowSide, false); });
+      ForEachLinearPosition(a.Min, a.Max, t.FirstTick, VisibleStep(panel, axis, t.IncMajor),
+                            [&](double v) { tick(v, lowSide, true); });
+    } else {
+      ForEachLogPosition(a, [&](double v, bool isMajor) { tick(v, lowSide, isMajor); });
+    }
+  };
+  // All of an axis's ticks are one path: stroked at once, they cost a fraction of as many
+  // strokes.
+  dc.BeginPath();
+  if (t.ShowLeft) side(true);
+  if (t.ShowRight) side(false);
+  dc.EndPath();
+  dc.StrokePath();
+}
+
+void DrawZeroLine(const CTavlinPanel& panel, DeviceContext& dc, int axis) {
+  const CTavlinAxis& a = panel.Axis(axis);
+  if (a.Min < 0 && 0 < a.Max) LineAcross(panel, dc, axis, 0.0);
+}
+
+namespace {
+
+struct AxisDrawing {
+  const CTavlinPanel& panel;
+  DeviceContext& dc;
+  const CTavlinOptions& options;
+  DrawScale scale;
+
+  Font LabelFont(int escapement = 0) const {
+    return scale.MakeFont(options.LabelFont, options.LabelFontHeight, escapement);
+  }
+
+  void XLabel() {
+    ScopedFont font(dc, LabelFont(panel.LabelOrientationX));
+    const COLORREF color = dc.SetTextColor(panel.LabelColor);
+    double digitsHeight = dc.GetTextExtent("12345").cy;
+    if (panel.XAxis.Scaling == 1 || panel.XAxis.Scaling == 2) digitsHeight *= 1.3;
+    const Size size = MeasureRichText(dc, panel.LabelTextX);
+    const Rect& f = panel.FrameRect;
+    const int x = (f.left + f.right - size.cx) / 2;
+    const int y = panel.XAxis.DefaultSide ? f.bottom + static_cast<int>(digitsHeight) + size.cy / 2
+                                          : f.top - size.cy * 3 / 2 - static_cast<int>(digitsHeight);
+    DrawRichText(dc, x, y, panel.LabelTextX, scale.monochrome);
+    dc.SetTextColor(color);
+  }
+
+  void YLabel() {
+    ScopedFont font(dc, LabelFont(panel.LabelOrientationY));
+    const COLORREF color = dc.SetTextColor(panel.LabelColor);
+    const Size size = MeasureRichText(dc, panel.LabelTextY);
+    const bool upright = panel.LabelOrientationY == 900;
+    const int across = upright ? size.cy : size.cx;
+    const int along = upright ? size.cx : -size.cy;
+    const double k = scale.printer ? 1 : scale.pageUp;
+    const int margin = DeviceUnits(static_cast<double>(panel.LabelMarginY) * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 /
+                                   scale.pageUp * k * scale.fontViewFactor);
+    const Rect& f = panel.FrameRect;
+    int x = f.right + margin;
+    if (panel.YAxis.DefaultSide) x = std::max(f.left - 2 * across - margin, 0);
+    const int y = (f.bottom + f.top + along) / 2;
+    DrawRichText(dc, x, y, panel.LabelTextY, scale.monochrome);
+    dc.SetTextColor(color);
+  }
+
+  void DateLine() {
+    const CTavlinAxis& x = panel.XAxis;
+    const Point anchor = panel.DataToDevice(x.Min, x.DefaultSide ? panel.YAxis.Min : panel.YAxis.Max);
+    const size_t newline = x.DateFormat.find('\n');
+    if (newline == std::string::npos) {
+      const std::string text = FormatTimeText(x.DateFormat, x.Min);
+      const Size size = dc.GetTextExtent(text);
+      const int left = std::max(
+          panel.FrameRect.left - DeviceUnits(panel.LabelMarginX * scale.pointFactor * scale.fontViewFactor) - size.cx,
+          2);
+      dc.TextOut({left, anchor.y + size.cy / 2}, text);
+      return;
+    }
+    const std::string first = FormatTimeText(x.DateFormat.substr(0, newline), x.Min);
+    const std::string second = FormatTimeText(x.DateFormat.substr(newline + 1), x.Min);
+    const Size size = dc.GetTextExtent(first);
+    const int left =
+        std::max(panel.BoundsRect.left - panel.LeftMarginWidth(scale.pointFactor, scale.fontViewFactor, size.cx), 0);
+    dc.TextOut({left, anchor.y + size.cy / 2}, first);
+    dc.TextOut({left, anchor.y + size.cy / 2 + size.cy}, second);
+  }
+
+  // Where the text of an annotation at the axis value goes, by axis side and tick placement.
+  Point LinearAnnotationAt(int axis, double v, Size size) const {
+    const CTavlinAxis& a = panel.Axis(axis);
+    const Rect& f = panel.FrameRect;
+    if (axis == 0) {
+      if (a.DefaultSide) {
+        const Point p = panel.DataToDevice(v, panel.YAxis.Min);
+        return {p.x - size.cx / 2, p.y + size.cy / 2};
+      }
+      const Point p = panel.DataToDevice(v, panel.YAxis.Max);
+      return {p.x - size.cx / 2, p.y - size.cy};
+    }
+    const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, v);
+    if (a.Tick.Placement & 2) {
+      const int offset = DeviceUnits(std::abs(f.bottom - f.top) * static_cast<double>(panel.XAxis.Tick.LenMajor) / 100);
+      return {a.DefaultSide ? p.x - offset - size.cx : p.x + offset, p.y - size.cy / 2};
+    }
+    const double offset = f.Width() * 0.015;
+    return {a.DefaultSide ? p.x - static_cast<int>(offset + size.cx) : p.x + static_cast<int>(offset),
+            p.y - size.cy / 2};
+  }
+
+  void LinearAnnotation(int axis) {
+    const CTavlinAxis& a = panel.Axis(axis);
+    const double slack = (a.Max - a.Min) * 0.01;
+    double v = a.FirstAnnotation + a.Min;
+    if (a.Tick.AutoscaleAnnotate) {
+      if (!UsableStep(a.Tick.IncMajor)) return;
+      double k = std::floor((a.Min - a.FirstAnnotation + slack) / a.Tick.IncMajor);
+      if (a.Min - slack > a.FirstAnnotation + k * a.Tick.IncMajor) k += 1;
+      v = a.FirstAnnotation + k * a.Tick.IncMajor;
+    }
+    if (!UsableStep(a.Annotate) || (a.Max + slack - v) / a.Annotate > kMaxPositions) return;
+    // A label that would overlap the one before it is left out: a week's step over
+    // decades of time would otherwise print thousands of labels on top of each other.
+    Rect previous;
+    for (bool first = true; v <= a.Max + slack; v += a.Annotate, first = false) {
+      if (first && !a.AnnotateFirst) continue;
+      const std::string text = FormatAnnotation(v, a.AnnotateStyle);
+      const Size size = dc.GetTextExtent(text);
+      const Point at = LinearAnnotationAt(axis, v, size);
+      const int room = size.cy / 4;  // keeps neighbours apart by half a line height
+      const Rect box{at.x - room, at.y, at.x + size.cx + room, at.y + size.cy};
+      if (box.Intersects(previous)) continue;
+      dc.TextOut(at, text);
+      previous = box;
+    }
+  }
+
+  void LogAnnotation(int axis) {
+    const CTavlinAxis& a = panel.Axis(axis);
+    if (!(a.Min > 0) || !std::isfinite(a.Max)) return;
+    const bool natural = a.Scaling == 2;
+    const double base = natural ? kNaturalLogBase : 10.0;
+    const int t =
+        DeviceUnits(((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor);
+    bool first = true;
+    // Decades from the first one not below Min; the bound keeps a huge range finite.
+    double decade = std::pow(base, std::ceil(std::log(a.Min) / std::log(base) - 1e-9));
+    for (int i = 0; decade <= a.Max * (1 + 1e-12) && i < 400; ++i, decade *= base) {
+      if (decade < a.Min * (1 - 1e-12)) continue;
+      const double exponent = RoundHalfUp(std::log(decade) / std::log(base));
+      if (!(first && !a.AnnotateFirst)) {
+        const std::string text = format_text(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
+        const Size size = MeasureRichText(dc, text);
+        Point at;
+        if (axis == 1) {
+          const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, decade);
+          at = {a.DefaultSide ? p.x - size.cx - t : p.x + t, p.y - size.cy / 2};
+        } else {
+          const Point p = panel.DataToDevice(decade, a.DefaultSide ? panel.YAxis.Min : panel.YAxis.Max);
+          at = {p.x - size.cx / 2, a.DefaultSide ? p.y + t : p.y - size.cy - t};
+        }
+        DrawRichText(dc, at.x, at.y, text, false);
+      }
+      first = false;
+    }
+  }
+
+  void Annotation(int axis) {
+    const CTavlinAxis& a = panel.Axis(axis);
+    if (a.Min == a.Max) return;
+    ScopedFont font(dc, LabelFont());
+    ScopedBkMode mode(dc, TRANSPARENT);
+    const COLORREF color = dc.SetTextColor(a.AnnotateColor);
+    if (axis == 0 && !panel.Traces.empty() && panel.Traces.front()->DataTypeX == 0 && a.ShowDate) DateLine();
+    if (a.Scaling == 0) {
+      LinearAnnotation(axis);
+    } else {
+      LogAnnotation(axis);
+    }
+    dc.SetTextColor(color);
+  }
+
+  void Title() {
+    if (panel.Title.empty()) return;
+    ScopedFont font(dc, LabelFont());
+    ScopedBkMode mode(dc, TRANSPARENT);
+    const COLORREF color = dc.SetTextColor(panel.LabelColor);
+    // Placed by its measured width: centring each character on its own would pull the
+    // characters of a proportional face apart.
+    const Size size = MeasureRichText(dc, panel.Title);
+    const Rect& f = panel.FrameRect;
+    DrawRichText(dc, (f.right - f.left) / 2 + f.left - size.cx / 2, f.top - size.cy, panel.Title, scale.monochrome);
+    dc.SetTextColor(color);
+  }
+
+  void NudgeNotes() {
+    Font base;
+    base.faceName = options.LabelFont;
+    base.height =
+        -DeviceUnits(std::ceil(options.LabelFontHeight * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 * scale.viewFactor));
+    ScopedFont font(dc, base);
+    int remaining = static_cast<int>(
+        std::count_if(panel.Traces.begin(), panel.Traces.end(), [](const auto& t) { return t->Nudge != 0; }));
+    if (remaining == 0) return;
+    const int blank = MeasureRichText(dc, "  ").cx;
+    const COLORREF color = dc.State().textColor;
+    for (const auto& trace : panel.Traces) {
+      if (trace->Nudge == 0) continue;
+      const int unit = trace->NudgeUnits >= 0 && trace->NudgeUnits <= 4 ? trace->NudgeUnits : 4;
+      const std::string text = format_text("%+g %s", trace->Nudge, NudgeUnitName(unit).c_str());
+      const int height = MeasureRichText(dc, text).cy;
+      const int y = panel.FrameRect.bottom - remaining * height;
+      const bool right = panel.YAxis.DefaultSide != 0;
+      const unsigned align = dc.SetTextAlign(right ? TA_LEFT : TA_RIGHT);
+      int x = right ? panel.FrameRect.right : panel.FrameRect.left;
+      x = x >= 1 ? x + blank : blank;
+      dc.SetTextColor(trace->TraceColor);
+      dc.TextOut({x, y}, text);
+      dc.SetTextAlign(align);
+      --remaining;
+    }
+    dc.SetTextColor(color);
+  }
+
+  void Frame() {
+    const Rect& f = panel.FrameRect;
+    dc.BeginPath();
+    dc.MoveTo({f.left, f.bottom});
+    const auto side = [&](int show, Point to) {
+      if (show) {
+        dc.LineTo(to);
+      } else {
+        dc.MoveTo(to);
+      }
+    };
+    side(panel.ShowFrameLeft, {f.left, f.top});
+    side(panel.ShowFrameTop, {f.right, f.top});
+    side(panel.ShowFrameRight, {f.right, f.bottom});
+    side(panel.ShowFrameBottom, {f.left, f.bottom});
+    dc.EndPath();
+    dc.StrokePath();
+  }
+};
+
+}  // namespace
+
+void CTavlinPanel::DrawAxes(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const {
+  AxisDrawing drawing{*this, dc, options, DrawScale::For(dc, options, pageSize)};
+  int width = DeviceUnits(drawing.scale.pointFactor * PanelThickness);
+  if (width < 2) width = 1;
+  ScopedPen pen(dc, Pen{PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_SOLID, width, FrameColor});
+  DrawGrid(*this, dc, 0);
+  DrawGrid(*this, dc, 1);
+  DrawTicks(*this, dc, 0);
+  DrawTicks(*this, dc, 1);
+  if (XAxis.AnnotationOn) drawing.XLabel();
+  if (YAxis.AnnotationOn) drawing.YLabel();
+  if (XAxis.AnnotationOn) drawing.Annotation(0);
+  if (YAxis.AnnotationOn) drawing.Annotation(1);
+  drawing.Title();
+  if (XAxis.DrawZero) DrawZeroLine(*this, dc, 0);
+  if (YAxis.DrawZero) DrawZeroLine(*this, dc, 1);
+  drawing.NudgeNotes();
+  drawing.Frame();
+}
+
+}  // namespace tavlin

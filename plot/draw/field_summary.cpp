@@ -1,0 +1,182 @@
+#include "plot/draw/field_summary.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "data/parallel_rounds.h"
+#include "data/tavlin_data.h"
+
+namespace tavlin {
+
+struct FieldSummary::Running {
+  double low = INFINITY, high = -INFINITY;
+  Origin lowFrom, highFrom;
+  bool drawable = true;
+};
+
+FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::max<int64_t>(count, 0)) {
+  for (int64_t size = kBaseBlock; size <= count_; size *= kFanOut) {
+    const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
+    levels_.push_back({size, std::countr_zero(static_cast<uint64_t>(size)), std::vector<double>(blocks),
+                       std::vector<double>(blocks)});
+  }
+  if (levels_.empty()) {
+    allDrawable_ = column_detail::ScanBlock(values, values, 0, count_).drawable;
+    return;
+  }
+  BuildBaseLevel(values);
+  BuildUpperLevels();
+  const std::vector<double>& lows = levels_.back().low;
+  allDrawable_ = std::none_of(lows.begin(), lows.end(), [](double low) { return std::isnan(low); });
+}
+
+void FieldSummary::BuildBaseLevel(const double* values) {
+  Level& base = levels_.front();
+  const auto blocks = static_cast<int64_t>(base.low.size());
+  firstAt_.resize(base.low.size());
+  // The pass over the values is the whole cost: it runs on several cores.
+  ParallelRounds rounds(ParallelRounds::WorkersFor(count_), [&](int64_t first, int64_t last, size_t) {
+    for (int64_t k = first; k < last; ++k) {
+      const int64_t s = k * kBaseBlock;
+      const int64_t e = std::min(s + kBaseBlock, count_);
+      const column_detail::BlockExtremes block = column_detail::ScanBlock(values, values, s, e);
+      const auto k0 = static_cast<size_t>(k);
+      base.low[k0] = block.drawable ? block.low : NAN;
+      base.high[k0] = block.high;
+      if (block.drawable) {
+        firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
+                        static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
+      }
+    }
+  });
+  rounds.Run(0, blocks);
+}
+
+void FieldSummary::BuildUpperLevels() {
+  for (size_t level = 1; level < levels_.size(); ++level) {
+    const Level& below = levels_[level - 1];
+    Level& here = levels_[level];
+    for (size_t k = 0; k < here.low.size(); ++k) {
+      const size_t first = k * kFanOut, last = std::min(first + kFanOut, below.low.size());
+      double low = INFINITY, high = -INFINITY;
+      for (size_t c = first; c < last; ++c) {
+        // NaN (a block that cannot be drawn) wins, so that it is never lost upwards.
+        low = std::isnan(low) || std::isnan(below.low[c]) ? NAN : std::min(low, below.low[c]);
+        high = std::max(high, below.high[c]);
+      }
+      here.low[k] = low;
+      here.high[k] = high;
+    }
+  }
+}
+
+void FieldSummary::TakeRaw(const double* values, int64_t a, int64_t b, Running& running) const {
+  const column_detail::BlockExtremes block = column_detail::ScanBlock(values, values, a, b);
+  running.drawable = running.drawable && block.drawable;
+  if (block.low < running.low) running.low = block.low, running.lowFrom = {-1, a};
+  if (block.high > running.high) running.high = block.high, running.highFrom = {-1, a};
+}
+
+void FieldSummary::TakeBlock(int level, int64_t block, Running& running) const {
+  const Level& l = levels_[static_cast<size_t>(level)];
+  const double low = l.low[static_cast<size_t>(block)], high = l.high[static_cast<size_t>(block)];
+  running.drawable = running.drawable && !std::isnan(low);
+  if (low < running.low) running.low = low, running.lowFrom = {level, block};
+  if (high > running.high) running.high = high, running.highFrom = {level, block};
+}
+
+FieldSummary::Running FieldSummary::Collect(const double* values, int64_t a, int64_t b) const {
+  Running running;
+  // The raw records up to the first block boundary, then the largest aligned blocks that
+  // fit (climbing while the range allows, descending as its end nears), then the raw rest.
+  int64_t i = std::min(b, (a + kBaseBlock - 1) / kBaseBlock * kBaseBlock);
+  if (a < i) TakeRaw(values, a, i, running);
+  size_t level = 0;
+  while (i < b && !levels_.empty()) {
+    if (level + 1 < levels_.size()) {
+      // Block sizes are powers of two: a mask finds a boundary without a division.
+      const int64_t up = levels_[level + 1].blockSize;
+      if ((i & (up - 1)) == 0 && i + up <= b) {
+        ++level;
+        continue;
+      }
+    }
+    const int64_t size = levels_[level].blockSize;
+    if (i + size <= b) {
+      TakeBlock(static_cast<int>(level), i >> levels_[level].sizeShift, running);
+      i += size;
+    } else if (level > 0) {
+      --level;
+    } else {
+      break;
+    }
+  }
+  if (i < b) TakeRaw(values, i, b, running);
+  return running;
+}
+
+int64_t FieldSummary::FirstRecordOf(const double* values, Origin origin, int64_t end, double value, bool lowest) const {
+  if (origin.level >= 0) {
+    // Down from the block to the first of its blocks that reaches the value, level by
+    // level, to where it first occurs in a block of the first level.
+    int64_t block = origin.at;
+    for (int level = origin.level; level > 0; --level) {
+      const std::vector<double>& below =
+          lowest ? levels_[static_cast<size_t>(level - 1)].low : levels_[static_cast<size_t>(level - 1)].high;
+      int64_t child = block * kFanOut;
+      while (below[static_cast<size_t>(child)] != value) ++child;
+      block = child;
+    }
+    const FirstAt at = firstAt_[static_cast<size_t>(block)];
+    return block * kBaseBlock + (lowest ? at.low : at.high);
+  }
+  return std::find(values + origin.at, values + end, value) - values;
+}
+
+ColumnExtremes FieldSummary::Find(const double* values, int64_t a, int64_t b) const {
+  const Running running = Collect(values, a, b);
+  ColumnExtremes result;
+  result.drawable = running.drawable;
+  if (!running.drawable) return result;
+  result.low = running.low;
+  result.high = running.high;
+  // A raw stretch holds at most a base block's records, and never reaches past b.
+  const auto rawEnd = [&](const Origin& o) { return std::min(b, o.at + kBaseBlock); };
+  result.lowAt = FirstRecordOf(values, running.lowFrom, rawEnd(running.lowFrom), running.low, true);
+  result.highAt = FirstRecordOf(values, running.highFrom, rawEnd(running.highFrom), running.high, false);
+  return result;
+}
+
+bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const {
+  return allDrawable_ || Collect(values, a, b).drawable;
+}
+
+size_t FieldSummary::Bytes() const {
+  size_t bytes = sizeof(*this);
+  for (const Level& level : levels_) bytes += (level.low.capacity() + level.high.capacity()) * sizeof(double);
+  bytes += firstAt_.capacity() * sizeof(FirstAt);
+  return bytes;
+}
+
+std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field) {
+  const double* values = field.Values();
+  if (values == nullptr || field.ValueCount() <= 0) return nullptr;
+  CTavlinField::DerivedValues& kept = field.Derived;
+  const uint64_t version = field.ValuesVersion();
+  if (kept.object && kept.version == version) {
+    auto summary = std::static_pointer_cast<const FieldSummary>(kept.object);
+    if (summary->Count() == field.ValueCount()) return summary;
+  }
+  kept.object.reset();  // the old summary's memory first
+  auto summary = std::make_shared<const FieldSummary>(values, field.ValueCount());
+  kept = {version, summary};
+  return summary;
+}
+
+SummaryUse& ColumnSummaryUse() {
+  static SummaryUse use;
+  return use;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,86 @@
+#pragma once
+// The column summary of a field: for aligned blocks of records at several sizes (64,
+// 1024, 16384, ... records), the lowest and highest value of each block, or that some
+// value of it cannot be drawn, and where in each block of 64 they first occur. The lowest
+// and highest of any record range, with the first record of each, then come from a few
+// whole blocks and the raw values of the partial blocks at its ends, instead of a pass
+// over the range. Made once per version of the field's values and kept with the field.
+// See docs/line-reduction.md.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "plot/draw/line_reduction.h"
+
+namespace tavlin {
+
+class CTavlinField;
+
+class FieldSummary {
+ public:
+  static constexpr int64_t kBaseBlock = 64;  // records of a block of the first level
+  static constexpr int64_t kFanOut = 16;     // blocks of a level in one of the next
+  static_assert((kBaseBlock & (kBaseBlock - 1)) == 0 && (kFanOut & (kFanOut - 1)) == 0, "blocks of powers of two");
+
+  // The summary of values[0, count), made by several threads when the field is long.
+  FieldSummary(const double* values, int64_t count);
+
+  int64_t Count() const { return count_; }
+  // The same as FindColumnExtremes over one field: the lowest and highest of
+  // values[a, b) with the first record of each, and whether every value there is
+  // drawable. `values` must be the array the summary was made from; 0 <= a < b <= Count().
+  ColumnExtremes Find(const double* values, int64_t a, int64_t b) const;
+  // Whether every value of values[a, b) is drawable (the drawable of Find, for less).
+  bool Drawable(const double* values, int64_t a, int64_t b) const;
+  // Memory held, in bytes.
+  size_t Bytes() const;
+
+ private:
+  struct Level {
+    int64_t blockSize;
+    int sizeShift;                  // blockSize is 1 << sizeShift
+    std::vector<double> low, high;  // low is NaN when a value of the block is not drawable
+  };
+  // Where in each block of the first level its lowest and highest value first occur.
+  struct FirstAt {
+    uint8_t low, high;
+  };
+  // Where the running lowest or highest was first reached: a block of a level, or a
+  // record of a raw stretch (level -1).
+  struct Origin {
+    int level = -1;
+    int64_t at = 0;  // the block's index, or the record
+  };
+  struct Running;
+
+  void BuildBaseLevel(const double* values);
+  void BuildUpperLevels();
+  Running Collect(const double* values, int64_t a, int64_t b) const;
+  void TakeRaw(const double* values, int64_t a, int64_t b, Running& running) const;
+  void TakeBlock(int level, int64_t block, Running& running) const;
+  // The first record holding `value` in the block, or in the raw stretch from origin.at
+  // to end.
+  int64_t FirstRecordOf(const double* values, Origin origin, int64_t end, double value, bool lowest) const;
+
+  int64_t count_;
+  std::vector<Level> levels_;
+  std::vector<FirstAt> firstAt_;  // one per block of the first level
+  bool allDrawable_ = false;
+};
+
+// The summary of the field's current values, made (and kept with the field) when there is
+// none for this version of them. Null when the field has no values.
+std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field);
+
+// When drawing uses column summaries: for fields of at least minimumValues values, in
+// record windows of at least recordsPerColumn records per device column on average (with
+// fewer, a summary saves little over reading the records). Process-wide; tests lower the
+// bounds or switch the summaries off to compare the two ways of drawing.
+struct SummaryUse {
+  bool enabled = true;
+  int64_t minimumValues = 1 << 16;
+  int64_t recordsPerColumn = 16;
+};
+SummaryUse& ColumnSummaryUse();
+
+}  // namespace tavlin

@@ -1,0 +1,185 @@
+// Spectra traces (a coloured cell per record and element) and the colour bar.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "data/tavlin_data.h"
+#include "plot/annotation.h"
+#include "plot/draw/panel_draw_internal.h"
+#include "plot/tavlin_options.h"
+
+namespace tavlin {
+namespace {
+
+// The X extent of record j's column: halfway to each neighbour, the last record as wide
+// as the one before it.
+std::pair<double, double> ColumnOf(const double* x, int64_t j, int64_t n, const CTavlinAxis& axis) {
+  const double previous = j > 0 ? x[j - 1] : axis.Min;
+  double next = axis.Max;
+  if (j + 1 < n) {
+    next = x[j + 1];
+  } else if (j > 0) {
+    next = x[j] + (x[j] - x[j - 1]);
+  }
+  return {std::max(axis.Min, x[j] - (x[j] - previous) / 2), std::min(axis.Max, x[j] + (next - x[j]) / 2)};
+}
+
+Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale& scale, int g, int h) {
+  const int64_t t = DeviceUnits(scale.pointFactor * bar.widthPoints);
+  const int64_t n = DeviceUnits(scale.pointFactor * bar.lengthPoints);
+  if (n <= 0) return {};
+  const int64_t k = 2 * h + 2 * g;
+  const Rect& f = panel.FrameRect;
+  const Rect& b = panel.BoundsRect;
+  const int64_t a = std::min<int64_t>(f.Width(), n);
+  const int64_t v = std::min<int64_t>(std::abs(f.Height()), n) - k;
+  Rect r;
+  switch (bar.place) {
+    case 0:
+      r.left = f.left, r.right = r.left + static_cast<int>(a), r.top = b.top + g + h;
+      r.bottom = r.top + static_cast<int>(std::max<int64_t>(6, a * (t - k) / n));
+      break;
+    case 1:
+      r.left = f.left, r.right = r.left + static_cast<int>(a), r.bottom = b.bottom;
+      r.top = r.bottom - static_cast<int>(std::max<int64_t>(6, a * (t - k) / n));
+      break;
+    case 2:
+    case 3:
+      r.left = bar.place == 2 ? b.left : f.right + DeviceUnits(scale.pointFactor * 20);
+      r.right = r.left + static_cast<int>(std::clamp<int64_t>(v * t / n, 6, 1 << 20));
+      r.bottom = f.bottom - h - g;
+      r.top = r.bottom - static_cast<int>(v);
+      break;
+    default: return {};
+  }
+  return r;
+}
+
+void FillStrips(DeviceContext& dc, const Rect& r, bool horizontal, const ColorTable& table) {
+  const int length = horizontal ? r.right - r.left : r.bottom - r.top;
+  int previous = 0;
+  for (int j = 0; j < kColorTableSize; ++j) {
+    const int boundary = static_cast<int>(static_cast<int64_t>(length) * j / kColorTableSize);
+    if (boundary == previous) continue;
+    const Brush brush = Brush::Solid(table[static_cast<size_t>(j)]);
+    if (horizontal) {
+      dc.FillRect({r.left + previous, r.top, r.left + boundary, r.bottom}, brush);
+    } else {
+      dc.FillRect({r.left, r.bottom - boundary, r.right, r.bottom - previous}, brush);
+    }
+    previous = boundary;
+  }
+  const Brush last = Brush::Solid(table[kColorTableSize - 1]);
+  if (horizontal) {
+    dc.FillRect({r.left + previous, r.top, r.right, r.bottom}, last);
+  } else {
+    dc.FillRect({r.left, r.top, r.right, r.bottom - previous}, last);
+  }
+}
+
+}  // namespace
+
+const ColorTable& TraceColorTable(const CTavlinPanel& panel, const CTavlinTrace& trace) {
+  return panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
+}
+
+ColorBarSpec TraceColorBar(const CTavlinPanel& panel, const CTavlinTrace& trace) {
+  ColorBarSpec bar;
+  bar.place = trace.ColorBarPlace;
+  bar.widthPoints = trace.ColorBarWidth;
+  bar.lengthPoints = trace.ColorBarHeight;
+  bar.table = &TraceColorTable(panel, trace);
+  bar.annotateStyle = trace.BarAnnotateStyle;
+  return bar;
+}
+
+void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const CTavlinOptions& options,
+                  const DrawScale& scale) {
+  if (bar.table == nullptr) return;
+  ScopedFont font(dc, scale.MakeFontScaled(options.LabelFont, options.LabelFontHeight, bar.fontViewFactor));
+  const int g = std::abs(dc.CurrentFont().height);
+  const int h = static_cast<int>(g * 0.5);
+  const Rect r = BarRect(panel, bar, scale, g, h);
+  if (r.IsEmpty()) return;
+  panel.ColorBarRect = r;
+  const bool horizontal = bar.place == 0 || bar.place == 1;
+  FillStrips(dc, r, horizontal, *bar.table);
+
+  ScopedBkMode mode(dc, TRANSPARENT);
+  const unsigned align = dc.SetTextAlign(TA_CENTER);
+  const std::string low = FormatAnnotation(bar.low, bar.annotateStyle);
+  const std::string high = FormatAnnotation(bar.high, bar.annotateStyle);
+  const int middleX = (r.left + r.right) / 2;
+  if (horizontal) {
+    dc.TextOut({r.left, r.top - h - g}, low);
+    dc.TextOut({middleX, r.top - h - g}, bar.title);
+    dc.TextOut({r.right, r.top - h - g}, high);
+  } else {
+    dc.TextOut({middleX, r.bottom + h + g}, bar.title);
+    dc.TextOut({middleX, r.bottom}, low);
+    dc.TextOut({middleX, r.top - h - g}, high);
+  }
+  dc.SetTextAlign(align);
+
+  // The ticks come from a scratch panel whose frame is the bar.
+  CTavlinPanel scratch;
+  scratch.FrameRect = scratch.PageRect = r;
+  const int axis = horizontal ? 0 : 1;
+  CTavlinAxis& a = scratch.Axis(axis);
+  a.Min = bar.low;
+  a.Max = bar.high;
+  a.AutoscaleTicks(8, 2, bar.low, bar.high, 0, 0, true);
+  a.AnnotationOn = 0;
+  a.Scaling = bar.scaling;
+  DrawTicks(scratch, dc, axis);
+  DrawZeroLine(scratch, dc, axis);
+  ScopedBrush none(dc, Brush::Stock(NULL_BRUSH));
+  dc.Rectangle({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1});
+}
+
+void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& trace, const CTavlinDataset& data,
+                 const CTavlinOptions& options, const DrawScale& scale) {
+  const CTavlinField* xs = data.FindField(trace.DataNameX);
+  const CTavlinField* ys = data.FindField(trace.DataNameY);
+  const CTavlinField* zs = data.FindField(trace.DataNameZ);
+  if (!xs || !ys || !zs || !xs->Values() || !ys->Values() || !zs->Values()) return;
+  const int64_t elements = zs->DataElements;
+  if (elements != ys->ValueCount()) return;
+  if (zs->DataPoints != xs->DataPoints && (xs->DataPoints == 0 || elements != zs->DataPoints / xs->DataPoints)) {
+    return;
+  }
+  const ColorTable& table = TraceColorTable(panel, trace);
+  const double* x = xs->Values();
+  const double* y = ys->Values();
+  const double* z = zs->Values();
+  const int64_t n = std::min(xs->ValueCount(), elements > 0 ? zs->ValueCount() / elements : 0);
+  const CTavlinAxis& ax = panel.XAxis;
+  const CTavlinAxis& ay = panel.YAxis;
+  // Time is ascending: only the records inside the X range are visited.
+  const int64_t first = std::lower_bound(x, x + n, ax.Min) - x;
+  for (int64_t j = first; j < n && x[j] <= ax.Max; ++j) {
+    const auto [left, right] = ColumnOf(x, j, n, ax);
+    const int deviceLeft = panel.DataToDevice(left, ay.Min).x;
+    const int deviceRight = panel.DataToDevice(right, ay.Min).x;
+    for (int64_t l = 0; l < elements; ++l) {
+      if (y[l] < ay.Min || y[l] > ay.Max) continue;
+      const double value = z[j * elements + l];
+      if (IsUndefinedValue(value) || std::isnan(value)) continue;
+      const double below = l > 0 ? y[l - 1] : ay.Min;
+      const int lower = panel.DataToDevice(ax.Min, std::max(ay.Min, below)).y;
+      const int upper = panel.DataToDevice(ax.Min, std::min(y[l], ay.Max)).y;
+      const Brush brush = Brush::Solid(table[static_cast<size_t>(CTavlinPanel::ColorIndex(&trace, value))]);
+      dc.FillRect({deviceLeft, upper, deviceRight, lower}, brush);
+    }
+  }
+  if (trace.ColorBarPlace == -1) return;
+  ColorBarSpec bar = TraceColorBar(panel, trace);
+  bar.low = trace.MinVal;
+  bar.high = trace.MaxVal;
+  bar.title = trace.BarLabel;
+  bar.scaling = trace.DataScale;
+  bar.fontViewFactor = scale.fontViewFactor;
+  DrawColorBar(panel, dc, bar, options, scale);
+}
+
+}  // namespace tavlin

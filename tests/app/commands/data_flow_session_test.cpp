@@ -1,0 +1,360 @@
+#include "app/commands/data_flow_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/document/document_host.h"
+#include "app/document/tavlin_doc.h"
+#include "core/flatfile/flatfile.h"
+#include "dataflow/rvn_stream.h"
+#include "platform/progress.h"
+#include "platform/prompts.h"
+#include "tests/app/commands/data_flow_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kNoCaptureMessage =
+    "There is no suitable fitting for capturing output.\n"
+    "Check your installation of the RVN to make sure all write fittings are installed.";
+
+using test::AddDataSet;
+
+// A document of two data sets, 100 and 60 records, fed through the test fittings and
+// the shipped capture fitting.
+struct FlowFixture : test::DataFlowDocument {
+  FlowFixture() {
+    AddDataSet(doc, 100, 1.0e9, 0.0);
+    AddDataSet(doc, 60, 2.0e9, 1000.0);
+  }
+
+  void AddFromCatalogue(DataFlowSession& session, const char* name) {
+    const CRVNFitting* fitting = session.engine().FindFitting(name);
+    ASSERT_NE(fitting, nullptr) << name;
+    session.AddFromCatalogue(*fitting);
+  }
+
+  // Runs the blue print and ticks until the run has ended.
+  void RunToEnd(DataFlowSession& session) {
+    HeadlessProgress progress;
+    ASSERT_TRUE(session.Run(progress));
+    WaitForEnd(session);
+  }
+  void WaitForEnd(DataFlowSession& session) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!session.Tick(show)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run did not end";
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+};
+
+TEST_F(FlowFixture, CaptureOpensANumberedDocumentJoiningDataSetsByRecord) {
+  host.SetDocumentCounter(4);
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  ASSERT_NE(session.capture_fitting(), nullptr);
+  AddFromCatalogue(session, "passthrough");
+  RunToEnd(session);
+  EXPECT_TRUE(prompter.texts().empty());
+  ASSERT_EQ(shown.size(), 1u);
+  const CTavlinDoc& captured = *shown.front();
+  EXPECT_EQ(captured.GetTitle(), "Document4");
+  EXPECT_EQ(captured.GetPathName(), "Document4.tvl");
+  EXPECT_EQ(host.dataFileText, "");  // not the capture file, which is gone
+  ASSERT_EQ(captured.Data.Data.size(), 1u);
+  const CTavlinData& data = *captured.Data.Data.front();
+  // The second data set's fields keep columns of their own.
+  std::vector<std::string> names;
+  for (const auto& field : data.Fields) names.push_back(field->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"TIME", "BX", "TIME1", "BX1"}));
+  EXPECT_EQ(data.RecordCount, 100);
+  const double* bx = data.FindField("BX")->Values();
+  const double* bx1 = data.FindField("BX1")->Values();
+  const double* time1 = data.FindField("TIME1")->Values();
+  EXPECT_EQ(bx[99], 99.0);
+  EXPECT_EQ(bx1[0], 1000.0);
+  EXPECT_EQ(bx1[59], 1059.0);
+  EXPECT_EQ(time1[59], 2.0e9 + 59.0);
+  for (int i = 60; i < 100; ++i) {
+    EXPECT_GE(bx1[i], kRVNMissingValue) << i;
+    EXPECT_GE(time1[i], kRVNMissingValue) << i;
+  }
+  // Laid out through the layout dialog; the capture fitting left the blue print again.
+  EXPECT_FALSE(captured.Page.Panels.empty());
+  ASSERT_EQ(session.engine().BluePrintCount(), 1u);
+  EXPECT_EQ(session.engine().blue_print().front()->name, "passthrough");
+  EXPECT_FALSE(flatfile_exists(session.capture_path()));
+}
+
+// The marker and page commands hand in the records of an interval: those are fed, not
+// the document's.
+TEST_F(FlowFixture, ASubsetIsFedInsteadOfTheDocument) {
+  CTavlinDoc holder(host);
+  AddDataSet(holder, 5, 3.0e9, 500.0);
+  DataFlowSession session(doc, options);
+  session.UseSubset(holder.Data);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  RunToEnd(session);
+  ASSERT_EQ(shown.size(), 1u);
+  const CTavlinData& data = *shown.front()->Data.Data.front();
+  EXPECT_EQ(data.RecordCount, 5);
+  EXPECT_EQ(data.Fields.size(), 2u);
+  EXPECT_EQ(data.FindField("BX")->Values()[4], 504.0);
+}
+
+TEST_F(FlowFixture, TheFeedPadsShorterDataSetsWithTheMissingValue) {
+  test::TempDir dir;
+  const std::string path = (dir / "fed.rvn").string();
+  {
+    CRVNStream out;
+    out.ParseArguments("_DATAIN=-1 _DATAOUT=" + path);
+    out.AddBluePrintLine("Tavlin");
+    const std::vector<FeedColumn> columns = AddFeedColumns(out, {doc.Data.Data[0].get(), doc.Data.Data[1].get()});
+    ASSERT_EQ(FeedRecordCount(columns), 100);
+    ASSERT_TRUE(out.WriteHeader());
+    for (int64_t i = 0; i < 100; ++i) ASSERT_TRUE(WriteFeedRecord(out, columns, i));
+    ASSERT_TRUE(out.EndData());
+  }
+  CRVNStream in;
+  in.ParseArguments("_DATAIN=" + path + " _DATAOUT=-1");
+  ASSERT_TRUE(in.ReadHeader());
+  ASSERT_EQ(in.columns().size(), 4u);
+  EXPECT_EQ(in.columns()[0].type, RVNColumnType::kTime);
+  EXPECT_EQ(in.columns()[3].type, RVNColumnType::kDouble);
+  EXPECT_EQ(in.columns()[3].units, "nT");
+  int64_t records = 0;
+  int64_t wrong = 0;
+  while (in.ReadRecord() == CRVNStream::ReadResult::kRecord) {
+    const double i = static_cast<double>(records);
+    wrong += in.GetValue("BX") != i;
+    wrong += records < 60 ? in.GetValue("BX1") != 1000.0 + i : !in.IsMissing("BX1");
+    wrong += records < 60 ? in.IsMissing("TIME1") : in.GetValue(size_t{2}) != kRVNMissingValue;
+    ++records;
+  }
+  EXPECT_EQ(records, 100);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR};
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  EXPECT_EQ(session.capture_fitting(), nullptr);
+  AddFromCatalogue(session, "passthrough");
+  RunToEnd(session);
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCaptureMessage});
+  EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(FlowFixture, AnEmptyBluePrintRunsNothing) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  HeadlessProgress progress;
+  EXPECT_FALSE(session.Run(progress));
+  EXPECT_FALSE(session.running());
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"No blue print is defined."});
+}
+
+TEST_F(FlowFixture, AFailingFittingIsReported) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "exit_early");
+  RunToEnd(session);
+  ASSERT_EQ(prompter.texts().size(), 1u);  // the failure, not also the missing capture
+  EXPECT_NE(prompter.texts().front().find("The fitting \"exit_early\" failed (exit code 3)."), std::string::npos);
+}
+
+// Cancel during a run: the fittings end, and a capture that is there is only partial,
+// so it opens only when the user says so.
+TEST_F(FlowFixture, AfterCancelAPartialCaptureOpensOnlyWhenChosen) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    prompter.Clear();
+    shown.clear();
+    DataFlowSession session(doc, options);
+    session.Initialise();
+    AddFromCatalogue(session, "hang");
+    HeadlessProgress progress;
+    ASSERT_TRUE(session.Run(progress));
+    EXPECT_EQ(session.engine().BluePrintCount(), 2u);
+    prompter.QueueAnswer(PromptAnswer::Yes);
+    ASSERT_TRUE(session.AskToTerminate());
+    // What a capture fitting might have written before it was stopped.
+    {
+      FlatFilePtr file = flatfile_open_any(session.capture_path(), "w");
+      ASSERT_TRUE(file);
+      ASSERT_TRUE(flatfile_add_column(file.get(), "TIME", "TIME", "", 'T', 0, 0));
+      ASSERT_TRUE(flatfile_add_column(file.get(), "X", "X", "", 'D', 0, 0));
+      ASSERT_TRUE(flatfile_write_header(file.get()) && flatfile_write_columns(file.get()));
+      flatfile_set_value(file.get(), 0, 1.0e9);
+      flatfile_set_value(file.get(), 1, 7.0);
+      ASSERT_TRUE(flatfile_write_record(file.get()));
+      ASSERT_TRUE(flatfile_close(file, kFlatFileAll));
+    }
+    prompter.QueueAnswer(open ? PromptAnswer::Yes : PromptAnswer::No);
+    WaitForEnd(session);
+    const std::vector<std::string> asked = prompter.texts();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "A blue print is currently running.\n\nCancel blue print?");
+    EXPECT_NE(asked[1].find("incomplete"), std::string::npos);
+    ASSERT_EQ(shown.size(), open ? 1u : 0u);
+    if (open) {
+      EXPECT_EQ(shown.front()->Data.FindField("X")->Values()[0], 7.0);
+    }
+    EXPECT_FALSE(flatfile_exists(session.capture_path()));
+  }
+}
+
+// An edit that the fitting never answers ends at the bound with a message, and the
+// arguments stay as they were.
+TEST_F(FlowFixture, AnEditThatTakesTooLongIsStoppedAndSaysSo) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "hang");
+  session.engine().BluePrintFitting(0).arguments = "KEEP=1";
+  EXPECT_EQ(session.EditFitting(0, 200ms, nullptr), RVNEditResult::kTimedOut);
+  EXPECT_EQ(prompter.texts(),
+            std::vector<std::string>{"The fitting \"hang\" did not finish its edit in time and was stopped."});
+  EXPECT_EQ(session.engine().BluePrintFitting(0).arguments, "KEEP=1");
+}
+
+// A fitting that never reads: the feed fills the pipe and waits; Cancel in the progress
+// must end the feed and the fitting, and the run then ends quietly.
+TEST_F(FlowFixture, CancelDuringTheFeedStopsAFittingThatDoesNotRead) {
+  AddDataSet(doc, 200000, 3.0e9, 0.0);  // megabytes: far more than a pipe holds
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = false;
+  AddFromCatalogue(session, "hang");
+  HeadlessProgress progress;
+  progress.CancelAtCheck(5);
+  ASSERT_TRUE(session.Run(progress));
+  EXPECT_GE(progress.checks(), 5);
+  WaitForEnd(session);
+  EXPECT_TRUE(prompter.texts().empty());
+  EXPECT_TRUE(shown.empty());
+}
+
+// The edit exchange is fed the header a run would send.
+TEST_F(FlowFixture, EditingAFittingSendsTheDocumentColumns) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  HeadlessProgress progress;
+  ASSERT_EQ(session.EditFitting(0, 30s, &progress), RVNEditResult::kEdited);
+  const std::vector<std::string>& header = session.engine().edit_header();
+  EXPECT_NE(std::find(header.begin(), header.end(), "COLUMN=BX1"), header.end());
+  EXPECT_NE(std::find(header.begin(), header.end(), "TYPE=TIME"), header.end());
+  ASSERT_FALSE(session.engine().edit_blue_print().empty());
+  EXPECT_EQ(session.engine().edit_blue_print().front(), "Tavlin");
+}
+
+TEST_F(FlowFixture, TemplateCopiesTheLayoutOfTheDocument) {
+  doc.Page.AddPanel(std::make_unique<CTavlinPanel>(doc.Page.Settings()));
+  options.BluePrintTemplate = 1;
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  EXPECT_TRUE(session.use_template);
+  AddFromCatalogue(session, "passthrough");
+  RunToEnd(session);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front()->Page.Panels.size(), 1u);
+  EXPECT_EQ(shown.front()->GetTitle(), "Document1");
+}
+
+TEST_F(FlowFixture, CapturedFieldsGoToTheDataSetTheirNumberNames) {
+  CTavlinDoc target(host);
+  CTavlinData loaded;
+  loaded.DataNumber = 1;
+  for (const char* name : {"TIME", "3:BX", "BY"}) {
+    loaded.AddFieldWithValues(name, "", 2, std::make_unique<double[]>(2), 0);
+  }
+  DistributeCapturedFields(loaded, target);
+  ASSERT_EQ(target.Data.Data.size(), 2u);
+  const CTavlinData& third = *target.Data.Data[1];
+  EXPECT_EQ(third.DataNumber, 3);
+  EXPECT_EQ(third.FileName, "Calculated3");
+  ASSERT_EQ(third.Fields.size(), 1u);
+  EXPECT_EQ(third.Fields.front()->Name, "3:BX");
+  EXPECT_EQ(target.Data.Data[0]->Fields.size(), 2u);
+  EXPECT_NE(target.Data.FindField("3:BX"), nullptr);
+  EXPECT_TRUE(loaded.Fields.empty());
+}
+
+// Delete, Left and Right on a blue print of three: the selection each leaves.
+TEST_F(FlowFixture, EditingTheBluePrintKeepsASensibleSelection) {
+  struct Case {
+    const char* action;
+    std::optional<size_t> selected;
+    std::optional<size_t> after;
+    std::vector<std::string> order;
+  };
+  const std::vector<Case> cases = {
+      {"delete", 1, 1, {"passthrough", "hang"}},
+      {"delete", 2, 1, {"passthrough", "scale"}},
+      {"delete", std::nullopt, std::nullopt, {"passthrough", "scale", "hang"}},
+      {"left", 1, 0, {"scale", "passthrough", "hang"}},
+      {"left", 0, 0, {"passthrough", "scale", "hang"}},
+      {"right", 1, 2, {"passthrough", "hang", "scale"}},
+      {"right", 2, 2, {"passthrough", "scale", "hang"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + (c.selected ? std::to_string(*c.selected) : "none"));
+    DataFlowSession session(doc, options);
+    session.Initialise();
+    for (const char* name : {"passthrough", "scale", "hang"}) AddFromCatalogue(session, name);
+    std::optional<size_t> after;
+    if (std::string(c.action) == "delete") after = session.DeleteFitting(c.selected);
+    if (std::string(c.action) == "left") after = session.MoveLeft(c.selected);
+    if (std::string(c.action) == "right") after = session.MoveRight(c.selected);
+    EXPECT_EQ(after, c.after);
+    std::vector<std::string> order;
+    for (const auto& fitting : session.engine().blue_print()) order.push_back(fitting->name);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST_F(FlowFixture, BluePrintFilesAndTheSaveQuestionOnClosing) {
+  test::TempDir dir;
+  const std::string saved = (dir / "chain.bp").string();
+  options.BluePrintRecent = {"/old/one.bp"};
+  {
+    DataFlowSession session(doc, options);
+    session.Initialise();
+    EXPECT_EQ(session.blue_print_files(), std::vector<std::string>{"/old/one.bp"});
+    AddFromCatalogue(session, "passthrough");
+    ASSERT_TRUE(session.Save(saved));
+    ASSERT_TRUE(session.Load(saved, true));  // merged into the current one: asked first
+    EXPECT_EQ(session.engine().BluePrintCount(), 2u);
+    prompter.Clear();
+    prompter.QueueAnswer(PromptAnswer::No);
+    session.Close({});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Blue print has been modified.\nSave blue print?"});
+  }
+  EXPECT_EQ(options.BluePrintRecent, (std::vector<std::string>{"/old/one.bp", saved, saved}));
+  EXPECT_EQ(test::ReadFileBytes(saved), "passthrough \r\n");
+
+  // OK drops the blue print without asking and keeps the check boxes.
+  prompter.Clear();
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  session.capture = false;
+  session.AcceptAndClear();
+  session.Close({});
+  EXPECT_TRUE(prompter.texts().empty());
+  EXPECT_EQ(options.BluePrintCapture, 0);
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,136 @@
+// The fit command: field names, the perturbation, replacing the panel's traces, the refusals
+// and the coefficients file.
+#include "app/commands/fit_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/document/tavlin_doc.h"
+#include "plot/tavlin_panel.h"
+#include "plot/tavlin_trace.h"
+#include "tests/app/commands/command_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+// Bx = j^2 over 100 records one second apart, one panel plotting it.
+struct FitFixture : test::DocumentFixture {
+  NullProgress progress;
+  FitRequest request;
+  CTavlinPanel* panel;
+
+  FitFixture() {
+    std::vector<double> t, y;
+    for (int j = 0; j < 100; ++j) {
+      t.push_back(j);
+      y.push_back(j * j);
+    }
+    CTavlinData* data = doc.AppendDataSet("");
+    data->RecordCount = 100;
+    data->AddFieldWithValues("t", "s", 100, ToValueArray(t), 0);
+    data->AddFieldWithValues("Bx", "nT", 100, ToValueArray(y), 0);
+    panel = doc.Page.AddPanel();
+    panel->AddTraceByNames("t", "Bx", "", "")->LastPoint = 99;
+    panel->Traces[0]->Selected = 1;
+  }
+  CommandOutcome Run(const CoefficientsFileChooser& chooser = {}) {
+    return FitTraces(doc, {panel}, request, chooser, progress);
+  }
+};
+
+TEST(FitCommand, AverageWithPerturbationShowsTheDifference) {
+  FitFixture f;
+  f.request.window = 3;
+  f.request.perturbation = true;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  const std::vector<double> average = test::FieldValues(f.doc, "AvgBx");
+  const std::vector<double> difference = test::FieldValues(f.doc, "AvgDiffBx");
+  ASSERT_EQ(average.size(), 100u);
+  EXPECT_DOUBLE_EQ(average[10], (81 + 100 + 121) / 3.0);
+  EXPECT_DOUBLE_EQ(difference[10], 100 - average[10]);
+  ASSERT_EQ(f.panel->Traces.size(), 2u);
+  EXPECT_EQ(f.panel->Traces[1]->DataNameY, "AvgDiffBx");
+  EXPECT_EQ(f.panel->Traces[1]->LastPoint, 99);
+  EXPECT_TRUE(f.doc.IsModified());
+  // A second run numbers its names.
+  f.request.perturbation = false;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  EXPECT_NE(f.doc.Data.FindField("Avg2Bx"), nullptr);
+}
+
+TEST(FitCommand, WholeSeriesPolynomialReplacesTheTracesAndShowsItsParameters) {
+  FitFixture f;
+  f.request.method = FitMethod::Polynomial;
+  f.request.movingWindow = false;
+  f.request.degree = 2;
+  f.request.addToPanel = false;
+  f.request.showParameters = true;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  const std::vector<double> model = test::FieldValues(f.doc, "PolyBx");
+  ASSERT_EQ(model.size(), 100u);
+  EXPECT_NEAR(model[50], 2500, 1e-6);
+  ASSERT_EQ(f.panel->Traces.size(), 1u);
+  EXPECT_EQ(f.panel->Traces[0]->DataNameY, "PolyBx");
+  ASSERT_EQ(f.prompts.texts().size(), 1u);
+  EXPECT_EQ(
+      f.prompts.texts()[0].rfind("Calculating polynomial fit for Bx...\n\nPolynomial fit parameters\n\nChi^2: ", 0),
+      0u);
+  EXPECT_NE(f.prompts.texts()[0].find("a[2]: 1\n"), std::string::npos);
+}
+
+TEST(FitCommand, RefusalsLeaveTheDocumentAsItWas) {
+  struct Case {
+    FitMethod method;
+    bool moving;
+    int degree;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{FitMethod::Polynomial, true, 11,
+             "Maximum order for the polynomial fit is 10.\nThe order specified was 11. Unable to perform fit."},
+        Case{FitMethod::Taper, false, 3,
+             "Taper at ends must be less than half the number of points.\nYou specified a taper of 100 for 100 "
+             "points.\nUnable to continue..."}}) {
+    FitFixture f;
+    f.request.method = c.method;
+    f.request.movingWindow = c.moving;
+    f.request.degree = c.degree;
+    f.Run();
+    EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(f.panel->Traces.size(), 1u);
+    EXPECT_EQ(f.doc.Data.Data[0]->Fields.size(), 2u);
+  }
+}
+
+TEST(FitCommand, MovingPolynomialWritesOneCoefficientLinePerWindow) {
+  FitFixture f;
+  f.request.method = FitMethod::Polynomial;
+  f.request.window = 60;
+  f.request.degree = 1;
+  f.request.saveCoefficients = true;
+  test::TempDir dir;
+  const std::string path = (dir.path() / "coefficients.csv").string();
+  ASSERT_EQ(f.Run([&] { return std::optional<std::string>(path); }), CommandOutcome::Done);
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string lines = text.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 42);  // windows 0 .. 40 and the last one
+  // numpy.polyfit(x, x**2, 1) over x = 0 .. 59 gives 59 and -570.333...
+  EXPECT_EQ(lines.substr(0, lines.find('\n')), "-570.333333 59.000000 ");
+
+  FitFixture cancelled;
+  cancelled.request = f.request;
+  cancelled.Run([] { return std::optional<std::string>(); });
+  EXPECT_EQ(cancelled.panel->Traces.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,177 @@
+// The spectral analysis command: a chirp's frequency track against numpy
+// (tests/app/commands/oracles/spectral_command_oracle.py, committed as
+// spectral_command_expected.txt), the new document's fields and panels, the wave page's
+// checks and the remembered settings.
+#include "app/commands/spectral_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/document/tavlin_doc.h"
+#include "plot/tavlin_panel.h"
+#include "plot/tavlin_trace.h"
+#include "tests/analysis/expected_values.h"
+#include "tests/app/commands/command_fixture.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int kRecords = 1024;
+
+// The chirp of the oracle, plotted over all its records; bx, by, bz beside it.
+struct ChirpFixture : test::DocumentFixture {
+  CTavlinDoc result{host};
+  NullProgress progress;
+  SpectralRequest request;
+  CTavlinTrace* trace;
+
+  ChirpFixture() {
+    std::vector<double> t, y;
+    const double rate = (0.40 - 0.05) / kRecords;
+    for (int j = 0; j < kRecords; ++j) {
+      t.push_back(1000.0 + j);
+      y.push_back(std::sin(2 * M_PI * (0.05 * j + 0.5 * rate * j * j)));
+    }
+    trace = test::AddPlottedSeries(doc, t, y, 0, kRecords - 1);
+    trace->DataTypeX = 0;
+    CTavlinPanel& panel = *doc.Page.Panels.front();
+    panel.XAxis.Min = t.front();
+    panel.XAxis.Max = t.back();
+    CTavlinData& data = *doc.Data.Data.front();
+    for (const char* name : {"bx", "by", "bz"}) data.AddFieldWithValues(name, "nT", kRecords, ToValueArray(y), 0);
+    doc.SetPathName("/data/day/chirp.tvl");
+    request.traces = {trace};
+    request.firstTrace = trace;
+    request.spectra.points = 64;
+    request.spectra.shift = 32;
+    request.spectra.runningAverage = 1;
+  }
+  CommandOutcome Run() {
+    return BuildSpectraDocument(doc, request, SpectralAnalysisRange(doc, doc.Page.Panels.front().get(), nullptr),
+                                result, progress);
+  }
+};
+
+TEST(SpectralCommand, ChirpAmplitudePeaksFollowTheNumpyFrequencyTrack) {
+  const auto expected = test::ReadNamedRows("tests/app/commands/spectral_command_expected.txt");
+  ChirpFixture f;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  const CTavlinField* amplitude = f.result.Data.FindField("Amplitude(y)");
+  ASSERT_NE(amplitude, nullptr);
+  const std::vector<double>& peaks = expected.at("peak_bins");
+  ASSERT_EQ(amplitude->DataPoints, static_cast<int64_t>(peaks.size()));
+  ASSERT_EQ(amplitude->DataElements, 32);
+  EXPECT_EQ(amplitude->ValueLayout, kElementsPerRecord);
+  for (size_t s = 0; s < peaks.size(); ++s) {
+    const double* row = amplitude->Values() + s * 32;
+    EXPECT_EQ(std::max_element(row + 1, row + 32) - row, static_cast<int>(peaks[s])) << "segment " << s;
+  }
+  test::ExpectRelativelyClose(test::FieldValues(f.result, "Time"), expected.at("segment_times"), 1e-12);
+  test::ExpectRelativelyClose(test::FieldValues(f.result, "Frequency(y)"), expected.at("frequencies"), 1e-12);
+  EXPECT_EQ(f.result.Data.FindField("Frequency(y)")->ValueLayout, kValueList);
+  EXPECT_EQ(f.result.Data.FindField("Time")->Units, "Seconds");
+  EXPECT_EQ(amplitude->Units, "nT\\U2/Hz");  // "nT^2/Hz", its square written as superscript markup
+}
+
+TEST(SpectralCommand, DocumentHoldsOneSpectraPanelPerOutputAndItsTitle) {
+  ChirpFixture f;
+  f.request.spectra.power = true;
+  f.request.spectra.phase = true;
+  f.request.spectra.keepPhasePositive = true;
+  f.request.includeSource = true;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  const auto& panels = f.result.Page.Panels;
+  ASSERT_EQ(panels.size(), 4u);  // source, power, amplitude, phase
+  EXPECT_EQ(panels[0]->Traces[0]->DataNameY, "2:y");
+  EXPECT_EQ(panels[0]->Traces[0]->PlotStyle, 0);
+  const char* outputs[] = {"Power(y)", "Amplitude(y)", "Phase(y)"};
+  for (size_t p = 1; p < panels.size(); ++p) {
+    const CTavlinTrace& trace = *panels[p]->Traces[0];
+    EXPECT_EQ(trace.DataNameZ, outputs[p - 1]);
+    EXPECT_EQ(trace.DataNameX, "Time");
+    EXPECT_EQ(trace.PlotStyle, 1);
+    EXPECT_EQ(trace.ColorBarPlace, 3);
+    EXPECT_EQ(trace.LastPoint, 28);
+    EXPECT_EQ(panels[p - 1]->AlignPanel, panels[p].get());
+    EXPECT_EQ(panels[p]->XAxis.AnnotationOn, p + 1 == panels.size() ? 1 : 0);
+  }
+  EXPECT_EQ(panels[3]->ZAxis.Min, 0);
+  EXPECT_EQ(panels[3]->ZAxis.Max, 360);
+  // Four decades ending at the half decade above the largest power.
+  const std::vector<double> power = test::FieldValues(f.result, "Power(y)");
+  const double top = std::pow(10.0, std::ceil(2 * std::log10(*std::max_element(power.begin(), power.end()))) / 2);
+  EXPECT_DOUBLE_EQ(panels[1]->ZAxis.Max, top);
+  EXPECT_DOUBLE_EQ(panels[1]->ZAxis.Min, top * 1e-4);
+  EXPECT_EQ(f.result.Page.Options.TitleString, "Dynamic Spectra: chirp");
+  EXPECT_EQ(f.result.GetPathName(), "/data/day/Spectra-chirp.tvl");
+  EXPECT_EQ(f.result.Page.Options.IntraPanelSpacing, 3.0);
+}
+
+TEST(SpectralCommand, TooFewPointsOrMissingWaveFieldsAreRefused) {
+  ChirpFixture f;
+  f.request.spectra.points = 1023;
+  EXPECT_EQ(f.Run(), CommandOutcome::Failed);
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{kTooFewSegmentsMessage});
+  EXPECT_TRUE(f.result.Data.Data.empty());
+
+  SpectralRequest waves;
+  EXPECT_EQ(MissingWaveFields(waves), "");  // no wave output: nothing is asked for
+  waves.xName.clear();
+  EXPECT_EQ(MissingWaveFields(waves), "");
+  waves.coherence = true;
+  waves.coherenceName.clear();
+  EXPECT_EQ(MissingWaveFields(waves), "Not all required fields have been completed.\nMissing fields are: Coherence, X");
+  EXPECT_EQ(CheckKeptFrequencies(true, 5, 1),
+            "The minimum range must be less than the maximum range.\n\nPlease try again.");
+  EXPECT_EQ(CheckKeptFrequencies(false, 5, 1), "");
+  EXPECT_EQ(SpectralPointsNote(1), "Note: Selected region contains 1 point.");
+  EXPECT_EQ(SpectralPointsNote(200), "Note: Selected region contains 200 points.");
+}
+
+TEST(SpectralCommand, WaveOutputsBecomeMatrixFieldsWithTheirPanels) {
+  ChirpFixture f;
+  f.request.traces.clear();
+  f.request.coherence = true;
+  f.request.ellipticity = true;
+  f.request.xName = "bx";
+  f.request.yName = "by";
+  f.request.zName = "bz";
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  ASSERT_EQ(f.result.Page.Panels.size(), 2u);
+  for (const char* name : {"Coherence", "Ellipticity"}) {
+    const CTavlinField* field = f.result.Data.FindField(name);
+    ASSERT_NE(field, nullptr) << name;
+    EXPECT_EQ(field->DataPoints, 29);
+    EXPECT_EQ(field->DataElements, 32);
+  }
+  EXPECT_EQ(f.result.Page.Panels[0]->ZAxis.Max, 1);
+  EXPECT_EQ(f.result.Page.Panels[1]->ZAxis.Scaling, 1);
+  EXPECT_NE(f.result.Data.FindField("Time"), nullptr);
+}
+
+TEST(SpectralCommand, SettingsRoundTripThroughTheSettingsBlock) {
+  COptions settings;
+  SpectralRequest request;
+  request.spectra.points = 256;
+  request.spectra.shift = 8;
+  request.spectra.runningAverage = 3;
+  request.includeSource = true;
+  request.clip = false;
+  StoreSpectralSettings(request, settings);
+  EXPECT_EQ(settings.FFTPer, 256);
+  EXPECT_EQ(settings.SpectraClip, 0);
+  SpectralRequest loaded;
+  LoadSpectralSettings(settings, loaded);
+  EXPECT_EQ(loaded.spectra.points, 256);
+  EXPECT_EQ(loaded.spectra.shift, 8);
+  EXPECT_EQ(loaded.spectra.runningAverage, 3);
+  EXPECT_TRUE(loaded.includeSource);
+  EXPECT_FALSE(loaded.clip);
+}
+
+}  // namespace
+}  // namespace tavlin

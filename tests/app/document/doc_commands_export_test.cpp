@@ -1,0 +1,131 @@
+// Fields written as ASCII and Tecplot text, and read back by our own reader.
+#include "app/document/doc_commands_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/services.h"
+#include "data/tavlin_data.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::unique_ptr<CTavlinField> Field(const std::string& name, int type, const std::vector<double>& values) {
+  auto field = std::make_unique<CTavlinField>();
+  field->Name = name;
+  field->Type = type;
+  auto buffer = std::make_unique<double[]>(values.size());
+  std::copy(values.begin(), values.end(), buffer.get());
+  field->AdoptValues(std::move(buffer), static_cast<int64_t>(values.size()));
+  field->DataPoints = static_cast<int64_t>(values.size());
+  return field;
+}
+
+TEST(TextExport, NumbersKeepEveryDigitAndMissingValuesShowTheFlagText) {
+  test::TempDir temp;
+  ScriptedPrompter prompts;
+  // 1989-01-19 11:45:30.234 in seconds since 1966 (Python: (datetime(1989,1,19,11,45,30,234000)
+  // - datetime(1966,1,1)).total_seconds()).
+  const auto time = Field("TIME", 0, {727443930.234, 727443931.234, 727443932.234});
+  const auto bx = Field("2:Bx", 1, {758979930.234, 1e99, 1e29});
+  const auto by = Field("By", 1, {0.1});
+  TextExportOptions options;
+  ASSERT_TRUE(ExportFieldsAsText({time.get(), bx.get(), by.get()}, options, (temp / "a.csv").string(), prompts));
+  EXPECT_EQ(ReadText(temp / "a.csv"),
+            "TIME, Bx, By\n"
+            "1989-Jan-19 11:45:30.234, 758979930.234, 0.1\n"
+            "1989-Jan-19 11:45:31.234, , \n"
+            "1989-Jan-19 11:45:32.234, 1e+29, \n");
+
+  options.tecplot = true;
+  options.separator = "\t";
+  options.flagText = "NaN";
+  ASSERT_TRUE(ExportFieldsAsText({bx.get(), by.get()}, options, (temp / "a.dat").string(), prompts));
+  EXPECT_EQ(ReadText(temp / "a.dat"),
+            "VARIABLES = Bx\tBy\nZONE I=3, J=1, K=1, F=POINT\n758979930.234\t0.1\nNaN\tNaN\n1e+29\tNaN\n");
+  EXPECT_TRUE(prompts.asked().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 2);  // no temporary file left
+
+  const std::string unwritable = (temp / "none" / "x.csv").string();
+  EXPECT_FALSE(ExportFieldsAsText({bx.get()}, options, unwritable, prompts));
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Unable to open output file:\n\t" + unwritable}));
+}
+
+TEST(TextExport, ACsvReadBackByOurReaderGivesTheSameDoubles) {
+  test::TempDir temp;
+  ScriptedPrompter prompts;
+  std::vector<double> x, y;
+  for (int i = 0; i < 1000; ++i) {
+    x.push_back(i * 0.1 + 1.0 / 3.0);
+    y.push_back(std::sqrt(2.0) * 1e-7 * (i - 500));
+  }
+  const auto fx = Field("X", 1, x);
+  const auto fy = Field("Y", 1, y);
+  TextExportOptions options;
+  options.separator = ",";
+  const std::string path = (temp / "b.csv").string();
+  ASSERT_TRUE(ExportFieldsAsText({fx.get(), fy.get()}, options, path, prompts));
+
+  COptions settings;
+  DataServices services(prompts, settings);
+  CTavlinData data(settings);
+  data.SetDataPath(path);
+  ASSERT_EQ(data.ReadColumnNames(services, false), 1);
+  ASSERT_EQ(data.LoadData(services, "", -1, -1), 1);
+  ASSERT_NE(data.FindField("Y"), nullptr);
+  const CTavlinField& ry = *data.FindField("Y");
+  ASSERT_EQ(ry.DataPoints, 1000);
+  EXPECT_TRUE(std::equal(y.begin(), y.end(), ry.Values()));
+  EXPECT_TRUE(std::equal(x.begin(), x.end(), data.FindField("X")->Values()));
+}
+
+TEST(FlatfileExport, BothFormsReadBackEqualWithTimeColumns) {
+  test::TempDir temp;
+  ScriptedPrompter prompts;
+  COptions settings;
+  DataServices services(prompts, settings);
+  std::vector<double> times, bx;
+  for (int i = 0; i < 500; ++i) {
+    times.push_back(727443930.234 + i / 128.0);
+    bx.push_back(std::sin(i * 0.01) * 758979930.234);
+  }
+  const auto time = Field("TIME", 0, times);
+  const auto field = Field("2:BX", 1, bx);
+  for (const auto& [format, name] : {std::pair{1, "out.1.des"}, std::pair{2, "out.ffh"}}) {
+    const std::string path = (temp / name).string();
+    ASSERT_TRUE(ExportFieldsAsFlatfile({time.get(), field.get()}, format, path, prompts)) << name;
+    CTavlinData data(settings);
+    data.SetDataPath(path);
+    ASSERT_EQ(data.ReadColumnNames(services, false), 1) << name;
+    ASSERT_EQ(data.LoadData(services, "", -1, -1), 1) << name;
+    ASSERT_NE(data.FindField("TIME"), nullptr);
+    EXPECT_EQ(data.FindField("TIME")->Type, 0);
+    ASSERT_EQ(data.FindField("TIME")->DataPoints, 500);
+    EXPECT_TRUE(std::equal(times.begin(), times.end(), data.FindField("TIME")->Values())) << name;
+    EXPECT_TRUE(std::equal(bx.begin(), bx.end(), data.FindField("BX")->Values())) << name;
+  }
+  // The base name keeps every dot but the last; the library names its files in capitals.
+  EXPECT_TRUE(std::filesystem::exists(temp / "out.1.DES"));
+  EXPECT_TRUE(prompts.asked().empty());
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".tavlin-export")) << entry.path();
+  }
+  const std::string unwritable = (temp / "none" / "x.ffh").string();
+  EXPECT_FALSE(ExportFieldsAsFlatfile({time.get()}, 2, unwritable, prompts));
+  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Unable to open flatfile:\n\t" + unwritable}));
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,312 @@
+// The document's lifecycle headless: a data file opened as a new document through a
+// scripted layout dialog, saved, reopened; the questions of the open and save paths.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/document/doc_paths.h"
+#include "app/document/tavlin_doc.h"
+#include "tests/app/document/doc_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CopyExampleDay;
+using test::ValuesOf;
+
+using Fixture = test::DocHost;
+
+TEST(DocumentLifecycle, DataFileOpensAsNewDocumentSavesAndReopensWithTheSameValues) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "day");
+  Fixture f;
+  f.host.SetDocumentCounter(7);
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  EXPECT_EQ(doc.GetTitle(), "Document7");
+  EXPECT_EQ(doc.GetPathName(), (temp / "day" / "mag_day.tvl").string());
+  ASSERT_EQ(doc.Page.Panels.size(), 3u);  // BX, BY, BZ against TIME
+  EXPECT_EQ(doc.Page.Options.TitleString, "%name");
+  EXPECT_EQ(doc.Page.Options.MajorTickDiv, 4);
+  EXPECT_TRUE(doc.IsModified());
+  const CTavlinTrace& trace = *doc.Page.Panels[1]->Traces.front();
+  EXPECT_EQ(trace.DataNameX, "TIME");
+  EXPECT_EQ(trace.DataNameY, "BY");
+  EXPECT_EQ(trace.FirstPoint, 0);
+  // A thousand records first, then the window the X axis's rounded range covers.
+  EXPECT_GE(trace.LastPoint, 1000);
+  EXPECT_LT(trace.LastPoint, 1200);
+  EXPECT_EQ(doc.Data.Data.front()->RecordCount, 83700);
+
+  const fs::path saved = temp / "out" / "day.tvl";
+  fs::create_directories(saved.parent_path());
+  ASSERT_TRUE(doc.OnSaveDocument(saved.string()));
+  EXPECT_FALSE(doc.IsModified());
+
+  CTavlinDoc reopened(f.host);
+  ASSERT_TRUE(reopened.OnOpenDocument(saved.string()));
+  EXPECT_EQ(reopened.GetTitle(), "day.tvl");
+  ASSERT_EQ(reopened.Page.Panels.size(), 3u);
+  for (const char* name : {"TIME", "BX", "BY", "BZ"}) EXPECT_EQ(ValuesOf(reopened, name), ValuesOf(doc, name)) << name;
+  for (size_t i = 0; i < 3; ++i) {
+    const CTavlinPanel& before = *doc.Page.Panels[i];
+    const CTavlinPanel& after = *reopened.Page.Panels[i];
+    EXPECT_EQ(after.XAxis.Min, before.XAxis.Min);
+    EXPECT_EQ(after.XAxis.Max, before.XAxis.Max);
+    EXPECT_EQ(after.Traces.front()->DataNameY, before.Traces.front()->DataNameY);
+    EXPECT_EQ(after.Traces.front()->LastPoint, before.Traces.front()->LastPoint);
+  }
+  EXPECT_TRUE(f.prompts.asked().empty()) << f.prompts.texts().front();
+
+  // Write, read, write: the same bytes.
+  const fs::path again = temp / "out" / "again.tvl";
+  ASSERT_TRUE(reopened.OnSaveDocument(again.string()));
+  EXPECT_EQ(test::ReadFileBytes(again), test::ReadFileBytes(saved));
+}
+
+TEST(DocumentLifecycle, CancelledLayoutDropsTheDataSets) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  Fixture f;
+  ScriptedLayoutPort cancel([](LayoutSession& session) {
+    session.panels.push_back(std::make_unique<CTavlinPanel>());
+    return false;
+  });
+  f.host.SetLayoutPort(cancel);
+  CTavlinDoc doc(f.host);
+  EXPECT_FALSE(doc.OnOpenDocument(data.string()));
+  EXPECT_TRUE(doc.Data.Data.empty());
+  EXPECT_TRUE(doc.Page.Panels.empty());
+  EXPECT_EQ(cancel.runs(), 1);
+}
+
+TEST(DocumentLifecycle, PathWithoutExtensionFindsTheFlatfileBesideIt) {
+  test::TempDir temp;
+  CopyExampleDay(temp.path());
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  EXPECT_TRUE(doc.OnOpenDocument((temp / "mag_day").string()));
+  EXPECT_EQ(doc.GetPathName(), (temp / "mag_day.tvl").string());
+  CTavlinDoc none(f.host);
+  EXPECT_FALSE(none.OnOpenDocument((temp / "absent").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+}
+
+TEST(DocumentLifecycle, NewDocumentFromChosenFiles) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  Fixture f;
+  f.host.SetDocumentCounter(3);
+  {
+    CTavlinDoc cancelled(f.host);
+    EXPECT_FALSE(cancelled.OnNewDocument());  // the chooser was cancelled
+  }
+  f.host.dataFileChoices.push_back({data.string()});
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_EQ(doc.GetTitle(), "Document3");
+  EXPECT_EQ(doc.GetPathName(), "Document3.tvl");
+  EXPECT_EQ(doc.Untitled, 1);
+  EXPECT_EQ(f.host.documentText, "Document3.tvl");
+  EXPECT_EQ(f.host.dataFileText, data.string());
+
+  f.host.dataFileChoices.push_back({data.string(), data.string()});
+  f.host.fileListAnswers.push_back(false);  // two files: the list must be confirmed
+  CTavlinDoc declined(f.host);
+  EXPECT_FALSE(declined.OnNewDocument());
+  CTavlinDoc internal(f.host);
+  internal.InternalData = 1;  // analysis results fill it afterwards
+  EXPECT_TRUE(internal.OnNewDocument());
+  EXPECT_TRUE(internal.Page.Panels.empty());
+}
+
+// Keeps writes of this process under a size limit while it lives: a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DocumentSave, FailedSaveLeavesThePreviousFileByteForByte) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "data");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  const fs::path target = temp / "day.tvl";
+  const std::string previous = "the previous document\r\n";
+  test::WriteFileBytes(target, previous);
+  {
+    const FileSizeLimit full(4096);  // the document is larger
+    EXPECT_FALSE(doc.OnSaveDocument(target.string()));
+  }
+  EXPECT_EQ(test::ReadFileBytes(target), previous);
+  EXPECT_EQ(FolderEntries(temp.path()), (std::vector<std::string>{"data", "day.tvl"}));  // no temporary left
+  ASSERT_EQ(f.prompts.texts().size(), 1u);
+  EXPECT_TRUE(f.prompts.texts()[0].starts_with("Unable to save the document " + target.string()))
+      << f.prompts.texts()[0];
+  EXPECT_TRUE(doc.IsModified());
+
+  EXPECT_FALSE(doc.OnSaveDocument((temp / "no-such-folder" / "day.tvl").string()));
+  EXPECT_TRUE(doc.OnSaveDocument(target.string()));
+  EXPECT_NE(test::ReadFileBytes(target), previous);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(DocumentSave, QuestionsBeforeWriting) {
+  test::TempDir temp;
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  CTavlinData* data = doc.AppendDataSet("");
+  data->RecordCount = 1;
+  data->AddFieldWithValues("x", "", 1, std::make_unique<double[]>(1), 1);
+  f.prompts.QueueAnswer(PromptAnswer::No);  // internally defined data: do not save
+  EXPECT_FALSE(doc.OnSaveDocument((temp / "a.tvl").string()));
+  f.prompts.QueueAnswer(PromptAnswer::Yes);
+  f.prompts.QueueAnswer(PromptAnswer::Yes);  // the standard extension
+  EXPECT_TRUE(doc.OnSaveDocument((temp / "a.txt").string()));
+  EXPECT_TRUE(fs::exists(temp / "a.tvl"));
+  EXPECT_FALSE(fs::exists(temp / "a.txt"));
+  const std::vector<std::string> texts = f.prompts.texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0],
+            "Some data in the document is interally defined.\nSaving the document without saving the data with "
+            "it\ncould make the document invalid.\n\nContinue?");
+  EXPECT_EQ(texts[2],
+            "The file does not have the standard Tavlin extension of \"TVL\".\nWould you like to save it with the "
+            "standard extension?");
+  doc.InternalData = 1;
+  f.prompts.Clear();
+  EXPECT_TRUE(doc.OnSaveDocument((temp / "b.cda").string()));
+  EXPECT_TRUE(f.prompts.asked().empty());
+  EXPECT_TRUE(fs::exists(temp / "b.cda"));
+}
+
+TEST(DocumentPaths, ExtensionComesFromTheFileNameOnly) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* document;
+  };
+  const Case cases[] = {
+      {"/data/run.v2/day", "", "/data/run.v2/day"},
+      {"/home/u/.cache/day.ffh", "ffh", "/home/u/.cache/day.tvl"},
+      {"C:\\x.y\\day", "", "C:\\x.y\\day"},
+      {"day.CDA", "CDA", "day.tvl"},
+      {"a.b.c", "c", "a.b.tvl"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileExtension(c.path), c.extension) << c.path;
+    EXPECT_EQ(WithTavlinExtension(c.path), c.document) << c.path;
+  }
+  EXPECT_TRUE(IsDocumentExtension("x.TvL"));
+  EXPECT_FALSE(IsDocumentExtension("x.tvl.d/y"));
+}
+
+TEST(DocumentSave, SaveAndSaveAsCommands) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  const fs::path other = temp / "mag_day.tvl";
+  test::WriteFileBytes(other, "another document");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  ASSERT_EQ(doc.GetPathName(), other.string());
+  f.prompts.QueueAnswer(PromptAnswer::No);  // do not replace the other document
+  EXPECT_FALSE(doc.DoSave());
+  EXPECT_EQ(f.prompts.texts(),
+            std::vector<std::string>{"The file " + other.string() + " already exists.\nDo you want to replace it?"});
+  EXPECT_EQ(test::ReadFileBytes(other), "another document");
+
+  // Save As cancelled keeps the untitled state; chosen, it saves and clears it.
+  doc.Untitled = 1;
+  EXPECT_FALSE(doc.DoSave());
+  EXPECT_EQ(doc.Untitled, 1);
+  EXPECT_EQ(f.host.proposedSaveNames.back(), (temp / "mag_day").string());
+  f.host.savePaths.push_back((temp / "chosen.cda").string());
+  EXPECT_TRUE(doc.DoSave());
+  EXPECT_EQ(doc.Untitled, 0);
+  EXPECT_TRUE(fs::exists(temp / "chosen.cda"));
+  EXPECT_EQ(doc.GetPathName(), (temp / "chosen.tvl").string());
+  EXPECT_EQ(f.host.documentText, (temp / "chosen.tvl").string());
+
+  // An older .cda converted: the old file goes only after the new one was written.
+  for (const int choice : {-1, 0, 1}) {
+    fs::remove(temp / "chosen.tvl");
+    CTavlinDoc old(f.host);
+    ASSERT_TRUE(old.OnOpenDocument((temp / "chosen.cda").string()));
+    ASSERT_EQ(old.GetPathName(), (temp / "chosen.tvl").string());
+    f.host.cdaAnswers.push_back(choice);
+    EXPECT_TRUE(old.DoSave());
+    EXPECT_TRUE(fs::exists(temp / "chosen.tvl"));
+    EXPECT_EQ(fs::exists(temp / "chosen.cda"), choice != 1) << choice;
+  }
+}
+
+// A document copied with its data reads the copy beside it; Save As names the data by the
+// full path it was saved with while that file is there, and keeps the copy otherwise.
+TEST(DocumentSave, SaveAsTakesBackTheSavedDataLocationWhileItExists) {
+  test::TempDir temp;
+  Fixture f;
+  {
+    CTavlinDoc original(f.host);
+    ASSERT_TRUE(original.OnOpenDocument(CopyExampleDay(temp / "A").string()));
+    ASSERT_TRUE(original.OnSaveDocument((temp / "A" / "doc.tvl").string()));
+  }
+  fs::copy(temp / "A", temp / "B");
+  for (const bool originalKept : {true, false}) {
+    if (!originalKept) fs::remove_all(temp / "A");
+    CTavlinDoc copy(f.host);
+    ASSERT_TRUE(copy.OnOpenDocument((temp / "B" / "doc.tvl").string()));
+    CTavlinData& data = *copy.Data.Data.front();
+    ASSERT_EQ(data.DataPath, (temp / "B" / "mag_day.ffh").string());
+    f.host.savePaths.push_back((temp / "B" / "new.tvl").string());
+    ASSERT_TRUE(copy.DoSaveAs());
+    EXPECT_EQ(data.DataPath, (temp / (originalKept ? "A" : "B") / "mag_day.ffh").string()) << originalKept;
+  }
+}
+
+TEST(DocumentOpen, OlderPanelsGetAGridPlaceAndQuestionsComeInOrder) {
+  test::TempDir temp;
+  std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n   Version =  4.09\r\n";
+  for (int i = 0; i < 2; ++i) text += "<Apply>\r\n   Type = 1\r\n   X = x\r\n   Y = y\r\n   Z = z\r\n</Apply>\r\n";
+  text += "<Program>\r\na = 1\r\n</Program>\r\n<Page>\r\n<Options>\r\n   GraphCols = 2\r\n</Options>\r\n";
+  for (int i = 0; i < 5; ++i) text += "<Panel>\r\n</Panel>\r\n";
+  text += "</Page>\r\n</Document>\r\n";
+  test::WriteFileBytes(temp / "old.tvl", text);
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "old.tvl").string()));
+  EXPECT_EQ(f.prompts.texts(),
+            (std::vector<std::string>{"Note: Transformations have been applied to data.\nReapply now?",
+                                      "Run stored programs?"}));
+  std::vector<std::pair<int, int>> places;
+  for (const auto& panel : doc.Page.Panels) places.emplace_back(panel->Row, panel->Column);
+  EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}}));
+}
+
+}  // namespace
+}  // namespace tavlin

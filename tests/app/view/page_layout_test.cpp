@@ -1,0 +1,203 @@
+#include "app/view/page_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/recording_dc.h"
+#include "tests/app/view/view_test_document.h"
+
+namespace tavlin {
+namespace {
+
+using test::BuildSeries;
+using test::PageDocument;
+using test::SeriesShape;
+
+DeviceCaps Screen96() { return DeviceCaps{}; }  // 1920 x 1080 at 96 dpi
+
+// Letter paper at 600 dpi (8 x 11 inches printable).
+DeviceCaps Printer600() { return test::Printer600({4800, 6600}, {203, 279}, true); }
+
+struct LayoutFixture : ::testing::Test {
+  PageDocument doc;
+  ViewGeometry view;
+
+  void Build(int panels) {
+    SeriesShape shape;
+    shape.panels = panels;
+    BuildSeries(doc, shape);
+  }
+  void LayOut(const DeviceCaps& caps, bool forOutput = false) {
+    RecordingDC dc(caps);
+    LayoutPage(doc.page, dc, view, forOutput, doc.data, doc.prompts);
+  }
+  CTavlinPanel& Panel(int i) { return *doc.page.Panels[static_cast<size_t>(i)]; }
+};
+
+TEST(PageExtentTest, TwoPagesHalveTheWidthFourHalveBoth) {
+  PageMeasures measures;
+  measures.title = 60;
+  measures.footer = 40;
+  measures.marginLeft = 10;
+  measures.marginRight = 10;
+  const struct {
+    int pages;
+    Size expected;
+  } cases[] = {{1, {980, 700}}, {2, {490, 700}}, {4, {490, 350}}};
+  for (const auto& c : cases) EXPECT_EQ(PageExtentFor({1000, 800}, c.pages, measures), c.expected) << c.pages;
+}
+
+TEST(PageMeasuresTest, MarginsOnlyOnPaperAndTheGutterAlternates) {
+  CTavlinOptions o;
+  o.PageMarginTop = 0.5;
+  o.PageMarginLeft = 1.0;
+  o.GutterWidth = 36;  // half an inch
+  o.AltGutter = 1;
+  ViewGeometry view;
+  RecordingDC screen(Screen96());
+  const PageMeasures onScreen = MeasurePage(screen, o, view);
+  EXPECT_EQ(onScreen.marginTop, 0);
+  EXPECT_EQ(onScreen.marginLeft, 0);
+  EXPECT_EQ(onScreen.topGutter, 0);  // DisplayGutter is off
+
+  RecordingDC printer(Printer600());
+  view.currentPage = 1;
+  const PageMeasures odd = MeasurePage(printer, o, view);
+  EXPECT_EQ(odd.marginTop, 300);
+  EXPECT_EQ(odd.marginLeft, 600);
+  EXPECT_EQ(odd.topGutter, 300);
+  EXPECT_EQ(odd.bottomGutter, 0);
+  EXPECT_EQ(odd.printedGutterShift, 0);
+  view.currentPage = 2;
+  const PageMeasures even = MeasurePage(printer, o, view);
+  EXPECT_EQ(even.topGutter, 0);
+  EXPECT_EQ(even.bottomGutter, 300);
+  EXPECT_EQ(even.printedGutterShift, 300);
+  // Title: ceil(600 / 72 x (18 + 14)) = ceil(266.67); footer: 2 x ceil(600 / 72 x 12).
+  EXPECT_EQ(even.title, 267);
+  EXPECT_EQ(even.footer, 200);
+}
+
+TEST_F(LayoutFixture, ScreenHasNoColumnGapWhilePaperGetsSixtyPoints) {
+  Build(2);
+  Panel(1).Row = 1;
+  Panel(1).Column = 2;
+  view.pageExtent = view.client = {1800, 900};
+  LayOut(Screen96());
+  const int screenStep = Panel(1).BoundsRect.left - Panel(0).BoundsRect.left;
+  // Column width W = (1800 - Lm 67 - right room 107) / 2 with f = 96/72 and s = 900/1080.
+  EXPECT_EQ(screenStep, (1800 - 56 - 89) / 2);
+
+  doc.page.Options.PageMarginLeft = doc.page.Options.PageMarginRight = 0.5;
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  const int paperStep = Panel(1).BoundsRect.left - Panel(0).BoundsRect.left;
+  // Gap u = ceil(600/72 x 60) = 500, Lm = ceil(600/72 x 50) = 417, margins 300 + 300.
+  const int width = (4800 - 500 - 417 - 600) / 2;
+  EXPECT_EQ(paperStep, 500 + width);
+  EXPECT_EQ(Panel(0).BoundsRect.left, 300 + Panel(0).LeftMarginWidth(600 / 72.0, 1, 1) + 417);
+}
+
+TEST_F(LayoutFixture, ProportionalHeightsFollowYSpansAndLeaveThicknessAlone) {
+  Build(2);
+  doc.page.Options.Proportional = 1;
+  Panel(0).PanelThickness = 5;
+  Panel(1).PanelThickness = 1;
+  Panel(0).YAxis.Min = 0;
+  Panel(0).YAxis.Max = 10;
+  Panel(1).YAxis.Min = 0;
+  Panel(1).YAxis.Max = 30;
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  const double first = Panel(0).BoundsRect.Height();
+  const double second = Panel(1).BoundsRect.Height();
+  EXPECT_NEAR(second / first, 3.0, 0.01);
+  EXPECT_EQ(Panel(0).PanelThickness, 5);
+  EXPECT_EQ(Panel(1).PanelThickness, 1);
+  EXPECT_LE(Panel(0).BoundsRect.bottom + Panel(0).XLabelHeight, Panel(1).BoundsRect.top);
+}
+
+TEST_F(LayoutFixture, RowGridIgnoresLineThickness) {
+  Build(2);
+  doc.page.Options.Proportional = 0;
+  Panel(0).PanelThickness = 3;  // a thick frame line, not a taller panel
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  EXPECT_NEAR(Panel(0).BoundsRect.Height(), Panel(1).BoundsRect.Height(), 1);
+  EXPECT_LE(Panel(0).BoundsRect.bottom + Panel(0).XLabelHeight, Panel(1).BoundsRect.top + 1);
+}
+
+TEST_F(LayoutFixture, FixedLeftKeepsTheComputedWidth) {
+  Build(1);
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  const int width = Panel(0).BoundsRect.Width();
+  Panel(0).UseFixedLeft = 1;
+  Panel(0).FixedLeft = 72;  // one inch
+  LayOut(Printer600());
+  EXPECT_EQ(Panel(0).BoundsRect.left, 600);
+  EXPECT_EQ(Panel(0).BoundsRect.Width(), width);
+}
+
+TEST_F(LayoutFixture, FixedSizesAreInPoints) {
+  Build(1);
+  Panel(0).UseFixedTop = Panel(0).UseFixedWidth = Panel(0).UseFixedHeight = 1;
+  Panel(0).FixedTop = 36;
+  Panel(0).FixedWidth = 288;
+  Panel(0).FixedHeight = 144;
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  EXPECT_EQ(Panel(0).BoundsRect.top, 300);
+  EXPECT_EQ(Panel(0).BoundsRect.Width(), 2400);
+  EXPECT_EQ(Panel(0).BoundsRect.Height(), 1200);
+  // The frame keeps half the intra-panel spacing (30 pt = 250 units) above and below.
+  EXPECT_EQ(Panel(0).FrameRect.top, 300 + 125);
+  EXPECT_EQ(Panel(0).FrameRect.bottom, 1500 - 125);
+}
+
+TEST_F(LayoutFixture, MaintainReadabilityOnAFourUpScreenQuadruplesTextHeights) {
+  Build(1);
+  doc.page.Options.PageUp = 4;
+  doc.page.Options.NumberFontHeight = doc.page.Options.LabelFontHeight = 30;
+  view.pageExtent = {960, 1080};
+  doc.page.Options.MaintainReadability = 0;
+  LayOut(Screen96());
+  const double plain = Panel(0).XLabelHeight;
+  doc.page.Options.MaintainReadability = 1;
+  LayOut(Screen96());
+  EXPECT_NEAR(Panel(0).XLabelHeight / plain, 4.0, 0.25);
+}
+
+TEST_F(LayoutFixture, VariableTableTakesItsRowsFromThePanels) {
+  Build(2);
+  doc.page.Options.Proportional = 0;
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  const int bottomWithout = Panel(1).BoundsRect.bottom;
+  for (int i = 0; i < 3; ++i) doc.page.AddVariableCopy(nullptr);
+  LayOut(Printer600());
+  // Hn = ceil(600/72 x 14) = 117; the table grows by ceil(3.5 x 1.25 x 117 + 116.67) -
+  // ceil(0.5 x 1.25 x 117 + 116.67) = 629 - 190 units, half of which each row loses.
+  EXPECT_NEAR(bottomWithout - Panel(1).BoundsRect.bottom, 439, 2);
+}
+
+TEST_F(LayoutFixture, OverlaidPanelTakesItsHostsRectangles) {
+  Build(2);
+  Panel(1).OverlayOnPanel = Panel(0).ID;
+  view.pageExtent = {4800, 6000};
+  LayOut(Printer600());
+  EXPECT_EQ(Panel(1).BoundsRect, Panel(0).BoundsRect);
+  EXPECT_EQ(Panel(1).FrameRect, Panel(0).FrameRect);
+  EXPECT_FALSE(Panel(0).FrameRect.IsEmpty());
+}
+
+TEST_F(LayoutFixture, ScreenPanelsKeepRoomOnTheRightUnlessLaidOutForOutput) {
+  Build(1);
+  view.pageExtent = view.client = {1800, 900};
+  LayOut(Screen96());
+  const int onWindow = Panel(0).FrameRect.right;
+  LayOut(Screen96(), true);
+  EXPECT_GT(Panel(0).FrameRect.right, onWindow);
+}
+
+}  // namespace
+}  // namespace tavlin

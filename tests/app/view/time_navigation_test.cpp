@@ -1,0 +1,170 @@
+#include "app/view/time_navigation.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/view/view_test_document.h"
+
+namespace tavlin {
+namespace {
+
+using test::BuildSeries;
+using test::kMarch2008;
+using test::PageDocument;
+using test::SeriesShape;
+
+struct NavigationFixture : ::testing::Test {
+  PageDocument doc;
+  TimeNavigator nav{doc};
+
+  void SetUp() override { BuildSeries(doc, SeriesShape{}); }
+  CTavlinPanel& Panel(int i) { return *doc.page.Panels[static_cast<size_t>(i)]; }
+  double Start(int i) { return Panel(i).XAxis.Min - kMarch2008; }
+};
+
+TEST_F(NavigationFixture, PageAdvancesBySpanLessTheOverlap) {
+  ASSERT_EQ(Panel(0).XAxis.ScrollStep, 600);
+  doc.page.Options.PanelShift = 1;
+  EXPECT_TRUE(nav.StepPageForward());
+  EXPECT_EQ(Start(0), 3000);
+  EXPECT_EQ(Start(1), 3000);
+  EXPECT_EQ(Panel(0).XAxis.Max - Panel(0).XAxis.Min, 3600);
+  EXPECT_EQ(doc.modified, 1);
+  EXPECT_TRUE(nav.StepPageBack());
+  EXPECT_EQ(Start(0), 0);
+  // The traces' record windows follow the window (1 s records from the start).
+  nav.StepPageForward();
+  EXPECT_EQ(Panel(0).Traces[0]->FirstPoint, 3000);
+  EXPECT_EQ(Panel(0).Traces[0]->LastPoint, 6600);
+}
+
+TEST_F(NavigationFixture, ZeroOrNegativePageStepDoesNotMove) {
+  for (const int shift : {6, 7, 100}) {  // 3600 - shift x 600 <= 0
+    doc.page.Options.PanelShift = shift;
+    EXPECT_FALSE(nav.StepPageForward()) << shift;
+    EXPECT_FALSE(nav.StepPageBack()) << shift;
+    EXPECT_EQ(Start(0), 0) << shift;
+  }
+  EXPECT_EQ(doc.modified, 0);
+}
+
+TEST_F(NavigationFixture, NextPageAtTheDataEndChangesNothing) {
+  doc.page.Options.PanelShift = 0;
+  int steps = 0;
+  while (nav.StepPageForward()) ASSERT_LT(++steps, 20);
+  // The window moves while the last record (35999 s) lies beyond its end: 9 h to 10 h is the last.
+  EXPECT_EQ(steps, 9);
+  const double end = Start(0);
+  EXPECT_FALSE(nav.StepPageForward());
+  EXPECT_EQ(Start(0), end);
+}
+
+TEST_F(NavigationFixture, SheetStepsPageUpPages) {
+  doc.page.Options.PageUp = 4;
+  EXPECT_TRUE(nav.StepSheet(+1));
+  EXPECT_EQ(Start(0), 4 * 3600);
+}
+
+TEST_F(NavigationFixture, ScrollUsesTheLargeStepWithCtrl) {
+  EXPECT_TRUE(nav.ScrollBy(+1, false));
+  EXPECT_EQ(Start(0), 600);
+  EXPECT_TRUE(nav.ScrollBy(+1, true));
+  EXPECT_EQ(Start(0), 600 + 3600);
+  EXPECT_TRUE(nav.ScrollBy(-1, false));
+  EXPECT_EQ(Start(0), 3600);
+}
+
+TEST_F(NavigationFixture, JumpMovesEveryPanelByTheSameDistance) {
+  Panel(1).XAxis.Min += 60;
+  Panel(1).XAxis.Max += 60;
+  EXPECT_TRUE(nav.JumpTo(kMarch2008 + 7200));
+  EXPECT_EQ(Start(0), 7200);
+  EXPECT_EQ(Start(1), 7260);
+}
+
+TEST_F(NavigationFixture, VerticalRangeFollowsTheTrackingMode) {
+  nav.ChangeVerticalRange(+1, false, 0, &Panel(0));
+  EXPECT_EQ(Panel(0).RangeShift, 0);
+  nav.ChangeVerticalRange(+1, false, 1, &Panel(1));
+  EXPECT_EQ(Panel(0).RangeShift, 0);
+  EXPECT_EQ(Panel(1).RangeShift, doc.page.Options.RangeShiftInc);
+  nav.ChangeVerticalRange(-1, true, 2, nullptr);  // Decrease with Shift: one more shift step
+  EXPECT_EQ(Panel(0).PanelShift, 1);
+  EXPECT_EQ(Panel(1).PanelShift, 1);
+}
+
+TEST_F(NavigationFixture, ExpandAndReduceMoveTheMaximumByAScrollStep) {
+  EXPECT_TRUE(nav.AdjustWindow(+1));
+  EXPECT_EQ(Panel(0).XAxis.Max - Panel(0).XAxis.Min, 4200);
+  EXPECT_TRUE(nav.AdjustWindow(-1));
+  EXPECT_EQ(Panel(0).XAxis.Max - Panel(0).XAxis.Min, 3600);
+}
+
+// Data from 0 to 1 h and from 8 h to 9 h: the windows between show nothing.
+struct GapFixture : ::testing::Test {
+  PageDocument doc;
+  void SetUp() override {
+    SeriesShape shape;
+    shape.panels = 1;
+    shape.records = 7200;
+    BuildSeries(doc, shape);
+    double* t = doc.data.FindField("time")->Values();
+    for (int i = 3600; i < 7200; ++i) t[i] = kMarch2008 + 8 * 3600 + (i - 3600);
+  }
+  double Start() { return doc.page.Panels[0]->XAxis.Min - kMarch2008; }
+};
+
+TEST_F(GapFixture, NextPageSkipsBlankWindows) {
+  TimeNavigator nav(doc);
+  doc.page.Options.SkipBlankPages = 1;
+  EXPECT_TRUE(nav.StepPageForward());
+  EXPECT_EQ(Start(), 7 * 3600);  // 7 h to 8 h shows the record at 8 h
+  EXPECT_TRUE(nav.StepPageBack());
+  EXPECT_EQ(Start(), 0);
+}
+
+TEST_F(GapFixture, WithoutSkippingBlankWindowsAreShown) {
+  TimeNavigator nav(doc);
+  doc.page.Options.SkipBlankPages = 0;
+  EXPECT_TRUE(nav.StepPageForward());
+  EXPECT_EQ(Start(), 3600);
+}
+
+TEST_F(GapFixture, SkippingEndsWhenTheDataEnds) {
+  // The last window holding data is 8 h to 9 h; nothing lies beyond it, so stepping stops.
+  doc.page.Options.SkipBlankPages = 1;
+  TimeNavigator nav(doc);
+  int steps = 0;
+  while (nav.StepPageForward()) ASSERT_LT(++steps, 20);
+  EXPECT_EQ(Start(), 8 * 3600);
+}
+
+TEST_F(NavigationFixture, PageCopyStepsWithoutTouchingTheDocument) {
+  doc.page.Options.PanelShift = 1;
+  PageCopy copy(doc.page, doc.data, doc.prompts);
+  EXPECT_TRUE(copy.StepForward());
+  EXPECT_TRUE(copy.StepForward());
+  EXPECT_EQ(copy.Page().Panels[0]->XAxis.Min - kMarch2008, 6000);
+  EXPECT_EQ(Start(0), 0);
+  EXPECT_EQ(Panel(0).Traces[0]->FirstPoint, 0);
+  EXPECT_EQ(doc.modified, 0);
+  EXPECT_TRUE(doc.prompts.asked().empty());
+}
+
+TEST_F(NavigationFixture, PageCopyAlignsWithItsOwnPanels) {
+  Panel(1).AlignPanel = &Panel(0);
+  PageCopy copy(doc.page, doc.data, doc.prompts);
+  EXPECT_EQ(copy.Page().Panels[1]->AlignPanel, copy.Page().Panels[0].get());
+}
+
+TEST_F(NavigationFixture, PositionBarSpansTheData) {
+  doc.page.Options.PanelShift = 1;
+  const PositionBarState bar = PositionBarFor(doc.page, doc.data);
+  EXPECT_EQ(bar.rangeStart, kMarch2008);
+  EXPECT_EQ(bar.rangeEnd, kMarch2008 + 35999);
+  EXPECT_EQ(bar.pageSpan, 3000);
+  EXPECT_EQ(bar.step, 600);
+  EXPECT_EQ(bar.position, kMarch2008);
+}
+
+}  // namespace
+}  // namespace tavlin

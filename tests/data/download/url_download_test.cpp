@@ -1,0 +1,210 @@
+// Downloads with the progress window against a server of the test's own: the byte texts,
+// the bar, cancel with its question, a stall mid-file, unknown sizes, HTTP errors, what a
+// failed transfer leaves on disk, safe local names and the fetch-again rule.
+#include "data/download/url_download.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/progress.h"
+#include "platform/prompts.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(UrlDownload, ByteSizesAsTheFileDialogsShowThem) {
+  // The last four are the documented examples of the Windows byte-size formatter.
+  const struct {
+    int64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 bytes"},     {512, "512 bytes"},   {1023, "1023 bytes"},    {1024, "1.00 KB"},  {2047, "1.99 KB"},
+      {10240, "10.0 KB"}, {1048575, "1023 KB"}, {1048576, "1.00 MB"},    {532, "532 bytes"}, {1340, "1.30 KB"},
+      {23506, "22.9 KB"}, {2400016, "2.28 MB"}, {2400000000, "2.23 GB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.bytes), c.text) << c.bytes;
+}
+
+TEST(UrlDownload, CallbackShowsCountsAndAsksBeforeCancelling) {
+  HeadlessProgress progress;
+  ScriptedPrompter prompter;
+  CCallback callback(progress, prompter);
+  progress.SetPos(7);
+  EXPECT_TRUE(callback.OnProgress(512, 0));
+  EXPECT_EQ(progress.statuses().back(), "Downloaded 512 bytes (total size unknown)");
+  EXPECT_EQ(progress.position(), 7);  // the bar stays without a total
+  EXPECT_TRUE(callback.OnProgress(512, 1024));
+  EXPECT_EQ(progress.statuses().back(), "Downloaded 512 bytes of 1.00 KB");
+  EXPECT_EQ(progress.position(), 50);
+  EXPECT_TRUE(prompter.asked().empty());
+
+  for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+    HeadlessProgress cancelled;
+    cancelled.CancelAtCheck(1);
+    ScriptedPrompter asked;
+    asked.QueueAnswer(answer);
+    CCallback confirming(cancelled, asked);
+    EXPECT_EQ(confirming.OnProgress(1, 2), answer == PromptAnswer::No);
+    EXPECT_EQ(asked.texts(), std::vector<std::string>{"Cancel data read?"});
+  }
+}
+
+TEST(UrlDownload, LocalNamesNeverLeaveTheFolder) {
+  const struct {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"http://host/a/b/file.cdf", "file.cdf"},
+      {"http://host/a/file.cdf?x=1/../../y#z", "file.cdf"},
+      {"ftp://host/dir/na%20me.txt", "na me.txt"},
+      {"file:///tmp/x.cdf", "x.cdf"},
+      {"http://host/", "download"},
+      {"http://host", "download"},
+      {"http://host/a/..", "download"},
+      {"http://host/a/%2e%2E", "download"},
+      {"http://host/a/...", "download"},
+      {"http://host/a/..%2f..%2fetc%2fpasswd", "passwd"},
+      {"http://host/a/x%5c..%5Cevil.cdf", "evil.cdf"},
+      {"http://host/a/b%00c%0a.txt", "bc.txt"},
+      {"http://host/a/c:name", "cname"},
+      {"", "download"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalFileNameOfUrl(c.url), c.name) << c.url;
+}
+
+TEST(UrlDownload, QueryTextsArePercentEncoded) {
+  // Expectations from Python's urllib.parse.quote(text, safe='').
+  EXPECT_EQ(PercentEncode("spase://VMO/NumericalData/x y&z"), "spase%3A%2F%2FVMO%2FNumericalData%2Fx%20y%26z");
+  EXPECT_EQ(PercentEncode("2008-01-01 12:00"), "2008-01-01%2012%3A00");
+  EXPECT_EQ(PercentEncode("a&b=c~_.-"), "a%26b%3Dc~_.-");
+}
+
+const std::string kBody = [] {
+  std::string body;
+  for (int i = 0; i < 40000; ++i) body += static_cast<char>('a' + i % 26);
+  return body;
+}();
+
+test::HttpReply Serve(const std::string& path) {
+  test::HttpReply reply{200, kBody};
+  if (path == "/missing") return {404, "not here"};
+  if (path == "/unknown-size") reply.omitLength = true;
+  if (path == "/slow") {
+    reply.pieceSize = 1000;
+    reply.pieceDelayMs = 25;
+  }
+  if (path == "/stall-midway") reply.stallAfter = 5000;
+  return reply;
+}
+
+struct Fixture {
+  test::TempDir folder;
+  test::LocalHttpServer server{Serve};
+  HeadlessProgress progress;
+  ScriptedPrompter prompter;
+  CCallback callback{progress, prompter};
+  std::string Target() const { return (folder / "data.bin").string(); }
+  bool LeftNothing() const { return !fs::exists(Target()) && !fs::exists(Target() + ".part"); }
+};
+
+TEST(UrlDownload, WholeFilesArriveWithKnownAndUnknownSizes) {
+  for (const char* path : {"/file", "/unknown-size"}) {
+    Fixture f;
+    test::WriteFileBytes(f.Target() + ".part", "left over from an interrupted run");
+    const DownloadResult result = DownloadWithProgress(f.server.Url(path), f.Target(), f.callback);
+    ASSERT_TRUE(result.ok()) << path << ": " << result.error;
+    EXPECT_EQ(test::ReadFileBytes(f.Target()), kBody) << path;
+    EXPECT_FALSE(fs::exists(f.Target() + ".part"));
+  }
+}
+
+TEST(UrlDownload, FailuresLeaveNoFileAndSayWhy) {
+  Fixture f;
+  test::WriteFileBytes(f.Target(), "an older copy");
+  DownloadResult result = DownloadWithProgress(f.server.Url("/missing"), f.Target(), f.callback);
+  EXPECT_EQ(result.status, DownloadStatus::HttpError);
+  EXPECT_EQ(DescribeFailure(result), "HTTP 404");
+  EXPECT_EQ(test::ReadFileBytes(f.Target()), "an older copy");  // a 404 page never replaces data
+
+  fs::remove(f.Target());
+  DownloadLimits limits;
+  limits.stallTimeoutMs = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  result = DownloadWithProgress(f.server.Url("/stall-midway"), f.Target(), f.callback, limits);
+  EXPECT_EQ(result.status, DownloadStatus::TimedOut);
+  EXPECT_EQ(DescribeFailure(result), "timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(f.LeftNothing());
+  // The progress window was served all along the stall, not once at the end.
+  EXPECT_GE(f.progress.checks(), 20);
+}
+
+TEST(UrlDownload, CancelInTheMiddleAfterYes) {
+  Fixture f;
+  f.progress.CancelAtCheck(5);
+  f.prompter.QueueAnswer(PromptAnswer::Yes);
+  const DownloadResult result = DownloadWithProgress(f.server.Url("/slow"), f.Target(), f.callback);
+  EXPECT_EQ(result.status, DownloadStatus::Cancelled);
+  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
+  EXPECT_TRUE(f.LeftNothing());
+
+  Fixture going_on;
+  going_on.progress.CancelAtCheck(5);
+  going_on.prompter.QueueAnswer(PromptAnswer::No);
+  EXPECT_TRUE(DownloadWithProgress(going_on.server.Url("/slow"), going_on.Target(), going_on.callback).ok());
+  EXPECT_EQ(test::ReadFileBytes(going_on.Target()), kBody);
+}
+
+// Modification time of a file, seconds since 1970.
+void SetModifiedTime(const std::string& path, time_t seconds) {
+  const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+TEST(UrlDownload, ACopyIsFetchedAgainOnlyWhenTheServerHasANewerOrOtherFile) {
+  // Last-Modified texts from Python's email.utils.formatdate(t, usegmt=True) around the
+  // local copy's 1000000000.
+  const struct {
+    const char* name;
+    std::string headers;
+    std::string local;
+    bool omitLength;
+    bool fetched;
+  } cases[] = {
+      {"missing copy", "", "", false, true},
+      {"older on the server", "Last-Modified: Sat, 08 Sep 2001 01:46:40 GMT\r\n", kBody, false, false},
+      {"newer on the server", "Last-Modified: Mon, 10 Sep 2001 01:46:40 GMT\r\n", kBody, false, true},
+      {"other size", "Last-Modified: Sat, 08 Sep 2001 01:46:40 GMT\r\n", "short", false, true},
+      {"server says nothing", "", "short", true, false},
+  };
+  for (const auto& c : cases) {
+    test::TempDir folder;
+    test::LocalHttpServer server([&](const std::string&) {
+      test::HttpReply reply{200, kBody};
+      reply.headers = c.headers;
+      reply.omitLength = c.omitLength;
+      return reply;
+    });
+    const std::string path = (folder / "copy.cdf").string();
+    if (!c.local.empty()) {
+      test::WriteFileBytes(path, c.local);
+      SetModifiedTime(path, 1000000000);
+    }
+    HeadlessProgress progress;
+    ScriptedPrompter prompter;
+    CCallback callback(progress, prompter);
+    ASSERT_TRUE(FetchUnlessCurrent(server.Url("/copy.cdf"), path, callback).ok()) << c.name;
+    EXPECT_EQ(test::ReadFileBytes(path), c.fetched ? kBody : c.local) << c.name;
+    EXPECT_EQ(server.requests() - server.headRequests(), c.fetched ? 1 : 0) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tavlin

@@ -1,0 +1,297 @@
+// Column summaries: the extremes they give against a plain scan of the same records,
+// traces drawn with and without them (the recorded calls must be the same), and that no
+// change of a field's values leaves an old summary in use.
+#include "plot/draw/field_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/services.h"
+#include "data/tavlin_data.h"
+#include "platform/prompts.h"
+#include "platform/recording_dc.h"
+#include "plot/tavlin_page.h"
+#include "tests/plot/plot_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tavlin {
+namespace {
+
+using test::FirstDifference;
+
+// Summaries for every field and window while alive (the built-in bounds would leave the
+// small fields of these tests unsummarised), or none at all.
+class SummariesInUse {
+ public:
+  explicit SummariesInUse(bool enabled) : saved_(ColumnSummaryUse()) { ColumnSummaryUse() = {enabled, 0, 0}; }
+  ~SummariesInUse() { ColumnSummaryUse() = saved_; }
+
+ private:
+  SummaryUse saved_;
+};
+
+// Random values with what drawing must treat apart: the undefined value, a fill value of
+// 1e32, NaN, infinities, repeated extremes and signed zeros, each at the given rate.
+std::vector<double> RandomValues(std::mt19937& random, size_t count, int oddOnePer) {
+  std::vector<double> values(count);
+  const double specials[] = {1e99, -1e99, 1e32, NAN, INFINITY, 0.0, -0.0, 7.0, -7.0};
+  for (double& v : values) {
+    const auto pick = static_cast<int>(random() % static_cast<unsigned>(oddOnePer));
+    v = pick == 0 ? specials[random() % std::size(specials)]
+                  : std::round(std::uniform_real_distribution<double>(-7, 7)(random) * 4) / 4;  // many ties
+  }
+  return values;
+}
+
+TEST(FieldSummary, GivesTheExtremesOfAPlainScan) {
+  std::mt19937 random(17);
+  const struct {
+    size_t count;
+    int oddOnePer;  // 0: none
+  } cases[] = {{63, 0}, {64, 0}, {5000, 0}, {70000, 0}, {70000, 20000}, {20000, 300}, {20000, 5}};
+  for (const auto& c : cases) {
+    std::vector<double> values =
+        c.oddOnePer ? RandomValues(random, c.count, c.oddOnePer) : RandomValues(random, c.count, 1 << 30);
+    const FieldSummary summary(values.data(), static_cast<int64_t>(values.size()));
+    const double* v = values.data();
+    for (int round = 0; round < 3000; ++round) {
+      // Ranges of every length from one record to all, starting and ending anywhere.
+      const auto n = static_cast<int64_t>(c.count);
+      const int64_t length =
+          1 + static_cast<int64_t>(random() % static_cast<unsigned>(round % 3 == 0 ? n : std::min<int64_t>(n, 3000)));
+      const int64_t a = static_cast<int64_t>(random() % static_cast<unsigned>(n - length + 1));
+      const ColumnExtremes expected = FindColumnExtremes(v, v, a, a + length);
+      const ColumnExtremes got = summary.Find(v, a, a + length);
+      const std::string where =
+          std::to_string(c.count) + " values, [" + std::to_string(a) + ", " + std::to_string(a + length) + ")";
+      ASSERT_EQ(got.drawable, expected.drawable) << where;
+      ASSERT_EQ(summary.Drawable(v, a, a + length), expected.drawable) << where;
+      if (!expected.drawable) continue;
+      ASSERT_EQ(got.low, expected.low) << where;
+      ASSERT_EQ(got.high, expected.high) << where;
+      ASSERT_EQ(got.lowAt, expected.lowAt) << where;
+      ASSERT_EQ(got.highAt, expected.highAt) << where;
+    }
+  }
+}
+
+TEST(FieldSummary, IsSmallBesideTheField) {
+  const std::vector<double> values(1 << 20, 1.0);
+  const FieldSummary summary(values.data(), static_cast<int64_t>(values.size()));
+  EXPECT_LE(summary.Bytes(), values.size() * sizeof(double) / 16);
+}
+
+// One panel 300 units wide showing a trace of y against x.
+struct TracePage {
+  CTavlinDataset data;
+  CTavlinPage page;
+  CTavlinPanel* panel = nullptr;
+  CTavlinTrace* trace = nullptr;
+
+  TracePage(const std::vector<double>& x, const std::vector<double>& y, int xType) {
+    const auto n = static_cast<int64_t>(x.size());
+    data.GetOrCreateData(1, n);
+    for (const auto& [name, values] : {std::pair{"x", &x}, std::pair{"y", &y}}) {
+      auto copy = std::make_unique<double[]>(values->size());
+      std::copy(values->begin(), values->end(), copy.get());
+      data.AddField(name, "", n, std::move(copy), 0);
+    }
+    data.FindField("x")->Type = xType;
+    panel = page.AddPanel();
+    panel->BoundsRect = {0, 0, 400, 300};
+    panel->FrameRect = {50, 20, 350, 280};
+    trace = panel->AddTraceByNames("x", "y", "", "");
+    trace->DataTypeX = xType;
+    trace->FirstPoint = 0;
+    trace->LastPoint = static_cast<int>(n - 1);
+    panel->XAxis.Min = x.front();
+    panel->XAxis.Max = x.back();
+    panel->YAxis.Min = -8;
+    panel->YAxis.Max = 8;
+  }
+
+  std::string Drawn(bool summarised) {
+    SummariesInUse use(summarised);
+    RecordingDC dc;
+    panel->DrawTraces(dc, data, page.Options, {400, 300});
+    return dc.Text();
+  }
+};
+
+std::vector<double> Times(size_t count, double start, double step) {
+  std::vector<double> x(count);
+  for (size_t i = 0; i < count; ++i) x[i] = start + static_cast<double>(i) * step;
+  return x;
+}
+
+TEST(FieldSummary, TracesDrawTheSameWithAndWithoutIt) {
+  std::mt19937 random(5);
+  const size_t n = 40000;  // three levels of blocks
+  const struct {
+    const char* name;
+    int oddOnePer;
+    int xType;
+    std::function<void(TracePage&)> set;
+  } cases[] = {
+      {"time X, plain values", 0, 0, {}},
+      {"undefined and fill values break the line", 500, 0, {}},
+      {"a window starting and ending inside blocks", 0, 0,
+       [](TracePage& p) {
+         p.panel->XAxis.Min = 1000.3;
+         p.panel->XAxis.Max = 31234.9;
+       }},
+      {"a window a few records per column", 2000, 0,
+       [](TracePage& p) {
+         p.panel->XAxis.Min = 20100.5;
+         p.panel->XAxis.Max = 21300.5;
+       }},
+      {"logarithmic Y with zeros and negatives", 300, 0,
+       [](TracePage& p) {
+         p.panel->YAxis.Scaling = 1;
+         p.panel->YAxis.Min = 0.25;
+         p.panel->YAxis.Max = 8;
+       }},
+      {"mirrored and nudged", 1000, 0,
+       [](TracePage& p) {
+         p.trace->Mirrored = 1;
+         p.trace->Nudge = 7;
+         p.trace->NudgeUnits = 0;
+       }},
+      {"gaps spanned", 500, 0,
+       [](TracePage& p) {
+         p.trace->GapSpan = 1;
+         p.trace->GapTolerance = 0.5;
+       }},
+      {"record-indexed X", 500, 1, [](TracePage& p) { p.trace->XIndex = 1; }},
+      {"dashed", 0, 0, [](TracePage& p) { p.trace->LineStyle = 2; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> x = Times(n, 0, 1);
+    // A time gap of a hundred records.
+    for (size_t i = 20000; i < n; ++i) x[i] += 100;
+    TracePage page(x, RandomValues(random, n, c.oddOnePer ? c.oddOnePer : 1 << 30), c.xType);
+    if (c.set) c.set(page);
+    const std::string plain = page.Drawn(false);
+    EXPECT_GT(plain.size(), 1000u) << c.name;
+    EXPECT_EQ(FirstDifference(page.Drawn(true), plain), "") << c.name;
+  }
+}
+
+// A progress window that repaints the page at every check, as the window does while a
+// load lets it.
+class RepaintingProgress : public NullProgress {
+ public:
+  explicit RepaintingProgress(std::function<void()> repaint) : repaint_(std::move(repaint)) {}
+  bool CheckCancel() override {
+    repaint_();
+    return false;
+  }
+
+ private:
+  std::function<void()> repaint_;
+};
+
+// Every way a field's values change makes the next drawing follow them.
+TEST(FieldSummary, NoChangeOfTheValuesLeavesItStale) {
+  const size_t n = 30000;
+  const struct {
+    const char* name;
+    std::function<void(CTavlinDataset&, CTavlinField&)> change;
+  } cases[] = {
+      {"written through Values()", [](CTavlinDataset&, CTavlinField& y) { y.Values()[12345] = 7.5; }},
+      {"written through a kept pointer, then told",
+       [](CTavlinDataset& data, CTavlinField& y) {
+         double* kept = data.GetFieldValues("y");
+         (void)SummaryOf(y);  // a repaint while the writer holds the array
+         kept[777] = -7.5;
+         y.ValuesChanged();
+       }},
+      {"a new array",
+       [](CTavlinDataset&, CTavlinField& y) {
+         auto values = std::make_unique<double[]>(static_cast<size_t>(y.ValueCount()));
+         std::fill_n(values.get(), y.ValueCount(), 1.0);
+         y.AdoptValues(std::move(values), y.ValueCount());
+       }},
+      {"records set undefined", [](CTavlinDataset& data, CTavlinField&) { data.GetData(1)->SetUndefinedAt(4000); }},
+      {"rotated",
+       [](CTavlinDataset& data, CTavlinField&) {
+         const double swap[9] = {0, 1, 0, 1, 0, 0, 0, 0, 1};
+         data.AddFieldLike("z", *data.FindField("y"), 30000, std::make_unique<double[]>(30000), 0);
+         data.GetData(1)->RotateFields(0, 30000, swap, "y", true, "z", true, "y", false);
+       }},
+      {"copied over", [](CTavlinDataset& data, CTavlinField& y) { y = *data.FindField("x"); }},
+  };
+  std::mt19937 random(9);
+  for (const auto& c : cases) {
+    TracePage page(Times(n, 0, 1), RandomValues(random, n, 1 << 30), 0);
+    page.Drawn(true);  // makes the summaries
+    CTavlinField& y = *page.data.FindField("y");
+    c.change(page.data, y);
+    EXPECT_EQ(FirstDifference(page.Drawn(true), page.Drawn(false)), "") << c.name;
+  }
+}
+
+// A reload into the same buffers that repaints between its rounds: the repaint after it
+// shows the file's new values, not a summary of the half-read ones.
+TEST(FieldSummary, ARepaintDuringAReloadDoesNotOutliveIt) {
+  test::TempDir dir;
+  const auto path = dir / "day.txt";
+  const auto write = [&](double scale) {
+    std::ofstream out(path);
+    for (int i = 0; i < 200000; ++i) out << i << ' ' << std::sin(i * 0.001) * scale << '\n';
+  };
+  write(1);
+  SilentPrompter prompts;
+  COptions options;
+  DataServices services(prompts, options);
+  CTavlinDataset data;
+  CTavlinData* set = data.GetOrCreateData(1, 0);
+  set->SetDataPath(path.string());
+  ASSERT_EQ(set->ReadColumnNames(services, false), 1);
+  ASSERT_EQ(set->LoadData(services, "", -1, -1), 1);
+  ASSERT_GE(set->Fields.size(), 2u);
+  set->Fields[0]->Type = 0;
+
+  CTavlinPage page;
+  CTavlinPanel* panel = page.AddPanel();
+  panel->BoundsRect = {0, 0, 400, 300};
+  panel->FrameRect = {50, 20, 350, 280};
+  CTavlinTrace* trace = panel->AddTraceByNames(set->Fields[0]->Name, set->Fields[1]->Name, "", "");
+  trace->DataTypeX = 0;
+  trace->LastPoint = 199999;
+  panel->XAxis.Min = 0;
+  panel->XAxis.Max = 199999;
+  panel->YAxis.Min = -3;
+  panel->YAxis.Max = 3;
+  const auto drawn = [&](bool summarised) {
+    SummariesInUse use(summarised);
+    RecordingDC dc;
+    panel->DrawTraces(dc, data, page.Options, {400, 300});
+    return dc.Text();
+  };
+  const std::string before = drawn(true);
+
+  write(2);
+  int repaints = 0;
+  services.SetProgressFactory([&] {
+    return std::make_unique<RepaintingProgress>([&] {
+      ++repaints;
+      drawn(true);
+    });
+  });
+  ASSERT_EQ(set->LoadData(services, "", 0, -1), 1);
+  EXPECT_GT(repaints, 0);
+  const std::string after = drawn(true);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(FirstDifference(after, drawn(false)), "");
+}
+
+}  // namespace
+}  // namespace tavlin
