@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/strutil/strutil.h"
+#include "core/strutil/utf8.h"
 
 namespace tavlin {
 
@@ -58,7 +59,7 @@ class Namer {
   Namer(CdfFile& file, cdf::VariableKind kind, std::string_view instrument, bool themis)
       : file_(file), kind_(kind), instrument_(instrument), themis_(themis) {}
 
-  // Name of element j of a float variable (units "Number", a number field).
+  // Name of element j of a float variable (a number field).
   std::string FloatName(const CdfVariable& variable, size_t j) {
     const std::string& name = variable.name;
     if (themis_ && instrument_ == "fgm") {
@@ -110,9 +111,30 @@ class Namer {
   bool themis_;
 };
 
+// The longest units text taken from a file: a page shows it in axis titles and read-outs.
+constexpr size_t kMaxUnitsLength = 64;
+
+// The units a number field of the variable carries: the text of its UNITS entry (ISTP
+// files state one for every variable), else "Number". A blank entry, which ISTP files use
+// for dimensionless values, counts as none.
+std::string NumberUnits(const CdfFile& file, const CdfVariable& variable) {
+  const cdf::CdfEntry* entry = file.VariableEntry("UNITS", variable);
+  std::string units = entry ? LegacyTextToUtf8(entry->Text()) : std::string();
+  std::replace_if(
+      units.begin(), units.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, ' ');
+  trim_blanks(units);
+  if (units.size() > kMaxUnitsLength) {
+    size_t cut = kMaxUnitsLength;
+    while (cut > 0 && (static_cast<unsigned char>(units[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    units.resize(cut);
+    trim_blanks(units);
+  }
+  return units.empty() ? std::string("Number") : units;
+}
+
 // The fields of one variable: one per element of its first dimension (taking the first
 // value of each row), or one for a time.
-void AddColumns(const CdfVariable& variable, Namer& namer, bool themis, std::string_view prefix,
+void AddColumns(const CdfFile& file, const CdfVariable& variable, Namer& namer, bool themis, std::string_view prefix,
                 std::vector<CdfColumn>& columns) {
   const ValueClass valueClass = ClassOf(variable.data_type);
   if (variable.max_record < 0 || valueClass == ValueClass::kOther || (valueClass == ValueClass::kTime && themis)) {
@@ -121,6 +143,7 @@ void AddColumns(const CdfVariable& variable, Namer& namer, bool themis, std::str
   const size_t elements =
       valueClass == ValueClass::kTime || variable.dims.empty() ? 1 : static_cast<size_t>(variable.dims.front());
   const size_t row = static_cast<size_t>(variable.ValuesPerRecord()) / std::max<size_t>(elements, 1);
+  const std::string numberUnits = NumberUnits(file, variable);
   for (size_t j = 0; j < std::min(elements, kMaxCdfFieldsPerVariable); ++j) {
     CdfColumn column;
     column.variable = &variable;
@@ -132,7 +155,7 @@ void AddColumns(const CdfVariable& variable, Namer& namer, bool themis, std::str
     column.name = std::string(prefix) + name;
     std::replace(column.name.begin(), column.name.end(), ' ', '_');
     column.type = time ? 0 : 1;
-    column.units = time ? "Seconds" : "Number";
+    column.units = time ? "Seconds" : numberUnits;
     column.unixSeconds = time && valueClass == ValueClass::kDouble;
     if (valueClass == ValueClass::kTime) column.timeFormat = 12;
     columns.push_back(std::move(column));
@@ -214,7 +237,7 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
     std::vector<cdf::RecordSpan>& records = variable.record_varies ? varying : invariant;
     records.insert(records.end(), runs.begin(), runs.end());
-    AddColumns(variable, namer, plan.themis, prefix, plan.columns);
+    AddColumns(file, variable, namer, plan.themis, prefix, plan.columns);
   }
   plan.storedRecords = Union(varying.empty() ? std::move(invariant) : std::move(varying));
   for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();

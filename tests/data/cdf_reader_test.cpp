@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,22 +54,54 @@ TEST(CdfReader, RealSamplesGiveTheirVariablesAsFields) {
     const char* file;
     int64_t records;
     std::vector<std::string> names;
+    // The UNITS of each number field as libjcdf-java lists them, blanks trimmed; a field
+    // not named here has none (or a blank one) and is in "Number". Times are in "Seconds".
+    std::map<std::string, std::string> units;
   };
   const std::vector<Case> cases = {
       {"cdf/omni_coho1hr_merged_mag_plasma_20240901_v01.cdf",
        720,
        {"Epoch", "heliographicLatitude", "heliographicLongitude", "BR", "BT", "BN", "ABS_B", "V", "elevAngle",
-        "azimuthAngle", "N", "T"}},
-      // The INT4 dataQuality gives no field.
+        "azimuthAngle", "N", "T"},
+       {{"heliographicLatitude", "deg"},
+        {"heliographicLongitude", "deg"},
+        {"BR", "nT"},
+        {"BT", "nT"},
+        {"BN", "nT"},
+        {"ABS_B", "nT"},
+        {"V", "km/s"},
+        {"elevAngle", "Deg"},
+        {"azimuthAngle", "Deg"},
+        {"N", "N/cm3"},
+        {"T", "Deg K"}}},
+      // The INT4 dataQuality gives no field; sweepType's UNITS is a blank.
       {"cdf/de2_ion2s_rpa_19830213_v01.cdf",
        2716,
        {"Epoch", "x", "y", "z", "ionTemperature", "ionDensity", "scPotential", "O", "H", "He", "molecularIons",
-        "highMass", "sigma", "sweepType", "glat", "glon", "ilat", "mlt", "alt"}},
+        "highMass", "sigma", "sweepType", "glat", "glon", "ilat", "mlt", "alt"},
+       {{"x", "m/s"},
+        {"y", "m/s"},
+        {"z", "m/s"},
+        {"ionTemperature", "K"},
+        {"ionDensity", "ions/cc"},
+        {"scPotential", "volts"},
+        {"O", "ions/cc"},
+        {"H", "ions/cc"},
+        {"He", "ions/cc"},
+        {"molecularIons", "ions/cc"},
+        {"highMass", "ions/cc"},
+        {"sigma", "%"},
+        {"glat", "deg"},
+        {"glon", "deg"},
+        {"ilat", "deg"},
+        {"mlt", "hr"},
+        {"alt", "km"}}},
       // The record count is that of the longest variable (the quality flags).
       {"cdf/psp_fld_l2_mag_rtn_1min_20200104_v02.cdf",
        1440,
        {"epoch_mag_RTN_1min", "psp_fld_l2_mag_RTN_1min", "psp_fld_l2_mag_RTN_1min1", "psp_fld_l2_mag_RTN_1min2",
-        "epoch_quality_flags"}},
+        "epoch_quality_flags"},
+       {{"psp_fld_l2_mag_RTN_1min", "nT"}, {"psp_fld_l2_mag_RTN_1min1", "nT"}, {"psp_fld_l2_mag_RTN_1min2", "nT"}}},
       // Doubles of a file outside THEMIS are numbers; a [3,2] array gives 3 fields.
       {"cdf/a_compressed_cdf.cdf",
        2048,
@@ -101,7 +134,8 @@ TEST(CdfReader, RealSamplesGiveTheirVariablesAsFields) {
         "var5d_counter3",
         "var5d_counter4",
         "epoch16",
-        "tt2000"}},
+        "tt2000"},
+       {}},
   };
   for (const Case& c : cases) {
     LoadedCdf set(test::SharedFixture(c.file));
@@ -113,7 +147,8 @@ TEST(CdfReader, RealSamplesGiveTheirVariablesAsFields) {
       EXPECT_EQ(field->StorageCode, 'D');
       const bool time = field->Name.find("poch") != std::string::npos || field->Name == "tt2000";
       EXPECT_EQ(field->Type, time ? 0 : 1) << field->Name;
-      EXPECT_EQ(field->Units, time ? "Seconds" : "Number") << field->Name;
+      const auto stated = c.units.find(field->Name);
+      EXPECT_EQ(field->Units, time ? "Seconds" : stated == c.units.end() ? "Number" : stated->second) << field->Name;
       EXPECT_EQ(field->TimeFormat, time ? 12 : 16) << field->Name;
     }
     EXPECT_TRUE(set.h.prompter.texts().empty()) << c.file;
@@ -251,6 +286,31 @@ TEST(CdfReader, FillValuesBecomeUndefinedAndTimesAreFilled) {
   EXPECT_EQ(Loaded(set.Field("b")), (std::vector<double>{1.5, U, 2.5}));  // a REAL8 fill for REAL4 values
   EXPECT_EQ(Loaded(set.Field("d")), (std::vector<double>{0, U, 1e31}));
   EXPECT_EQ(Loaded(set.Field("short")), (std::vector<double>{7, U, U}));  // one record of three
+}
+
+TEST(CdfReader, UnitsTextsAreMadeFitForAPage) {
+  test::TempDir dir;
+  cdf::test::WriterFile file = test::FillFile();
+  const auto text = [](int32_t variable, const std::string& units) {
+    return cdf::test::WriterEntry{variable, cdf::kChar, static_cast<int32_t>(units.size()), cdf::test::PackText(units)};
+  };
+  // Control characters become blanks, Windows-1252 text UTF-8, a long text is cut; a
+  // number entry states no units. The time keeps "Seconds", whatever its UNITS says.
+  file.attributes.push_back({"UNITS",
+                             false,
+                             {text(0, "ns"),
+                              text(1, " nT\r\n"),
+                              {2, cdf::kDouble, 1, cdf::test::Pack<double>({1})},
+                              text(3,
+                                   "\xB0"
+                                   "C " +
+                                       std::string(100, 'x'))}});
+  LoadedCdf set(test::WriteCdfCase(dir, "units.cdf", file));
+  ASSERT_EQ(set.loaded, 1);
+  EXPECT_EQ(set.Field("time").Units, "Seconds");
+  EXPECT_EQ(set.Field("b").Units, "nT");
+  EXPECT_EQ(set.Field("d").Units, "Number");
+  EXPECT_EQ(set.Field("short").Units, "\u00B0C " + std::string(60, 'x'));
 }
 
 TEST(CdfReader, AHugeVariableGivesFieldsForItsFirstElementsOnly) {
