@@ -1,8 +1,10 @@
 #include "analysis/spectra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "analysis/fill_values.h"
 #include "analysis/singleton_fft.h"
 
 namespace tavlin {
@@ -45,6 +47,20 @@ std::vector<double> OneSided(const std::vector<double>& re, const std::vector<do
 
 }  // namespace
 
+SampledRecords FourierSampledRecords(int64_t first, int64_t last, int64_t pointsInFft, int step) {
+  const int64_t every = std::max(step, 1);
+  const int64_t end = pointsInFft < last - first ? first + pointsInFft : last;
+  return {first, every, std::max<int64_t>((end - first) / every, 1)};
+}
+
+int64_t FirstUnusableRecord(const double* values, const SampledRecords& sampled) {
+  for (int64_t j = 0; j < sampled.points; ++j) {
+    const int64_t record = sampled.first + j * sampled.step;
+    if (!IsUsable(values[record])) return record;
+  }
+  return -1;
+}
+
 FourierSpectrum FourierTransform(const double* times, const double* values, int64_t records, int64_t first,
                                  int64_t last, int64_t pointsInFft, const FourierOptions& options, CSingletonFFT& fft) {
   FourierSpectrum s;
@@ -52,9 +68,10 @@ FourierSpectrum FourierTransform(const double* times, const double* values, int6
     s.message = "The Fourier transform needs a range of at least two records.";
     return s;
   }
-  const int64_t step = std::max(options.step, 1);
+  const SampledRecords sampled = FourierSampledRecords(first, last, pointsInFft, options.step);
+  const int64_t step = sampled.step;
   const int64_t end = pointsInFft < last - first ? first + pointsInFft : last;
-  const int64_t n = std::max<int64_t>((end - first) / step, 1);
+  const int64_t n = sampled.points;
   const int64_t half = std::max<int64_t>((n + 1) / 2, 1);
   s.points = n;
   s.startTime = times[first];

@@ -39,6 +39,16 @@ struct FourierSpectrum {
   std::vector<double> real, imaginary, amplitude, powerDensity, amplitudeDensity, phase, power;
 };
 
+// The records a transform samples: first, first + step, ... (points of them).
+struct SampledRecords {
+  int64_t first = 0, step = 1, points = 0;
+};
+SampledRecords FourierSampledRecords(int64_t first, int64_t last, int64_t pointsInFft, int step);
+
+// The first sampled record whose value is a fill or undefined value (or not finite), -1 when
+// there is none: the transform of such a range would be the spectrum of the fill.
+int64_t FirstUnusableRecord(const double* values, const SampledRecords& sampled);
+
 // The spectrum of records first .. end of (times, values), end = first + pointsInFft when
 // that is below last, else last; every options.step-th record, N = (end - first) / step.
 FourierSpectrum FourierTransform(const double* times, const double* values, int64_t records, int64_t first,

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "analysis/fill_values.h"
 #include "analysis/singleton_fft.h"
 #include "app/commands/command_support.h"
 #include "app/document/tavlin_doc.h"
@@ -132,14 +131,21 @@ class ResultBuilder {
   double startTime_ = 0, endTime_ = 0;
 };
 
-// A spectrum of values with fill values (1e32, 1e99) among them holds numbers of that size:
-// it is refused rather than plotted.
-bool HoldsOnlyUsableValues(const FourierSpectrum& spectrum) {
-  for (const Quantity& quantity : kQuantities) {
-    const std::vector<double>& values = spectrum.*quantity.values;
-    if (!std::all_of(values.begin(), values.end(), IsUsable)) return false;
-  }
-  return true;
+// The message refusing a trace whose sampled records hold a fill value, empty when they
+// hold none (or the range is one the transform refuses for itself).
+std::string FillValueRefusal(const CTavlinDoc& source, const FourierRequest& request, const CTavlinTrace& trace) {
+  const CTavlinField* xField = source.Data.FindField(trace.DataNameX);
+  const CTavlinField* yField = source.Data.FindField(trace.DataNameY);
+  if (xField == nullptr || yField == nullptr || xField->Values() == nullptr || yField->Values() == nullptr) return {};
+  const int64_t records = std::min(xField->ValueCount(), yField->ValueCount());
+  if (request.first < 0 || request.first > request.last || request.last >= records) return {};
+  const SampledRecords sampled =
+      FourierSampledRecords(request.first, request.last, request.pointsInFft, request.options.step);
+  const int64_t fill = FirstUnusableRecord(yField->Values(), sampled);
+  if (fill < 0) return {};
+  return "The range of " + trace.DataNameY + " holds a fill value at " +
+         time_to_text(xField->Values()[fill], kTitleTimeFormat) +
+         ". Its spectrum would be the spectrum of the fill: choose a range without fill values.";
 }
 
 CommandOutcome Abandon(CTavlinDoc& target, CommandOutcome outcome) {
@@ -180,6 +186,13 @@ CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierReque
   progress.SetStep(1);
   progress.SetPos(0);
   progress.SetStatus("Initializing...");
+  for (const CTavlinTrace* trace : request.traces) {
+    const std::string refusal = FillValueRefusal(source, request, *trace);
+    if (!refusal.empty()) {
+      prompter.Error(refusal);
+      return Abandon(target, CommandOutcome::Failed);
+    }
+  }
   CSingletonFFT fft;
   ResultBuilder builder(request, target);
   for (const CTavlinTrace* trace : request.traces) {
@@ -193,10 +206,6 @@ CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierReque
     const int64_t records = std::min(xField->ValueCount(), yField->ValueCount());
     FourierSpectrum spectrum = FourierTransform(xField->Values(), yField->Values(), records, request.first,
                                                 request.last, request.pointsInFft, request.options, fft);
-    if (spectrum.message.empty() && !HoldsOnlyUsableValues(spectrum)) {
-      spectrum.message = "The transform of " + trace->DataNameY +
-                         " gives values of 1e30 or more: the records hold fill values. Choose a range without them.";
-    }
     if (!spectrum.message.empty()) {
       prompter.Error(spectrum.message);
       return Abandon(target, CommandOutcome::Failed);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "core/time/time_lib.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -154,9 +156,10 @@ TEST(FourierCommand, RefusedTransformOrCancelLeavesTheNewDocumentEmpty) {
   filled.source.Data.FindField("y")->Values()[5] = 1e32;
   filled.request = {{filled.Trace(0)}, 1, 9, 100, false, {}};
   EXPECT_EQ(filled.Run(), CommandOutcome::Failed);
-  EXPECT_EQ(filled.prompts.texts(),
-            std::vector<std::string>{"The transform of y gives values of 1e30 or more: the records hold fill values. "
-                                     "Choose a range without them."});
+  EXPECT_EQ(
+      filled.prompts.texts(),
+      std::vector<std::string>{"The range of y holds a fill value at 1966-Jan-01 00:01:42.500. Its "
+                               "spectrum would be the spectrum of the fill: choose a range without fill values."});
   EXPECT_TRUE(filled.result.Data.Data.empty());
 
   FourierFixture cancelled;
@@ -170,6 +173,56 @@ TEST(FourierCommand, RefusedTransformOrCancelLeavesTheNewDocumentEmpty) {
   EXPECT_TRUE(cancelled.result.Page.Panels.empty());
   EXPECT_TRUE(cancelled.result.Data.Data.empty());
   EXPECT_TRUE(cancelled.prompts.texts().empty());
+}
+
+// One fill among a thousand samples moves the spectrum by no more than 2e29, below any bound
+// on the outputs: the sampled inputs are what is checked, for every picked trace, before any
+// transform.
+TEST(FourierCommand, OneFillAmongAThousandSamplesIsRefusedByNameAndTime) {
+  struct Case {
+    const char* name;
+    double fill;
+    int64_t record;
+    int step;
+    bool refused;
+  };
+  for (const Case& c :
+       {Case{"flat-file fill", 1e32, 500, 1, true}, Case{"undefined", -1e99, 998, 1, true},
+        Case{"not a number", std::nan(""), 0, 1, true}, Case{"skipped by the step", 1e32, 501, 2, false}}) {
+    SCOPED_TRACE(c.name);
+    test::DocumentFixture f;
+    std::vector<double> t, y;
+    for (int j = 0; j < 1000; ++j) {
+      t.push_back(1000.0 + j);
+      y.push_back(3 + std::sin(0.37 * j));
+    }
+    test::AddPlottedSeries(f.doc, t, y, 0, 999);
+    y[static_cast<size_t>(c.record)] = c.fill;
+    test::AddPlottedSeries(f.doc, t, y, 0, 999);
+    CTavlinDoc result{f.host};
+    NullProgress progress;
+    const FourierRequest request{{f.doc.Page.Panels[0]->Traces[0].get(), f.doc.Page.Panels[1]->Traces[0].get()},
+                                 0,
+                                 999,
+                                 999,
+                                 false,
+                                 {.step = c.step}};
+    const CommandOutcome outcome = BuildFourierDocument(f.doc, request, result, progress);
+    if (!c.refused) {
+      EXPECT_EQ(outcome, CommandOutcome::Done);
+      EXPECT_TRUE(f.prompts.texts().empty());
+      continue;
+    }
+    EXPECT_EQ(outcome, CommandOutcome::Failed);
+    ASSERT_EQ(f.prompts.texts().size(), 1u);
+    const std::string message = f.prompts.texts().front();
+    EXPECT_EQ(message.rfind("The range of 2:y holds a fill value at ", 0), 0u) << message;
+    EXPECT_NE(message.find(time_to_text(t[static_cast<size_t>(c.record)], 12)), std::string::npos) << message;
+    EXPECT_TRUE(result.Data.Data.empty());
+    EXPECT_TRUE(result.Page.Panels.empty());
+    const auto kept = FieldValues(f.doc, "2:y");
+    EXPECT_EQ(std::memcmp(kept.data(), y.data(), y.size() * sizeof(double)), 0);
+  }
 }
 
 TEST(FourierCommand, RangeComesFromTheMarkerOrTheDisplayedRecords) {
