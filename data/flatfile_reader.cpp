@@ -51,14 +51,6 @@ double CharacterValue(std::string_view text) {
   return parse_leading_double(text, kUndefinedValue);
 }
 
-// The missing constant of a column as a value, when it has one.
-bool MissingConstant(const PdsLabel* label, int column, double& value) {
-  const PdsColumn* found = pds_find_column(label, column);
-  if (!found || found->missing_constant.text == "UNK" || found->missing_constant.text == "'UNK'") return false;
-  value = parse_leading_double(found->missing_constant.text, kUndefinedValue);
-  return value != kUndefinedValue;
-}
-
 double PdsValue(PdsLabel* label, int column) {
   const PdsColumn* found = pds_find_column(label, column);
   if (found && !found->problem.empty()) return kUndefinedValue;
@@ -75,8 +67,7 @@ double PdsValue(PdsLabel* label, int column) {
     value = pds_get_value(label, column);
   }
   if (type == PDS_INTEGER && value == kPdsIntegerFill) return kUndefinedValue;
-  double missing = 0;
-  if (MissingConstant(label, column, missing) && value == missing) return kUndefinedValue;
+  if (found && pds_is_declared_missing(*found, value)) return kUndefinedValue;
   return value;
 }
 

@@ -1,5 +1,6 @@
 // PDS4 labels: the few elements of a character table's XML label that the library needs,
 // translated into PDS3 statements and taken through the PDS3 statement reader.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,9 +89,33 @@ class Translator {
       if (const XmlElement* type = xml_child(field, "data_type")) Say(DataTypeStatement(Text(*type)));
       SayChild(field, "field_location", "START_BYTE = ");
       SayChild(field, "field_length", "BYTES = ");
+      SpecialConstants(xml_child(field, "Special_Constants"));
       Say("END_OBJECT = COLUMN");
     }
     Say("END_OBJECT = TABLE");
+  }
+
+  // The values a field's Special_Constants declare to stand for no data: the missing
+  // constant and the valid range as their PDS3 statements, every other constant (invalid,
+  // saturated, error, unknown, not applicable) on the column's list. A constant that is not
+  // a decimal number is passed over.
+  void SpecialConstants(const XmlElement* constants) {
+    if (!constants || label_.current_column < 0) return;
+    PdsColumn& column = label_.column_list[static_cast<size_t>(label_.current_column)];
+    for (const XmlElement* constant = constants->child; constant; constant = constant->ordered) {
+      const std::optional<double> value = pds_detail::WholeNumber(Text(*constant));
+      if (!value) continue;
+      const std::string number(Text(*constant));
+      if (constant->name == "missing_constant") {
+        Say("MISSING_CONSTANT = " + number);
+      } else if (constant->name == "valid_minimum") {
+        Say("VALID_MINIMUM = " + number);
+      } else if (constant->name == "valid_maximum") {
+        Say("VALID_MAXIMUM = " + number);
+      } else {
+        column.special_constants.push_back(*value);
+      }
+    }
   }
 
   int result() const { return result_; }

@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the files of the PDS library.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ int TranslatePds4Label(PdsLabel& label, const XmlElement* root);
 // A path with '\' turned into '/', found on disk with each part that does not exist as
 // written matched ignoring case; unchanged when nothing matches.
 std::string FindFileIgnoringCase(std::string_view path);
+
+// The number a whole text (blanks around it aside) writes in decimal; none for any other
+// text, such as "'UNK'", "N/A" or an integer in another base ("16#FFFF#").
+std::optional<double> WholeNumber(std::string_view text);
 
 // CONTAINER objects: the word test, opening one, its own attributes (NAME, START_BYTE,
 // BYTES, REPETITIONS; false for another key), and closing it, which places its columns.

@@ -158,6 +158,9 @@ struct PdsColumn {
   PdsLimit missing_constant;
   PdsLimit valid_minimum;
   PdsLimit valid_maximum;
+  // Further values that stand for no data: a PDS4 label's invalid, saturated, error,
+  // unknown and not-applicable constants.
+  std::vector<double> special_constants;
   std::string declared_type;  // a DATA_TYPE word outside the vocabulary, "" when none
   std::string problem;        // why the column cannot be read as the label says; "" when it can
 };
@@ -256,6 +259,11 @@ double pds_get_value(PdsLabel* label, int column);
 // Column n of the current record as text (the label's text buffer, valid until the next
 // call); "" for a bad column or one outside the current record.
 const std::string& pds_get_text(PdsLabel* label, int column);
+
+// Whether the label declares a value of the column to stand for no data: it equals the
+// missing constant (unless that is "UNK") or a special constant, or it is a number outside
+// the valid range (VALID_MINIMUM, VALID_MAXIMUM) of a column of numbers.
+bool pds_is_declared_missing(const PdsColumn& column, double value);
 
 // Replaces invalid values of the current record by `fill`. Every column passes the check,
 // so the record stays as read.

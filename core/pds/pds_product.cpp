@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -263,6 +264,22 @@ const std::string& pds_get_text(PdsLabel* label, int column) {
   return label->text;
 }
 
+bool pds_is_declared_missing(const PdsColumn& column, double value) {
+  const std::string& missing = column.missing_constant.text;
+  if (missing != "UNK" && missing != kPdsUnknown && value == parse_leading_double(missing, kUndefinedValue)) {
+    return true;
+  }
+  if (std::find(column.special_constants.begin(), column.special_constants.end(), value) !=
+      column.special_constants.end()) {
+    return true;
+  }
+  const int type = column.data_type;
+  if (type == PDS_CHARACTER || type == PDS_TIME || type == PDS_KSRL_TIME) return false;
+  const std::optional<double> minimum = pds_detail::WholeNumber(column.valid_minimum.text);
+  const std::optional<double> maximum = pds_detail::WholeNumber(column.valid_maximum.text);
+  return (minimum && value < *minimum) || (maximum && value > *maximum);
+}
+
 void pds_fill_invalid_values(PdsLabel* /*label*/, double /*fill*/) {}
 
 int64_t pds_column_count(const PdsLabel* label) {
@@ -301,5 +318,20 @@ const std::string* pds_column_units(const PdsLabel* label, int column) {
 }
 
 int pds_product_close(std::unique_ptr<PdsLabel> label) { return label ? 1 : 0; }
+
+namespace pds_detail {
+
+std::optional<double> WholeNumber(std::string_view text) {
+  text = trimmed_view(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace pds_detail
 
 }  // namespace tavlin

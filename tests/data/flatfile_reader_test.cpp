@@ -180,8 +180,17 @@ TEST(ReadFlatfileData, RealPds4CharacterTable) {
   EXPECT_EQ(data->RecordCount, 18);
   EXPECT_NEAR(Loaded(*data->Fields[0]).front(), 1076150021.105, 1e-6);
   EXPECT_NEAR(Loaded(*data->Fields[0]).back(), 1076150021.48, 1e-6);
-  EXPECT_EQ(Loaded(*data->Fields[1]).front(), -0.293);
-  EXPECT_EQ(Loaded(*data->Fields[3]).back(), -0.739);
+  // The label's valid range is -44000..44000 nT: the six values outside it (among them
+  // -9999999.9 and 6666666.6) are undefined, as the archive's own validator counts them.
+  const double U = kUndefinedValue;
+  EXPECT_EQ(Loaded(*data->Fields[1]),
+            (std::vector<double>{-0.293, -0.303, -0.308, U, -0.303, -0.294, 77.777, -0.294, -0.294, U, -0.289, -0.289,
+                                 77.777, -0.298, -0.288, U, -0.293, -0.298}));
+  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{0.756, 0.760, 0.762, 77.777, 0.762, 0.765, U, 0.769, 0.767,
+                                                           77.777, 0.762, 0.765, U, 0.758, 0.752, U, 0.750, 0.759}));
+  EXPECT_EQ(Loaded(*data->Fields[3]),
+            (std::vector<double>{-0.743, -0.746, -0.741, 20595.684, -0.741, -0.736, 20601.990, -0.717, -0.721,
+                                 20608.299, -0.719, -0.725, 20614.605, -0.739, -0.752, 20620.912, -0.756, -0.739}));
 }
 
 // The PDS library lists the columns of this FITS-embedded table but does not read its
@@ -197,18 +206,19 @@ TEST(ReadFlatfileData, RealPds3TableTheLibraryCannotReadHasNoRecords) {
 }
 
 // A PDS3 ASCII table of a CHARACTER column and two real columns, one with a missing
-// constant and one whose missing constant is unknown.
+// constant and one whose missing constant is unknown but whose valid range ends at 1.5.
+// A valid range of the CHARACTER column says nothing about the numbers it holds.
 TEST(ReadFlatfileData, PdsCharacterTimesNumbersAndMissingConstants) {
   test::TempDir dir;
   const std::string label =
       "PDS_VERSION_ID = PDS3\r\nRECORD_TYPE = FIXED_LENGTH\r\nRECORD_BYTES = 48\r\n^TABLE = \"T.TAB\"\r\n"
       "OBJECT = TABLE\r\n INTERCHANGE_FORMAT = ASCII\r\n ROWS = 4\r\n COLUMNS = 3\r\n ROW_BYTES = 48\r\n"
       " OBJECT = COLUMN\r\n  NAME = C\r\n  DATA_TYPE = CHARACTER\r\n  START_BYTE = 1\r\n  BYTES = 24\r\n"
-      " END_OBJECT = COLUMN\r\n"
+      "  VALID_MAXIMUM = 0\r\n END_OBJECT = COLUMN\r\n"
       " OBJECT = COLUMN\r\n  NAME = V\r\n  DATA_TYPE = ASCII_REAL\r\n  START_BYTE = 26\r\n  BYTES = 10\r\n"
       "  MISSING_CONSTANT = -1.0E31\r\n END_OBJECT = COLUMN\r\n"
       " OBJECT = COLUMN\r\n  NAME = W\r\n  DATA_TYPE = ASCII_REAL\r\n  START_BYTE = 37\r\n  BYTES = 10\r\n"
-      "  MISSING_CONSTANT = \"UNK\"\r\n END_OBJECT = COLUMN\r\nEND_OBJECT = TABLE\r\nEND\r\n";
+      "  MISSING_CONSTANT = \"UNK\"\r\n  VALID_MAXIMUM = 1.5\r\n END_OBJECT = COLUMN\r\nEND_OBJECT = TABLE\r\nEND\r\n";
   test::WriteFileBytes(dir / "T.LBL", label);
   const auto row = [](const char* c, const char* v, const char* w) {
     char text[64];
@@ -226,7 +236,7 @@ TEST(ReadFlatfileData, PdsCharacterTimesNumbersAndMissingConstants) {
   const double U = kUndefinedValue;
   EXPECT_EQ(Loaded(*data->Fields[0]), (std::vector<double>{1329652800.0, 1329652800.0, 12.5, U}));
   EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{U, 2.5, U, 7}));
-  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{0, 1, 2, U}));
+  EXPECT_EQ(Loaded(*data->Fields[2]), (std::vector<double>{0, 1, U, U}));
 }
 
 TEST(ReadColumnNames, DataTypeStepEditsAndRemembersTextAndPdsFields) {

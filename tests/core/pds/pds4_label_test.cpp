@@ -72,6 +72,43 @@ TEST_F(Pds4Label, MapsDataTypesAndDefaultsUnits) {
   EXPECT_EQ(pds_get_value(label.get(), 6), 1234.0);
 }
 
+// Special_Constants: each constant, and every value outside the valid range, stands for no
+// data; a constant that is no decimal number is passed over rather than read as its
+// leading digits.
+TEST_F(Pds4Label, SpecialConstantsMarkValuesAsNoData) {
+  const auto label = Read(
+      "<Product_Observational><File_Area_Observational><File><file_name>P.TAB</file_name></File>"
+      "<Table_Character><offset>0</offset><records>1</records><Record_Character><fields>2</fields>"
+      "<record_length>6</record_length>"
+      "<Field_Character><name>B</name><field_location>1</field_location><data_type>ASCII_Real</data_type>"
+      "<field_length>4</field_length><Special_Constants>"
+      "<saturated_constant>6666666.6</saturated_constant>"
+      "<missing_constant> -9999999.9 </missing_constant>"
+      "<invalid_constant>-999999.9</invalid_constant>"
+      "<high_instrument_saturation>+5000</high_instrument_saturation>"
+      "<unknown_constant>16#FF#</unknown_constant>"
+      "<valid_minimum>-44000</valid_minimum><valid_maximum>44000.000</valid_maximum>"
+      "</Special_Constants></Field_Character>"
+      "<Field_Character><name>T</name><field_location>1</field_location><data_type>ASCII_Date_Time_YMD</data_type>"
+      "<field_length>4</field_length><Special_Constants><valid_minimum>0</valid_minimum></Special_Constants>"
+      "</Field_Character></Record_Character></Table_Character></File_Area_Observational></Product_Observational>");
+  ASSERT_EQ(pds_column_count(label.get()), 2);
+  const PdsColumn& b = *pds_find_column(label.get(), 1);
+  EXPECT_EQ(b.missing_constant.text, "-9999999.9");
+  EXPECT_EQ(b.valid_minimum.text, "-44000");
+  EXPECT_EQ(b.valid_maximum.text, "44000.000");
+  EXPECT_EQ(b.special_constants, (std::vector<double>{6666666.6, -999999.9, 5000}));
+  const struct {
+    double value;
+    bool missing;
+  } cases[] = {{-0.293, false},    {44000, false},    {-44000, false},    {44000.001, true},
+               {-45729.855, true}, {6666666.6, true}, {-9999999.9, true}, {-999999.9, true},
+               {5000, true},       {16, false},       {255, false}};
+  for (const auto& c : cases) EXPECT_EQ(pds_is_declared_missing(b, c.value), c.missing) << c.value;
+  // A range says nothing about times.
+  EXPECT_FALSE(pds_is_declared_missing(*pds_find_column(label.get(), 2), -1.0));
+}
+
 TEST_F(Pds4Label, ObservingSystemNamesAndFileRecords) {
   const auto label = Read(
       "<Product_Observational><Observation_Area><Observing_System><Observing_System_Component>"
