@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "app/document/replacing_file.h"
 #include "core/flatfile/flatfile.h"
@@ -22,24 +23,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shortest text that reads back to the same double.
-void AppendNumber(std::string& out, double value) {
+// The shortest text that reads back to the same double, or to the same float for a
+// value of a field of floats.
+template <typename T>
+void AppendNumber(std::string& out, T value) {
   const size_t start = out.size();
   out.resize(start + 32);
   const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value);
   out.resize(static_cast<size_t>(result.ptr - out.data()));
 }
 
-void AppendItem(std::string& out, const CTavlinField& field, int64_t record, const TextExportOptions& options) {
+// Written as the flag text: no value, or one that stands for none (undefined is 1e99).
+bool IsFlagged(double value) { return std::isfinite(value) && std::fabs(value) >= 1e30; }
+
+// Whether every value of a number field is a float: a field read from single-precision
+// data (CDF REAL4, flatfile R columns). Its values are written as the float they are
+// (6.7, not 6.699999809265137), which reads back as the same float.
+bool HoldsFloats(const CTavlinField& field) {
+  if (field.Type == 0 || !field.Values()) return false;
+  const double* values = field.Values();
+  return std::all_of(values, values + field.DataPoints, [](double value) {
+    return !std::isfinite(value) || IsFlagged(value) || static_cast<double>(static_cast<float>(value)) == value;
+  });
+}
+
+void AppendItem(std::string& out, const CTavlinField& field, bool floats, int64_t record,
+                const TextExportOptions& options) {
   if (record >= field.DataPoints || !field.Values()) {
     out += options.flagText;
     return;
   }
   const double value = field.Values()[record];
-  if (std::isfinite(value) && std::fabs(value) >= 1e30) {
+  if (IsFlagged(value)) {
     out += options.flagText;
   } else if (field.Type == 0 && std::isfinite(value)) {
     append_time_text(out, value, options.timeFormat);
+  } else if (floats) {
+    AppendNumber(out, static_cast<float>(value));
   } else {
     AppendNumber(out, value);
   }
@@ -117,10 +137,12 @@ bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const Te
   const int64_t records = LongestField(fields);
   std::string& out = file.Buffer();
   AppendHeader(out, fields, options, records);
+  std::vector<bool> floats;
+  for (const CTavlinField* field : fields) floats.push_back(HoldsFloats(*field));
   for (int64_t record = 0; record < records; ++record) {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out += options.separator;
-      AppendItem(out, *fields[i], record, options);
+      AppendItem(out, *fields[i], floats[i], record, options);
     }
     out += '\n';
     file.FlushIfFull();

@@ -63,6 +63,31 @@ TEST(TextExport, NumbersKeepEveryDigitAndMissingValuesShowTheFlagText) {
   EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Unable to open output file:\n\t" + unwritable}));
 }
 
+// Values read from floats (CDF REAL4, as OMNI's BR 6.7) are written as the float they are,
+// the text numpy's repr gives the float32; a field with a value no float holds keeps the
+// shortest text of each double.
+TEST(TextExport, FieldsOfFloatsAreWrittenAsFloats) {
+  test::TempDir temp;
+  ScriptedPrompter prompts;
+  // The doubles of float32(6.7), float32(-2.6), ... as Python's float() has them.
+  const auto floats = Field("BR", 1,
+                            {6.699999809265137, -2.5999999046325684, 82095.0, 0.25200000405311584,
+                             1.0000000116860974e-07, 1.1754943508222875e-38, 123456.7890625, 1e99});
+  const auto mixed = Field("BT", 1, {6.699999809265137, 0.1, 0, 0, 0, 0, 0, 0});
+  TextExportOptions options;
+  ASSERT_TRUE(ExportFieldsAsText({floats.get(), mixed.get()}, options, (temp / "f.csv").string(), prompts));
+  EXPECT_EQ(ReadText(temp / "f.csv"),
+            "BR, BT\n"
+            "6.7, 6.699999809265137\n"
+            "-2.6, 0.1\n"
+            "82095, 0\n"
+            "0.252, 0\n"
+            "1e-07, 0\n"
+            "1.1754944e-38, 0\n"
+            "123456.79, 0\n"
+            ", 0\n");
+}
+
 TEST(TextExport, ACsvReadBackByOurReaderGivesTheSameDoubles) {
   test::TempDir temp;
   ScriptedPrompter prompts;
