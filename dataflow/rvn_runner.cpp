@@ -1,7 +1,5 @@
 // The process runner of CRVNDataFlow: a blue print started as a chain of processes, the
 // edit exchange with one fitting, polling, reaping and terminating.
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -18,8 +16,6 @@ namespace {
 
 constexpr const char* kRunModeNames[] = {"ACTIVE", "PASSIVE", "EDIT"};
 constexpr auto kEditPollStep = std::chrono::milliseconds(20);
-// How long a killed fitting may take to go.
-constexpr auto kKillGrace = std::chrono::seconds(5);
 
 std::string StartFailureReason(int error) {
   if (error == ENOENT) return "The specified file or directory does not exist or cannot be found.";
@@ -122,12 +118,14 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
   StreamFeeder feeder(std::move(feed->write), [this](CRVNStream& stream) {
     return stream.WriteBluePrint(edit_blue_print_) && stream.WriteHeader(edit_header_);
   });
+  CancelSignal stop_reading;
   std::atomic<bool> read_done = false;
   bool read_ok = false;
   std::vector<std::string> blue_print, header;
   std::thread reader([&, fd = reply.Release()] {
     CRVNStream stream;
     stream.ParseArguments("_DATAIN=" + std::to_string(fd) + " _DATAOUT=-1 _MSGLOG=-1");
+    stream.SetCancelHandle(stop_reading.fd());
     read_ok = stream.ReadHeader();
     stream.Drain();
     blue_print = stream.blue_print();
@@ -135,20 +133,26 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
     read_done = true;
   });
 
-  // The fitting is killed when the bound passes or the user cancels: that closes its
-  // ends of both pipes, which ends the feeder and the reader as well.
+  // When the bound passes or the user cancels, the fitting's group is asked to end (and
+  // killed after a grace period, or at a second cancel), and both threads stop waiting on
+  // pipes that something the fitting started may still hold open.
   RVNEditResult result = RVNEditResult::kEdited;
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!read_done || process->child.Poll().kind == ExitKind::kRunning) {
+  while (!read_done || !process->child.Settled()) {
+    const bool cancelled = progress && progress->CheckCancel();
     if (result == RVNEditResult::kEdited) {
-      if (progress && progress->CheckCancel()) {
+      if (cancelled) {
         result = RVNEditResult::kCancelled;
       } else if (std::chrono::steady_clock::now() >= deadline) {
         result = RVNEditResult::kTimedOut;
       }
-      if (result != RVNEditResult::kEdited) process->child.Terminate(SIGKILL);
-    } else if (process->child.Wait(kKillGrace).kind == ExitKind::kRunning) {
-      break;  // not even SIGKILL ended it; the reaper takes it over
+      if (result != RVNEditResult::kEdited) {
+        process->child.Stop();
+        feeder.Cancel();
+        stop_reading.Raise();
+      }
+    } else if (cancelled) {
+      process->child.Stop();  // a second cancel kills at once
     }
     std::this_thread::sleep_for(kEditPollStep);
   }
@@ -177,8 +181,8 @@ bool CRVNDataFlow::Poll() {
   if (processes_.empty()) return false;
   const size_t before = processes_.size();
   std::erase_if(processes_, [this](const auto& process) {
-    const ExitStatus status = process->child.Poll();
-    if (status.kind == ExitKind::kRunning) return false;
+    if (!process->child.Settled()) return false;
+    const ExitStatus status = process->child.status();
     if (status.kind == ExitKind::kSignalled || status.code != 0)
       failed_exits_.push_back({process->fitting_name, status});
     return true;
@@ -189,8 +193,7 @@ bool CRVNDataFlow::Poll() {
 
 void CRVNDataFlow::TerminateAll() {
   for (auto& process : processes_) {
-    if (!process->running) continue;
-    process->child.Terminate(SIGTERM);
+    process->child.Stop();  // asked once more, it kills
     process->running = false;
   }
 }

@@ -1,6 +1,7 @@
 #include "dataflow/rvn_stream.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "core/strutil/strutil.h"
+#include "platform/process.h"
 #include "platform/prompts.h"
 
 namespace tavlin {
@@ -162,11 +164,20 @@ int CRVNStream::ParseArguments(std::string_view command_line) {
 // Low-level reading and writing
 // ---------------------------------------------------------------------------------------
 
+bool CRVNStream::AwaitReady(int fd, short events) {
+  if (cancel_ < 0 || WaitForDescriptor(fd, events, cancel_)) return true;
+  return Fail("cancelled");
+}
+
 bool CRVNStream::Flush() {
   size_t sent = 0;
   while (sent < out_used_) {
+    if (!AwaitReady(output_, POLLOUT)) {
+      out_used_ = 0;
+      return false;
+    }
     const ssize_t n = ::write(output_, out_buffer_.data() + sent, out_used_ - sent);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       out_used_ = 0;
       return Fail(std::string("write failed: ") + std::strerror(errno));
@@ -204,8 +215,9 @@ bool CRVNStream::ReadBytes(void* data, size_t size) {
   char* out = static_cast<char*>(data);
   while (size > 0) {
     if (in_begin_ == in_end_) {
+      if (!AwaitReady(input_, POLLIN)) return false;
       const ssize_t n = ::read(input_, in_buffer_.data(), in_buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n < 0) return Fail(std::string("read failed: ") + std::strerror(errno));
       if (n == 0) return Fail("the stream ended early");
       in_begin_ = 0;
@@ -481,8 +493,9 @@ void CRVNStream::Drain() {
   if (input_ < 0) return;
   char block[kDrainBlock];
   for (;;) {
+    if (!AwaitReady(input_, POLLIN)) return;
     const ssize_t n = ::read(input_, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;
   }
 }

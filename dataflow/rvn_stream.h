@@ -122,6 +122,10 @@ class CRVNStream {
   int output_handle() const { return output_; }
   void SetInputHandle(int fd) { input_ = fd; }
   void SetOutputHandle(int fd) { output_ = fd; }
+  // Reads and writes also watch `fd` (a CancelSignal's) and fail as soon as it is raised,
+  // so a peer that stops reading or writing cannot hold them for ever. A non-blocking
+  // output is waited for, not failed, when its pipe is full.
+  void SetCancelHandle(int fd) { cancel_ = fd; }
   int message_log() const { return message_log_; }
   int fitting_id() const { return fitting_id_; }
   int blue_print_line() const { return blue_print_line_; }
@@ -159,7 +163,9 @@ class CRVNStream {
   int OpenArgumentFile(const std::string& value, bool for_writing);
 
   Prompter* prompter_;
-  int input_ = -1, output_ = -1, message_log_ = -1;
+  bool AwaitReady(int fd, short events);
+
+  int input_ = -1, output_ = -1, message_log_ = -1, cancel_ = -1;
   int fitting_id_ = 0, blue_print_line_ = 0, run_mode_ = kRunActive;
   bool owns_input_ = false, owns_output_ = false;
   std::vector<std::string> arguments_;

@@ -13,8 +13,9 @@ namespace tavlin {
 
 class StreamFeeder {
  public:
-  // `write` fills a stream whose output is `output`; the feeder then ends the data, which
-  // closes the descriptor.
+  // `write` fills a stream whose output is `output` (made non-blocking, so that Cancel can
+  // end a write into a full pipe); the feeder then ends the data, which closes the
+  // descriptor.
   StreamFeeder(UniqueFd output, std::function<bool(CRVNStream&)> write);
   ~StreamFeeder();
   StreamFeeder(const StreamFeeder&) = delete;
@@ -22,10 +23,13 @@ class StreamFeeder {
 
   // Waits for the writing to end; true when every write succeeded.
   bool Finish();
+  // Ends the writing at once, even while the reader has stopped reading.
+  void Cancel() { cancel_.Raise(); }
   // Whether the writing has ended (Finish then returns at once).
   bool Done() const { return done_.load(std::memory_order_acquire); }
 
  private:
+  CancelSignal cancel_;
   std::thread thread_;
   bool succeeded_ = false;
   std::atomic<bool> done_ = false;

@@ -2,13 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -23,12 +28,36 @@ ExitStatus StatusFromWait(int wait_status) {
   return {ExitKind::kExited, WEXITSTATUS(wait_status)};
 }
 
-// posix_spawn's file actions, freed on every path.
+// posix_spawn's file actions and attributes, freed on every path.
 struct FileActions {
   FileActions() { posix_spawn_file_actions_init(&actions); }
   ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
   posix_spawn_file_actions_t actions;
 };
+
+struct SpawnAttributes {
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  posix_spawnattr_t attributes;
+};
+
+// The state and process group of /proc/<pid>/stat: "pid (name) S ppid pgrp ...". The
+// name may hold blanks and parentheses, so the fields are counted from the last ')'.
+bool ReadsAsLiveMemberOf(const std::string& stat_path, pid_t group) {
+  std::ifstream in(stat_path);
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  char state = 0;
+  long parent = 0, process_group = 0;
+  if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3) return false;
+  return process_group == group && state != 'Z' && state != 'X';
+}
+
+bool IsAllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -46,6 +75,50 @@ std::optional<PipeEnds> CreatePipe(std::string* error) {
   return PipeEnds{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
+bool SetNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+CancelSignal::CancelSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void CancelSignal::Raise() {
+  const uint64_t one = 1;
+  if (fd_.valid()) (void)!::write(fd_.get(), &one, sizeof one);
+}
+
+bool CancelSignal::raised() const {
+  pollfd watched{fd_.get(), POLLIN, 0};
+  return fd_.valid() && ::poll(&watched, 1, 0) > 0;
+}
+
+bool WaitForDescriptor(int fd, short events, int cancel) {
+  pollfd watched[2] = {{fd, events, 0}, {cancel, POLLIN, 0}};
+  for (;;) {
+    const int ready = ::poll(watched, cancel >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return true;  // let the read or write itself report the fault
+    if (cancel >= 0 && watched[1].revents != 0) return false;
+    return true;
+  }
+}
+
+bool ProcessGroupRunning(pid_t group) {
+  if (group <= 0 || (::kill(-group, 0) != 0 && errno == ESRCH)) return false;
+  DIR* folder = ::opendir("/proc");
+  if (!folder) return true;
+  bool running = false;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsAllDigits(entry->d_name)) continue;
+    if (ReadsAsLiveMemberOf(std::string("/proc/") + entry->d_name + "/stat", group)) {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return running;
+}
+
 void IgnoreBrokenPipeSignal() {
   static const bool ignored = [] {
     struct sigaction action {};
@@ -58,7 +131,8 @@ void IgnoreBrokenPipeSignal() {
 
 ChildProcess::~ChildProcess() { HandToReaper(); }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), status_(other.status_) {
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), status_(other.status_), stop_deadline_(other.stop_deadline_), killed_(other.killed_) {
   other.pid_ = -1;
 }
 
@@ -67,13 +141,20 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     HandToReaper();
     pid_ = other.pid_;
     status_ = other.status_;
+    stop_deadline_ = other.stop_deadline_;
+    killed_ = other.killed_;
     other.pid_ = -1;
   }
   return *this;
 }
 
 void ChildProcess::HandToReaper() {
-  if (pid_ <= 0 || status_.kind != ExitKind::kRunning) return;
+  if (pid_ <= 0) return;
+  SignalGroup(SIGKILL);  // nothing the child started outlives it
+  if (status_.kind != ExitKind::kRunning) {
+    pid_ = -1;
+    return;
+  }
   if (Poll().kind == ExitKind::kRunning) {
     const pid_t pid = pid_;
     std::thread([pid] {
@@ -108,11 +189,17 @@ int ChildProcess::Start(const std::string& path, const std::vector<std::string>&
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  SpawnAttributes spawn;
+  posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&spawn.attributes, 0);  // a group of its own, led by the child
   pid_t pid = -1;
-  const int result = ::posix_spawn(&pid, path.c_str(), &file.actions, nullptr, argv.data(), environ);
+  const int result = ::posix_spawn(&pid, path.c_str(), &file.actions, &spawn.attributes, argv.data(), environ);
   if (result != 0) return result;
+  HandToReaper();  // a child this object held before
   pid_ = pid;
   status_ = ExitStatus{};
+  stop_deadline_.reset();
+  killed_ = false;
   return 0;
 }
 
@@ -143,6 +230,48 @@ ExitStatus ChildProcess::Wait(std::chrono::milliseconds timeout, const std::func
 bool ChildProcess::Terminate(int signal_number) {
   if (pid_ <= 0 || status_.kind != ExitKind::kRunning) return false;
   return ::kill(pid_, signal_number) == 0;
+}
+
+bool ChildProcess::SignalGroup(int signal_number) {
+  if (pid_ <= 0) return false;
+  // Once the child is reaped its number names the group only while members remain.
+  if (status_.kind != ExitKind::kRunning && !ProcessGroupRunning(pid_)) return false;
+  return ::kill(-pid_, signal_number) == 0;
+}
+
+void ChildProcess::Stop() {
+  if (pid_ <= 0) return;
+  if (stop_deadline_) {
+    SignalGroup(SIGKILL);
+    killed_ = true;
+    stop_deadline_ = std::chrono::steady_clock::now() + kStopGrace;
+    return;
+  }
+  SignalGroup(SIGTERM);
+  stop_deadline_ = std::chrono::steady_clock::now() + kStopGrace;
+}
+
+bool ChildProcess::Settled() {
+  if (pid_ <= 0) return true;
+  const bool ended = Poll().kind != ExitKind::kRunning;
+  if (ended && !ProcessGroupRunning(pid_)) return true;
+  if (!stop_deadline_) {
+    if (ended) Stop();  // what it started goes with it
+    return false;
+  }
+  if (std::chrono::steady_clock::now() < *stop_deadline_) return false;
+  if (killed_) return true;  // killed a grace period ago: nothing more to wait for
+  Stop();
+  return false;
+}
+
+bool ChildProcess::WaitSettled(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!Settled()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kWaitStep);
+  }
+  return true;
 }
 
 int CountOpenDescriptors() {

@@ -7,6 +7,11 @@
 // write into a pipe whose reader has gone fails with EPIPE instead of killing the
 // program. A started child is reaped by Poll or Wait; one still running when its
 // ChildProcess dies is handed to a reaper thread, so no child is ever left a zombie.
+//
+// Every child leads a process group of its own, so that whatever it starts in turn (a
+// shell script's commands, say) is stopped with it: Stop asks the whole group to end and
+// kills it after a grace period, and a ChildProcess that dies kills what is left of its
+// group at once, so nothing it started outlives it.
 #include <sys/types.h>
 
 #include <chrono>
@@ -55,6 +60,30 @@ std::optional<PipeEnds> CreatePipe(std::string* error);
 // Ignores SIGPIPE for the whole program (idempotent).
 void IgnoreBrokenPipeSignal();
 
+// Makes writes into (and reads from) the descriptor return EAGAIN instead of blocking.
+bool SetNonBlocking(int fd);
+
+// A flag that threads waiting in poll() can watch: Raise makes its descriptor readable
+// for good. Lets one thread end another's wait on a pipe that nobody will ever serve.
+class CancelSignal {
+ public:
+  CancelSignal();
+  void Raise();
+  bool raised() const;
+  int fd() const { return fd_.get(); }
+
+ private:
+  UniqueFd fd_;
+};
+
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT) or `cancel` is raised; false
+// when cancelled. A negative `cancel` waits for the descriptor alone.
+bool WaitForDescriptor(int fd, short events, int cancel);
+
+// Whether some process of the group is still alive (zombies waiting for their parent do
+// not count).
+bool ProcessGroupRunning(pid_t group);
+
 // The number a child sees for the index-th descriptor handed to it.
 inline int ChildDescriptorNumber(size_t index) { return 3 + static_cast<int>(index); }
 
@@ -89,10 +118,26 @@ class ChildProcess {
   bool Terminate(int signal_number = 15);
   const ExitStatus& status() const { return status_; }
 
+  // How long a group asked to end may take before it is killed.
+  static constexpr std::chrono::milliseconds kStopGrace{2000};
+  // Asks the child's whole group to end (SIGTERM); Settled kills it once the grace period
+  // has passed. Asked again, it kills the group at once.
+  void Stop();
+  bool stopping() const { return stop_deadline_.has_value(); }
+  // Reaps the child and, once it has ended, stops whatever its group still runs. True when
+  // the child is reaped and nothing of its group runs any more, or when a group that was
+  // killed has had its grace period too.
+  bool Settled();
+  // Calls Settled until it holds or `timeout` passes.
+  bool WaitSettled(std::chrono::milliseconds timeout);
+
  private:
+  bool SignalGroup(int signal_number);
   void HandToReaper();
   pid_t pid_ = -1;
   ExitStatus status_;
+  std::optional<std::chrono::steady_clock::time_point> stop_deadline_;
+  bool killed_ = false;
 };
 
 // Number of open descriptors of this process (entries of /proc/self/fd, less the one the

@@ -226,7 +226,8 @@ bool DataFlowSession::Run(Progress& progress) {
     if (progress.CheckCancel()) {
       stop = true;
       terminated_ = true;
-      engine_.TerminateAll();  // a fitting that stopped reading would hold the feed up
+      feeder.Cancel();  // a fitting that stopped reading would hold the feed up
+      engine_.TerminateAll();
     }
     std::this_thread::sleep_for(kFeedPollStep);
   }

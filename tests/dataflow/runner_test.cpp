@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -247,6 +248,130 @@ TEST(Runner, EditWaitIsBoundedAndCancellable) {
     EXPECT_EQ(chain.flow.edit_blue_print(), std::vector<std::string>{"Tavlin"});
   }
   EXPECT_EQ(CountOpenDescriptors(), descriptors);
+}
+
+// --- Fittings written as everyday shell scripts ---
+
+// Each script first notes its pid (its process group: every fitting leads its own) in
+// <name>.pid, then runs `body`, which starts its commands without exec.
+struct ScriptChain : Chain {
+  void AddScript(const std::string& name, const std::string& body) {
+    const std::filesystem::path path = dir / name;
+    test::WriteFileBytes(path, "#!/bin/sh\necho $$ > '" + PidFile(name) + "'\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+    flow.AddFitting(name, path.string(), "", true);
+  }
+  std::string PidFile(const std::string& name) const { return (dir / (name + ".pid")).string(); }
+  // The group the script leads, once it has noted it.
+  pid_t GroupOf(const std::string& name) const {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string text = std::filesystem::exists(PidFile(name)) ? test::ReadFileBytes(PidFile(name)) : "";
+      if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+};
+
+bool PollUntilIdleWithin(CRVNDataFlow& flow, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (flow.Poll() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  return flow.processes().empty();
+}
+
+// Far more than any pipe holds: the feed only ends when the fitting reads it all.
+constexpr int64_t kEndlessRecords = 100'000'000;
+
+struct StopCase {
+  const char* name;
+  const char* body;
+};
+
+constexpr StopCase kStubbornScripts[] = {
+    {"child_without_exec", "sleep 1000"},
+    {"ignores_sigterm", "trap '' TERM\nsleep 1000"},
+    {"stops_reading", "head -c 100 <&3 >/dev/null\nsleep 1000"},
+    {"child_in_background", "sleep 1000 &\nwait"},
+};
+
+TEST(RunnerStop, CancelEndsEveryScriptFittingAndWhatItStartedWithinFiveSeconds) {
+  for (const StopCase& stop : kStubbornScripts) {
+    SCOPED_TRACE(stop.name);
+    const int descriptors = CountOpenDescriptors();
+    {
+      ScriptChain chain;
+      chain.AddScript(stop.name, stop.body);
+      StreamFeeder feeder(chain.flow.RunBluePrintWithHostInput(),
+                          [](CRVNStream& stream) { return WriteRecords(stream, kEndlessRecords); });
+      const pid_t group = chain.GroupOf(stop.name);
+      ASSERT_GT(group, 0);
+      std::this_thread::sleep_for(100ms);  // the pipe fills, the feeder waits
+      EXPECT_FALSE(feeder.Done());
+
+      feeder.Cancel();
+      chain.flow.TerminateAll();
+      EXPECT_TRUE(PollUntilIdleWithin(chain.flow, 5s));
+      EXPECT_FALSE(feeder.Finish());
+      EXPECT_FALSE(ProcessGroupRunning(group));
+    }
+    EXPECT_EQ(CountOpenDescriptors(), descriptors);
+  }
+}
+
+TEST(RunnerStop, ASecondTerminateKillsAtOnce) {
+  ScriptChain chain;
+  chain.AddScript("ignores_sigterm", "trap '' TERM\nsleep 1000");
+  UniqueFd host_input = chain.flow.RunBluePrintWithHostInput();
+  const pid_t group = chain.GroupOf("ignores_sigterm");
+  ASSERT_GT(group, 0);
+  chain.flow.TerminateAll();
+  EXPECT_FALSE(PollUntilIdleWithin(chain.flow, 200ms));  // SIGTERM alone does nothing
+  chain.flow.TerminateAll();
+  // Well inside the grace period the first request would have waited for.
+  EXPECT_TRUE(PollUntilIdleWithin(chain.flow, ChildProcess::kStopGrace / 2));
+  EXPECT_FALSE(ProcessGroupRunning(group));
+  const std::vector<RVNFailedExit> failed = chain.flow.TakeFailedExits();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].status.kind, ExitKind::kSignalled);
+  EXPECT_EQ(failed[0].status.code, SIGKILL);
+}
+
+TEST(RunnerStop, WhatAFittingLeftRunningEndsWithTheRun) {
+  ScriptChain chain;
+  chain.AddScript("leaves_a_child", "sleep 1000 &\nexit 0");
+  EXPECT_TRUE(chain.Run(10));
+  const pid_t group = chain.GroupOf("leaves_a_child");
+  ASSERT_GT(group, 0);
+  EXPECT_FALSE(ProcessGroupRunning(group));
+  EXPECT_TRUE(chain.flow.TakeFailedExits().empty());
+}
+
+TEST(RunnerStop, TheEditLimitHoldsForScriptsThatNeverAnswer) {
+  for (const StopCase& stop : kStubbornScripts) {
+    SCOPED_TRACE(stop.name);
+    const int descriptors = CountOpenDescriptors();
+    {
+      ScriptChain chain;
+      chain.flow.edit_blue_print() = {"Tavlin"};
+      chain.AddScript(stop.name, stop.body);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(chain.flow.EditFitting(0, 200ms, nullptr), RVNEditResult::kTimedOut);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+      EXPECT_FALSE(ProcessGroupRunning(chain.GroupOf(stop.name)));
+    }
+    EXPECT_EQ(CountOpenDescriptors(), descriptors);
+  }
+}
+
+TEST(RunnerStop, CancelEndsAFeedNobodyReads) {
+  std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+  ASSERT_TRUE(pipe);
+  StreamFeeder feeder(std::move(pipe->write), [](CRVNStream& stream) { return WriteRecords(stream, kEndlessRecords); });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(feeder.Done());
+  feeder.Cancel();
+  EXPECT_FALSE(feeder.Finish());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,54 @@ TEST(Process, AChildLeftRunningIsReapedAfterItEnds) {
   EXPECT_NE(::kill(pid, 0), 0);
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1);
+}
+
+// A shell that runs its command as a child rather than in its own place (the `true`
+// after it keeps the shell from exec'ing it).
+const std::vector<std::string> kShellWithChild = {"-c", "trap '' TERM; sleep 1000; true"};
+
+TEST(Process, StopEndsTheChildsWholeGroupEvenWhenItIgnoresSigterm) {
+  ChildProcess child;
+  ASSERT_EQ(child.Start("/bin/sh", kShellWithChild, {}), 0);
+  const pid_t group = child.pid();
+  EXPECT_EQ(::getpgid(group), group);  // a group of its own
+  std::this_thread::sleep_for(100ms);  // the shell has started its child
+  child.Stop();
+  EXPECT_TRUE(child.WaitSettled(ChildProcess::kStopGrace + 3s));
+  EXPECT_EQ(child.status().kind, ExitKind::kSignalled);
+  EXPECT_EQ(child.status().code, SIGKILL);
+  EXPECT_FALSE(ProcessGroupRunning(group));
+}
+
+TEST(Process, AChildThatGoesTakesWhatItStartedWithIt) {
+  pid_t group = -1;
+  {
+    ChildProcess child;
+    ASSERT_EQ(child.Start("/bin/sh", kShellWithChild, {}), 0);
+    group = child.pid();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(ProcessGroupRunning(group));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (ProcessGroupRunning(group) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(ProcessGroupRunning(group));
+}
+
+TEST(Process, ACancelSignalEndsAWaitOnADescriptorNobodyServes) {
+  std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+  ASSERT_TRUE(pipe);
+  CancelSignal cancel;
+  EXPECT_FALSE(cancel.raised());
+  std::thread raiser([&] {
+    std::this_thread::sleep_for(20ms);
+    cancel.Raise();
+  });
+  EXPECT_FALSE(WaitForDescriptor(pipe->read.get(), POLLIN, cancel.fd()));
+  raiser.join();
+  EXPECT_TRUE(cancel.raised());
+  EXPECT_TRUE(WaitForDescriptor(pipe->write.get(), POLLOUT, -1));
 }
 
 }  // namespace
