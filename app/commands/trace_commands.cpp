@@ -59,7 +59,7 @@ StatisticsRow RowOf(const CTavlinField& field, int64_t firstRecord, int64_t last
     if (auto computed = ComputeStatistics(field.Values() + start, stop - start)) s = *computed;
   }
   return {field.Name,
-          std::to_string((stop - start) / elements),
+          std::to_string(s.count),
           format_text("%g", s.mean),
           format_text("%g", s.standardDeviation),
           format_text("%g", s.minimum),

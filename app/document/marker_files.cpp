@@ -16,6 +16,7 @@
 #include "data/services.h"
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
+#include "plot/draw/field_summary.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
@@ -212,14 +213,15 @@ Row RowAt(const std::vector<ExportColumn>& columns, int64_t record) {
   return row;
 }
 
+// The mean of each column's values that count as data (fill and undefined values do not);
+// nothing, written as a missing value, where a column has none.
 Row MeanRow(const std::vector<ExportColumn>& columns) {
   Row row(columns.size());
   for (size_t k = 0; k < columns.size(); ++k) {
     const ExportColumn& column = columns[k];
     if (column.records <= 0 || !column.field) continue;
-    double mean = 0;
-    for (int64_t r = 0; r < column.records; ++r) mean += column.At(r) / static_cast<double>(column.records);
-    row[k] = mean;
+    const ValueTally tally = TallyValues(column.field->Values(), 0, column.records);
+    if (tally.count > 0) row[k] = tally.sum / static_cast<double>(tally.count);
   }
   return row;
 }

@@ -220,6 +220,26 @@ TEST_F(MarkerExport, TextRowsByRecordSelectionAreBoundedByEachDataSetsOwnCount) 
   EXPECT_TRUE(prompts.asked().empty());
 }
 
+// Means over the values that are data: the fill 1e32 at 1004 s leaves b = 102.5, 103.5,
+// 105.5, 106.5, 107.5 (mean 105.1); 2:b holds only 1e99 inside the second marker, which
+// writes the missing value, as a column without records does.
+TEST_F(MarkerExport, MeansSkipFillValuesAndAMarkerWithoutDataWritesTheMissingValue) {
+  doc.Data.FindField("b")->Values()[4] = 1e32;
+  doc.Data.FindField("2:b")->Values()[0] = doc.Data.FindField("2:b")->Values()[1] = 1e99;
+  MarkerExportRequest request;
+  request.flatfile = false;
+  request.separator = MarkerExportSeparator("tabs");
+  request.timeFormat = time_format_code("RVN_STYLE");
+  request.selection = 3;
+  request.average = true;
+  const auto path = (dir / "marker.asc").string();
+  ASSERT_TRUE(ExportMarkerData(panel(), doc.Data, names, request, Extractor(), path, prompts));
+  EXPECT_EQ(test::ReadFileBytes(path),
+            "\ttime\tb\t2:b\n"
+            "\t1966-Jan-01 00:16:44.500\t1.051000e+02\t2.030000e+02\n"
+            "\t1966-Jan-01 00:16:40.500\t1.010000e+02\t\n");
+}
+
 TEST_F(MarkerExport, FlatfileReadsBackWithTimeColumnsAndMissingValuesPastShortDataSets) {
   MarkerExportRequest request;
   request.selection = 3;
