@@ -33,34 +33,45 @@ void SlideClampedWindow(int64_t count, int64_t window, Add add, Remove remove, E
   }
 }
 
-// Counts of value ranks in a binary indexed tree: insert, erase and the k-th smallest in
-// O(log n).
-class RankCounts {
+// The valid values of a window in ascending order, with their multiplicities: a value is
+// taken out and another put in by one shift of the values between their places, so a step
+// costs two binary searches and a move of the values between the two (at most the window).
+class SortedWindow {
  public:
-  explicit RankCounts(size_t size) : tree_(size + 1, 0) {
-    while (top_ * 2 <= size) top_ *= 2;
+  explicit SortedWindow(int64_t window) { values_.reserve(static_cast<size_t>(std::max<int64_t>(window, 0))); }
+  void Insert(double v, int64_t times) {
+    values_.insert(std::upper_bound(values_.begin(), values_.end(), v), static_cast<size_t>(times), v);
   }
-  void Change(size_t rank, int64_t delta) {
-    total_ += delta;
-    for (size_t i = rank + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
-  }
-  int64_t Total() const { return total_; }
-  // Rank of the k-th smallest (1-based k).
-  size_t Kth(int64_t k) const {
-    size_t position = 0;
-    for (size_t step = top_; step > 0; step /= 2) {
-      if (position + step < tree_.size() && tree_[position + step] < k) {
-        position += step;
-        k -= tree_[position];
-      }
+  // Takes out one copy of `out` and puts in `in`; a null value is one that does not take part.
+  void Replace(const double* out, const double* in) {
+    if (out == nullptr) {
+      if (in != nullptr) Insert(*in, 1);
+      return;
     }
-    return position;
+    const auto from = std::lower_bound(values_.begin(), values_.end(), *out);
+    if (in == nullptr) {
+      values_.erase(from);
+      return;
+    }
+    const auto to = std::lower_bound(values_.begin(), values_.end(), *in);
+    if (to > from) {
+      std::move(from + 1, to, from);
+      *(to - 1) = *in;
+    } else {
+      std::move_backward(to, from, from + 1);
+      *to = *in;
+    }
+  }
+  bool Empty() const { return values_.empty(); }
+  // The middle value, or the mean of the two middle values of an even count.
+  double Median() const {
+    const size_t n = values_.size();
+    const double upper = values_[n / 2];
+    return n % 2 ? upper : 0.5 * (values_[n / 2 - 1] + upper);
   }
 
  private:
-  std::vector<int64_t> tree_;
-  size_t top_ = 1;
-  int64_t total_ = 0;
+  std::vector<double> values_;
 };
 
 }  // namespace
@@ -143,37 +154,25 @@ KernelResult RunningMedian(const double* values, int64_t count, int64_t window) 
   KernelResult result;
   result.values.assign(static_cast<size_t>(count), kUndefinedValue);
   if (window < 1 || count < 1) return result;
-  const auto valid = [](double v) { return TakesPart(v) && !std::isnan(v); };
-  // Rank every valid value once; the window then holds ranks.
-  std::vector<int64_t> order;
-  order.reserve(static_cast<size_t>(count));
-  for (int64_t k = 0; k < count; ++k) {
-    if (valid(values[k])) order.push_back(k);
-  }
-  std::sort(order.begin(), order.end(),
-            [values](int64_t a, int64_t b) { return values[a] < values[b] || (values[a] == values[b] && a < b); });
-  std::vector<int64_t> rank(static_cast<size_t>(count), -1);
-  std::vector<double> sorted(order.size());
-  for (size_t r = 0; r < order.size(); ++r) {
-    rank[static_cast<size_t>(order[r])] = static_cast<int64_t>(r);
-    sorted[r] = values[order[r]];
-  }
-  RankCounts window_counts(order.size());
+  const auto valid = [values](int64_t k) {
+    return TakesPart(values[k]) && !std::isnan(values[k]) ? values + k : nullptr;
+  };
+  SortedWindow sorted(window);
+  const double* leaving = nullptr;
+  bool sliding = false;  // the first window is built; each step then replaces one value
   SlideClampedWindow(
       count, window,
       [&](int64_t k, int64_t times) {
-        if (rank[static_cast<size_t>(k)] >= 0)
-          window_counts.Change(static_cast<size_t>(rank[static_cast<size_t>(k)]), times);
+        if (sliding) {
+          sorted.Replace(leaving, valid(k));
+        } else if (valid(k) != nullptr) {
+          sorted.Insert(values[k], times);
+        }
       },
-      [&](int64_t k) {
-        if (rank[static_cast<size_t>(k)] >= 0)
-          window_counts.Change(static_cast<size_t>(rank[static_cast<size_t>(k)]), -1);
-      },
+      [&](int64_t k) { leaving = valid(k); },
       [&](int64_t i) {
-        const int64_t n = window_counts.Total();
-        if (n == 0) return;
-        const double upper = sorted[window_counts.Kth(n / 2 + 1)];
-        result.values[static_cast<size_t>(i)] = n % 2 ? upper : 0.5 * (sorted[window_counts.Kth(n / 2)] + upper);
+        sliding = true;
+        if (!sorted.Empty()) result.values[static_cast<size_t>(i)] = sorted.Median();
       });
   return result;
 }

@@ -34,7 +34,7 @@ KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsP
 
 // Median of the valid values (taking part and not NaN) among the `window` values around
 // each point, clamped as the running average; 1e99 where none is valid. A sliding
-// order-statistic window over value ranks (docs/running-median.md).
+// sorted window of the valid values (docs/running-median.md).
 KernelResult RunningMedian(const double* values, int64_t count, int64_t window);
 
 // out[0] = 0, out[i] = (y[i] - y[i-1]) / (t[i] - t[i-1]).

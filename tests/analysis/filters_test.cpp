@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -143,6 +145,47 @@ TEST(FiltersTest, RunningMedianTakesValidValuesOnly) {
   const double allFill[] = {1e99, 1e99};
   EXPECT_EQ(RunningMedian(allFill, 2, 3).values, std::vector<double>(2, 1e99));
   EXPECT_EQ(RunningMedian(values, 7, 0).values, std::vector<double>(7, 1e99));
+}
+
+// The median of each clamped window's valid values, sorted afresh at every point.
+std::vector<double> MedianBySortingEachWindow(const std::vector<double>& values, int64_t window) {
+  const auto count = static_cast<int64_t>(values.size());
+  std::vector<double> out(values.size(), 1e99);
+  for (int64_t i = 0; i < count; ++i) {
+    std::vector<double> held;
+    for (int64_t l = 0; l < window; ++l) {
+      const double v = values[static_cast<size_t>(std::clamp<int64_t>(i - window / 2 + l, 0, count - 1))];
+      if (std::abs(v) < 1e30 && !std::isnan(v)) held.push_back(v);
+    }
+    if (held.empty()) continue;
+    std::sort(held.begin(), held.end());
+    const size_t n = held.size();
+    out[static_cast<size_t>(i)] = n % 2 ? held[n / 2] : 0.5 * (held[n / 2 - 1] + held[n / 2]);
+  }
+  return out;
+}
+
+// Random values (some repeated exactly, some negative) with fill values, NaN and runs of
+// fills longer than the smaller windows, at windows from 1 to past the series.
+TEST(FiltersTest, RunningMedianAgreesWithASortPerWindowOnRandomDataWithFills) {
+  std::mt19937_64 random(40);
+  std::uniform_real_distribution<double> uniform(-50, 50);
+  std::vector<double> values(1500);
+  for (size_t j = 0; j < values.size(); ++j) {
+    const uint64_t draw = random() % 100;
+    values[j] = draw < 5    ? 1e32
+                : draw < 7  ? -1e99
+                : draw < 8  ? std::nan("")
+                : draw < 30 ? std::round(uniform(random))
+                            : uniform(random);
+  }
+  std::fill(values.begin() + 400, values.begin() + 460, 1e32);
+  values.front() = 1e99;
+  for (const int64_t window : {1, 2, 3, 10, 11, 64, 129, 601, 4000}) {
+    SCOPED_TRACE(window);
+    EXPECT_EQ(RunningMedian(values.data(), static_cast<int64_t>(values.size()), window).values,
+              MedianBySortingEachWindow(values, window));
+  }
 }
 
 TEST(FiltersTest, DerivativeEdgeCases) {
