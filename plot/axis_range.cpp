@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "data/tavlin_data.h"
+#include "platform/worker_rounds.h"
 #include "plot/draw/draw_support.h"
+#include "plot/draw/field_summary.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 
@@ -133,16 +135,65 @@ bool IsExcluded(const std::vector<std::pair<double, double>>& intervals, double 
                      [x](const auto& interval) { return x > interval.first && x < interval.second; });
 }
 
+// Counts a value that is data into the tally, as TallyValues does.
+void CountValue(double v, const TallyWindow& window, ValueTally& tally) {
+  if (IsUndefinedValue(v)) return;
+  if (window.low != window.high) {
+    if (v < window.low || v > window.high) return;
+  } else {
+    tally.sum += v;
+    ++tally.count;
+  }
+  if (v < tally.low) tally.low = v;
+  if (v > tally.high) tally.high = v;
+}
+
+// Runs tally(a', b') over pieces of [a, b) on the drawing threads when the stretch is long,
+// and adds up the pieces' tallies in record order (so that the lowest and highest are those
+// a single pass finds).
+template <typename TallyPiece>
+ValueTally TallyInPieces(int64_t a, int64_t b, const TallyPiece& tally) {
+  constexpr int64_t kPiece = int64_t{1} << 18;
+  const int64_t pieces = (b - a + kPiece - 1) / kPiece;
+  if (pieces <= 1) return a < b ? tally(a, b) : ValueTally{};
+  std::vector<ValueTally> parts(static_cast<size_t>(pieces));
+  const auto run = [&](size_t k) {
+    const int64_t s = a + static_cast<int64_t>(k) * kPiece;
+    parts[k] = tally(s, std::min(s + kPiece, b));
+  };
+  if (!DrawingTasks().TryRun(parts.size(), run)) {
+    for (size_t k = 0; k < parts.size(); ++k) run(k);
+  }
+  ValueTally total;
+  for (const ValueTally& part : parts) total.Add(part);
+  return total;
+}
+
+// The field's summary when a search over `records` of its records should answer from it:
+// one kept with the field, or one worth making because the search covers a good part of a
+// long field (the drawing of such a page makes the same summary).
+std::shared_ptr<const FieldSummary> SummaryForSearch(const CTavlinField& field, int64_t records) {
+  const SummaryUse& use = ColumnSummaryUse();
+  if (!use.enabled || field.ValueCount() < use.minimumValues || records < use.minimumValues) return nullptr;
+  if (auto kept = KeptSummaryOf(field)) return kept;
+  return records * 4 >= field.ValueCount() ? SummaryOf(field) : nullptr;
+}
+
+// The tally of the field's values[a, b): from its summary, or a pass on the drawing threads.
+ValueTally TallyOfField(const CTavlinField& field, int64_t a, int64_t b, const TallyWindow& window) {
+  if (a >= b) return {};
+  if (auto summary = SummaryForSearch(field, b - a)) return summary->Tally(field.Values(), a, b, window);
+  const double* values = field.Values();
+  return TallyInPieces(a, b, [&](int64_t s, int64_t e) { return TallyValues(values, s, e, window); });
+}
+
 struct RangeAccumulator {
-  double windowLow, windowHigh;
   double& minimum;
   double& maximum;
 
-  void Count(double v) {
-    if (IsUndefinedValue(v)) return;
-    if (windowLow != windowHigh && (v < windowLow || v > windowHigh)) return;
-    minimum = std::min(minimum, v);
-    maximum = std::max(maximum, v);
+  void Take(const ValueTally& tally) {
+    minimum = std::min(minimum, tally.low);
+    maximum = std::max(maximum, tally.high);
   }
 };
 
@@ -175,9 +226,48 @@ void FinishRange(const CTavlinAxis& axis, double& minimum, double& maximum) {
 
 enum class ScanResult { kScanned, kIndexRange, kSkipped, kMissing };
 
+// What one trace's search reads: its values, the X values of the interval test and the
+// arrays of its bars.
+struct TraceArrays {
+  const CTavlinField* values = nullptr;
+  const CTavlinField* xs = nullptr;
+  const CTavlinField* positive = nullptr;
+  const CTavlinField* negative = nullptr;
+};
+
+// One record at a time: needed when markers leave records out or bars add values.
+ValueTally TallyRecords(const CTavlinTrace& trace, const TraceArrays& arrays,
+                        const std::vector<std::pair<double, double>>& excluded, const TallyWindow& window,
+                        int64_t start, int64_t end) {
+  const double* v = arrays.values->Values();
+  const double* x = arrays.xs->Values();
+  const double* positive = arrays.positive ? arrays.positive->Values() : nullptr;
+  const double* negative = arrays.negative ? arrays.negative->Values() : nullptr;
+  return TallyInPieces(start, end, [&](int64_t s, int64_t e) {
+    ValueTally tally;
+    for (int64_t j = s; j < e; ++j) {
+      if (!excluded.empty() && j < arrays.xs->ValueCount() && IsExcluded(excluded, x[j])) continue;
+      const double value = v[j];
+      if (IsUndefinedValue(value)) continue;
+      CountValue(value, window, tally);
+      if (trace.Mirrored) CountValue(-value, window, tally);
+      if (positive && j < arrays.positive->ValueCount()) {
+        const double w = positive[j];
+        CountValue(trace.BarPositiveRelative ? value + std::fabs(w) : w, window, tally);
+      }
+      if (negative && j < arrays.negative->ValueCount()) {
+        const double w = negative[j];
+        CountValue(trace.BarNegativeRelative ? value - std::fabs(w) : w, window, tally);
+      }
+    }
+    return tally;
+  });
+}
+
 // Counts one trace's values into the accumulator.
 ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& data,
-                     const std::vector<std::pair<double, double>>& excluded, RangeAccumulator& range) {
+                     const std::vector<std::pair<double, double>>& excluded, const TallyWindow& window,
+                     RangeAccumulator& range) {
   bool skip = false;
   const CTavlinField* counting = CountingField(trace, axis, data, skip);
   if (skip) return ScanResult::kSkipped;
@@ -202,34 +292,28 @@ ScanResult ScanTrace(const CTavlinTrace& trace, int axis, const CTavlinDataset& 
   if (start == end && end > 0) start = end - 1;
   start = std::max<int64_t>(start, 0);
 
-  const CTavlinField* values = data.FindField(trace.DataName(axis));
-  const CTavlinField* xs = data.FindField(trace.DataNameX);
-  if (values == nullptr || xs == nullptr || values->Values() == nullptr || xs->Values() == nullptr) {
+  TraceArrays arrays{data.FindField(trace.DataName(axis)), data.FindField(trace.DataNameX)};
+  if (arrays.values == nullptr || arrays.xs == nullptr || arrays.values->Values() == nullptr ||
+      arrays.xs->Values() == nullptr) {
     return ScanResult::kMissing;
   }
-  const bool withBars = axis == 1 && trace.BarShow;
-  const CTavlinField* positive =
-      withBars && !trace.BarPositiveName.empty() ? data.FindField(trace.BarPositiveName) : nullptr;
-  const CTavlinField* negative =
-      withBars && !trace.BarNegativeName.empty() ? data.FindField(trace.BarNegativeName) : nullptr;
-  const double* v = values->Values();
-  const double* x = xs->Values();
-  end = std::min(end, values->ValueCount());
-  for (int64_t j = start; j < end; ++j) {
-    if (!excluded.empty() && j < xs->ValueCount() && IsExcluded(excluded, x[j])) continue;
-    const double value = v[j];
-    if (IsUndefinedValue(value)) continue;
-    range.Count(value);
-    if (trace.Mirrored) range.Count(-value);
-    if (positive && positive->Values() && j < positive->ValueCount()) {
-      const double w = positive->Values()[j];
-      range.Count(trace.BarPositiveRelative ? value + std::fabs(w) : w);
-    }
-    if (negative && negative->Values() && j < negative->ValueCount()) {
-      const double w = negative->Values()[j];
-      range.Count(trace.BarNegativeRelative ? value - std::fabs(w) : w);
-    }
+  const auto withValues = [&](const std::string& name) {
+    const CTavlinField* field = name.empty() ? nullptr : data.FindField(name);
+    return field != nullptr && field->Values() != nullptr ? field : nullptr;
+  };
+  if (axis == 1 && trace.BarShow) {
+    arrays.positive = withValues(trace.BarPositiveName);
+    arrays.negative = withValues(trace.BarNegativeName);
   }
+  end = std::min(end, arrays.values->ValueCount());
+  if (!excluded.empty() || arrays.positive || arrays.negative) {
+    range.Take(TallyRecords(trace, arrays, excluded, window, start, end));
+    return ScanResult::kScanned;
+  }
+  // Each value and, mirrored, its negative: the lowest and highest of the two tallies
+  // are those of a pass that takes both record by record.
+  range.Take(TallyOfField(*arrays.values, start, end, window));
+  if (trace.Mirrored) range.Take(TallyOfField(*arrays.values, start, end, {window.low, window.high, true}));
   return ScanResult::kScanned;
 }
 
@@ -244,9 +328,10 @@ void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, do
     return;
   }
   const auto excluded = ExcludedIntervals(panel);
-  RangeAccumulator range{windowLow, windowHigh, minimum, maximum};
+  const TallyWindow window{windowLow, windowHigh};
+  RangeAccumulator range{minimum, maximum};
   for (const auto& trace : panel.Traces) {
-    const ScanResult result = ScanTrace(*trace, axis, data, excluded, range);
+    const ScanResult result = ScanTrace(*trace, axis, data, excluded, window, range);
     if (result == ScanResult::kIndexRange) return;
     if (result == ScanResult::kMissing) {
       prompter.Warn("Data error: Field (" + trace->DataName(axis) + ") does not exist.");
@@ -259,8 +344,7 @@ void GetPanelDataRange(const CTavlinPanel& panel, int axis, double windowLow, do
 void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const CTavlinDataset& data) {
   const CTavlinAxis& a = panel.Axis(axis);
   const auto excluded = ExcludedIntervals(panel);
-  double sum = 0;
-  int64_t count = 0;
+  ValueTally total;
   for (const auto& trace : panel.Traces) {
     const CTavlinField* values = data.FindField(trace->DataName(axis));
     const CTavlinField* xs = data.FindField(trace->DataNameX);
@@ -268,15 +352,22 @@ void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const C
     if (!excluded.empty() && (xs == nullptr || xs->Values() == nullptr)) continue;
     int64_t last = std::min<int64_t>(trace->LastPoint, values->ValueCount() - 1);
     if (!excluded.empty()) last = std::min(last, xs->ValueCount() - 1);
-    for (int64_t j = std::max(trace->FirstPoint, 0); j <= last; ++j) {
-      const double v = values->Values()[j];
-      if (IsUndefinedValue(v)) continue;
-      if (!excluded.empty() && IsExcluded(excluded, xs->Values()[j])) continue;
-      sum += v;
-      ++count;
+    const int64_t first = std::max(trace->FirstPoint, 0);
+    if (excluded.empty()) {
+      total.Add(TallyOfField(*values, first, last + 1, {}));
+      continue;
     }
+    const double* v = values->Values();
+    const double* x = xs->Values();
+    total.Add(TallyInPieces(first, last + 1, [&](int64_t s, int64_t e) {
+      ValueTally tally;
+      for (int64_t j = s; j < e; ++j) {
+        if (!IsExcluded(excluded, x[j])) CountValue(v[j], {}, tally);
+      }
+      return tally;
+    }));
   }
-  mean = count > 0 ? sum / static_cast<double>(count) : (a.Max + a.Min) * 0.5;
+  mean = total.count > 0 ? total.sum / static_cast<double>(total.count) : (a.Max + a.Min) * 0.5;
 }
 
 // ------------------------------------------------------------------------ axis updates

@@ -6,8 +6,28 @@
 
 #include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
+#include "plot/draw/draw_support.h"
 
 namespace tavlin {
+
+ValueTally TallyValues(const double* values, int64_t a, int64_t b, const TallyWindow& window) {
+  ValueTally tally;
+  const bool windowed = window.low != window.high;
+  const double sign = window.negated ? -1.0 : 1.0;
+  for (int64_t j = a; j < b; ++j) {
+    const double v = sign * values[j];
+    if (IsUndefinedValue(v)) continue;
+    if (windowed) {
+      if (v < window.low || v > window.high) continue;
+    } else {
+      tally.sum += v;
+      ++tally.count;
+    }
+    if (v < tally.low) tally.low = v;
+    if (v > tally.high) tally.high = v;
+  }
+  return tally;
+}
 
 struct FieldSummary::Running {
   double low = INFINITY, high = -INFINITY;
@@ -20,6 +40,7 @@ FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::ma
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
     levels_.push_back({size, std::countr_zero(static_cast<uint64_t>(size)), std::vector<double>(blocks),
                        std::vector<double>(blocks)});
+    if (size >= kTallyBlock) tallies_.push_back({size, std::vector<ValueTally>(blocks)});
   }
   if (levels_.empty()) {
     allDrawable_ = column_detail::ScanBlock(values, values, 0, count_).drawable;
@@ -27,6 +48,7 @@ FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::ma
   }
   BuildBaseLevel(values);
   BuildUpperLevels();
+  BuildUpperTallies();
   const std::vector<double>& lows = levels_.back().low;
   allDrawable_ = std::none_of(lows.begin(), lows.end(), [](double low) { return std::isnan(low); });
 }
@@ -35,22 +57,31 @@ void FieldSummary::BuildBaseLevel(const double* values) {
   Level& base = levels_.front();
   const auto blocks = static_cast<int64_t>(base.low.size());
   firstAt_.resize(base.low.size());
-  // The pass over the values is the whole cost: it runs on several cores.
+  const auto scanBlock = [&](int64_t k) {
+    const int64_t s = k * kBaseBlock;
+    const int64_t e = std::min(s + kBaseBlock, count_);
+    const column_detail::BlockExtremes block = column_detail::ScanBlock(values, values, s, e);
+    const auto k0 = static_cast<size_t>(k);
+    base.low[k0] = block.drawable ? block.low : NAN;
+    base.high[k0] = block.high;
+    if (block.drawable) {
+      firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
+                      static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
+    }
+  };
+  // The pass over the values is the whole cost: it runs on several cores, a group of
+  // kFanOut blocks at a time, whose tally is taken while its values are still in cache.
+  const int64_t groups = (blocks + kFanOut - 1) / kFanOut;
   ParallelRounds rounds(ParallelRounds::WorkersFor(count_), [&](int64_t first, int64_t last, size_t) {
-    for (int64_t k = first; k < last; ++k) {
-      const int64_t s = k * kBaseBlock;
-      const int64_t e = std::min(s + kBaseBlock, count_);
-      const column_detail::BlockExtremes block = column_detail::ScanBlock(values, values, s, e);
-      const auto k0 = static_cast<size_t>(k);
-      base.low[k0] = block.drawable ? block.low : NAN;
-      base.high[k0] = block.high;
-      if (block.drawable) {
-        firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
-                        static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
+    for (int64_t g = first; g < last; ++g) {
+      for (int64_t k = g * kFanOut; k < std::min((g + 1) * kFanOut, blocks); ++k) scanBlock(k);
+      if (!tallies_.empty()) {
+        tallies_.front().blocks[static_cast<size_t>(g)] =
+            TallyValues(values, g * kTallyBlock, std::min((g + 1) * kTallyBlock, count_));
       }
     }
   });
-  rounds.Run(0, blocks);
+  rounds.Run(0, groups);
 }
 
 void FieldSummary::BuildUpperLevels() {
@@ -67,6 +98,17 @@ void FieldSummary::BuildUpperLevels() {
       }
       here.low[k] = low;
       here.high[k] = high;
+    }
+  }
+}
+
+void FieldSummary::BuildUpperTallies() {
+  for (size_t level = 1; level < tallies_.size(); ++level) {
+    const std::vector<ValueTally>& below = tallies_[level - 1].blocks;
+    std::vector<ValueTally>& here = tallies_[level].blocks;
+    for (size_t k = 0; k < here.size(); ++k) {
+      const size_t first = k * kFanOut, last = std::min(first + kFanOut, below.size());
+      for (size_t c = first; c < last; ++c) here[k].Add(below[c]);
     }
   }
 }
@@ -148,6 +190,60 @@ ColumnExtremes FieldSummary::Find(const double* values, int64_t a, int64_t b) co
   return result;
 }
 
+void FieldSummary::TallyBlock(const double* values, size_t level, int64_t block, const TallyWindow& window,
+                              ValueTally& tally) const {
+  const std::vector<ValueTally>& blocks = tallies_[level].blocks;
+  ValueTally whole = blocks[static_cast<size_t>(block)];
+  if (window.negated) whole = {-whole.high, -whole.low, -whole.sum, whole.count};
+  if (window.low == window.high) {
+    tally.Add(whole);
+    return;
+  }
+  if (whole.high < window.low || whole.low > window.high) return;  // nothing inside
+  if (whole.low >= window.low && whole.high <= window.high) {
+    tally.Add({whole.low, whole.high, 0, 0});
+    return;
+  }
+  // The block straddles an end of the window: its blocks, or its values, one by one.
+  if (level == 0) {
+    const int64_t s = block * kTallyBlock;
+    tally.Add(TallyValues(values, s, std::min(s + kTallyBlock, count_), window));
+    return;
+  }
+  const int64_t first = block * kFanOut;
+  const int64_t last = std::min(first + kFanOut, static_cast<int64_t>(tallies_[level - 1].blocks.size()));
+  for (int64_t c = first; c < last; ++c) TallyBlock(values, level - 1, c, window, tally);
+}
+
+ValueTally FieldSummary::Tally(const double* values, int64_t a, int64_t b, const TallyWindow& window) const {
+  ValueTally tally;
+  // As Collect: the raw records up to the first block boundary, the largest aligned
+  // blocks that fit, in record order, then the raw rest.
+  int64_t i = std::min(b, (a + kTallyBlock - 1) / kTallyBlock * kTallyBlock);
+  if (a < i) tally.Add(TallyValues(values, a, i, window));
+  size_t level = 0;
+  while (i < b && !tallies_.empty()) {
+    if (level + 1 < tallies_.size()) {
+      const int64_t up = tallies_[level + 1].blockSize;
+      if ((i & (up - 1)) == 0 && i + up <= b) {
+        ++level;
+        continue;
+      }
+    }
+    const int64_t size = tallies_[level].blockSize;
+    if (i + size <= b) {
+      TallyBlock(values, level, i / size, window, tally);
+      i += size;
+    } else if (level > 0) {
+      --level;
+    } else {
+      break;
+    }
+  }
+  if (i < b) tally.Add(TallyValues(values, i, b, window));
+  return tally;
+}
+
 bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const {
   return allDrawable_ || Collect(values, a, b).drawable;
 }
@@ -156,21 +252,25 @@ size_t FieldSummary::Bytes() const {
   size_t bytes = sizeof(*this);
   for (const Level& level : levels_) bytes += (level.low.capacity() + level.high.capacity()) * sizeof(double);
   bytes += firstAt_.capacity() * sizeof(FirstAt);
+  for (const TallyLevel& level : tallies_) bytes += level.blocks.capacity() * sizeof(ValueTally);
   return bytes;
+}
+
+std::shared_ptr<const FieldSummary> KeptSummaryOf(const CTavlinField& field) {
+  const CTavlinField::DerivedValues& kept = field.Derived;
+  if (field.Values() == nullptr || !kept.object || kept.version != field.ValuesVersion()) return nullptr;
+  auto summary = std::static_pointer_cast<const FieldSummary>(kept.object);
+  return summary->Count() == field.ValueCount() ? summary : nullptr;
 }
 
 std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field) {
   const double* values = field.Values();
   if (values == nullptr || field.ValueCount() <= 0) return nullptr;
+  if (auto summary = KeptSummaryOf(field)) return summary;
   CTavlinField::DerivedValues& kept = field.Derived;
-  const uint64_t version = field.ValuesVersion();
-  if (kept.object && kept.version == version) {
-    auto summary = std::static_pointer_cast<const FieldSummary>(kept.object);
-    if (summary->Count() == field.ValueCount()) return summary;
-  }
   kept.object.reset();  // the old summary's memory first
   auto summary = std::make_shared<const FieldSummary>(values, field.ValueCount());
-  kept = {version, summary};
+  kept = {field.ValuesVersion(), summary};
   return summary;
 }
 

@@ -4,8 +4,11 @@
 // value of it cannot be drawn, and where in each block of 64 they first occur. The lowest
 // and highest of any record range, with the first record of each, then come from a few
 // whole blocks and the raw values of the partial blocks at its ends, instead of a pass
-// over the range. Made once per version of the field's values and kept with the field.
-// See docs/line-reduction.md.
+// over the range. For blocks of 1024 records and up it also keeps what the axis range and
+// mean searches need: the lowest and highest value that counts as data, and the sum and
+// count of those values. Made once per version of the field's values and kept with the
+// field. See docs/line-reduction.md and docs/axis-ranges.md.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +18,34 @@
 namespace tavlin {
 
 class CTavlinField;
+
+// The values of a stretch that count as data (fill values, of magnitude 1e30 or more, do
+// not): the lowest and highest of them, first occurrence kept among equal ones and NaN
+// never lower or higher, and their sum and count (NaN and infinities included).
+struct ValueTally {
+  double low = INFINITY, high = -INFINITY;
+  double sum = 0;
+  int64_t count = 0;
+
+  // Takes in a tally of the stretch that follows this one.
+  void Add(const ValueTally& next) {
+    if (next.low < low) low = next.low;
+    if (next.high > high) high = next.high;
+    sum += next.sum;
+    count += next.count;
+  }
+};
+
+// Only values within [low, high] count, unless the two are equal (no window); with a
+// window only the lowest and highest are found (sum and count stay 0). With `negated`
+// the values' negatives are tallied instead.
+struct TallyWindow {
+  double low = 0, high = 0;
+  bool negated = false;
+};
+
+// The tally of values[a, b) one by one, as the searches did before the summaries.
+ValueTally TallyValues(const double* values, int64_t a, int64_t b, const TallyWindow& window = {});
 
 class FieldSummary {
  public:
@@ -32,6 +63,10 @@ class FieldSummary {
   ColumnExtremes Find(const double* values, int64_t a, int64_t b) const;
   // Whether every value of values[a, b) is drawable (the drawable of Find, for less).
   bool Drawable(const double* values, int64_t a, int64_t b) const;
+  // The same as TallyValues(values, a, b, window), from whole blocks and the raw values
+  // of the partial blocks at the ends (and of blocks that straddle a window's ends).
+  // `values` must be the array the summary was made from; 0 <= a <= b <= Count().
+  ValueTally Tally(const double* values, int64_t a, int64_t b, const TallyWindow& window = {}) const;
   // Memory held, in bytes.
   size_t Bytes() const;
 
@@ -52,9 +87,19 @@ class FieldSummary {
     int64_t at = 0;  // the block's index, or the record
   };
   struct Running;
+  static constexpr int64_t kTallyBlock = kBaseBlock * kFanOut;  // records of a tally of the first level
+  struct TallyLevel {
+    int64_t blockSize;
+    std::vector<ValueTally> blocks;
+  };
 
   void BuildBaseLevel(const double* values);
   void BuildUpperLevels();
+  void BuildUpperTallies();
+  // Tallies block `block` of tally level `level` into `tally`, going down to its blocks
+  // (and at the first level to its values) when it straddles an end of the window.
+  void TallyBlock(const double* values, size_t level, int64_t block, const TallyWindow& window,
+                  ValueTally& tally) const;
   Running Collect(const double* values, int64_t a, int64_t b) const;
   void TakeRaw(const double* values, int64_t a, int64_t b, Running& running) const;
   void TakeBlock(int level, int64_t block, Running& running) const;
@@ -64,13 +109,16 @@ class FieldSummary {
 
   int64_t count_;
   std::vector<Level> levels_;
-  std::vector<FirstAt> firstAt_;  // one per block of the first level
+  std::vector<FirstAt> firstAt_;     // one per block of the first level
+  std::vector<TallyLevel> tallies_;  // blocks of 1024, 16384, ... records
   bool allDrawable_ = false;
 };
 
 // The summary of the field's current values, made (and kept with the field) when there is
 // none for this version of them. Null when the field has no values.
 std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field);
+// The summary kept with the field for this version of its values, without making one.
+std::shared_ptr<const FieldSummary> KeptSummaryOf(const CTavlinField& field);
 
 // When drawing uses column summaries: for fields of at least minimumValues values, in
 // record windows of at least recordsPerColumn records per device column on average (with

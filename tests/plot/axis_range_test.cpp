@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
+#include "plot/draw/field_summary.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 
@@ -150,6 +153,171 @@ TEST(AxisRange, DataRangeSearch) {
   GetPanelDataRange(panel, 1, 0, 0, lo, hi, data.set, prompts);
   EXPECT_EQ(lo, -1);
   EXPECT_EQ(hi, 1);
+}
+
+// The range search of the Y axis over line traces written out one record at a time, apart
+// from the code under test, with the mean of the same records (FirstPoint to LastPoint).
+struct PlainSearch {
+  double low = kInf, high = -kInf;
+  double sum = 0;
+  int64_t count = 0;
+
+  static bool Counts(double v) { return !(std::isfinite(v) && std::fabs(v) >= 1e30); }
+  void Count(double v, double windowLow, double windowHigh) {
+    if (!Counts(v)) return;
+    if (windowLow != windowHigh && (v < windowLow || v > windowHigh)) return;
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+
+  PlainSearch(const CTavlinPanel& panel, const Data& data, double windowLow, double windowHigh) {
+    std::vector<std::pair<double, double>> excluded;
+    for (const auto& marker : panel.Markers) {
+      if (marker->IsOpaque && panel.IsMarkerInXRange(marker.get())) excluded.emplace_back(marker->Start, marker->End);
+    }
+    const auto inExcluded = [&](double x) {
+      return std::any_of(excluded.begin(), excluded.end(), [x](const auto& e) { return x > e.first && x < e.second; });
+    };
+    const auto valuesOf = [&](const std::string& name) {
+      const CTavlinField* field = name.empty() ? nullptr : data.set.FindField(name);
+      return field ? std::vector<double>(field->Values(), field->Values() + field->ValueCount())
+                   : std::vector<double>();
+    };
+    for (const auto& trace : panel.Traces) {
+      const std::vector<double> x = valuesOf(trace->DataNameX), y = valuesOf(trace->DataNameY);
+      const std::vector<double> up = valuesOf(trace->BarShow ? trace->BarPositiveName : "");
+      const std::vector<double> down = valuesOf(trace->BarShow ? trace->BarNegativeName : "");
+      const auto n = static_cast<int64_t>(y.size());
+      int64_t start = std::min<int64_t>(trace->FirstPoint, n), end = std::min<int64_t>(trace->LastPoint, n - 1);
+      if (start == end && end > 0) start = end - 1;
+      for (int64_t j = std::max<int64_t>(start, 0); j < end; ++j) {
+        const double v = y[static_cast<size_t>(j)];
+        if (inExcluded(x[static_cast<size_t>(j)]) || !Counts(v)) continue;
+        Count(v, windowLow, windowHigh);
+        if (trace->Mirrored) Count(-v, windowLow, windowHigh);
+        if (!up.empty())
+          Count(trace->BarPositiveRelative ? v + std::fabs(up[static_cast<size_t>(j)]) : up[static_cast<size_t>(j)],
+                windowLow, windowHigh);
+        if (!down.empty())
+          Count(trace->BarNegativeRelative ? v - std::fabs(down[static_cast<size_t>(j)]) : down[static_cast<size_t>(j)],
+                windowLow, windowHigh);
+      }
+      for (int64_t j = std::max(trace->FirstPoint, 0); j <= std::min<int64_t>(trace->LastPoint, n - 1); ++j) {
+        const double v = y[static_cast<size_t>(j)];
+        if (!Counts(v) || (!excluded.empty() && inExcluded(x[static_cast<size_t>(j)]))) continue;
+        sum += v;
+        ++count;
+      }
+    }
+  }
+};
+
+// Summaries used for the searches of every length while alive, or for none.
+class SearchSummaries {
+ public:
+  explicit SearchSummaries(bool enabled) : saved_(ColumnSummaryUse()) { ColumnSummaryUse() = {enabled, 0, 0}; }
+  ~SearchSummaries() { ColumnSummaryUse() = saved_; }
+
+ private:
+  SummaryUse saved_;
+};
+
+// Random values with fill values, the undefined value, signed zeros (and with `nonFinite`
+// NaN and infinities) and runs of fill values longer than several blocks.
+std::vector<double> ValuesWithFills(std::mt19937& random, size_t count, bool nonFinite) {
+  std::vector<double> values(count);
+  const double specials[] = {1e99, -2e99, 1e32, -1e31, 0.0, -0.0, NAN, INFINITY, -INFINITY};
+  const size_t kinds = nonFinite ? std::size(specials) : std::size(specials) - 3;
+  for (double& v : values) {
+    v = random() % 200 == 0 ? specials[random() % kinds]
+                            : std::round(std::uniform_real_distribution<double>(-50, 50)(random) * 8) / 8;
+  }
+  for (size_t gap = 0; gap + 40000 < count; gap += 90000) std::fill_n(values.begin() + gap + 3000, 37000, 1e32);
+  return values;
+}
+
+TEST(AxisRange, SearchesGiveWhatAPassOverEveryRecordGives) {
+  std::mt19937 random(43);
+  const size_t n = 600000;  // several pieces of the drawing threads' passes
+  Data data;
+  std::vector<double> x(n);
+  for (size_t i = 0; i < n; ++i) x[i] = static_cast<double>(i);
+  data.Add("x", x, 0);
+  for (const char* name : {"y", "z", "up", "down"}) data.Add(name, ValuesWithFills(random, n, false));
+  data.Add("odd", ValuesWithFills(random, n, true));
+  struct Case {
+    const char* what;
+    int first, last;
+    double windowLow = 0, windowHigh = 0;
+    int mirrored = 0;
+    bool bars = false;
+    bool marker = false;
+    std::vector<const char*> fields = {"y", "z"};
+  };
+  const Case cases[] = {
+      {"whole", 0, static_cast<int>(n - 1)},
+      {"inside blocks", 1500, 543211},
+      {"one block", 70000, 70900},
+      {"single record", 4097, 4098},
+      {"first after last", 5000, 100},
+      {"last is first", 12345, 12345},
+      {"inside a fill gap", 4000, 39000},
+      {"window", 17, 599000, -3.5, 12.25},
+      {"window outside the values", 0, 599999, 1000, 2000},
+      {"mirrored", 999, 500001, 0, 0, 1},
+      {"mirrored in a window", 999, 500001, -40, 5, 1},
+      {"bars", 100, 400000, 0, 0, 0, true},
+      {"marker", 100, 400000, 0, 0, 0, false, true},
+      {"NaN and infinities", 20, 20000, 0, 0, 0, false, false, {"odd"}},
+      {"NaN and infinities in a window", 20, 590000, -10, 10, 1, false, false, {"odd", "y"}},
+  };
+  for (const bool summarised : {true, false}) {
+    SearchSummaries use(summarised);
+    for (const Case& c : cases) {
+      CTavlinPanel panel;
+      panel.YAxis.RangeMargin = 0;
+      panel.YAxis.Min = -1;
+      panel.YAxis.Max = 1;
+      panel.XAxis.Min = 0;
+      panel.XAxis.Max = static_cast<double>(n);
+      for (const char* y : c.fields) {
+        CTavlinTrace* trace = LineTrace(panel, "x", y, c.last);
+        trace->FirstPoint = c.first;
+        trace->Mirrored = c.mirrored;
+        trace->BarShow = c.bars;
+        trace->BarPositiveName = "up";
+        trace->BarNegativeName = "down";
+        trace->BarNegativeRelative = 1;
+      }
+      if (c.marker) {
+        panel.Markers.push_back(std::make_unique<CTavlinMarker>());
+        panel.Markers.back()->IsOpaque = 1;
+        panel.Markers.back()->Start = 2500.5;
+        panel.Markers.back()->End = 300000.5;
+      }
+      const PlainSearch expected(panel, data, c.windowLow, c.windowHigh);
+      SilentPrompter prompts;
+      double lo = kInf, hi = -kInf;
+      GetPanelDataRange(panel, 1, c.windowLow, c.windowHigh, lo, hi, data.set, prompts);
+      const std::string where = std::string(c.what) + (summarised ? ", summarised" : "");
+      // Ends that are no values become the axis's, and so do both when they meet.
+      const auto usable = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e30; };
+      double plainLow = usable(expected.low) ? expected.low : -1;
+      double plainHigh = usable(expected.high) ? expected.high : 1;
+      if (plainHigh == plainLow) plainLow = -1, plainHigh = 1;
+      EXPECT_EQ(lo, plainLow) << where;
+      EXPECT_EQ(hi, plainHigh) << where;
+      EXPECT_EQ(std::signbit(lo), std::signbit(plainLow)) << where;
+      double mean = 0;
+      GetPanelDataMean(panel, 1, mean, data.set);
+      const double plainMean = expected.count > 0 ? expected.sum / static_cast<double>(expected.count) : 0;
+      if (std::isfinite(plainMean)) {
+        EXPECT_NEAR(mean, plainMean, 1e-12 * (1 + std::fabs(plainMean))) << where;
+      } else {
+        EXPECT_EQ(std::isnan(mean), std::isnan(plainMean)) << where;
+      }
+    }
+  }
 }
 
 TEST(AxisRange, IndexAxesOfSpectraSpanTheMatrix) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,79 @@ TEST(FieldSummary, GivesTheExtremesOfAPlainScan) {
       ASSERT_EQ(got.high, expected.high) << where;
       ASSERT_EQ(got.lowAt, expected.lowAt) << where;
       ASSERT_EQ(got.highAt, expected.highAt) << where;
+    }
+  }
+}
+
+// What the range and mean searches count, one value at a time, written out apart from the
+// code under test: values of magnitude 1e30 or more that are finite never count; with a
+// window only values inside it count; NaN is never lower or higher than anything.
+ValueTally PlainTally(const std::vector<double>& values, int64_t a, int64_t b, const TallyWindow& window) {
+  ValueTally tally;
+  const bool windowed = window.low != window.high;
+  for (int64_t j = a; j < b; ++j) {
+    const double v = window.negated ? -values[static_cast<size_t>(j)] : values[static_cast<size_t>(j)];
+    if (std::isfinite(v) && std::fabs(v) >= 1e30) continue;
+    if (windowed && (v < window.low || v > window.high)) continue;
+    tally.low = std::min(tally.low, v);
+    tally.high = std::max(tally.high, v);
+    if (!windowed) {
+      tally.sum += v;
+      ++tally.count;
+    }
+  }
+  return tally;
+}
+
+// Equal values with the same sign (the first of equal zeros is the one kept).
+::testing::AssertionResult SameValue(double got, double expected) {
+  if (got == expected && std::signbit(got) == std::signbit(expected)) return ::testing::AssertionSuccess();
+  if (std::isnan(got) && std::isnan(expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << got << " against " << expected;
+}
+
+TEST(FieldSummary, TalliesAreThoseOfAPassOverTheValues) {
+  std::mt19937 random(29);
+  const struct {
+    size_t count;
+    int oddOnePer;  // fill values, NaN, infinities and signed zeros: one value in so many
+    bool gaps;      // runs of fill values longer than a block
+  } cases[] = {{1, 1 << 30, false},     {1023, 1 << 30, false}, {1024, 7, false},
+               {70000, 1 << 30, false}, {70000, 500, false},    {300000, 50, true}};
+  for (const auto& c : cases) {
+    std::vector<double> values = RandomValues(random, c.count, c.oddOnePer);
+    if (c.gaps) {
+      // Fill values over the whole of some blocks of every level.
+      std::fill(values.begin() + 1000, values.begin() + 20000, 1e32);
+      std::fill(values.begin() + 65536, values.begin() + 2 * 65536, -1e99);
+    }
+    const FieldSummary summary(values.data(), static_cast<int64_t>(values.size()));
+    const auto n = static_cast<int64_t>(c.count);
+    const TallyWindow windows[] = {{}, {}, {-3, 3}, {-7.5, 7.5}, {0, 0.25}, {-1e40, 1e40}};
+    for (int round = 0; round < 1500; ++round) {
+      // Empty ranges, single records, ranges that start and end inside blocks, whole ones.
+      const int64_t length =
+          round % 10 == 0 ? round % 20 == 0 ? 0 : 1 : static_cast<int64_t>(random() % static_cast<unsigned>(n + 1));
+      const int64_t a = static_cast<int64_t>(random() % static_cast<unsigned>(n - length + 1));
+      TallyWindow window = windows[static_cast<size_t>(round) % std::size(windows)];
+      window.negated = round % 3 == 0;
+      const ValueTally expected = PlainTally(values, a, a + length, window);
+      const ValueTally got = summary.Tally(values.data(), a, a + length, window);
+      const ValueTally plain = TallyValues(values.data(), a, a + length, window);
+      const std::string where = std::to_string(c.count) + " values, [" + std::to_string(a) + ", " +
+                                std::to_string(a + length) + "), window " + std::to_string(window.low) + " " +
+                                std::to_string(window.high) + (window.negated ? " negated" : "");
+      for (const ValueTally& tally : {got, plain}) {
+        ASSERT_TRUE(SameValue(tally.low, expected.low)) << where;
+        ASSERT_TRUE(SameValue(tally.high, expected.high)) << where;
+        ASSERT_EQ(tally.count, expected.count) << where;
+        // Sums of blocks add in another order: equal to rounding, NaN and infinities alike.
+        if (std::isfinite(expected.sum)) {
+          ASSERT_NEAR(tally.sum, expected.sum, 1e-9 * (1 + std::fabs(expected.sum))) << where;
+        } else {
+          ASSERT_TRUE(SameValue(tally.sum, expected.sum)) << where;
+        }
+      }
     }
   }
 }
