@@ -2,8 +2,11 @@
 // the frame.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "plot/annotation.h"
+#include "plot/axis_labels.h"
 #include "plot/axis_range.h"
 #include "plot/draw/panel_draw_internal.h"
 #include "plot/draw/plot_text.h"
@@ -26,6 +29,28 @@ void ForEachLinearPosition(double min, double max, double origin, double step, V
   double v = min - std::fmod(min - origin, step);
   if (v < min) v += step;
   for (int i = 0; v <= max && i <= kMaxPositions; ++i, v += step) visit(v);
+}
+
+// The values a linear axis labels, in order: from the first annotation (the first one
+// left out unless AnnotateFirst is set) by the annotation step up to a hundredth of the
+// range past Max. A value within a billionth of a step of zero is zero, so that a label
+// never reads 1e-17 for the tick at 0.
+std::vector<double> LinearAnnotationValues(const CTavlinAxis& a) {
+  const double slack = (a.Max - a.Min) * 0.01;
+  double v = a.FirstAnnotation + a.Min;
+  if (a.Tick.AutoscaleAnnotate) {
+    if (!UsableStep(a.Tick.IncMajor)) return {};
+    double k = std::floor((a.Min - a.FirstAnnotation + slack) / a.Tick.IncMajor);
+    if (a.Min - slack > a.FirstAnnotation + k * a.Tick.IncMajor) k += 1;
+    v = a.FirstAnnotation + k * a.Tick.IncMajor;
+  }
+  if (!UsableStep(a.Annotate) || (a.Max + slack - v) / a.Annotate > kMaxPositions) return {};
+  std::vector<double> values;
+  for (bool first = true; v <= a.Max + slack; v += a.Annotate, first = false) {
+    if (first && !a.AnnotateFirst) continue;
+    values.push_back(std::fabs(v) < std::fabs(a.Annotate) * 1e-9 ? 0.0 : v);
+  }
+  return values;
 }
 
 // Lines and ticks closer than this many device units merge into a bar; they are left out.
@@ -172,12 +197,14 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
-  void DateLine() {
+  // The date line names the day of the first labelled tick: the range itself may start on
+  // the day before the data, widened to a whole step.
+  void DateLine(double t) {
     const CTavlinAxis& x = panel.XAxis;
     const Point anchor = panel.DataToDevice(x.Min, x.DefaultSide ? panel.YAxis.Min : panel.YAxis.Max);
     const size_t newline = x.DateFormat.find('\n');
     if (newline == std::string::npos) {
-      const std::string text = FormatTimeText(x.DateFormat, x.Min);
+      const std::string text = FormatTimeText(x.DateFormat, t);
       const Size size = dc.GetTextExtent(text);
       const int left = std::max(
           panel.FrameRect.left - DeviceUnits(panel.LabelMarginX * scale.pointFactor * scale.fontViewFactor) - size.cx,
@@ -185,8 +212,8 @@ struct AxisDrawing {
       dc.TextOut({left, anchor.y + size.cy / 2}, text);
       return;
     }
-    const std::string first = FormatTimeText(x.DateFormat.substr(0, newline), x.Min);
-    const std::string second = FormatTimeText(x.DateFormat.substr(newline + 1), x.Min);
+    const std::string first = FormatTimeText(x.DateFormat.substr(0, newline), t);
+    const std::string second = FormatTimeText(x.DateFormat.substr(newline + 1), t);
     const Size size = dc.GetTextExtent(first);
     const int left =
         std::max(panel.BoundsRect.left - panel.LeftMarginWidth(scale.pointFactor, scale.fontViewFactor, size.cx), 0);
@@ -216,23 +243,14 @@ struct AxisDrawing {
             p.y - size.cy / 2};
   }
 
-  void LinearAnnotation(int axis) {
+  void LinearAnnotation(int axis, std::span<const double> values) {
     const CTavlinAxis& a = panel.Axis(axis);
-    const double slack = (a.Max - a.Min) * 0.01;
-    double v = a.FirstAnnotation + a.Min;
-    if (a.Tick.AutoscaleAnnotate) {
-      if (!UsableStep(a.Tick.IncMajor)) return;
-      double k = std::floor((a.Min - a.FirstAnnotation + slack) / a.Tick.IncMajor);
-      if (a.Min - slack > a.FirstAnnotation + k * a.Tick.IncMajor) k += 1;
-      v = a.FirstAnnotation + k * a.Tick.IncMajor;
-    }
-    if (!UsableStep(a.Annotate) || (a.Max + slack - v) / a.Annotate > kMaxPositions) return;
+    const int style = LegibleAnnotationStyle(a.AnnotateStyle, values, a.Annotate);
     // A label that would overlap the one before it is left out: a week's step over
     // decades of time would otherwise print thousands of labels on top of each other.
     Rect previous;
-    for (bool first = true; v <= a.Max + slack; v += a.Annotate, first = false) {
-      if (first && !a.AnnotateFirst) continue;
-      const std::string text = FormatAnnotation(v, a.AnnotateStyle);
+    for (const double v : values) {
+      const std::string text = FormatAnnotation(v, style);
       const Size size = dc.GetTextExtent(text);
       const Point at = LinearAnnotationAt(axis, v, size);
       const int room = size.cy / 4;  // keeps neighbours apart by half a line height
@@ -279,9 +297,12 @@ struct AxisDrawing {
     ScopedFont font(dc, LabelFont());
     ScopedBkMode mode(dc, TRANSPARENT);
     const COLORREF color = dc.SetTextColor(a.AnnotateColor);
-    if (axis == 0 && !panel.Traces.empty() && panel.Traces.front()->DataTypeX == 0 && a.ShowDate) DateLine();
+    const std::vector<double> values = a.Scaling == 0 ? LinearAnnotationValues(a) : std::vector<double>();
+    if (axis == 0 && !panel.Traces.empty() && panel.Traces.front()->DataTypeX == 0 && a.ShowDate) {
+      DateLine(values.empty() ? (a.Min + a.Max) / 2 : values.front());
+    }
     if (a.Scaling == 0) {
-      LinearAnnotation(axis);
+      LinearAnnotation(axis, values);
     } else {
       LogAnnotation(axis);
     }

@@ -153,6 +153,42 @@ TEST(PageDraw, UnusableStepsDrawNoMarks) {
   }
 }
 
+// The texts of the TextOut calls of a log, in order.
+std::vector<std::string> TextsOut(const std::string& log) {
+  std::vector<std::string> texts;
+  for (size_t at = log.find("TextOut"); at != std::string::npos; at = log.find("TextOut", at + 1)) {
+    const size_t open = log.find('"', at);
+    texts.push_back(log.substr(open + 1, log.find('"', open + 1) - open - 1));
+  }
+  return texts;
+}
+
+// Ticks half a unit apart under "f0", and a time range widened to start on the day before
+// its first tick: the labels show the halves, and the date line the day of the first tick
+// (seconds since 1966 of 2023-01-01 23:00 from Python's datetime).
+TEST(PageDraw, LabelsAndDateLineNameWhatTheTicksShow) {
+  LoadedPage loaded(OverlappingPanels());
+  CTavlinPanel& panel = *loaded.page.Panels[0];
+  panel.Traces.front()->DataTypeX = 0;
+  const auto steps = [](CTavlinAxis& axis, double min, double max, double step) {
+    axis.Min = min, axis.Max = max;
+    axis.Tick.IncMajor = axis.Annotate = step;
+    axis.FirstAnnotation = 0;
+    axis.Tick.AutoscaleAnnotate = 1;
+  };
+  constexpr double kNewYearsEve11pm = 1798844400.0;
+  steps(panel.XAxis, kNewYearsEve11pm, kNewYearsEve11pm + 86400, 6 * 3600);
+  panel.XAxis.AnnotateStyle = 4;
+  panel.XAxis.ShowDate = 1;
+  steps(panel.YAxis, 3.5, 5.5, 0.5);
+  panel.YAxis.AnnotateStyle = 25;
+  RecordingDC dc(Caps());
+  panel.DrawAxes(dc, loaded.page.Options, kDevice);
+  const std::vector<std::string> expected = {"DOY: 2", "2023-Jan-2", "00:00", "06:00", "12:00", "18:00",
+                                             "3.5",    "4.0",        "4.5",   "5.0",   "5.5"};
+  EXPECT_EQ(TextsOut(dc.Text()), expected);
+}
+
 TEST(PageDraw, LogAxisWithoutPositiveMinimumDrawsNoLogLines) {
   LoadedPage loaded(OverlappingPanels());
   CTavlinPanel& panel = *loaded.page.Panels[0];
