@@ -21,11 +21,14 @@ class BadRecordReport {
  public:
   BadRecordReport(const COptions& options, Prompter& prompter)
       : maxWarnings_(options.MaxWarnings), maxErrors_(options.MaxErrors), prompter_(prompter) {}
-  // False when the read must stop.
-  bool Count(int64_t line) {
+  // False when the read must stop. `cutText` is what was read of a last line the file ends
+  // inside (empty for any other bad record): it is said along with the line number.
+  bool Count(int64_t line, std::string_view cutText = {}) {
     ++count_;
     if (count_ <= maxWarnings_) {
-      prompter_.Warn(LineMessage("Bad record at line: %lld", line));
+      std::string message = LineMessage("Bad record at line: %lld", line);
+      if (!cutText.empty()) message += "\nThe file ends inside this line, which reads: " + std::string(cutText);
+      prompter_.Warn(message);
       if (count_ == maxWarnings_) {
         prompter_.Warn("Maximum number of warning messages has been reached.\nNo more will be given");
       }
@@ -73,8 +76,12 @@ class CommentCutter {
   size_t next_;
 };
 
-// What a line is, in the low bits, and whether its values were read (kConverted).
-enum LineKind : uint8_t { kPassOver = 0, kGood = 1, kBad = 2, kKindBits = 3, kConverted = 4 };
+// What a line is, in the low bits, whether its values were read (kConverted) and whether
+// the file ends inside it (kCut: a bad record, whatever its items).
+enum LineKind : uint8_t { kPassOver = 0, kGood = 1, kBad = 2, kKindBits = 3, kConverted = 4, kCut = 8 };
+
+// The most of a cut line that its message shows.
+constexpr size_t kCutTextShown = 80;
 
 // The size of a cache line. The state each worker rewrites for every line (a run's line
 // kinds and rows, a worker's item list) starts on a line of its own: two workers that
@@ -88,6 +95,7 @@ struct alignas(kCacheLine) LineChunk {
   std::vector<double> rows;  // the values of its good lines, one row each
   int64_t firstRecord = 0;   // the record index of its first record
   size_t linesToRead = 0;    // its lines before the end of the reading
+  std::string cutText;       // what was read of a last line the file ends inside
 };
 
 // What a worker reuses from line to line and from piece to piece.
@@ -117,8 +125,10 @@ class TextRecordPass {
   // The fields take their items where `placement` puts them (null: one after another).
   // At most `dataLines` lines that are not header lines, empty or commented out are read
   // (-1: all).
+  // Progress checks come every hundredth of the `lines` of the file past its header: a
+  // file of few records among many empty lines still moves the bar a hundred times.
   TextRecordPass(CTavlinData& data, RecordLoad& load, const DataServices& services, int64_t first, int64_t records,
-                 int64_t estimate, int64_t dataLines, const TextColumnPlacement* placement)
+                 int64_t estimate, int64_t lines, int64_t dataLines, const TextColumnPlacement* placement)
       : layout_(data.Fields, placement),
         delimiters_(data.AsciiFieldDelim),
         comment_(data.AsciiComment),
@@ -130,10 +140,11 @@ class TextRecordPass {
         headerLines_(std::max(data.AsciiHeaderLines, 0)),
         first_(first),
         records_(records),
-        estimate_(estimate),
+        lines_(std::max<int64_t>(lines, 1)),
+        lineStep_(std::max<int64_t>(lines / 100, 1)),
         dataLines_(dataLines),
-        nextCheck_(load.Step()),
-        pieces_(ParallelRounds::WorkersFor(estimate), kPiecesPerWorker),
+        nextCheck_(lineStep_),
+        pieces_(ParallelRounds::WorkersFor(std::max(estimate, lines / 16)), kPiecesPerWorker),
         chunks_(pieces_.Slots()),
         workers_(pieces_.Workers()) {
     // Room for far more items than a line has: the items a line uses, rewritten at every
@@ -156,14 +167,18 @@ class TextRecordPass {
   void Read(const LinePieces& file, int64_t piece, LineChunk& chunk, WorkerScratch& scratch) const {
     chunk.kinds.clear();
     chunk.rows.clear();
+    chunk.cutText.clear();
     std::string_view lines;
-    if (!file.Read(piece, scratch.text, lines)) return;
+    bool unended = false;
+    if (!file.Read(piece, scratch.text, lines, &unended)) return;
     const size_t rowSize = layout_.RowSize();
     CommentCutter comments(lines, comment_);
+    std::string_view last;
     ForEachLine(lines, [&](std::string_view line) {
       line = comments.Cut(line);
+      last = line;
       uint8_t kind = kPassOver;
-      if (!line.empty()) {
+      if (!IsBlankLine(line)) {
         kind = SplitItems(line, delimiters_, scratch.items) == layout_.ExpectedItems() ? kGood | kConverted : kBad;
       }
       if (kind & kConverted) {
@@ -173,6 +188,17 @@ class TextRecordPass {
       chunk.kinds.push_back(kind);
       return true;
     });
+    if (unended) MarkCut(chunk, last);
+  }
+
+  // The file ends inside its last line, without a line feed: the line was most likely cut
+  // while the file was written or copied (1072 would read as 107), so it is a bad record.
+  void MarkCut(LineChunk& chunk, std::string_view line) const {
+    uint8_t& kind = chunk.kinds.back();
+    if ((kind & kKindBits) == kPassOver) return;
+    if (kind & kConverted) chunk.rows.resize(chunk.rows.size() - layout_.RowSize());
+    kind = kBad | kCut;
+    chunk.cutText = line.substr(0, kCutTextShown);
   }
 
   // The serial pass over the lines of a piece read; false when the reading ends.
@@ -181,14 +207,14 @@ class TextRecordPass {
     chunk.linesToRead = 0;
     for (uint8_t& line : chunk.kinds) {
       if (++lineNumber_ == nextCheck_) {
-        nextCheck_ += load_.Step();
-        if (!load_.Advance(lineNumber_, estimate_)) return false;
+        nextCheck_ += lineStep_;
+        if (!load_.Advance(lineNumber_, lines_)) return false;
       }
       uint8_t kind = line & kKindBits;
       if (lineNumber_ <= headerLines_) kind = kPassOver;
       if (kind != kPassOver && dataLines_ >= 0 && dataLinesSeen_++ >= dataLines_) return false;
       if (kind == kBad) {
-        if (!badRecords_.Count(lineNumber_)) {
+        if (!badRecords_.Count(lineNumber_, line & kCut ? std::string_view(chunk.cutText) : std::string_view())) {
           failed_ = true;
           return false;
         }
@@ -228,7 +254,7 @@ class TextRecordPass {
   RecordLoad& load_;
   BadRecordReport badRecords_;
   const bool omitBad_;
-  const int64_t headerLines_, first_, records_, estimate_, dataLines_;
+  const int64_t headerLines_, first_, records_, lines_, lineStep_, dataLines_;
   // What the numbering rewrites at every line, on cache lines of its own: the workers read
   // the fields above at every line.
   alignas(kCacheLine) int64_t lineNumber_ = 0;
@@ -286,7 +312,9 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   }
   if (first < 0) first = 0;
   const int64_t records = load.Begin(estimate, last);
-  TextRecordPass pass(*this, load, services, first, records, estimate, dataLines, placement ? &*placement : nullptr);
+  const int64_t linesPastHeader = std::max<int64_t>(lineCount.lines - headerLines, 0);
+  TextRecordPass pass(*this, load, services, first, records, estimate, linesPastHeader, dataLines,
+                      placement ? &*placement : nullptr);
   if (!pass.ReadPieces(file)) return 0;
   if (pass.Records() == 0) {
     services.Prompts().Warn("File contains no data records.");

@@ -119,7 +119,8 @@ size_t LinePieces::ReadAt(int64_t at, size_t size, char* into) const {
   return got;
 }
 
-bool LinePieces::Read(int64_t index, std::vector<char>& buffer, std::string_view& lines) const {
+bool LinePieces::Read(int64_t index, std::vector<char>& buffer, std::string_view& lines, bool* unended) const {
+  if (unended) *unended = false;
   const int64_t start = begin_ + index * pieceBytes_;
   const int64_t stop = std::min(start + pieceBytes_, size_);
   if (fd_ < 0 || index < 0 || start >= stop) return false;
@@ -160,6 +161,7 @@ bool LinePieces::Read(int64_t index, std::vector<char>& buffer, std::string_view
     if (filled == before) break;
   }
   lines = std::string_view(buffer.data() + first, filled - first);
+  if (unended) *unended = true;
   return true;
 }
 
@@ -187,37 +189,74 @@ void TextFileBuffer::Rewind() {
 
 namespace {
 
-// Line feeds, and those followed by an empty line ("\n" or "\r\n" right after them), of
-// bytes [0, size); `after` holds the bytes behind them that were read (a lookahead cut off
-// by the end counts as not empty, so that data lines are never undercounted).
-void CountFeeds(const char* bytes, size_t size, int64_t& feeds, int64_t& emptyAfter) {
-  // Every byte is compared without a branch, in runs short enough for 8-bit sums, which
-  // the compiler turns into compares of many bytes at a time. A line feed every 50 bytes
-  // made a `memchr` call per line cost more than looking at every byte this way.
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  constexpr size_t kRun = 255;
-  const size_t withTwoAfter = size >= 2 ? size - 2 : 0;  // bytes whose next two were read
-  int64_t found = 0, empty = 0;
-  for (size_t begin = 0; begin < withTwoAfter; begin += kRun) {
-    const size_t end = std::min(withTwoAfter, begin + kRun);
-    uint8_t runFeeds = 0, runEmpty = 0;
-    for (size_t i = begin; i < end; ++i) {
-      const auto feed = static_cast<uint8_t>(b[i] == '\n');
-      const auto emptyNext = static_cast<uint8_t>((b[i + 1] == '\n') | ((b[i + 1] == '\r') & (b[i + 2] == '\n')));
-      runFeeds = static_cast<uint8_t>(runFeeds + feed);
-      runEmpty = static_cast<uint8_t>(runEmpty + (feed & emptyNext));
-    }
-    found += runFeeds;
-    empty += runEmpty;
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The bytes among [at, at + 64) of `bytes` that are neither blank, tab, \r nor line feed,
+// as the bits of a mask (bit k for byte at + k).
+uint64_t ContentMask(const char* bytes, size_t at) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+  const __m128i feed = _mm_set1_epi8('\n');
+  uint64_t mask = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * k));
+    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, blank), _mm_cmpeq_epi8(chunk, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, feed)));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(space))) << (16 * k);
   }
-  for (size_t i = withTwoAfter; i < size; ++i) {
-    if (b[i] != '\n') continue;
-    ++found;
-    empty += i + 1 < size && b[i + 1] == '\n';
+  return ~mask;
+#else
+  uint64_t mask = 0;
+  for (size_t k = 0; k < 64; ++k) {
+    const char c = bytes[at + k];
+    mask |= static_cast<uint64_t>(!IsBlankByte(c) && c != '\n') << k;
   }
-  feeds += found;
-  emptyAfter += empty;
+  return mask;
+#endif
 }
+
+// Counts the line feeds of a stretch of a file read piece by piece, and those that end a
+// line holding more than blanks, tabs and \r. A line begun before the stretch counts as
+// holding something, so that lines that can be records are never undercounted.
+class FeedCounter {
+ public:
+  explicit FeedCounter(bool startsInsideALine) : contentSinceFeed_(startsInsideALine) {}
+
+  void Count(const char* bytes, size_t size) {
+    size_t at = 0;
+    // 64 bytes at a time, as masks: the line feeds, then for each of them whether a byte
+    // with content lies between it and the one before.
+    for (; at + 64 <= size; at += 64) {
+      const uint64_t feeds = LineFeedMask(bytes, at);
+      uint64_t content = ContentMask(bytes, at);
+      feeds_ += std::popcount(feeds);
+      for (uint64_t rest = feeds; rest != 0; rest &= rest - 1) {
+        const uint64_t before = (rest & -rest) - 1;  // the bits below this line feed
+        EndLine((content & before) != 0);
+        content &= ~before;
+      }
+      contentSinceFeed_ = contentSinceFeed_ || content != 0;
+    }
+    for (; at < size; ++at) {
+      if (bytes[at] == '\n') {
+        ++feeds_;
+        EndLine(false);
+      } else if (!IsBlankByte(bytes[at])) {
+        contentSinceFeed_ = true;
+      }
+    }
+  }
+  int64_t Feeds() const { return feeds_; }
+  int64_t FeedsAfterContent() const { return withContent_; }
+
+ private:
+  void EndLine(bool contentInBlock) {
+    withContent_ += contentSinceFeed_ || contentInBlock;
+    contentSinceFeed_ = false;
+  }
+  int64_t feeds_ = 0, withContent_ = 0;
+  bool contentSinceFeed_;
+};
 
 }  // namespace
 
@@ -236,29 +275,34 @@ TextLineCounts CountTextLineKinds(const std::filesystem::path& path) {
   constexpr size_t kReadBytes = size_t{1} << 20;
   const auto bytes = static_cast<int64_t>(size);
   std::vector<int64_t> feeds(ParallelRounds::kMaxWorkers, 0);
-  std::vector<int64_t> empties(ParallelRounds::kMaxWorkers, 0);
+  std::vector<int64_t> withContent(ParallelRounds::kMaxWorkers, 0);
   std::vector<std::vector<char>> buffers(ParallelRounds::kMaxWorkers);
   ParallelRounds rounds(ParallelRounds::WorkersFor(bytes / 16), [&](int64_t begin, int64_t end, size_t worker) {
     std::vector<char>& buffer = buffers[worker];
     buffer.resize(static_cast<size_t>(std::min<int64_t>(end - begin, kReadBytes)));
+    FeedCounter counter(begin > 0);
     for (int64_t at = begin; at < end;) {
       const ssize_t got = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<int64_t>(end - at, kReadBytes)), at);
       if (got <= 0) break;
-      CountFeeds(buffer.data(), static_cast<size_t>(got), feeds[worker], empties[worker]);
+      counter.Count(buffer.data(), static_cast<size_t>(got));
       at += got;
     }
+    feeds[worker] += counter.Feeds();
+    withContent[worker] += counter.FeedsAfterContent();
   });
   rounds.Run(0, bytes);
   char last = '\n';
   const bool readLast = ::pread(fd, &last, 1, bytes - 1) == 1;
   ::close(fd);
   const int64_t feedCount = std::accumulate(feeds.begin(), feeds.end(), int64_t{0});
-  const int64_t emptyCount = std::accumulate(empties.begin(), empties.end(), int64_t{0});
+  const int64_t contentCount = std::accumulate(withContent.begin(), withContent.end(), int64_t{0});
   const int64_t unended = readLast && last != '\n' ? 1 : 0;
-  return {feedCount + unended, feedCount - emptyCount + unended};
+  return {feedCount + unended, contentCount + unended};
 }
 
 int64_t CountTextLines(const std::filesystem::path& path) { return CountTextLineKinds(path).lines; }
+
+bool IsBlankLine(std::string_view line) { return std::ranges::all_of(line, IsBlankByte); }
 
 DelimiterSet::DelimiterSet(std::string_view delimiterText) {
   for (size_t i = 0; i < delimiterText.size(); ++i) {

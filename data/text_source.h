@@ -68,8 +68,9 @@ class LinePieces {
   int64_t Count() const;
   // Reads piece `index` into `buffer` (resized as needed): `lines` are its lines, separated
   // by line feeds, without the line feed that ends the last, as LineBlocks::Next gives
-  // them. False when the piece holds no line.
-  bool Read(int64_t index, std::vector<char>& buffer, std::string_view& lines) const;
+  // them. False when the piece holds no line. `unended`, when given, tells whether the
+  // last of the lines is the file's last and has no line feed: the file may end inside it.
+  bool Read(int64_t index, std::vector<char>& buffer, std::string_view& lines, bool* unended = nullptr) const;
 
  private:
   // Reads [at, at + size) into `into`; returns the bytes read (fewer at the end of the file).
@@ -148,8 +149,12 @@ void ForEachLine(std::string_view lines, Visit&& visit) {
 // feed counts); -1 when it does not open. Large files are counted on several threads.
 int64_t CountTextLines(const std::filesystem::path& path);
 
-// The lines, and at most how many of them hold anything (an empty line, "" or "\r",
-// cannot be a record); both -1 when the file does not open.
+// Whether a line holds nothing but blanks, tabs and \r (also when it is empty).
+bool IsBlankLine(std::string_view line);
+
+// The lines, and at most how many of them hold anything (a line of nothing but blanks,
+// tabs and \r, empty ones included, cannot be a record); both -1 when the file does not
+// open.
 struct TextLineCounts {
   int64_t lines = 0;
   int64_t withContent = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,18 @@ TEST(TextFileBuffer, CountsTheLinesThatCanHoldRecords) {
     int64_t lines, withContent;  // lines, and those with more than "\r"
   };
   const std::vector<Case> cases = {
-      {"a\nb\n", 2, 2},      {"a\n\n\nb", 4, 2}, {"a\r\n\r\n\r\nb\r\n", 4, 2}, {"x\n\n\na", 4, 2}, {"a\n\rx\n", 2, 2},
-      {"a\n\n\r\n\n", 4, 1}, {"a\n\r\n", 2, 1},
+      {"a\nb\n", 2, 2},
+      {"a\n\n\nb", 4, 2},
+      {"a\r\n\r\n\r\nb\r\n", 4, 2},
+      {"x\n\n\na", 4, 2},
+      {"a\n\rx\n", 2, 2},
+      {"a\n\n\r\n\n", 4, 1},
+      {"a\n\r\n", 2, 1},
+      // Lines of blanks and tabs hold no record either.
+      {"a\n \n\t\r\nb\n", 4, 2},
+      {" \t \r\n", 1, 0},
+      {"a \n  b\n", 2, 2},
+      {std::string(70, ' ') + "\n" + std::string(130, ' ') + "x\n", 2, 1},  // across 64-byte blocks
   };
   test::TempDir dir;
   constexpr int64_t kCopies = 10000, kPieces = 64;
@@ -322,6 +334,103 @@ TEST(ReadAsciiData, LargeFileAcrossBlocksOnSeveralThreads) {
   EXPECT_EQ(wrong, 0);
   ASSERT_EQ(h.prompter.texts().size(), 6u);  // the five bad lines, then the limit
   EXPECT_EQ(h.prompter.texts()[0], "Bad record at line: 10");
+}
+
+// The bytes of memory at most in use at once since `ResetPeakMemory`; 0 when unknown.
+long long PeakMemoryBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  long long kb = 0;
+  std::array<char, 256> line{};
+  while (std::fgets(line.data(), static_cast<int>(line.size()), status)) {
+    if (std::sscanf(line.data(), "VmHWM: %lld", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb * 1024;
+}
+
+bool ResetPeakMemory() {
+  std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (!refs) return false;
+  const bool done = std::fputs("5", refs) >= 0;
+  return std::fclose(refs) == 0 && done;
+}
+
+// Lines of nothing, or of nothing but blanks and tabs, hold no record: they cost neither
+// value buffers nor a progress check each, however many there are.
+TEST(ReadAsciiData, EmptyAndBlankLinesCostNothingOnceCounted) {
+  constexpr int kFillers = 1'000'000;
+  constexpr int64_t kCountingSlack = 64;  // lines the counting threads may take for records
+  test::TempDir dir;
+  for (const std::string filler : {"\n", "\r\n", " \n", "\t \r\n"}) {
+    std::string text = "X,Y\n1,2\n";
+    for (int k = 0; k < kFillers; ++k) text += filler;
+    test::WriteFileBytes(dir / "sparse.csv", text);
+    LoadingHarness h;
+    auto data = h.Open(dir / "sparse.csv");
+    data->AsciiFieldDelim = "\\s,";
+    ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1) << testing::PrintToString(filler);
+    EXPECT_EQ(data->RecordCount, 1);
+    EXPECT_EQ(Loaded(*data->Fields[1]), std::vector<double>{2});
+    EXPECT_LE(data->Fields[1]->ValueCount(), 1 + kCountingSlack) << testing::PrintToString(filler);
+    EXPECT_LE(h.progress.statuses().size(), 105u) << testing::PrintToString(filler);
+    EXPECT_TRUE(h.prompter.texts().empty()) << testing::PrintToString(filler);
+  }
+}
+
+// The memory of a load of one record among many empty lines stays below twice the file's
+// size (it took about 140 bytes a line when every line was a progress check).
+TEST(ReadAsciiData, OneRecordAmongManyEmptyLinesTakesLessMemoryThanTwiceTheFile) {
+  constexpr size_t kEmptyLines = 40'000'000;
+  test::TempDir dir;
+  {
+    std::string text = "X,Y\n1,2\n";
+    text.append(kEmptyLines, '\n');
+    test::WriteFileBytes(dir / "empty_lines.csv", text);
+  }
+  LoadingHarness h;
+  auto data = h.Open(dir / "empty_lines.csv");
+  data->AsciiFieldDelim = ",";
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  if (!ResetPeakMemory()) GTEST_SKIP() << "the peak memory cannot be reset here";
+  const long long before = PeakMemoryBytes();
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  EXPECT_EQ(data->RecordCount, 1);
+  EXPECT_LT(PeakMemoryBytes() - before, static_cast<long long>(2 * kEmptyLines));
+}
+
+// A file that ends inside its last line (no line feed after it) was cut while it was
+// written or copied: the line is a bad record, reported with what was read of it.
+TEST(ReadAsciiData, LastLineTheFileEndsInsideIsABadRecordShownAsRead) {
+  struct Case {
+    std::string text;
+    int omit;
+    std::vector<double> y;
+    std::vector<std::string> messages;
+  };
+  const std::string cut = "Bad record at line: 3\nThe file ends inside this line, which reads: 3,107";
+  const Case cases[] = {
+      {"X,Y\n1,2\n3,1072\n", 1, {2, 1072}, {}},
+      {"X,Y\n1,2\n3,107", 1, {2}, {cut}},
+      {"X,Y\r\n1,2\r\n3,107", 1, {2}, {cut}},
+      {"X,Y\n1,2\n3,107", 0, {2, kUndefinedValue}, {cut}},
+      {"X,Y\n1,2\n3,", 1, {2}, {"Bad record at line: 3\nThe file ends inside this line, which reads: 3,"}},
+      {"X,Y\n1,2\n/* a note", 1, {2}, {}},  // nothing of a record was cut
+      {"X,Y\n1,2\n  ", 1, {2}, {}},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    test::WriteFileBytes(dir / "cut.csv", c.text);
+    LoadingHarness h;
+    h.options.OmitBadRecords = c.omit;
+    auto data = h.Open(dir / "cut.csv");
+    data->AsciiFieldDelim = ",";
+    ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1) << testing::PrintToString(c.text);
+    EXPECT_EQ(Loaded(*data->Fields[1]), c.y) << testing::PrintToString(c.text);
+    EXPECT_EQ(h.prompter.texts(), c.messages) << testing::PrintToString(c.text);
+  }
 }
 
 TEST(ReadAsciiData, NoRecordsIsAFailure) {
