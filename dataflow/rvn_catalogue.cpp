@@ -48,7 +48,49 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   return entries;
 }
 
+bool NeedsQuotes(std::string_view name) {
+  return name.find_first_of(" \t") != std::string_view::npos || (!name.empty() && name.front() == '"');
+}
+
 }  // namespace
+
+std::string BluePrintLine(std::string_view name, std::string_view arguments) {
+  std::string line;
+  if (NeedsQuotes(name)) {
+    line = "\"";
+    for (const char c : name) line += c == '"' ? std::string("\"\"") : std::string(1, c);
+    line += "\"";
+  } else {
+    line = name;
+  }
+  return line + " " + std::string(arguments);
+}
+
+std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line) {
+  std::string text(line);
+  TrimText(text);
+  std::string name;
+  size_t rest = 0;
+  if (!text.empty() && text.front() == '"') {
+    for (rest = 1; rest < text.size(); ++rest) {
+      if (text[rest] != '"') {
+        name += text[rest];
+      } else if (rest + 1 < text.size() && text[rest + 1] == '"') {
+        name += '"';
+        ++rest;
+      } else {
+        ++rest;  // past the closing quote
+        break;
+      }
+    }
+  } else {
+    rest = std::min(text.find(' '), text.size());
+    name = text.substr(0, rest);
+  }
+  std::string arguments = text.substr(std::min(rest, text.size()));
+  TrimText(arguments);
+  return {name, arguments};
+}
 
 CRVNDataFlow::CRVNDataFlow(Prompter& prompter) : prompter_(prompter) {}
 
@@ -66,25 +108,31 @@ void CRVNDataFlow::ClearCatalogue() {
 
 void CRVNDataFlow::ScanCatalogue(const std::vector<std::string>& paths) {
   ClearCatalogue();
-  for (const std::string& path : paths) ScanFolder(path, 0);
+  std::vector<FolderIdentity> visited;
+  for (const std::string& path : paths) ScanFolder(path, 0, visited);
 }
 
-void CRVNDataFlow::ScanFolder(const std::string& path, int depth) {
+void CRVNDataFlow::ScanFolder(const std::string& path, int depth, std::vector<FolderIdentity>& visited) {
   if (path.empty() || depth > kMaxScanDepth) return;
   CRVNCategory* category = nullptr;
   std::string folder = path;
-  if (path.back() == '*') {
-    folder = fs::path(path).parent_path().string();
-  } else {
+  if (path.back() == '*') folder = fs::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return;
+  const FolderIdentity identity{status.st_dev, status.st_ino};
+  if (std::find(visited.begin(), visited.end(), identity) != visited.end()) return;
+  visited.push_back(identity);
+  if (path.back() != '*') {
     auto created = std::make_unique<CRVNCategory>();
     created->name = LastPathComponent(path);
     category = created.get();
     categories_.push_back(std::move(created));
   }
-  for (const fs::directory_entry& entry : SortedEntries(folder.empty() ? "." : folder)) {
+  for (const fs::directory_entry& entry : SortedEntries(folder)) {
     std::error_code error;
     if (entry.is_directory(error)) {
-      ScanFolder(entry.path().string(), depth + 1);
+      ScanFolder(entry.path().string(), depth + 1, visited);
     } else if (IsExecutableFile(entry)) {
       auto fitting = std::make_unique<CRVNFitting>();
       fitting->name = FittingName(entry.path().filename().string());
@@ -151,19 +199,14 @@ void CRVNDataFlow::Clear() {
 }
 
 void CRVNDataFlow::WriteBluePrintLines(std::ostream& out) const {
-  for (const auto& fitting : blue_print_) out << fitting->name << ' ' << fitting->arguments << "\r\n";
+  for (const auto& fitting : blue_print_) out << BluePrintLine(fitting->name, fitting->arguments) << "\r\n";
 }
 
 void CRVNDataFlow::ReadBluePrintLines(std::istream& in) {
   constexpr size_t kMaxLine = 1 << 16;
   while (std::optional<std::string> read = read_bounded_line(in, kMaxLine)) {
-    std::string line = *read;
-    TrimText(line);
-    if (line.empty()) continue;
-    const size_t blank = line.find(' ');
-    const std::string name = line.substr(0, blank);
-    std::string arguments = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    TrimText(arguments);
+    const auto [name, arguments] = SplitBluePrintLine(*read);
+    if (name.empty()) continue;
     const CRVNFitting* found = FindFitting(name);
     if (!found) {
       prompter_.Error("Unable to locate fitting: " + name + "\nFitting was not added to blue print.");

@@ -4,6 +4,8 @@
 // with its ".bp" files, and the runner that starts a blue print as a chain of processes
 // connected by pipes, polls, reaps and terminates them, and exchanges blue print and
 // header with one fitting in edit mode.
+#include <sys/types.h>
+
 #include <chrono>
 #include <iosfwd>
 #include <memory>
@@ -35,6 +37,13 @@ struct CRVNProcess {
   std::string fitting_name;
   bool running = true;  // cleared once terminated
 };
+
+// A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a blank
+// or begins with a quote is written in double quotes (a quote inside doubled), so that
+// it reads back whole; older files, written without quotes, read as before.
+std::string BluePrintLine(std::string_view name, std::string_view arguments);
+// The name and the arguments of a ".bp" line (trimmed).
+std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line);
 
 enum class RVNRunState { kIdle = 0, kRunning = 1, kFinished = 2 };
 enum class RVNPipeKind { kChained, kLast };
@@ -97,7 +106,9 @@ class CRVNDataFlow {
   RVNRunState run_state() const { return run_state_; }
 
  private:
-  void ScanFolder(const std::string& path, int depth);
+  // Folders already scanned, by device and inode: a link back up is not followed again.
+  using FolderIdentity = std::pair<dev_t, ino_t>;
+  void ScanFolder(const std::string& path, int depth, std::vector<FolderIdentity>& visited);
   void ClearCatalogue();
   // Starts one fitting reading `input` (closed here); *next_input receives the read end
   // of its output pipe (kChained). Null when it did not start.

@@ -22,11 +22,6 @@ std::string StartFailureReason(int error) {
   return format_text("System error %d occurred.", error);
 }
 
-std::string ArgumentsOfBluePrintLine(const std::string& line) {
-  const size_t blank = line.find(' ');
-  return blank == std::string::npos ? std::string() : line.substr(blank + 1);
-}
-
 }  // namespace
 
 void CRVNDataFlow::ResetRun() {
@@ -60,14 +55,15 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
     child_output = ChildDescriptorNumber(handed.size());
     handed.push_back(output.get());
   }
-  const std::string command =
-      fitting.name + " " + fitting.arguments +
-      format_text(" _DATAIN=%d _DATAOUT=%d _MSGLOG=%d _CLOSE=-1 _CLOSE=-1", child_input, child_output, 2) +
+  // The arguments and the protocol items become the argument vector; the name is never
+  // split, so a blank in it does not turn its tail into an argument.
+  const std::string protocol =
+      format_text("_DATAIN=%d _DATAOUT=%d _MSGLOG=%d _CLOSE=-1 _CLOSE=-1", child_input, child_output, 2) +
       format_text(" _FITTING_ID=%d _BP_LINE=%d _RUN_MODE=", fitting_id_, blue_print_line_) + kRunModeNames[run_mode];
+  const std::string command = BluePrintLine(fitting.name, fitting.arguments) + " " + protocol;
   CStringList items;
-  SplitOutsideQuotes(command, items, ' ', 0);
+  SplitOutsideQuotes(fitting.arguments + " " + protocol, items, ' ', 0);
   RemoveEmptyItems(items);
-  items.erase(items.begin());  // the name: argv[0] is the executable itself
 
   auto process = std::make_unique<CRVNProcess>();
   process->fitting_name = fitting.name;
@@ -162,7 +158,7 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
   if (!read_ok) return RVNEditResult::kFailed;
   edit_blue_print_ = std::move(blue_print);
   edit_header_ = std::move(header);
-  if (!edit_blue_print_.empty()) fitting.arguments = ArgumentsOfBluePrintLine(edit_blue_print_.back());
+  if (!edit_blue_print_.empty()) fitting.arguments = SplitBluePrintLine(edit_blue_print_.back()).second;
   return RVNEditResult::kEdited;
 }
 

@@ -64,6 +64,18 @@ TEST(Catalogue, ScansFoldersIntoCategoriesInOrder) {
   EXPECT_TRUE(flow.FindFitting("despike"));
 }
 
+TEST(Catalogue, LinksBackUpAreFollowedOnce) {
+  Folders folders;
+  const fs::path tools = folders.dir / "tools";
+  for (const char* name : {"again", "once_more"}) fs::create_directory_symlink(".", tools / name);
+  fs::create_directory_symlink("..", tools / "filters" / "up");
+  ScriptedPrompter prompter;
+  CRVNDataFlow flow(prompter);
+  flow.ScanCatalogue({folders.Path("tools"), folders.Path("tools")});
+  EXPECT_EQ(CategoryNames(flow), (std::vector<std::string>{"tools: scale write_flatfile", "filters: lowpass"}));
+  EXPECT_EQ(flow.all_fittings().size(), 3u);
+}
+
 struct BluePrintFixture : ::testing::Test {
   BluePrintFixture() { flow.ScanCatalogue({folders.Path("tools"), folders.Path("more")}); }
   std::vector<std::string> Names() const {
@@ -106,6 +118,37 @@ TEST_F(BluePrintFixture, SavesAndLoadsBpFiles) {
   EXPECT_EQ(prompter.texts().back(),
             "Unable to open file:\n\t" + (folders.dir / "none.bp").string() + "\n for reading.");
   EXPECT_FALSE(flow.SaveBluePrint((folders.dir / "no" / "such.bp").string()));
+}
+
+TEST_F(BluePrintFixture, NamesWithBlanksAreQuotedAndReadBack) {
+  MakeFile(folders.dir / "spaced" / "my fitting", true);
+  MakeFile(folders.dir / "spaced" / "\"odd\" one", true);
+  flow.ScanCatalogue({folders.Path("tools"), folders.Path("spaced")});
+  flow.AddCopyOfFitting(*flow.FindFitting("my fitting"), true);
+  flow.BluePrintFitting(0).arguments = "A=1";
+  flow.AddCopyOfFitting(*flow.FindFitting("\"odd\" one"), true);
+  flow.AddCopyOfFitting(*flow.FindFitting("scale"), true);
+  const std::string path = (folders.dir / "spaced.bp").string();
+  ASSERT_TRUE(flow.SaveBluePrint(path));
+  EXPECT_EQ(test::ReadFileBytes(path), "\"my fitting\" A=1\r\n\"\"\"odd\"\" one\" \r\nscale \r\n");
+  prompter.QueueAnswer(PromptAnswer::No);
+  ASSERT_TRUE(flow.LoadBluePrint(path));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"my fitting|A=1", "\"odd\" one|", "scale|"}));
+  EXPECT_EQ(prompter.texts().size(), 1u);  // the merge question alone
+}
+
+TEST(BluePrintLines, SplitIntoNameAndArguments) {
+  struct Case {
+    const char* line;
+    const char* name;
+    const char* arguments;
+  };
+  for (const Case& c : {Case{"scale F=2 G=3", "scale", "F=2 G=3"}, Case{"  scale  ", "scale", ""},
+                        Case{"\"a b\"  X=\"1 2\"", "a b", "X=\"1 2\""}, Case{"\"a \"\"b\"\"\"", "a \"b\"", ""},
+                        Case{"\"unclosed name", "unclosed name", ""}, Case{"\"\" X=1", "", "X=1"}}) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SplitBluePrintLine(c.line), std::make_pair(std::string(c.name), std::string(c.arguments)));
+  }
 }
 
 TEST_F(BluePrintFixture, MovesAndRemovesFittings) {

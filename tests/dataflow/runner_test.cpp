@@ -364,6 +364,17 @@ TEST(RunnerStop, TheEditLimitHoldsForScriptsThatNeverAnswer) {
   }
 }
 
+TEST(Runner, AFittingWithABlankInItsNameGetsOnlyItsArguments) {
+  ScriptChain chain;
+  chain.AddScript("my fitting", "printf '%s\\n' \"$@\" > '" + (chain.dir / "argv").string() + "'");
+  chain.flow.BluePrintFitting(0).arguments = "A=1 TITLE=\"x y\"";
+  chain.Run(1);
+  EXPECT_TRUE(chain.prompter.texts().empty());
+  EXPECT_EQ(test::ReadFileBytes(chain.dir / "argv"),
+            "A=1\nTITLE=\"x y\"\n_DATAIN=3\n_DATAOUT=-1\n_MSGLOG=2\n_CLOSE=-1\n_CLOSE=-1\n_FITTING_ID=1\n"
+            "_BP_LINE=0\n_RUN_MODE=ACTIVE\n");
+}
+
 TEST(RunnerStop, CancelEndsAFeedNobodyReads) {
   std::optional<PipeEnds> pipe = CreatePipe(nullptr);
   ASSERT_TRUE(pipe);
