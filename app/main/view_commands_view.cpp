@@ -1,4 +1,5 @@
-// The view's own commands: tracking, the format painter and the layout dialog.
+// The view's own commands: tracking (of the panels and of the page variables), the format
+// painter and the layout dialog.
 #include "app/document/tavlin_doc.h"
 #include "app/main/view_command_sets.h"
 #include "app/view/ui/tavlin_view.h"
@@ -27,6 +28,11 @@ void RegisterViewCommands(ViewCommandRegistry& registry, CommandContext&) {
   registry.Add(TrackingCommand(QStringLiteral("&Track All Panels"), 2, QKeySequence(Qt::Key_A)));
   registry.Add(TrackingCommand(QStringLiteral("Tr&ack one panel"), 1, {}));
   registry.Add(TrackingCommand(QStringLiteral("&No Panel Tracking"), 0, QKeySequence(Qt::Key_N)));
+  ViewCommand variables;
+  variables.menuPath = QStringLiteral("&Graph/T&rack Additional Variables");
+  variables.checked = [](CTavlinDoc&, CTavlinView& view) { return view.Mouse().TrackVariables; };
+  variables.run = [](CTavlinDoc&, CTavlinView& view) { view.OnGraphTrackVariables(); };
+  registry.Add(std::move(variables));
 
   ViewCommand layout;
   layout.popupPath = QStringLiteral("&Layout Options...");

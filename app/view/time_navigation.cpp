@@ -78,16 +78,19 @@ bool PanelAtDataStart(const CTavlinPanel& panel, const CTavlinDataset& data) {
 
 bool PanelAtDataEnd(const CTavlinPanel& panel, const CTavlinDataset& data) { return PanelPastData(panel, data, true); }
 
-bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
-  if (dx == 0) return true;
+bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, int direction) {
   if (panel.Traces.empty() || panel.Traces.front()->AllRecords) return false;
-  const bool dataFurther = std::any_of(panel.Traces.begin(), panel.Traces.end(), [&](const auto& trace) {
+  return std::any_of(panel.Traces.begin(), panel.Traces.end(), [&](const auto& trace) {
     const std::span<const double> xs = XValuesOf(*trace, data);
     if (xs.empty()) return false;
-    return dx > 0 ? xs.back() + trace->NudgeSeconds > panel.XAxis.Max
-                  : xs.front() + trace->NudgeSeconds < panel.XAxis.Min;
+    return direction > 0 ? xs.back() + trace->NudgeSeconds > panel.XAxis.Max
+                         : xs.front() + trace->NudgeSeconds < panel.XAxis.Min;
   });
-  if (!dataFurther) return false;
+}
+
+bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
+  if (dx == 0) return true;
+  if (!PanelHasDataFurther(panel, data, dx > 0 ? 1 : -1)) return false;
   panel.XAxis.Min += dx;
   panel.XAxis.Max += dx;
   SetTraceRecordWindows(panel, data);

@@ -31,6 +31,10 @@ bool AnyTraceShowsData(std::span<CTavlinPanel* const> panels, const CTavlinDatas
 bool PanelAtDataStart(const CTavlinPanel& panel, const CTavlinDataset& data);
 bool PanelAtDataEnd(const CTavlinPanel& panel, const CTavlinDataset& data);
 
+// Whether the panel's window can move that way (direction +1 later, -1 earlier): some
+// trace's data lies beyond its end (before its start), and its traces do not show all
+// records.
+bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, int direction);
 // Moves the panel's window by dx when some trace's data lies further that way, sets its
 // traces' record windows and updates the panel. True when it moved (dx 0 counts as moved).
 bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter);

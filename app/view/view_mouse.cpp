@@ -6,10 +6,13 @@
 #include "core/time/time_lib.h"
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
+#include "plot/axis_labels.h"
+#include "plot/draw/draw_support.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
+#include "plot/tavlin_variable.h"
 
 namespace tavlin {
 
@@ -49,7 +52,30 @@ std::string ValueText(const CTavlinField* field, double value, int style) {
     const size_t blank = text.find(' ');
     return blank == std::string::npos ? text : text.substr(blank + 1);
   }
-  return FormatAnnotation(value, style);
+  return FormatAnnotation(value, ReadoutAnnotationStyle(style, value));
+}
+
+// The number of records past the last shown one that a variable's record may lie at.
+constexpr int64_t kRecordsPastShown = 10;
+
+// The records a field holds one value each of; empty for matrices and value lists.
+int64_t RecordCount(const CTavlinField& field) {
+  if (field.Values() == nullptr || field.DataElements != 1) return 0;
+  return std::min(field.DataPoints, field.ValueCount());
+}
+
+// The record of the control field nearest x among the records the host's last trace
+// shows (and a few past them); -1 when there is none.
+int64_t ShownRecordAt(const CTavlinField& control, const CTavlinPanel& host, double x) {
+  const int64_t count = RecordCount(control);
+  if (count == 0) return -1;
+  int64_t first = 0, last = count - 1;
+  if (!host.Traces.empty()) {
+    const CTavlinTrace& trace = *host.Traces.back();
+    first = std::clamp<int64_t>(trace.FirstPoint, 0, count - 1);
+    last = std::clamp<int64_t>(int64_t{trace.LastPoint} + kRecordsPastShown, first, count - 1);
+  }
+  return first + NearestIndex(x, control.Values() + first, last - first + 1);
 }
 
 }  // namespace
@@ -73,7 +99,9 @@ void MouseController::AfterLayout() {
 }
 
 void MouseController::AfterWindowsMoved() {
-  if (gesture_ == MouseGesture::kNone && hover_ && overlay_.crossHair) UpdateReadouts(previous_);
+  if (gesture_ != MouseGesture::kNone || !hover_ || !overlay_.crossHair) return;
+  UpdateReadouts(previous_);
+  UpdateVariables(previous_);
 }
 
 void MouseController::ForgetStalePointers() {
@@ -120,10 +148,16 @@ void MouseController::ForgetMarkers() {
 
 void MouseController::Leave() {
   if (gesture_ != MouseGesture::kNone) return;
+  ClearTracking();
+}
+
+// Off the panels: no cross-hair, read-outs or variables at the pointer.
+void MouseController::ClearTracking() {
   overlay_.crossHair.reset();
   overlay_.verticalLineFrames.clear();
   overlay_.horizontalLineFrames.clear();
   overlay_.readouts.clear();
+  overlay_.variables.clear();
   tracked_ = nullptr;
 }
 
@@ -274,13 +308,7 @@ MouseAction MouseController::Move(Point p, MouseKeys keys) {
     case MouseGesture::kNone: break;
   }
   if (page_.Options.ShowMarkers && gesture_ == MouseGesture::kNone) UpdateHighlight(p, keys);
-  if (!hover_) {
-    tracked_ = nullptr;
-    overlay_.crossHair.reset();
-    overlay_.readouts.clear();
-    overlay_.verticalLineFrames.clear();
-    overlay_.horizontalLineFrames.clear();
-  }
+  if (!hover_) ClearTracking();
   if (FormatPainter) {
     cursor_ = MouseCursor::kPaint;
   } else if (keys.shift && cursor_ == MouseCursor::kArrow) {
@@ -289,6 +317,7 @@ MouseAction MouseController::Move(Point p, MouseKeys keys) {
   if (hover_) {
     UpdateCrossHair(p);
     UpdateReadouts(p);
+    UpdateVariables(p);
     tracked_ = lastTracked_ = hover_;
     lastTrackedPoint_ = p;
   }
@@ -389,6 +418,34 @@ void MouseController::UpdateReadouts(Point p) {
   for (CTavlinPanel* panel : ColumnOf(*hover_)) overlay_.readouts.push_back(ReadoutFor(*panel, p));
 }
 
+// Each page variable's value at the pointer time, from the record of its control field
+// there (the X field of the bottom panel's last trace when it names none).
+void MouseController::UpdateVariables(Point p) {
+  overlay_.variables.clear();
+  if (!TrackVariables || !hover_) return;
+  CTavlinPanel* host = nullptr;
+  for (CTavlinPanel* panel : ColumnOf(*hover_)) {
+    if (!host || panel->Row > host->Row) host = panel;
+  }
+  if (!host) return;
+  const double x = DataX(*hover_, p);
+  const Rect& frame = host->FrameRect;
+  const int left = frame.right + static_cast<int>(frame.Width() * (host->YAxis.DefaultSide ? 0.04 : 0.2));
+  for (size_t row = 0; row < page_.Variables.size(); ++row) {
+    const CTavlinVariable& variable = *page_.Variables[row];
+    if (variable.Control.empty() && host->Traces.empty()) continue;
+    const CTavlinField* control =
+        data_.FindField(variable.Control.empty() ? host->Traces.back()->DataNameX : variable.Control);
+    const CTavlinField* field = data_.FindField(variable.Field);
+    if (!control || !field) continue;
+    const int64_t record = ShownRecordAt(*control, *host, x);
+    if (record < 0 || record >= RecordCount(*field)) continue;
+    const double value = field->Values()[record];
+    const std::string text = IsUndefinedValue(value) ? "flag" : FormatAnnotation(value, variable.Format);
+    overlay_.variables.push_back({host, row, left, text});
+  }
+}
+
 // The X value at the pointer, then each trace's value there, with the overlays' traces.
 ReadoutBox MouseController::ReadoutFor(CTavlinPanel& panel, Point p) const {
   ReadoutBox box;
@@ -399,8 +456,9 @@ ReadoutBox MouseController::ReadoutFor(CTavlinPanel& panel, Point p) const {
     return page_.Options.ShowNames && !name.empty() ? name + ": " + text : text;
   };
   const CTavlinField* xField = panel.Traces.empty() ? nullptr : data_.FindField(panel.Traces.back()->DataNameX);
-  box.lines.push_back({withName(xField ? xField->Name : "", FormatAnnotation(x, panel.XAxis.AnnotateStyle)),
-                       panel.XAxis.AnnotateColor});
+  box.lines.push_back(
+      {withName(xField ? xField->Name : "", FormatAnnotation(x, ReadoutAnnotationStyle(panel.XAxis.AnnotateStyle, x))),
+       panel.XAxis.AnnotateColor});
   const auto addTraces = [&](const CTavlinPanel& owner) {
     double ox = 0, oy = 0;
     owner.DeviceToData(p, ox, oy);
@@ -415,7 +473,8 @@ ReadoutBox MouseController::ReadoutFor(CTavlinPanel& panel, Point p) const {
       box.lines.push_back({withName(name, ValueText(field, value, style)), trace->TraceColor});
       if (spectra)
         box.lines.push_back(
-            {withName(trace->DataNameY, FormatAnnotation(oy, owner.YAxis.AnnotateStyle)), trace->TraceColor});
+            {withName(trace->DataNameY, FormatAnnotation(oy, ReadoutAnnotationStyle(owner.YAxis.AnnotateStyle, oy))),
+             trace->TraceColor});
     }
   };
   addTraces(panel);

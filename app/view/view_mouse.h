@@ -63,6 +63,15 @@ struct ReadoutBox {
   std::vector<ReadoutLine> lines;
 };
 
+// A page variable's value at the pointer, written in red beside the bottom panel of the
+// column under the pointer, in the variable's row of the table beneath it.
+struct VariableAtPointer {
+  CTavlinPanel* host = nullptr;  // the bottom panel of the column
+  size_t row = 0;                // the variable's row in the table
+  int left = 0;                  // device x where the text starts
+  std::string text;
+};
+
 // What the widget paints over the page image, in device pixels.
 struct MouseOverlay {
   std::optional<Point> crossHair;
@@ -80,6 +89,7 @@ struct MouseOverlay {
   };
   std::vector<Line> highlight;  // the edges of the marker under the pointer
   std::vector<ReadoutBox> readouts;
+  std::vector<VariableAtPointer> variables;  // while the additional variables are tracked
 };
 
 // Which view commands the menus enable, from the mouse's state.
@@ -101,6 +111,8 @@ class MouseController {
   bool TrackHorizontal = false;
   bool TrackVertical = true;
   bool FormatPainter = false;
+  // Also shows the page variables' values at the pointer ("Track Additional Variables").
+  bool TrackVariables = false;
   int ClientHeight = 0;  // the window's height: a press near its bottom edge is on the footer
 
   MouseAction LeftDown(Point p, MouseKeys keys);
@@ -161,6 +173,8 @@ class MouseController {
   void UpdateCrossHair(Point p);
   void UpdateReadouts(Point p);
   ReadoutBox ReadoutFor(CTavlinPanel& panel, Point p) const;
+  void UpdateVariables(Point p);
+  void ClearTracking();
   double DataX(const CTavlinPanel& panel, Point p) const;
 
   CTavlinPage& page_;

@@ -137,7 +137,18 @@ TableScale ScaleOf(const DeviceContext& dc, const CTavlinOptions& o, const ViewG
   return k;
 }
 
+int RowTop(const TableScale& k, const CTavlinOptions& o, const CTavlinPanel& host, size_t row, int gutterShift) {
+  return DeviceUnits(host.XLabelHeight + host.BoundsRect.bottom + k.d * o.LabelFontHeight * k.ppp +
+                     k.rowHeight * static_cast<double>(row) * 1.25) -
+         gutterShift;
+}
+
 }  // namespace
+
+int VariableRowTop(const DeviceContext& dc, const CTavlinPage& page, const ViewGeometry& view, const CTavlinPanel& host,
+                   size_t row, int gutterShift) {
+  return RowTop(ScaleOf(dc, page.Options, view), page.Options, host, row, gutterShift);
+}
 
 std::vector<double> VariableLabelTimes(const CTavlinPanel& host) {
   const CTavlinAxis& x = host.XAxis;
@@ -193,9 +204,7 @@ bool DrawVariableTable(DeviceContext& dc, const CTavlinPage& page, const CTavlin
         complete = false;
         continue;
       }
-      const int y = DeviceUnits(host->XLabelHeight + host->BoundsRect.bottom + k.d * o.LabelFontHeight * k.ppp +
-                                k.rowHeight * static_cast<double>(row) * 1.25) -
-                    gutterShift;
+      const int y = RowTop(k, o, *host, row, gutterShift);
       const std::string name = variable.IncludeUnits ? variable.Name + "(" + variable.Units + ")" : variable.Name;
       const int nameEnd = host->FrameRect.left - DeviceUnits(k.e * k.h * o.VarMargin);
       DrawRichText(dc, nameEnd - MeasureRichText(dc, name).cx, y, name, false);

@@ -116,21 +116,30 @@ void DocumentCommands::AddEditCommands(QMenu& edit) {
 }
 
 void DocumentCommands::AddViewCommands(QMenu& view) {
-  AddViewSlot(view, tr("&Next Page"), &CTavlinView::OnNextPage, QKeySequence(Qt::Key_PageDown));
-  AddViewSlot(view, tr("&Previous Page"), &CTavlinView::OnPreviousPage, QKeySequence(Qt::Key_PageUp));
-  AddViewSlot(view, tr("Next Sheet"), &CTavlinView::OnNextSheet, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-  AddViewSlot(view, tr("Previous Sheet"), &CTavlinView::OnPreviousSheet, QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-  AddViewSlot(view, tr("Scroll &Forward"), &CTavlinView::OnScrollForward, QKeySequence(Qt::Key_Right));
-  AddViewSlot(view, tr("Scroll &Backward"), &CTavlinView::OnScrollBackward, QKeySequence(Qt::Key_Left));
+  AddViewSlot(view, tr("&Next Page"), &CTavlinView::OnNextPage, QKeySequence(Qt::Key_PageDown),
+              &CTavlinView::CanPageForward);
+  AddViewSlot(view, tr("&Previous Page"), &CTavlinView::OnPreviousPage, QKeySequence(Qt::Key_PageUp),
+              &CTavlinView::CanPageBack);
+  AddViewSlot(view, tr("Next Sheet"), &CTavlinView::OnNextSheet, QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+              &CTavlinView::CanPageForward);
+  AddViewSlot(view, tr("Previous Sheet"), &CTavlinView::OnPreviousSheet, QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+              &CTavlinView::CanPageBack);
+  AddViewSlot(view, tr("Scroll &Forward"), &CTavlinView::OnScrollForward, QKeySequence(Qt::Key_Right),
+              &CTavlinView::CanPageForward);
+  AddViewSlot(view, tr("Scroll &Backward"), &CTavlinView::OnScrollBackward, QKeySequence(Qt::Key_Left),
+              &CTavlinView::CanPageBack);
   AddViewSlot(view, tr("&Expand"), &CTavlinView::OnExpand, QKeySequence(Qt::Key_Tab));
   AddViewSlot(view, tr("Re&duce"), &CTavlinView::OnReduce, QKeySequence(Qt::Key_Backspace));
   AddViewSlot(view, tr("&Increase"), &CTavlinView::OnIncrease, QKeySequence(Qt::Key_Up));
   AddViewSlot(view, tr("&Decrease"), &CTavlinView::OnDecrease, QKeySequence(Qt::Key_Down));
+  AddViewSlot(view, tr("&Refresh"), &CTavlinView::OnRefresh, QKeySequence(Qt::Key_R));
   QMenu* layout = view.addMenu(tr("&Layout"));
   AddViewSlot(*layout, tr("&1 Up"), &CTavlinView::OnLayout1Up);
   AddViewSlot(*layout, tr("&2 Up"), &CTavlinView::OnLayout2Up);
   AddViewSlot(*layout, tr("&4 Up"), &CTavlinView::OnLayout4Up);
   view.addSeparator();
+  connect(&view, &QMenu::aboutToShow, this, &DocumentCommands::ShowMenuStates);
+  connect(&view, &QMenu::aboutToHide, this, &DocumentCommands::EnableForShortcuts);
 }
 
 void DocumentCommands::AddGraphCommands(QMenu& graph) {
@@ -161,7 +170,8 @@ void DocumentCommands::InstallRegisteredCommands(QMenuBar& bar) {
       CTavlinDoc* doc = ActiveDocument();
       if (view && doc) RunRegistered(command, *doc, *view);
     });
-    connect(&top, &QMenu::aboutToShow, this, &DocumentCommands::UpdateRegisteredStates, Qt::UniqueConnection);
+    connect(&top, &QMenu::aboutToShow, this, &DocumentCommands::ShowMenuStates, Qt::UniqueConnection);
+    connect(&top, &QMenu::aboutToHide, this, &DocumentCommands::EnableForShortcuts, Qt::UniqueConnection);
     registered_.push_back({action, &command});
   }
 }
@@ -174,6 +184,18 @@ void DocumentCommands::UpdateRegisteredStates() {
     item.action->setEnabled(live && ViewCommandRegistry::IsEnabled(*item.command, *doc, *view));
     item.action->setChecked(live && ViewCommandRegistry::IsChecked(*item.command, *doc, *view));
   }
+}
+
+void DocumentCommands::ShowMenuStates() {
+  UpdateRegisteredStates();
+  CTavlinView* view = ActiveView();
+  for (const TestedAction& item : tested_) item.action->setEnabled(view && (view->*item.test)());
+}
+
+void DocumentCommands::EnableForShortcuts() {
+  const bool live = ActiveView() && ActiveDocument();
+  for (const RegisteredAction& item : registered_) item.action->setEnabled(live && item.command->run);
+  for (const TestedAction& item : tested_) item.action->setEnabled(ActiveView() != nullptr);
 }
 
 // A shortcut may fire while the menu's states are old: the state is asked again.
@@ -232,17 +254,21 @@ void DocumentCommands::UpdateEnabled() {
   const bool active = area_.activeSubWindow() != nullptr;
   for (QAction* action : actions_) action->setEnabled(active);
   for (QAction* action : axisActions_) action->setEnabled(active && axisSheetRunner_);
-  UpdateRegisteredStates();
+  UpdateRegisteredStates();  // the check marks
+  EnableForShortcuts();
 }
 
-QAction* DocumentCommands::AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key) {
+QAction* DocumentCommands::AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key,
+                                       ViewTest enabledWhen) {
   QAction* action = menu.addAction(text);
   if (!key.isEmpty()) action->setShortcut(key);
-  connect(action, &QAction::triggered, this, [this, slot] {
-    if (CTavlinView* view = ActiveView()) (view->*slot)();
+  connect(action, &QAction::triggered, this, [this, slot, enabledWhen] {
+    CTavlinView* view = ActiveView();
+    if (view && (!enabledWhen || (view->*enabledWhen)())) (view->*slot)();
   });
   action->setEnabled(false);
   actions_.push_back(action);
+  if (enabledWhen) tested_.push_back({action, enabledWhen});
   return action;
 }
 

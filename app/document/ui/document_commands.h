@@ -48,12 +48,20 @@ class DocumentCommands : public QObject {
 
  private:
   using ViewSlot = void (CTavlinView::*)();
-  QAction* AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key = {});
+  using ViewTest = bool (CTavlinView::*)() const;
+  // A view command; with a test, the view decides whether it is enabled (see ShowMenuStates).
+  QAction* AddViewSlot(QMenu& menu, const QString& text, ViewSlot slot, const QKeySequence& key = {},
+                       ViewTest enabledWhen = nullptr);
   QAction* AddDocumentCommand(QMenu& menu, const QString& text, const std::function<void(CTavlinDoc&)>& command,
                               const QKeySequence& key = {});
   CTavlinView* ActiveView() const;
   CTavlinDoc* ActiveDocument() const;
   void UpdateRegisteredStates();
+  // An open menu shows each item's state as the active view decides it. Closed, the items
+  // are enabled while there is a document window, so that a shortcut always fires and
+  // its command asks the view then.
+  void ShowMenuStates();
+  void EnableForShortcuts();
   void RunRegistered(const ViewCommand& command, CTavlinDoc& document, CTavlinView& view);
 
   struct RegisteredAction {
@@ -67,6 +75,11 @@ class DocumentCommands : public QObject {
   AxisSheetRunner axisSheetRunner_;
   ViewCommandRegistry registry_;
   std::vector<RegisteredAction> registered_;
+  struct TestedAction {
+    QAction* action;
+    ViewTest test;
+  };
+  std::vector<TestedAction> tested_;
 };
 
 }  // namespace tavlin

@@ -18,6 +18,7 @@
 #include "app/view/ui/page_printer.h"
 #include "app/view/view_document.h"
 #include "app/view/view_markers.h"
+#include "app/view/view_variable_table.h"
 #include "app/view/view_viewport_dc.h"
 #include "data/tavlin_data.h"
 #include "platform/qt/image_fill.h"
@@ -77,14 +78,13 @@ void CTavlinView::SetUpWidget() {
 
 CTavlinView::~CTavlinView() = default;
 
-bool CTavlinView::CanPageForward() const {
-  const auto& panels = doc_.Page().Panels;
-  return std::any_of(panels.begin(), panels.end(), [this](const auto& p) { return !doc_.IsPanelAtDataEnd(*p); });
-}
+bool CTavlinView::CanPageForward() const { return CanMove(+1); }
+bool CTavlinView::CanPageBack() const { return CanMove(-1); }
 
-bool CTavlinView::CanPageBack() const {
+bool CTavlinView::CanMove(int direction) const {
   const auto& panels = doc_.Page().Panels;
-  return std::any_of(panels.begin(), panels.end(), [this](const auto& p) { return !doc_.IsPanelAtDataStart(*p); });
+  return std::any_of(panels.begin(), panels.end(),
+                     [&](const auto& p) { return PanelHasDataFurther(*p, doc_.Data(), direction); });
 }
 
 Point CTavlinView::DevicePoint(QPointF position) const {
@@ -394,6 +394,7 @@ CTavlinView::OverlayRegions CTavlinView::OverlayRegion(OverlayLayer layer) const
     for (const auto& line : overlay.highlight) area.AddVertical(line.x, line.frame);
     const ReadoutMeasures measures = MeasuresForReadouts();
     for (const ReadoutBox& box : overlay.readouts) area.AddRect(ReadoutRect(box, measures));
+    for (const VariableAtPointer& value : overlay.variables) area.AddRect(VariableTextRect(value, measures));
   }
   return {vertical.TakeRects(), horizontal.TakeRects(), area.TakeRects()};
 }
@@ -611,6 +612,12 @@ void CTavlinView::SetTrackingMode(int mode) {
   update();
 }
 
+void CTavlinView::OnGraphTrackVariables() {
+  mouse_->TrackVariables = !mouse_->TrackVariables;
+  mouse_->Leave();
+  UpdateOverlay(OverlayLayer::Mouse);
+}
+
 void CTavlinView::OnGraphFormatPainter() {
   if (mouse_->CurrentPanel()) mouse_->FormatPainter = true;
 }
@@ -643,12 +650,14 @@ void CTavlinView::PaintMouseOverlay(QPainter& painter, const QRegion& repainted)
   if (!overlay.highlight.empty()) painter.setPen(QPen(QColor(0xFF, 0x00, 0xFF), 0));
   for (const auto& line : overlay.highlight) painter.drawLine(line.x, line.frame.top, line.x, line.frame.bottom - 1);
   PaintReadouts(painter, repainted);
+  PaintVariables(painter, repainted);
 }
 
 // Each box hangs from the panel's top right corner, at least 70 points wide, and only
 // grows while the pointer moves, so that it never flickers smaller.
 namespace {
 constexpr int kReadoutMargin = 2;
+constexpr COLORREF kVariableAtPointerColor = 0x0000FF;  // red
 }  // namespace
 
 CTavlinView::ReadoutMeasures CTavlinView::MeasuresForReadouts() const {
@@ -704,6 +713,28 @@ void CTavlinView::PaintReadouts(QPainter& painter, const QRegion& repainted) con
       painter.drawText(kept.left + kMargin, y, QString::fromStdString(line.text));
       y += metrics.height();
     }
+  }
+}
+
+Rect CTavlinView::VariableTextRect(const VariableAtPointer& value, const ReadoutMeasures& measures) const {
+  const RecordingDC screen(ScreenCaps());
+  const int top = VariableRowTop(screen, doc_.Page(), geometry_, *value.host, value.row, 0);
+  return {value.left, top, value.left + ReadoutTextWidth(value.text, measures.metrics) + 2 * kReadoutMargin,
+          top + measures.metrics.height()};
+}
+
+// The variables' values at the pointer: red on the page background.
+void CTavlinView::PaintVariables(QPainter& painter, const QRegion& repainted) const {
+  const std::vector<VariableAtPointer>& variables = mouse_->Overlay().variables;
+  if (variables.empty()) return;
+  const ReadoutMeasures measures = MeasuresForReadouts();
+  painter.setFont(measures.font);
+  for (const VariableAtPointer& value : variables) {
+    const Rect r = VariableTextRect(value, measures);
+    if (!Repainted(repainted, PixelRatio()).Shows(r.left, r.top, r.right, r.bottom)) continue;
+    painter.fillRect(ToQRect(r), ToQColor(SheetBackground(doc_.Page().Options)));
+    painter.setPen(ToQColor(kVariableAtPointerColor));
+    painter.drawText(r.left + kReadoutMargin, r.top + measures.metrics.ascent(), QString::fromStdString(value.text));
   }
 }
 

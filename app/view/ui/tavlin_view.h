@@ -55,7 +55,8 @@ class CTavlinView : public QWidget {
   const QImage& PageImage() const { return page_; }
   int RenderCount() const { return renders_; }
   PositionBarState PositionBar();
-  // For the menus: false when every panel already stands at its data end (start).
+  // For the menus: false when no panel's window can move later (earlier), as no data
+  // lies beyond its end (before its start).
   bool CanPageForward() const;
   bool CanPageBack() const;
   // A widget position (logical pixels) in device pixels of the page image.
@@ -129,6 +130,8 @@ class CTavlinView : public QWidget {
   void OnGraphTrackAll() { SetTrackingMode(2); }
   void OnGraphTrackOne() { SetTrackingMode(1); }
   void OnGraphNoTracking() { SetTrackingMode(0); }
+  // Shows or stops showing the page variables' values at the pointer.
+  void OnGraphTrackVariables();
   // Arms the format painter while a panel is current; the next click applies it.
   void OnGraphFormatPainter();
   void OnViewDisplayMarkers();
@@ -145,6 +148,7 @@ class CTavlinView : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  bool CanMove(int direction) const;
   void RenderPage();
   // The page image where the window is repainted.
   void DrawPageImage(QPainter& painter, const QRegion& region) const;
@@ -161,6 +165,9 @@ class CTavlinView : public QWidget {
   ReadoutMeasures MeasuresForReadouts() const;
   // The read-out box of a panel as it is painted now: it only grows while the pointer moves.
   Rect ReadoutRect(const ReadoutBox& box, const ReadoutMeasures& measures) const;
+  // Where a variable's value at the pointer is written, in the read-outs' font.
+  Rect VariableTextRect(const VariableAtPointer& value, const ReadoutMeasures& measures) const;
+  void PaintVariables(QPainter& painter, const QRegion& repainted) const;
   // A read-out line's width in the measures' font: the boxes are measured at every move of
   // the pointer and at every repaint, mostly with the texts they had.
   int ReadoutTextWidth(const std::string& text, const QFontMetrics& metrics) const;

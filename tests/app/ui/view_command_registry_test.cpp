@@ -158,6 +158,61 @@ TEST(ViewCommandRegistry, ContextMenuHoldsThePopupItemsWithTheirStates) {
   EXPECT_EQ(runs, 1);
 }
 
+// The View menu's paging and scrolling items, opened at the data's start and at its end:
+// the view decides them. Closed, they stay enabled, and a shortcut asks the view again.
+TEST(ViewCommandRegistry, NavigationItemsFollowTheDataStartAndEnd) {
+  FrameWithDay f;
+  QMenu* viewMenu = Submenu(f.frame.menuBar()->actions(), QStringLiteral("&View"));
+  ASSERT_NE(viewMenu, nullptr);
+  const QStringList forward = {"&Next Page", "Next Sheet", "Scroll &Forward"};
+  const QStringList back = {"&Previous Page", "Previous Sheet", "Scroll &Backward"};
+  const auto enabled = [&](const QStringList& texts) {
+    QStringList states;
+    for (const QString& text : texts) {
+      QAction* item = Item(*viewMenu, text);
+      states << (item ? (item->isEnabled() ? "on" : "off") : "missing");
+    }
+    return states.join(QLatin1Char(' ')).toStdString();
+  };
+  for (int i = 0; i < 1000 && f.view->CanPageBack(); ++i) f.view->OnPreviousPage();
+  ASSERT_FALSE(f.view->CanPageBack());
+
+  emit viewMenu->aboutToShow();
+  EXPECT_EQ(enabled(forward), "on on on");
+  EXPECT_EQ(enabled(back), "off off off");
+  emit viewMenu->aboutToHide();
+  EXPECT_EQ(enabled(back), "on on on");
+  const double start = f.doc->Page.Panels.front()->XAxis.Min;
+  f.prompts.Clear();
+  Item(*viewMenu, QStringLiteral("Scroll &Backward"))->trigger();  // as its shortcut would
+  EXPECT_TRUE(f.prompts.texts().empty());
+  EXPECT_EQ(f.doc->Page.Panels.front()->XAxis.Min, start);
+
+  for (int i = 0; i < 1000 && f.view->CanPageForward(); ++i) f.view->OnNextPage();
+  ASSERT_FALSE(f.view->CanPageForward());
+  emit viewMenu->aboutToShow();
+  EXPECT_EQ(enabled(forward), "off off off");
+  EXPECT_EQ(enabled(back), "on on on");
+  emit viewMenu->aboutToHide();
+  const double end = f.doc->Page.Panels.front()->XAxis.Min;
+  Item(*viewMenu, QStringLiteral("&Next Page"))->trigger();
+  EXPECT_EQ(f.doc->Page.Panels.front()->XAxis.Min, end);
+  Item(*viewMenu, QStringLiteral("&Previous Page"))->trigger();
+  EXPECT_LT(f.doc->Page.Panels.front()->XAxis.Min, end);
+
+  QAction* refresh = Item(*viewMenu, QStringLiteral("&Refresh"));
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_R));
+  f.view->SetDrawingEnabled(false);
+  const int renders = f.view->RenderCount();
+  refresh->trigger();
+  f.view->grab();
+  EXPECT_GT(f.view->RenderCount(), renders);
+
+  f.frame.CloseAllDocuments();
+  EXPECT_EQ(enabled(forward), "off off off");
+}
+
 // A dialog that replaced the page's panels leaves the view no pointer into the old ones.
 TEST(ViewCommandRegistry, ViewForgetsPanelsADialogReplaced) {
   FrameWithDay f;

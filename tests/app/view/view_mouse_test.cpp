@@ -5,6 +5,7 @@
 #include "app/view/view_markers.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
+#include "plot/tavlin_variable.h"
 #include "tests/app/view/view_test_document.h"
 
 namespace tavlin {
@@ -222,16 +223,61 @@ TEST_F(MouseFixture, LastTrackedPanelAndPointOutliveThePointerLeaving) {
   EXPECT_EQ(mouse.LastTrackedPanel(), nullptr);
 }
 
+// The value is written in the axis's style with at least four significant digits: an
+// integer style would read 4 for 3.7.
 TEST_F(MouseFixture, ReadOutShowsTheTimeAndEachTraceValueAtThePointer) {
   mouse.TrackingMode = 1;
   doc.page.Options.ShowNames = 1;
-  Panel(0).YAxis.AnnotateStyle = 27;  // two decimals
-  mouse.Move({137, 60}, kNoKeys);     // 37 s after the start: record 37, b0 = 10 * 37 / 100
-  ASSERT_EQ(mouse.Overlay().readouts.size(), 1u);
-  const ReadoutBox& box = mouse.Overlay().readouts[0];
-  ASSERT_EQ(box.lines.size(), 2u);
-  EXPECT_NE(box.lines[0].text.find("time: "), std::string::npos);
-  EXPECT_EQ(box.lines[1].text, "b0: 3.70");
+  const std::pair<int, const char*> cases[] = {
+      {27, "b0: 3.700"}, {25, "b0: 3.700"}, {14, "b0: 3.700"}, {17, "b0: 3.700e+00"}, {31, "b0: 3.700000"}};
+  for (const auto& [style, expected] : cases) {
+    Panel(0).YAxis.AnnotateStyle = style;
+    mouse.Move({137, 60}, kNoKeys);  // 37 s after the start: record 37, b0 = 10 * 37 / 100
+    ASSERT_EQ(mouse.Overlay().readouts.size(), 1u);
+    const ReadoutBox& box = mouse.Overlay().readouts[0];
+    ASSERT_EQ(box.lines.size(), 2u);
+    EXPECT_NE(box.lines[0].text.find("time: "), std::string::npos);
+    EXPECT_EQ(box.lines[1].text, expected) << style;
+  }
+}
+
+TEST_F(MouseFixture, TrackedVariablesShowTheirValuesBesideTheBottomPanelUntilThePointerLeaves) {
+  for (int i = 0; i < 3; ++i) Panel(i).Row = i + 1;
+  const auto addVariable = [&](const std::string& field, const std::string& control) {
+    auto variable = std::make_unique<CTavlinVariable>();
+    variable->Field = field;
+    variable->Control = control;
+    doc.page.Variables.push_back(std::move(variable));
+  };
+  addVariable("b1", "");
+  addVariable("missing", "");
+  addVariable("b0", "time");
+  const auto texts = [&] {
+    std::vector<std::string> shown;
+    for (const VariableAtPointer& value : mouse.Overlay().variables) {
+      EXPECT_EQ(value.host, &Panel(2));  // the bottom panel of the column
+      shown.push_back(std::to_string(value.row) + " " + std::to_string(value.left) + " " + value.text);
+    }
+    return shown;
+  };
+
+  mouse.Move({137, 60}, kNoKeys);  // 37 s after the start, over the first panel
+  EXPECT_TRUE(texts().empty());    // not tracked
+  mouse.TrackVariables = true;
+  mouse.Move({137, 60}, kNoKeys);
+  // b1 = 20 * 37 / 100, b0 = 10 * 37 / 100; the frame is 400 wide and ends at 500.
+  EXPECT_EQ(texts(), (std::vector<std::string>{"0 516 7.40", "2 516 3.70"}));
+
+  Panel(2).YAxis.DefaultSide = 0;
+  doc.data.FindField("b1")->Values()[37] = kUndefinedValue;
+  mouse.Move({137, 300}, kNoKeys);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"0 580 flag", "2 580 3.70"}));
+
+  mouse.Move({10, 400}, kNoKeys);  // over no panel
+  EXPECT_TRUE(texts().empty());
+  mouse.Move({137, 60}, kNoKeys);
+  mouse.Leave();
+  EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(MouseFixture, DoubleClickOpensTheMarkerDialogForTheFirstMarkerHit) {
