@@ -5,6 +5,7 @@
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
+#include "plot/axis_labels.h"
 #include "plot/draw/panel_draw_internal.h"
 #include "plot/tavlin_options.h"
 
@@ -107,8 +108,13 @@ void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& ba
 
   ScopedBkMode mode(dc, TRANSPARENT);
   const unsigned align = dc.SetTextAlign(TA_CENTER);
-  const std::string low = FormatAnnotation(bar.low, bar.annotateStyle);
-  const std::string high = FormatAnnotation(bar.high, bar.annotateStyle);
+  // The end labels in a style that states both ends: to a hundredth of the range on a
+  // linear bar, of the lower end on a logarithmic one.
+  const double ends[] = {bar.low, bar.high};
+  const double closeness = bar.scaling == 0 ? bar.high - bar.low : std::min(std::fabs(bar.low), std::fabs(bar.high));
+  const int style = LegibleAnnotationStyle(bar.annotateStyle, ends, closeness);
+  const std::string low = FormatAnnotation(bar.low, style);
+  const std::string high = FormatAnnotation(bar.high, style);
   const int middleX = (r.left + r.right) / 2;
   if (horizontal) {
     dc.TextOut({r.left, r.top - h - g}, low);

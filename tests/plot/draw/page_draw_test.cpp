@@ -189,6 +189,35 @@ TEST(PageDraw, LabelsAndDateLineNameWhatTheTicksShow) {
   EXPECT_EQ(TextsOut(dc.Text()), expected);
 }
 
+// The end labels of a colour bar state its ends: "f0" would write 0 and 1 for 0.25 and
+// 0.75, "e2" would write the same text for both ends of a narrow range.
+TEST(PageDraw, ColourBarEndsAreLabelledWithTheDigitsThatStateThem) {
+  struct Case {
+    double low, high;
+    int style;
+    std::vector<std::string> expected;  // title, low, high of a bar on the right
+  };
+  const Case cases[] = {{0.25, 0.75, 25, {"flux", "0.25", "0.75"}},
+                        {1000, 1001, 17, {"flux", "1.000e+03", "1.001e+03"}},
+                        {1, 100, 25, {"flux", "1", "100"}}};
+  for (const Case& c : cases) {
+    const std::string page =
+        test::DataBlock(test::FieldBlock("t", {10, 20}, 0) + test::FieldBlock("e", {5, 10}) +
+                        test::FieldBlock("z", {1, 2, 3, 4}, 1, 2)) +
+        "<Page>\n<Panel>\n   FrameRect = [20, 20, 120, 120]\n   BoundsRect = [0, 0, 200, 200]\n"
+        "<AxisX>\n   Min = 0\n   Max = 100\n   Autorange = 2\n</AxisX>\n"
+        "<AxisY>\n   Min = 0\n   Max = 10\n   Autorange = 2\n</AxisY>\n"
+        "<Trace>\n   DataNameX = t\n   DataNameY = e\n   DataNameZ = z\n   PlotStyle = 1\n   DataScale = 0\n"
+        "   MinVal = " +
+        std::to_string(c.low) + "\n   MaxVal = " + std::to_string(c.high) +
+        "\n   BarAnnotateStyle = " + std::to_string(c.style) +
+        "\n   BarLabel = flux\n   ColorBarPlace = 3\n</Trace>\n</Panel>\n</Page>\n";
+    std::string log;
+    for (const std::string& call : test::TraceCallsOf(page, "TextOut")) log += call + "\n";
+    EXPECT_EQ(TextsOut(log), c.expected) << c.low << " " << c.style;
+  }
+}
+
 TEST(PageDraw, LogAxisWithoutPositiveMinimumDrawsNoLogLines) {
   LoadedPage loaded(OverlappingPanels());
   CTavlinPanel& panel = *loaded.page.Panels[0];
