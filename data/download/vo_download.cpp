@@ -48,13 +48,15 @@ void DownloadAll(DataServices& services, const std::vector<std::string>& urls, c
                  std::vector<std::string>& paths, const DownloadLimits& limits) {
   const std::unique_ptr<Progress> progress = MakeDownloadProgress(services);
   CCallback callback(*progress, services.Prompts());
+  DownloadFolder target(folder);
   std::string failures;
   for (size_t n = 0; n < urls.size(); ++n) {
     progress->SetTitle("Downloading file " + std::to_string(n + 1) + " of " + std::to_string(urls.size()));
-    const std::string path = folder + "/" + LocalFileNameOfUrl(urls[n]);
+    const std::string path = target.PathFor(urls[n]);
     const DownloadResult result = FetchUnlessCurrent(urls[n], path, callback, limits);
     if (result.status == DownloadStatus::Cancelled) break;
     if (result.ok()) {
+      target.Remember(path, urls[n]);
       paths.push_back(path);
     } else {
       failures += "\n" + urls[n] + ": " + DescribeFailure(result);

@@ -27,10 +27,12 @@ struct FileCloser {
 struct Transfer {
   const DownloadOptions* options = nullptr;
   bool headersOnly = false;
+  bool limitSize = false;  // refuse an announced size past maxMemoryBytes at once
   std::function<bool(const char*, size_t)> sink;
   bool cancelled = false;
   bool stalled = false;
   bool sinkFailed = false;
+  bool tooLarge = false;
   int64_t lastReceived = -1;
   std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
   std::function<void(CURL*)> onHeaders;  // reads what a header-only request learnt
@@ -85,6 +87,9 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
@@ -97,6 +102,9 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
   }
   if (transfer.options->totalTimeoutMs > 0) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.options->totalTimeoutMs));
+  }
+  if (transfer.limitSize && transfer.options->maxMemoryBytes > 0) {
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.options->maxMemoryBytes));
   }
   if (transfer.headersOnly) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -119,8 +127,14 @@ DownloadResult Run(const std::string& url, Transfer& transfer) {
     result.status = DownloadStatus::TimedOut;
   } else if (code == CURLE_HTTP_RETURNED_ERROR) {
     result.status = DownloadStatus::HttpError;
+  } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    result.error = "the answer is larger than " + std::to_string(transfer.options->maxMemoryBytes >> 20) + " MB";
   } else if (transfer.sinkFailed) {
     result.error = "cannot write the downloaded data";
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    result.error = "too many redirects (more than " + std::to_string(kMaxRedirects) + ")";
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    result.error = "only http and https addresses can be fetched";
   }
   return result;
 }
@@ -131,7 +145,12 @@ DownloadResult DownloadToMemory(const std::string& url, std::string& body, const
   std::string received;
   Transfer transfer;
   transfer.options = &options;
+  transfer.limitSize = true;
   transfer.sink = [&](const char* data, size_t size) {
+    if (static_cast<int64_t>(received.size() + size) > options.maxMemoryBytes) {
+      transfer.tooLarge = true;
+      return false;
+    }
     received.append(data, size);
     return true;
   };

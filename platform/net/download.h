@@ -1,12 +1,19 @@
 #pragma once
-// Fetches a URL (http, https, ftp, file) into memory or into a file with libcurl. A file
-// is written to a temporary file in the same folder and renamed over the target only
-// when the whole transfer succeeded, so an interrupted download leaves no half file.
+// Fetches an http or https URL into memory or into a file with libcurl. A file is written
+// to a temporary file in the same folder and renamed over the target only when the whole
+// transfer succeeded, so an interrupted download leaves no half file. No other scheme is
+// fetched, neither asked for nor redirected to (a server's answer must not read local
+// files), redirects are followed a few times only, and an answer read into memory has a
+// size limit.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace tavlin {
+
+// The most bytes an answer read into memory may have, and the most redirects followed.
+inline constexpr int64_t kMaxAnswerBytes = int64_t{64} << 20;
+inline constexpr long kMaxRedirects = 5;
 
 struct DownloadOptions {
   // Time allowed to connect, and for the whole transfer; 0 means no limit.
@@ -17,6 +24,8 @@ struct DownloadOptions {
   std::function<bool(int64_t received, int64_t total)> onProgress;
   // A transfer that receives nothing for this long ends as TimedOut; 0 means no limit.
   int64_t stallTimeoutMs = 0;
+  // An answer read into memory that grows past this ends the transfer as Failed.
+  int64_t maxMemoryBytes = kMaxAnswerBytes;
 };
 
 enum class DownloadStatus { Ok, HttpError, Cancelled, TimedOut, Failed };

@@ -128,7 +128,8 @@ TEST(VoDownload, FilesOfTheAnswerLandInTheChosenFolder) {
   EXPECT_EQ(test::ReadFileBytes(run.folder / "evil.cdf"), "contents of /files/..%2F..%2Fevil.cdf");
   EXPECT_FALSE(fs::exists(run.folder / "missing.cdf"));
   EXPECT_FALSE(fs::exists(run.folder / "a.ffd"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(run.folder.path()), fs::directory_iterator()), 3);
+  EXPECT_TRUE(fs::exists(run.folder / kDownloadOriginsFile));  // the three files and the record of their origin
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.folder.path()), fs::directory_iterator()), 4);
   EXPECT_EQ(run.startFolder, "/somewhere/before");
   EXPECT_EQ(run.options.mBrowseRootURL, folder);
   EXPECT_EQ(
@@ -140,6 +141,34 @@ TEST(VoDownload, FilesOfTheAnswerLandInTheChosenFolder) {
             (std::vector<std::string>{"Download failed:\n" + resolver.FileUrl("missing.cdf") + ": HTTP 404",
                                       "When using this data please include the following acknowledgements:\n\n"
                                       "Thanks to the team.\n"}));
+}
+
+// Files of one last name from different addresses each keep their own bytes, also beside
+// a file of that name that came from elsewhere; a second run finds its copies again.
+TEST(VoDownload, EveryAddressGetsAFileOfItsOwn) {
+  Resolver resolver;
+  resolver.answer = "<URL>" + resolver.FileUrl("a/data.cdf") + "</URL><URL>" + resolver.FileUrl("b/data.cdf") +
+                    "</URL><URL>" + resolver.FileUrl("c/data") + "</URL><URL>" + resolver.FileUrl("d/data") + "</URL>";
+  SpaseRun run(resolver.server.Url(""));
+  test::WriteFileBytes(run.folder / "data_2.cdf", "the user's own");
+  ASSERT_TRUE(run.Download(kIdentifier));
+  const std::string folder = run.folder.path().string();
+  const std::vector<std::string> expected = {folder + "/data.cdf", folder + "/data_3.cdf", folder + "/data",
+                                             folder + "/data_2"};
+  EXPECT_EQ(run.paths, expected);
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "data.cdf"), "contents of /files/a/data.cdf");
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "data_3.cdf"), "contents of /files/b/data.cdf");
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "data_2"), "contents of /files/d/data");
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "data_2.cdf"), "the user's own");
+
+  // Listed the other way round, each address still finds its own file.
+  resolver.answer =
+      "<URL>" + resolver.FileUrl("b/data.cdf") + "</URL><URL>" + resolver.FileUrl("a/data.cdf") + "</URL>";
+  run.paths.clear();
+  ASSERT_TRUE(run.Download(kIdentifier));
+  EXPECT_EQ(run.paths, (std::vector<std::string>{folder + "/data_3.cdf", folder + "/data.cdf"}));
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "data.cdf"), "contents of /files/a/data.cdf");
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.folder.path()), fs::directory_iterator()), 6);
 }
 
 TEST(VoDownload, CancelStopsTheRemainingFiles) {

@@ -18,6 +18,11 @@ test::HttpReply Serve(const std::string& path) {
   if (path == "/page.txt") return {200, "hello\nworld\n"};
   if (path == "/big") return {200, std::string(1 << 20, 'x')};
   if (path == "/stall") return {200, "", true};
+  if (path == "/loop") return {302, "", false, "Location: /loop\r\n"};
+  if (path == "/to-file") return {302, "", false, "Location: file:///etc/passwd\r\n"};
+  if (path == "/to-page") return {301, "", false, "Location: /page.txt\r\n"};
+  if (path == "/huge") return {200, std::string(100 << 20, 'x')};
+  if (path == "/huge-unannounced") return {200, std::string(100 << 20, 'x'), false, "", true};
   return {404, "no such page"};
 }
 
@@ -88,6 +93,54 @@ TEST(Download, FileAppearsOnlyWhenComplete) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 
   EXPECT_FALSE(DownloadToFile(server.Url("/page.txt"), (folder / "no/such/folder/x").string()).ok());
+}
+
+// Only http and https, asked for or redirected to; a few redirects only.
+TEST(Download, OnlyHttpIsFetchedAndRedirectsAreBounded) {
+  test::LocalHttpServer server(Serve);
+  test::TempDir folder;
+  test::WriteFileBytes(folder / "secret.txt", "local");
+  struct Case {
+    std::string url;
+    std::string error;  // a part of the message; empty: the page arrives
+  };
+  const Case cases[] = {
+      {server.Url("/to-page"), ""},
+      {"file://" + (folder / "secret.txt").string(), "only http and https"},
+      {server.Url("/to-file"), "only http and https"},
+      {server.Url("/loop"), "too many redirects"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string body;
+    const DownloadResult result = DownloadToMemory(c.url, body);
+    const std::string target = (folder / "copy").string();
+    const DownloadResult copied = DownloadToFile(c.url, target);
+    if (c.error.empty()) {
+      EXPECT_TRUE(result.ok() && copied.ok()) << result.error << copied.error;
+      EXPECT_EQ(body, "hello\nworld\n");
+      std::filesystem::remove(target);
+      continue;
+    }
+    EXPECT_EQ(result.status, DownloadStatus::Failed);
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(copied.status, DownloadStatus::Failed);
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  EXPECT_LE(server.requests(), 2 + 2 * 2 + 2 * (1 + kMaxRedirects));
+}
+
+TEST(Download, AnAnswerInMemoryIsBounded) {
+  test::LocalHttpServer server(Serve);
+  for (const char* path : {"/huge", "/huge-unannounced"}) {
+    SCOPED_TRACE(path);
+    std::string body = "untouched";
+    const DownloadResult result = DownloadToMemory(server.Url(path), body);
+    EXPECT_EQ(result.status, DownloadStatus::Failed);
+    EXPECT_EQ(result.error, "the answer is larger than 64 MB");
+    EXPECT_EQ(body, "untouched");
+  }
 }
 
 }  // namespace
