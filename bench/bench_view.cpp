@@ -3,6 +3,11 @@
 // sheet image is kept, and only where the cross-hair was and is is painted again) against
 // a full one (the sheet drawn again, as after a page step or a zoom).
 // Target: the cross-hair repaint under 1/100 of the full one.
+// The keys on a whole-day page of three panels with autoscaled Y axes (a day and a half
+// of 128 Hz data, so that a page step and a scroll have somewhere to go): a zoom (Tab,
+// then Backspace), a page step (PgDn, then PgUp) and a scroll (right, then left), each
+// from the key's command to the repaint done, against a repaint of the same page.
+// Target: at most 20 ms a key.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,11 +25,11 @@ struct DayView {
   test::PageDocument doc;
   std::unique_ptr<CTavlinView> view;
 
-  DayView() {
+  explicit DayView(int panels = 4, int64_t records = kDayRecords) {
     EnsureQtApplication();
     test::SeriesShape shape;
-    shape.panels = 4;
-    shape.records = kDayRecords;
+    shape.panels = panels;
+    shape.records = records;
     shape.interval = 1.0 / 128;
     shape.window = 86400;
     shape.majorStep = 3 * 3600;
@@ -40,6 +45,46 @@ DayView& TheDayView() {
   static DayView day;
   return day;
 }
+
+DayView& TheKeysView() {
+  static DayView day(3, kDayRecords * 3 / 2);
+  return day;
+}
+
+// Each iteration one key, its command then the repaint; the keys alternate so that the
+// page stays a whole day.
+void KeyThenRepaint(benchmark::State& state, void (CTavlinView::*forward)(), void (CTavlinView::*back)()) {
+  CTavlinView& view = *TheKeysView().view;
+  QCoreApplication::processEvents();
+  bool ahead = false;
+  for (auto _ : state) {
+    (view.*(ahead ? back : forward))();
+    ahead = !ahead;
+    QCoreApplication::processEvents();
+  }
+  state.counters["target_ms"] = 20;
+}
+
+void BM_KeyZoom(benchmark::State& state) { KeyThenRepaint(state, &CTavlinView::OnExpand, &CTavlinView::OnReduce); }
+void BM_KeyPageStep(benchmark::State& state) {
+  KeyThenRepaint(state, &CTavlinView::OnNextPage, &CTavlinView::OnPreviousPage);
+}
+void BM_KeyScroll(benchmark::State& state) {
+  KeyThenRepaint(state, &CTavlinView::OnScrollForward, &CTavlinView::OnScrollBackward);
+}
+void BM_KeysRepaintRef(benchmark::State& state) {
+  CTavlinView& view = *TheKeysView().view;
+  for (auto _ : state) {
+    view.OnRefresh();
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_KeyZoom)->Name("view_key_zoom_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeysRepaintRef)->Name("view_key_zoom_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyPageStep)->Name("view_key_page_step_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeysRepaintRef)->Name("view_key_page_step_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyScroll)->Name("view_key_scroll_day/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeysRepaintRef)->Name("view_key_scroll_day/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullRepaint(benchmark::State& state) {
   DayView& day = TheDayView();

@@ -10,7 +10,46 @@
 
 namespace tavlin {
 
+namespace {
+
+// The tally of values[a, b) with no window, in lanes the processor can overlap: a value
+// that does not count enters the lowest and highest as NaN, which is never either, and the
+// sum as 0. Lanes lose which of equal values came first, which tells only for zeros (-0 is
+// +0): the first zero is looked up when an extreme is one.
+ValueTally TallyInLanes(const double* values, int64_t a, int64_t b) {
+  constexpr int64_t kLanes = 4;
+  double low[kLanes], high[kLanes], sum[kLanes];
+  int64_t count[kLanes];
+  for (int64_t l = 0; l < kLanes; ++l) low[l] = INFINITY, high[l] = -INFINITY, sum[l] = 0, count[l] = 0;
+  int64_t j = a;
+  for (; j + kLanes <= b; j += kLanes) {
+    for (int64_t l = 0; l < kLanes; ++l) {
+      const double v = values[j + l];
+      const bool counts = !IsUndefinedValue(v);
+      const double m = counts ? v : NAN;
+      low[l] = m < low[l] ? m : low[l];
+      high[l] = m > high[l] ? m : high[l];
+      sum[l] += counts ? v : 0.0;
+      count[l] += counts;
+    }
+  }
+  ValueTally tally;
+  for (int64_t l = 0; l < kLanes; ++l) tally.Add({low[l], high[l], sum[l], count[l]});
+  for (; j < b; ++j) {
+    const double v = values[j];
+    if (IsUndefinedValue(v)) continue;
+    tally.Add({v, v, v, 1});
+  }
+  const auto firstZero = [&] { return *std::find_if(values + a, values + b, [](double v) { return v == 0; }); };
+  if (tally.low == 0) tally.low = firstZero();
+  if (tally.high == 0) tally.high = firstZero();
+  return tally;
+}
+
+}  // namespace
+
 ValueTally TallyValues(const double* values, int64_t a, int64_t b, const TallyWindow& window) {
+  if (window.low == window.high && !window.negated) return TallyInLanes(values, a, b);
   ValueTally tally;
   const bool windowed = window.low != window.high;
   const double sign = window.negated ? -1.0 : 1.0;
