@@ -27,8 +27,9 @@ struct CorrelationSettings {
 
 // Slides source[first .. first + length - 1] along other[0 .. count - 1] in steps; at each
 // shift k < count - length the Pearson coefficient of the pairs of usable values is stored
-// at k + length / 2 when it passes a threshold. Everything else is 0; a shift with fewer
-// than 2 usable pairs or no spread has no coefficient.
+// at k + length / 2 when it passes a threshold, and 1e99 (undefined) when the shift has no
+// coefficient (fewer than 2 usable pairs, or no spread). Everything else is 0. All shifts
+// come from one set of transforms, O(count log count) (docs/correlation.md).
 std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
                                        const double* other, int64_t count, const CorrelationSettings& settings);
 

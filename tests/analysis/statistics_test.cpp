@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "tests/analysis/expected_values.h"
@@ -88,6 +91,43 @@ TEST(StatisticsTest, SlidingCorrelationMatchesNumpyCorrcoef) {
   const double flat[] = {2, 2, 2, 2}, ramp[] = {1, 2, 3, 4};
   EXPECT_FALSE(Pearson(flat, ramp, 4).has_value());
   EXPECT_FALSE(Pearson(ramp, ramp, 1).has_value());
+}
+
+// Every shift against the one-pass Pearson coefficient of that shift alone, on random
+// series with fill values (a run of them as long as the segment leaves shifts without
+// pairs), an offset far from 0 and a slow trend.
+TEST(StatisticsTest, SlidingCorrelationAgreesWithPearsonAtEveryShiftAndMarksShiftsWithoutPairs) {
+  std::mt19937_64 random(40);
+  std::normal_distribution<double> noise(0, 1);
+  const int64_t count = 3000, first = 700, length = 250;
+  std::vector<double> source(count), other(count);
+  for (int64_t j = 0; j < count; ++j) {
+    other[j] = 500 + 0.01 * j + std::sin(0.05 * j) * 3 + noise(random);
+    source[j] = j % 97 == 3 ? 1e32 : other[j] * 2 - 40 + noise(random);
+    if (random() % 50 == 0) other[j] = -1e99;
+  }
+  std::fill(other.begin() + 1800, other.begin() + 2100, 1e32);
+  for (const int64_t step : {1, 7}) {
+    SCOPED_TRACE(step);
+    const auto out =
+        SlidingCorrelation(source.data(), count, first, length, other.data(), count, {step, -2, 2});  // keep all
+    int64_t undefined = 0;
+    for (int64_t k = 0; k < count; ++k) {
+      const int64_t shift = k - length / 2;
+      if (shift < 0 || shift >= count - length || shift % step != 0) {
+        EXPECT_EQ(out[k], 0.0) << k;
+        continue;
+      }
+      const std::optional<double> r = Pearson(source.data() + first, other.data() + shift, length);
+      if (!r) {
+        EXPECT_EQ(out[k], 1e99) << k;
+        ++undefined;
+      } else {
+        EXPECT_NEAR(out[k], *r, 1e-12 * std::abs(*r)) << k;
+      }
+    }
+    EXPECT_GT(undefined, 0);
+  }
 }
 
 TEST(StatisticsTest, HodogramQuantities) {
