@@ -46,6 +46,38 @@ ValueTally TallyInLanes(const double* values, int64_t a, int64_t b) {
   return tally;
 }
 
+// Covers [a, b) in record order: raw(s, e) for the records up to the first multiple of
+// `base`, then block(level, index) for the largest aligned blocks that fit (climbing a
+// level while the range allows, descending as its end nears), then raw for the rest.
+// sizeOf(level) is the block size of each of the `levels` levels, `base` that of the first:
+// powers of two, a mask then finds a boundary and a shift a block without a division.
+template <typename SizeOf, typename Raw, typename Block>
+void CoverRange(int64_t a, int64_t b, int64_t base, size_t levels, const SizeOf& sizeOf, const Raw& raw,
+                const Block& block) {
+  int64_t i = std::min(b, (a + base - 1) / base * base);
+  if (a < i) raw(a, i);
+  size_t level = 0;
+  while (i < b && levels > 0) {
+    if (level + 1 < levels) {
+      const int64_t up = sizeOf(level + 1);
+      if ((i & (up - 1)) == 0 && i + up <= b) {
+        ++level;
+        continue;
+      }
+    }
+    const int64_t size = sizeOf(level);
+    if (i + size <= b) {
+      block(level, i >> std::countr_zero(static_cast<uint64_t>(size)));
+      i += size;
+    } else if (level > 0) {
+      --level;
+    } else {
+      break;
+    }
+  }
+  if (i < b) raw(i, b);
+}
+
 }  // namespace
 
 ValueTally TallyValues(const double* values, int64_t a, int64_t b, const TallyWindow& window) {
@@ -77,8 +109,7 @@ struct FieldSummary::Running {
 FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::max<int64_t>(count, 0)) {
   for (int64_t size = kBaseBlock; size <= count_; size *= kFanOut) {
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
-    levels_.push_back({size, std::countr_zero(static_cast<uint64_t>(size)), std::vector<double>(blocks),
-                       std::vector<double>(blocks)});
+    levels_.push_back({size, std::vector<double>(blocks), std::vector<double>(blocks)});
     if (size >= kTallyBlock) tallies_.push_back({size, std::vector<ValueTally>(blocks)});
   }
   if (levels_.empty()) {
@@ -169,31 +200,10 @@ void FieldSummary::TakeBlock(int level, int64_t block, Running& running) const {
 
 FieldSummary::Running FieldSummary::Collect(const double* values, int64_t a, int64_t b) const {
   Running running;
-  // The raw records up to the first block boundary, then the largest aligned blocks that
-  // fit (climbing while the range allows, descending as its end nears), then the raw rest.
-  int64_t i = std::min(b, (a + kBaseBlock - 1) / kBaseBlock * kBaseBlock);
-  if (a < i) TakeRaw(values, a, i, running);
-  size_t level = 0;
-  while (i < b && !levels_.empty()) {
-    if (level + 1 < levels_.size()) {
-      // Block sizes are powers of two: a mask finds a boundary without a division.
-      const int64_t up = levels_[level + 1].blockSize;
-      if ((i & (up - 1)) == 0 && i + up <= b) {
-        ++level;
-        continue;
-      }
-    }
-    const int64_t size = levels_[level].blockSize;
-    if (i + size <= b) {
-      TakeBlock(static_cast<int>(level), i >> levels_[level].sizeShift, running);
-      i += size;
-    } else if (level > 0) {
-      --level;
-    } else {
-      break;
-    }
-  }
-  if (i < b) TakeRaw(values, i, b, running);
+  CoverRange(
+      a, b, kBaseBlock, levels_.size(), [this](size_t level) { return levels_[level].blockSize; },
+      [&](int64_t s, int64_t e) { TakeRaw(values, s, e, running); },
+      [&](size_t level, int64_t block) { TakeBlock(static_cast<int>(level), block, running); });
   return running;
 }
 
@@ -256,30 +266,10 @@ void FieldSummary::TallyBlock(const double* values, size_t level, int64_t block,
 
 ValueTally FieldSummary::Tally(const double* values, int64_t a, int64_t b, const TallyWindow& window) const {
   ValueTally tally;
-  // As Collect: the raw records up to the first block boundary, the largest aligned
-  // blocks that fit, in record order, then the raw rest.
-  int64_t i = std::min(b, (a + kTallyBlock - 1) / kTallyBlock * kTallyBlock);
-  if (a < i) tally.Add(TallyValues(values, a, i, window));
-  size_t level = 0;
-  while (i < b && !tallies_.empty()) {
-    if (level + 1 < tallies_.size()) {
-      const int64_t up = tallies_[level + 1].blockSize;
-      if ((i & (up - 1)) == 0 && i + up <= b) {
-        ++level;
-        continue;
-      }
-    }
-    const int64_t size = tallies_[level].blockSize;
-    if (i + size <= b) {
-      TallyBlock(values, level, i / size, window, tally);
-      i += size;
-    } else if (level > 0) {
-      --level;
-    } else {
-      break;
-    }
-  }
-  if (i < b) tally.Add(TallyValues(values, i, b, window));
+  CoverRange(
+      a, b, kTallyBlock, tallies_.size(), [this](size_t level) { return tallies_[level].blockSize; },
+      [&](int64_t s, int64_t e) { tally.Add(TallyValues(values, s, e, window)); },
+      [&](size_t level, int64_t block) { TallyBlock(values, level, block, window, tally); });
   return tally;
 }
 

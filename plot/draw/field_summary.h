@@ -73,7 +73,6 @@ class FieldSummary {
  private:
   struct Level {
     int64_t blockSize;
-    int sizeShift;                  // blockSize is 1 << sizeShift
     std::vector<double> low, high;  // low is NaN when a value of the block is not drawable
   };
   // Where in each block of the first level its lowest and highest value first occur.
