@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -32,6 +34,10 @@ void AppendNumber(std::string& out, T value) {
   const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value);
   out.resize(static_cast<size_t>(result.ptr - out.data()));
 }
+
+// The line that says why a write failed ("No space left on device"); none when nothing
+// said so.
+std::string WhyItFailed(int number) { return number != 0 ? "\n" + std::string(std::strerror(number)) : std::string(); }
 
 // Written as the flag text: no value, or one that stands for none (undefined is 1e99).
 bool IsFlagged(double value) { return std::isfinite(value) && std::fabs(value) >= 1e30; }
@@ -118,10 +124,11 @@ bool ExportFieldsAsFlatfile(const std::vector<const CTavlinField*>& fields, int 
   const fs::path chosen(path);
   const fs::path folder = chosen.has_parent_path() ? chosen.parent_path() : fs::path(".");
   const std::string base = chosen.filename().string().substr(0, chosen.filename().string().rfind('.'));
+  errno = 0;
   const ScratchFolder scratch(folder);
   if (scratch.path().empty() || !WriteFlatfile(fields, format, (scratch.path() / base).string()) ||
       !scratch.MoveAllInto(folder)) {
-    prompter.Warn("Unable to open flatfile:\n\t" + path);
+    prompter.Warn("Unable to open flatfile:\n\t" + path + WhyItFailed(errno));
     return false;
   }
   return true;
@@ -131,7 +138,7 @@ bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const Te
                         const std::string& path, Prompter& prompter) {
   ReplacingTextFile file(path);
   if (!file.IsOpen()) {
-    prompter.Warn("Unable to open output file:\n\t" + path);
+    prompter.Warn("Unable to open output file:\n\t" + path + "\n" + file.ErrorText());
     return false;
   }
   const int64_t records = LongestField(fields);
@@ -148,7 +155,7 @@ bool ExportFieldsAsText(const std::vector<const CTavlinField*>& fields, const Te
     file.FlushIfFull();
   }
   if (!file.Commit()) {
-    prompter.Warn("Unable to open output file:\n\t" + path);
+    prompter.Warn("Unable to write output file:\n\t" + path + "\n" + file.ErrorText());
     return false;
   }
   return true;

@@ -49,15 +49,6 @@ bool ShowsAllRecords(const CTavlinPanel& panel) {
   return first && first->AllRecords;
 }
 
-// The permissions of the file being replaced, or those of a new file.
-mode_t FilePermissionsFor(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 bool CTavlinDoc::OnOpenDocument(const std::string& path) {
@@ -86,6 +77,7 @@ bool CTavlinDoc::OnOpenDocument(const std::string& path) {
   }
   SetPathName(path);
   readFrom_ = path;
+  readStamp_ = StampOf(path);
   return true;
 }
 
@@ -324,6 +316,10 @@ bool CTavlinDoc::OnSaveDocument(const std::string& path) {
                          "with the standard extension?")) {
     target = HasFileExtension(path) ? WithTavlinExtension(path) : path + ".tvl";
   }
+  if (IsReadOnlyFile(target) &&
+      !Prompts().AskYesNo("The file " + target + " is read-only.\nDo you want to replace it anyway?")) {
+    return false;
+  }
   std::string bytes;
   {
     CArchive ar = CArchive::ForStoring(bytes, Services());
@@ -333,6 +329,7 @@ bool CTavlinDoc::OnSaveDocument(const std::string& path) {
     pathName_ = saved;
   }
   if (!WriteFileSafely(target, bytes)) return false;
+  readStamp_ = StampOf(target);
   SetModifiedFlag(false);
   return true;
 }
@@ -346,6 +343,13 @@ bool CTavlinDoc::DoSave() {
   std::error_code error;
   if (pathFromDataFile_ && fs::exists(pathName_, error) &&
       !Prompts().AskYesNo("The file " + pathName_ + " already exists.\nDo you want to replace it?")) {
+    return false;
+  }
+  // Another program, or another instance of this one, may have saved it meanwhile.
+  const DiskStamp onDisk = StampOf(pathName_);
+  if (!pathFromDataFile_ && readFrom_ == pathName_ && onDisk.exists && onDisk != readStamp_ &&
+      !Prompts().AskYesNo("The file " + pathName_ +
+                          " has been changed on disk since it was opened or last saved.\nDo you want to replace it?")) {
     return false;
   }
   if (!OnSaveDocument(pathName_)) return false;
@@ -364,6 +368,7 @@ bool CTavlinDoc::DoSaveAs() {
   RestoreSavedDataLocations();
   if (!OnSaveDocument(chosen)) return false;
   SetPathName(chosen);
+  readFrom_ = pathName_;
   pathFromDataFile_ = false;
   ShowPathsInFrame();
   Untitled = 0;
@@ -371,16 +376,16 @@ bool CTavlinDoc::DoSaveAs() {
 }
 
 // Writes the bytes to a temporary file beside the target and renames it over the target
-// only when all of it is on disk; on failure the old file stays as it was.
+// only when all of it is on disk; on failure the old file stays as it was. A target that
+// is a symbolic link stays one: the file it points to is replaced.
 bool CTavlinDoc::WriteFileSafely(const std::string& path, const std::string& bytes) {
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const fs::path target = ReplacedFile(path);
+  std::string temporary;
   const auto fail = [&](const std::string& reason) {
     Prompts().Error("Unable to save the document " + path + ":\n" + reason);
     return false;
   };
-  const int descriptor = ::mkstemp(temporary.data());
+  const int descriptor = CreateTemporaryBeside(target, PermissionsForReplacing(target), temporary);
   if (descriptor < 0) return fail(std::strerror(errno));
   const char* data = bytes.data();
   size_t left = bytes.size();
@@ -396,13 +401,12 @@ bool CTavlinDoc::WriteFileSafely(const std::string& path, const std::string& byt
     data += written;
     left -= static_cast<size_t>(written);
   }
-  ::fchmod(descriptor, FilePermissionsFor(path));
   if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(temporary.c_str());
     return fail(reason);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(temporary.c_str());
     return fail(reason);

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include "platform/replacing_path.h"
 
 namespace tavlin {
 
@@ -13,20 +17,19 @@ namespace {
 
 constexpr size_t kFlushBytes = 1 << 20;
 
-fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
-
 }  // namespace
 
-ReplacingTextFile::ReplacingTextFile(const std::string& path) : target_(path) {
-  temporary_ = (FolderOf(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
-  const int descriptor = ::mkstemp(temporary_.data());
-  if (descriptor < 0) return;
-  // As an ordinary new file, not with mkstemp's owner-only mode.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(descriptor, 0666 & ~mask);
+ReplacingTextFile::ReplacingTextFile(const std::string& path) : target_(ReplacedFile(path)) {
+  const int descriptor = CreateTemporaryBeside(target_, PermissionsForReplacing(target_), temporary_);
+  if (descriptor < 0) {
+    Failed(errno);
+    return;
+  }
   file_ = ::fdopen(descriptor, "wb");
-  if (!file_) ::close(descriptor);
+  if (file_) return;
+  Failed(errno);
+  ::close(descriptor);
+  ::unlink(temporary_.c_str());
 }
 
 ReplacingTextFile::~ReplacingTextFile() {
@@ -43,21 +46,30 @@ void ReplacingTextFile::FlushIfFull() {
 bool ReplacingTextFile::Commit() {
   if (!file_) return false;
   Flush();
-  const bool written = ok_ && std::fclose(file_) == 0;
+  if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) Failed(errno);
+  if (std::fclose(file_) != 0) Failed(errno);
   file_ = nullptr;
   std::error_code error;
-  if (written) fs::rename(temporary_, target_, error);
-  if (!written || error) fs::remove(temporary_, error);
-  return written && !error;
+  if (error_.empty()) {
+    fs::rename(temporary_, target_, error);
+    if (error) error_ = error.message();
+  }
+  if (!error_.empty()) fs::remove(temporary_, error);
+  return error_.empty();
 }
 
 void ReplacingTextFile::Flush() {
-  if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ok_ = false;
+  if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) Failed(errno);
   buffer_.clear();
 }
 
+void ReplacingTextFile::Failed(int number) {
+  if (error_.empty()) error_ = std::strerror(number != 0 ? number : EIO);
+}
+
 ScratchFolder::ScratchFolder(const fs::path& beside) {
-  std::string pattern = (beside / ".tavlin-export-XXXXXX").string();
+  RemoveStaleTemporaries(beside);
+  std::string pattern = TemporaryPatternBeside(beside / "export");
   if (::mkdtemp(pattern.data())) path_ = pattern;
 }
 

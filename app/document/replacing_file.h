@@ -1,7 +1,8 @@
 #pragma once
 // Files that appear under their name only when complete: a text file written under a
 // temporary name beside its target and renamed over it, and a scratch folder beside the
-// target for writers that make several files (a flatfile's header and data).
+// target for writers that make several files (a flatfile's header and data). A target
+// that is a symbolic link stays one: the file it points to is replaced.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,15 +24,19 @@ class ReplacingTextFile {
   // Writes the rest, closes and renames; false (the temporary file removed) when any
   // write, the close or the rename failed.
   bool Commit();
+  // Why the file could not be made or written ("No space left on device"); empty when
+  // nothing failed.
+  const std::string& ErrorText() const { return error_; }
 
  private:
   void Flush();
+  void Failed(int number);
 
   std::filesystem::path target_;
   std::string temporary_;
   std::FILE* file_ = nullptr;
   std::string buffer_;
-  bool ok_ = true;
+  std::string error_;
 };
 
 // A folder beside a target; what is left in it goes with it.

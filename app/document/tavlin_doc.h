@@ -13,6 +13,7 @@
 #include "app/document/document_host.h"
 #include "data/archive.h"
 #include "data/tavlin_data.h"
+#include "platform/replacing_path.h"
 #include "plot/tavlin_page.h"
 
 namespace tavlin {
@@ -160,6 +161,7 @@ class CTavlinDoc {
   // another document.
   bool pathFromDataFile_ = false;
   std::string readFrom_;  // the document file read or last written
+  DiskStamp readStamp_;   // its size and time then: another program or instance may replace it
 };
 
 }  // namespace tavlin

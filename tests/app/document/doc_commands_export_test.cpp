@@ -2,6 +2,7 @@
 #include "app/document/doc_commands_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "platform/replacing_path.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -60,7 +62,8 @@ TEST(TextExport, NumbersKeepEveryDigitAndMissingValuesShowTheFlagText) {
 
   const std::string unwritable = (temp / "none" / "x.csv").string();
   EXPECT_FALSE(ExportFieldsAsText({bx.get()}, options, unwritable, prompts));
-  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Unable to open output file:\n\t" + unwritable}));
+  EXPECT_EQ(prompts.texts(),
+            (std::vector<std::string>{"Unable to open output file:\n\t" + unwritable + "\nNo such file or directory"}));
 }
 
 // Values read from floats (CDF REAL4, as OMNI's BR 6.7) are written as the float they are,
@@ -145,11 +148,61 @@ TEST(FlatfileExport, BothFormsReadBackEqualWithTimeColumns) {
   EXPECT_TRUE(std::filesystem::exists(temp / "out.1.DES"));
   EXPECT_TRUE(prompts.asked().empty());
   for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".tavlin-export")) << entry.path();
+    EXPECT_FALSE(IsOurTemporaryName(entry.path().filename().string())) << entry.path();
   }
   const std::string unwritable = (temp / "none" / "x.ffh").string();
   EXPECT_FALSE(ExportFieldsAsFlatfile({time.get()}, 2, unwritable, prompts));
-  EXPECT_EQ(prompts.texts(), (std::vector<std::string>{"Unable to open flatfile:\n\t" + unwritable}));
+  EXPECT_EQ(prompts.texts(),
+            (std::vector<std::string>{"Unable to open flatfile:\n\t" + unwritable + "\nNo such file or directory"}));
+}
+
+// A folder on a file system of 64 KiB, mounted for the test (only root may): a full disk.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    std::filesystem::create_directory(dir_ / "disk");
+    mounted_ = ::mount("tmpfs", (dir_ / "disk").c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount((dir_ / "disk").c_str());
+  }
+  bool Mounted() const { return mounted_; }
+  std::filesystem::path Path() const { return dir_ / "disk"; }
+
+ private:
+  test::TempDir dir_;
+  bool mounted_ = false;
+};
+
+// A full disk is said as the system says it, not as a file that would not open, and the
+// file it would have replaced stays whole; a file name near the longest the folder allows
+// is written all the same.
+TEST(TextExport, AFullDiskIsSaidAndLongNamesAreWritten) {
+  const auto values = Field("Bx", 1, std::vector<double>(100'000, 1.0 / 3.0));
+  ScriptedPrompter prompts;
+  TextExportOptions options;
+  {
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "a small file system cannot be mounted here";
+    const std::string path = (disk.Path() / "big.csv").string();
+    test::WriteFileBytes(path, "the previous export");
+    EXPECT_FALSE(ExportFieldsAsText({values.get()}, options, path, prompts));
+    EXPECT_EQ(prompts.texts(),
+              (std::vector<std::string>{"Unable to write output file:\n\t" + path + "\nNo space left on device"}));
+    EXPECT_EQ(ReadText(path), "the previous export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()), {}), 1);
+  }
+  test::TempDir temp;
+  prompts.Clear();
+  const auto few = Field("Bx", 1, {1.5});
+  for (const size_t length : {size_t{248}, size_t{255}}) {
+    const std::string path = (temp / (std::string(length - 4, 'e') + ".csv")).string();
+    EXPECT_TRUE(ExportFieldsAsText({few.get()}, options, path, prompts)) << length;
+    EXPECT_EQ(ReadText(path), "Bx\n1.5\n");
+    const std::string flatfile = (temp / (std::string(length - 4, 'f') + ".ffh")).string();
+    EXPECT_TRUE(ExportFieldsAsFlatfile({few.get()}, 2, flatfile, prompts)) << length;
+  }
+  EXPECT_TRUE(prompts.texts().empty());
 }
 
 }  // namespace

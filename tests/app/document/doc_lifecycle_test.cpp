@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -174,6 +175,103 @@ TEST(DocumentSave, FailedSaveLeavesThePreviousFileByteForByte) {
   EXPECT_TRUE(doc.OnSaveDocument(target.string()));
   EXPECT_NE(test::ReadFileBytes(target), previous);
   EXPECT_FALSE(doc.IsModified());
+}
+
+// A name near the longest the folder allows still saves (the temporary name is a short
+// one of its own); a symbolic link stays a link to the file it names, which gets the new
+// document; a read-only file is replaced only when the user agrees, and stays read-only.
+TEST(DocumentSave, LongNamesLinksAndReadOnlyFiles) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "data");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+
+  for (const size_t length : {size_t{248}, size_t{255}}) {
+    const fs::path longName = temp / (std::string(length - 4, 'd') + ".tvl");
+    EXPECT_TRUE(doc.OnSaveDocument(longName.string())) << length;
+    EXPECT_TRUE(fs::exists(longName)) << length;
+    fs::remove(longName);
+  }
+  EXPECT_EQ(FolderEntries(temp.path()), std::vector<std::string>{"data"});
+
+  fs::create_directory(temp / "real");
+  test::WriteFileBytes(temp / "real" / "day.tvl", "the previous document");
+  fs::create_symlink("real/day.tvl", temp / "link.tvl");
+  ASSERT_TRUE(doc.OnSaveDocument((temp / "link.tvl").string()));
+  EXPECT_TRUE(fs::is_symlink(temp / "link.tvl"));
+  EXPECT_TRUE(test::ReadFileBytes(temp / "real" / "day.tvl").starts_with("!Tavlin"))
+      << test::ReadFileBytes(temp / "real" / "day.tvl").substr(0, 40);
+  EXPECT_EQ(FolderEntries(temp / "real"), std::vector<std::string>{"day.tvl"});
+
+  const fs::path readOnly = temp / "read_only.tvl";
+  test::WriteFileBytes(readOnly, "kept");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  f.prompts.Clear();
+  f.prompts.QueueAnswer(PromptAnswer::No);
+  EXPECT_FALSE(doc.OnSaveDocument(readOnly.string()));
+  EXPECT_EQ(test::ReadFileBytes(readOnly), "kept");
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"The file " + readOnly.string() +
+                                                        " is read-only.\nDo you want to replace it anyway?"});
+  f.prompts.QueueAnswer(PromptAnswer::Yes);
+  EXPECT_TRUE(doc.OnSaveDocument(readOnly.string()));
+  EXPECT_NE(test::ReadFileBytes(readOnly), "kept");
+  EXPECT_EQ(fs::status(readOnly).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Two instances with one document: the second save asks before it replaces what the first
+// wrote since it was opened; a save of one's own changes asks nothing.
+TEST(DocumentSave, AFileChangedOnDiskSinceItWasReadIsReplacedOnlyWhenTheUserAgrees) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  const fs::path path = temp / "day.tvl";
+  {
+    Fixture f;
+    CTavlinDoc maker(f.host);
+    ASSERT_TRUE(maker.OnOpenDocument(data.string()));
+    ASSERT_TRUE(maker.OnSaveDocument(path.string()));
+  }
+  Fixture f;
+  CTavlinDoc first(f.host), second(f.host);
+  ASSERT_TRUE(first.OnOpenDocument(path.string()));
+  ASSERT_TRUE(second.OnOpenDocument(path.string()));
+  first.SetModifiedFlag(true);
+  second.SetModifiedFlag(true);
+  EXPECT_TRUE(second.DoSave());
+  EXPECT_TRUE(second.DoSave());  // its own save is no change by someone else
+  EXPECT_TRUE(f.prompts.texts().empty());
+  const std::string secondBytes = test::ReadFileBytes(path);
+  const std::string question = "The file " + path.string() +
+                               " has been changed on disk since it was opened or last saved.\nDo you want to "
+                               "replace it?";
+  f.prompts.QueueAnswer(PromptAnswer::No);
+  EXPECT_FALSE(first.DoSave());
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{question});
+  EXPECT_TRUE(first.IsModified());
+  f.prompts.QueueAnswer(PromptAnswer::Yes);
+  EXPECT_TRUE(first.DoSave());
+  EXPECT_FALSE(first.IsModified());
+  f.prompts.Clear();
+  EXPECT_TRUE(first.DoSave());  // now the file is its own
+  EXPECT_TRUE(f.prompts.texts().empty());
+}
+
+// A save clears what a killed save left in its folder a day ago or more, and nothing else.
+TEST(DocumentSave, ClearsStaleTemporariesOfOursInItsFolder) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "data");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  const fs::path stale = temp / ".day.tvl.~tvlK1lled";
+  test::WriteFileBytes(stale, std::string(1 << 16, 'x'));
+  const fs::path young = temp / ".day.tvl.~tvlW0rkin";
+  test::WriteFileBytes(young, "another instance is writing it");
+  const fs::file_time_type twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(stale, twoDaysAgo);
+  ASSERT_TRUE(doc.OnSaveDocument((temp / "day.tvl").string()));
+  EXPECT_EQ(FolderEntries(temp.path()), (std::vector<std::string>{".day.tvl.~tvlW0rkin", "data", "day.tvl"}));
 }
 
 TEST(DocumentSave, QuestionsBeforeWriting) {
