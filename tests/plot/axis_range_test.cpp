@@ -13,9 +13,9 @@
 
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
-#include "plot/draw/field_summary.h"
 #include "plot/tavlin_page.h"
 #include "plot/tavlin_panel.h"
+#include "tests/plot/plot_test_support.h"
 
 namespace tavlin {
 namespace {
@@ -212,16 +212,6 @@ struct PlainSearch {
   }
 };
 
-// Summaries used for the searches of every length while alive, or for none.
-class SearchSummaries {
- public:
-  explicit SearchSummaries(bool enabled) : saved_(ColumnSummaryUse()) { ColumnSummaryUse() = {enabled, 0, 0}; }
-  ~SearchSummaries() { ColumnSummaryUse() = saved_; }
-
- private:
-  SummaryUse saved_;
-};
-
 // Random values with fill values, the undefined value, signed zeros (and with `nonFinite`
 // NaN and infinities) and runs of fill values longer than several blocks.
 std::vector<double> ValuesWithFills(std::mt19937& random, size_t count, bool nonFinite) {
@@ -272,7 +262,7 @@ TEST(AxisRange, SearchesGiveWhatAPassOverEveryRecordGives) {
       {"NaN and infinities in a window", 20, 590000, -10, 10, 1, false, false, {"odd", "y"}},
   };
   for (const bool summarised : {true, false}) {
-    SearchSummaries use(summarised);
+    test::SummariesInUse use(summarised);
     for (const Case& c : cases) {
       CTavlinPanel panel;
       panel.YAxis.RangeMargin = 0;

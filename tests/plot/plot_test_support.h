@@ -15,9 +15,23 @@
 #include "platform/prompts.h"
 #include "platform/recording_dc.h"
 #include "plot/cglobal.h"
+#include "plot/draw/field_summary.h"
 #include "tests/tools/page_file.h"
 
 namespace tavlin::test {
+
+// Column summaries for every field and window while alive (the built-in bounds would leave
+// the small fields of the tests unsummarised), or none at all.
+class SummariesInUse {
+ public:
+  explicit SummariesInUse(bool enabled) : saved_(ColumnSummaryUse()) { ColumnSummaryUse() = {enabled, 0, 0}; }
+  ~SummariesInUse() { ColumnSummaryUse() = saved_; }
+  SummariesInUse(const SummariesInUse&) = delete;
+  SummariesInUse& operator=(const SummariesInUse&) = delete;
+
+ private:
+  SummaryUse saved_;
+};
 
 // Empty when the two drawings are the same, else where they first differ.
 inline std::string FirstDifference(const std::string& a, const std::string& b) {

@@ -26,17 +26,7 @@ namespace tavlin {
 namespace {
 
 using test::FirstDifference;
-
-// Summaries for every field and window while alive (the built-in bounds would leave the
-// small fields of these tests unsummarised), or none at all.
-class SummariesInUse {
- public:
-  explicit SummariesInUse(bool enabled) : saved_(ColumnSummaryUse()) { ColumnSummaryUse() = {enabled, 0, 0}; }
-  ~SummariesInUse() { ColumnSummaryUse() = saved_; }
-
- private:
-  SummaryUse saved_;
-};
+using test::SummariesInUse;
 
 // Random values with what drawing must treat apart: the undefined value, a fill value of
 // 1e32, NaN, infinities, repeated extremes and signed zeros, each at the given rate.
