@@ -3,14 +3,19 @@
 // files, and the example document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/recording_dc.h"
 #include "tests/app/document/doc_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/page_file.h"
 
 namespace tavlin {
 namespace {
@@ -54,6 +59,63 @@ TEST(DocumentData, TheExampleDocumentOpensWithItsPanels) {
   const CTavlinTrace& trace = *doc.Page.Panels[2]->Traces.front();
   EXPECT_EQ(trace.DataNameY, "BZ");
   EXPECT_EQ(trace.LastPoint, doc.Data.Data.front()->RecordCount - 1);  // the whole day
+}
+
+// The first page a new user sees: the day in quarters, and the data's 45-minute gap
+// (09:30 to 10:15, no records) left open by every trace.
+TEST(DocumentData, TheExamplePageShowsQuarterDaysAndItsGap) {
+  test::TempDir temp;
+  CopyExampleDay(temp / "data");
+  fs::copy_file(test::SourcePath("examples/mag_day.tvl"), temp / "mag_day.tvl");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument((temp / "mag_day.tvl").string()));
+  const Size device{1000, 800};
+  SilentPrompter prompts;
+  pagefile::Prepare(doc.Page, doc.Data, device, prompts);
+  RecordingDC dc;
+  doc.Page.DrawPage(dc, doc.Data, device);
+  const auto drew = [&](const std::string& text) {
+    return std::any_of(dc.lines().begin(), dc.lines().end(), [&](const std::string& line) {
+      return line.starts_with("TextOut") && line.ends_with("\"" + text + "\"");
+    });
+  };
+  for (const char* label : {"00:00", "06:00", "12:00", "18:00"}) EXPECT_TRUE(drew(label)) << label;
+  for (const char* label : {"04:00", "09:00", "14:00", "19:00"}) EXPECT_FALSE(drew(label)) << label;
+
+  const double day = 1331769600;  // 2008-03-15 00:00 (Python's datetime)
+  for (const auto& panel : doc.Page.Panels) {
+    EXPECT_EQ(panel->XAxis.Min, day);
+    const int gapStart = panel->DataToDevice(day + 9.5 * 3600 + 600, 0).x;
+    const int gapEnd = panel->DataToDevice(day + 10.25 * 3600 - 600, 0).x;
+    // Lines are drawn as polylines or as a move followed by line-tos; those from one edge
+    // of the frame to the other are the frame's and the zero line.
+    const Rect frame = panel->FrameRect;
+    int across = 0;
+    int previous = std::numeric_limits<int>::max();
+    const auto reach = [&](int x) {
+      if (previous > frame.left && x < frame.right && previous < gapStart && x > gapEnd) ++across;
+      previous = x;
+    };
+    for (const std::string& line : dc.lines()) {
+      std::istringstream words(line);
+      std::string verb;
+      int x = 0, y = 0;
+      char comma = 0;
+      words >> verb;
+      if (verb == "MoveTo" && words >> x >> comma >> y) {
+        previous = x;
+      } else if (verb == "LineTo" && words >> x >> comma >> y) {
+        reach(x);
+      } else if (verb == "Polyline") {
+        size_t count = 0;
+        words >> count;
+        previous = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < count && words >> x >> comma >> y; ++i) reach(x);
+      }
+    }
+    EXPECT_EQ(across, 0) << "a line drawn across the gap";
+  }
 }
 
 TEST(DocumentData, DocumentAndDataMovedTogetherFindTheDataBesideTheDocument) {
