@@ -1,12 +1,15 @@
 #include "platform/net/download.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+
+#include "platform/replacing_path.h"
 
 namespace tavlin {
 
@@ -160,11 +163,17 @@ DownloadResult DownloadToMemory(const std::string& url, std::string& body, const
 }
 
 DownloadResult DownloadToFile(const std::string& url, const std::string& path, const DownloadOptions& options) {
-  const std::string temporary = path + ".part";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+  // A temporary name beside the file that fits the folder however long the file's name is.
+  std::string temporary;
+  const int descriptor = CreateTemporaryBeside(path, PermissionsForReplacing(path), temporary);
+  std::unique_ptr<std::FILE, FileCloser> file(descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb"));
   if (!file) {
+    if (descriptor >= 0) {
+      ::close(descriptor);
+      ::unlink(temporary.c_str());
+    }
     DownloadResult failed;
-    failed.error = "cannot create " + temporary;
+    failed.error = "cannot create a file beside " + path;
     return failed;
   }
   Transfer transfer;

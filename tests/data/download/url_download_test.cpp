@@ -11,6 +11,7 @@
 
 #include "platform/progress.h"
 #include "platform/prompts.h"
+#include "platform/replacing_path.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_support.h"
 
@@ -111,18 +112,38 @@ struct Fixture {
   ScriptedPrompter prompter;
   CCallback callback{progress, prompter};
   std::string Target() const { return (folder / "data.bin").string(); }
-  bool LeftNothing() const { return !fs::exists(Target()) && !fs::exists(Target() + ".part"); }
+  bool LeftNothing() const { return !fs::exists(Target()) && !LeftTemporaries(); }
+  bool LeftTemporaries() const {
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (IsOurTemporaryName(entry.path().filename().string())) return true;
+    }
+    return false;
+  }
 };
 
 TEST(UrlDownload, WholeFilesArriveWithKnownAndUnknownSizes) {
   for (const char* path : {"/file", "/unknown-size"}) {
     Fixture f;
-    test::WriteFileBytes(f.Target() + ".part", "left over from an interrupted run");
+    const fs::path interrupted = f.folder / ".data.bin.~tvlRun001";
+    test::WriteFileBytes(interrupted, "left over from a run killed two days ago");
+    fs::last_write_time(interrupted, fs::file_time_type::clock::now() - std::chrono::hours(48));
     const DownloadResult result = DownloadWithProgress(f.server.Url(path), f.Target(), f.callback);
     ASSERT_TRUE(result.ok()) << path << ": " << result.error;
     EXPECT_EQ(test::ReadFileBytes(f.Target()), kBody) << path;
-    EXPECT_FALSE(fs::exists(f.Target() + ".part"));
+    EXPECT_FALSE(f.LeftTemporaries()) << path;
   }
+}
+
+// The temporary file of a download fits the folder whatever the length of the file's name.
+TEST(UrlDownload, FileNamesUpToTheLongestTheFolderAllows) {
+  Fixture f;
+  for (const size_t length : {size_t{248}, size_t{255}}) {
+    const std::string target = (f.folder / std::string(length, 'l')).string();
+    const DownloadResult result = DownloadWithProgress(f.server.Url("/file"), target, f.callback);
+    ASSERT_TRUE(result.ok()) << length << ": " << result.error;
+    EXPECT_EQ(test::ReadFileBytes(target), kBody) << length;
+  }
+  EXPECT_FALSE(f.LeftTemporaries());
 }
 
 TEST(UrlDownload, FailuresLeaveNoFileAndSayWhy) {
