@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
 #include <string>
 
+#include "analysis/fft_plan.h"
 #include "analysis/fill_values.h"
 #include "analysis/min_variance.h"
 #include "analysis/singleton_fft.h"
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
@@ -75,6 +80,81 @@ std::string PrepareSegments(const double* t, int64_t records, int64_t start, int
 
 }  // namespace
 
+namespace {
+
+// The threads of the analyses: segments of a spectrum are shared out among them.
+SharedTasks& AnalysisTasks() {
+  static SharedTasks tasks(std::min<size_t>(UsableProcessors(), 8));
+  return tasks;
+}
+
+// The first n / 2 bins of the transforms of real segments of n points. An even n is
+// transformed as n / 2 complex values (even points real, odd points imaginary) and split
+// by one pass; an odd n as n complex values with a zero imaginary part. One per thread:
+// the plan holds the work array.
+class RealSegmentTransform {
+ public:
+  RealSegmentTransform(int points, const std::vector<Cx>& roots)
+      : points_(points), length_(points % 2 == 0 ? points / 2 : points), roots_(roots) {
+    if (length_ > 1) plan_ = std::make_unique<FftPlan>(length_, SingletonFactors(length_));
+    if (!plan_) single_.resize(1);
+  }
+
+  // X[k], k < n / 2, unscaled, into bins.
+  void Run(const double* y, Cx* bins) {
+    Cx* work = plan_ ? plan_->Work().data() : single_.data();
+    if (length_ == points_) {
+      for (int j = 0; j < points_; ++j) work[j] = {y[j], 0};
+    } else {
+      for (int j = 0; j < length_; ++j) work[j] = {y[2 * j], y[2 * j + 1]};
+    }
+    if (plan_) plan_->Forward(work);
+    if (length_ == points_) {
+      std::copy(work, work + points_ / 2, bins);
+      return;
+    }
+    for (int k = 0; k < length_; ++k) {
+      const Cx z = work[k], mirror = work[(length_ - k) % length_];
+      // Even points' spectrum e = (z + conj(mirror)) / 2, odd points' o = (z - conj(mirror)) / 2i.
+      const Cx even{0.5 * (z.re + mirror.re), 0.5 * (z.im - mirror.im)};
+      const Cx odd{0.5 * (z.im + mirror.im), -0.5 * (z.re - mirror.re)};
+      const Cx w = roots_[static_cast<size_t>(k)];
+      bins[k] = {even.re + w.re * odd.re - w.im * odd.im, even.im + w.re * odd.im + w.im * odd.re};
+    }
+  }
+
+ private:
+  int points_, length_;
+  const std::vector<Cx>& roots_;
+  std::unique_ptr<FftPlan> plan_;
+  std::vector<Cx> single_;
+};
+
+// exp(-2 pi i k / n), k < n / 2: the rotation of the odd points' spectrum.
+std::vector<Cx> HalfRoots(int points) {
+  std::vector<Cx> roots(static_cast<size_t>(points / 2));
+  for (size_t k = 0; k < roots.size(); ++k) {
+    const double angle = -2 * std::numbers::pi * static_cast<double>(k) / points;
+    roots[k] = {std::cos(angle), std::sin(angle)};
+  }
+  return roots;
+}
+
+// Runs segments(first, end) over blocks of segments on the analysis threads, or on the
+// caller alone when they are busy.
+void ForSegmentBlocks(int64_t segments, const std::function<void(int64_t, int64_t)>& run) {
+  constexpr int64_t kBlock = 256;
+  const int64_t blocks = (segments + kBlock - 1) / kBlock;
+  const auto block = [&](size_t b) {
+    const int64_t first = static_cast<int64_t>(b) * kBlock;
+    run(first, std::min(segments, first + kBlock));
+  };
+  if (blocks > 1 && AnalysisTasks().TryRun(static_cast<size_t>(blocks), block)) return;
+  for (int64_t b = 0; b < blocks; ++b) block(static_cast<size_t>(b));
+}
+
+}  // namespace
+
 DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t records, int64_t start, int64_t segments,
                                      double startTime, double endTime, const DynamicSpectraOptions& options,
                                      CSingletonFFT& fft, uint64_t memoryLimit) {
@@ -96,39 +176,45 @@ DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t r
                                 {options.powerDensity, &result.powerDensity}}) {
     if (wanted) output->assign(cells, kUndefinedValue);
   }
-  std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
-  const int dims[] = {n};
-  const int rowDims[] = {static_cast<int>(h)};
   const double duration = endTime - startTime;
+  // The transform divided by n, folded into the squares.
+  const double scale = 1.0 / n, squareScale = scale * scale;
   const int64_t inData = SegmentsInData(records, start, segments, n, options.shift);
-  for (int64_t s = 0; s < inData; ++s) {
-    const int64_t p = start + s * options.shift;
-    result.times[static_cast<size_t>(s)] = x[p + h];
-    if (!std::all_of(y + p, y + p + n, IsUsable)) continue;  // a fill value: the row stays undefined
-    std::copy(y + p, y + p + n, re.begin());
-    std::fill(im.begin(), im.end(), 0.0);
-    fft.Perform(1, dims, re.data(), im.data(), -1, -1);
-    const size_t row = static_cast<size_t>(s * h);
-    for (int64_t k = 0; k < h; ++k) {
-      const auto i = static_cast<size_t>(k);
-      const double power = re[i] * re[i] + im[i] * im[i];
-      const double weight = k == 0 ? 1.0 : 2.0;
-      if (options.power) result.power[row + i] = weight * power;
-      if (options.amplitude) result.amplitude[row + i] = weight * std::sqrt(power);
-      if (options.phase) {
-        double degrees = std::atan2(im[i], re[i]) * kDegreesPerRadian;
-        if (options.keepPhasePositive && degrees < 0) degrees += 360;
-        result.phase[row + i] = degrees;
+  const std::vector<Cx> roots = HalfRoots(n);
+  ForSegmentBlocks(inData, [&](int64_t first, int64_t end) {
+    RealSegmentTransform transform(n, roots);
+    std::vector<Cx> bins(static_cast<size_t>(h));
+    for (int64_t s = first; s < end; ++s) {
+      const int64_t p = start + s * options.shift;
+      result.times[static_cast<size_t>(s)] = x[p + h];
+      if (h == 0 || !std::all_of(y + p, y + p + n, IsUsable)) continue;  // a fill value: the row stays undefined
+      transform.Run(y + p, bins.data());
+      const size_t row = static_cast<size_t>(s * h);
+      for (int64_t k = 0; k < h; ++k) {
+        const Cx bin = bins[static_cast<size_t>(k)];
+        const auto i = row + static_cast<size_t>(k);
+        const double power = (bin.re * bin.re + bin.im * bin.im) * squareScale;
+        const double weight = k == 0 ? 1.0 : 2.0;
+        if (options.power) result.power[i] = weight * power;
+        if (options.amplitude) result.amplitude[i] = weight * std::sqrt(power);
+        if (options.phase) {
+          double degrees = std::atan2(bin.im, bin.re) * kDegreesPerRadian;
+          if (options.keepPhasePositive && degrees < 0) degrees += 360;
+          result.phase[i] = degrees;
+        }
+        if (options.powerDensity) result.powerDensity[i] = power * dt / duration;
       }
-      if (options.powerDensity) result.powerDensity[row + i] = power * dt / duration;
+      if (h % 2 == 1) {
+        if (options.power) result.power[row + h - 1] *= 0.5;
+        if (options.amplitude) result.amplitude[row + h - 1] *= 0.5;
+      }
     }
-    if (h % 2 == 1) {
-      if (options.power) result.power[row + h - 1] *= 0.5;
-      if (options.amplitude) result.amplitude[row + h - 1] *= 0.5;
-    }
-    if (options.runningAverage != 1) {
+  });
+  if (options.runningAverage != 1) {
+    const int rowDims[] = {static_cast<int>(h)};
+    for (int64_t s = 0; s < inData; ++s) {
       for (auto* output : {&result.power, &result.amplitude, &result.phase, &result.powerDensity}) {
-        if (!output->empty()) fft.Smooth(1, rowDims, output->data() + row, options.runningAverage);
+        if (!output->empty()) fft.Smooth(1, rowDims, output->data() + s * h, options.runningAverage);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/singleton_fft.h"
@@ -56,6 +57,55 @@ TEST(DynamicSpectraTest, MatchNumpyAndStopAtTheEndOfTheData) {
     test::ExpectRelativelyClose(d.amplitude, expected.at("amplitude:" + key), 1e-13);
     test::ExpectRelativelyClose(d.phase, expected.at("phase:" + key), 1e-9);
     test::ExpectRelativelyClose(d.powerDensity, expected.at("density:" + key), 1e-13);
+  }
+}
+
+// Each segment's bins by the defining sum, divided by n: the power, amplitude and phase rows
+// of the segments of a long series (more segments than one thread's share) with a fill in it.
+TEST(DynamicSpectraTest, EverySegmentMatchesTheDefiningSumForEvenAndOddLengths) {
+  constexpr int64_t kLong = 3000;
+  std::vector<double> t(kLong), y(kLong);
+  for (int64_t i = 0; i < kLong; ++i) {
+    t[i] = 0.25 * static_cast<double>(i);
+    y[i] = 3 + std::sin(0.41 * i) + 0.7 * std::cos(1.7 * i) + 0.01 * static_cast<double>(i % 13);
+  }
+  y[1234] = 1e32;
+  CSingletonFFT fft;
+  for (const int points : {2, 7, 12, 64}) {
+    SCOPED_TRACE(points);
+    DynamicSpectraOptions options;
+    options.points = points;
+    options.shift = 1;
+    options.power = options.amplitude = options.phase = true;
+    const int64_t segments = SegmentCount(kLong, points, 1);
+    const DynamicSpectra d =
+        ComputeDynamicSpectra(t.data(), y.data(), kLong, 0, segments, t[0], t[kLong - 1], options, fft, kPlenty);
+    ASSERT_TRUE(d.message.empty());
+    const int64_t h = points / 2;
+    std::vector<double> power, amplitude, phase;
+    for (int64_t s = 0; s < segments; ++s) {
+      const bool filled = s <= 1234 && 1234 < s + points;
+      for (int64_t k = 0; k < h; ++k) {
+        double re = 0, im = 0;
+        for (int j = 0; j < points; ++j) {
+          const double angle = -2 * std::numbers::pi * static_cast<double>(k * j) / points;
+          re += y[static_cast<size_t>(s + j)] * std::cos(angle) / points;
+          im += y[static_cast<size_t>(s + j)] * std::sin(angle) / points;
+        }
+        const double weight = (k == 0 ? 1.0 : 2.0) * (h % 2 == 1 && k == h - 1 ? 0.5 : 1.0);
+        power.push_back(filled ? 1e99 : weight * (re * re + im * im));
+        amplitude.push_back(filled ? 1e99 : weight * std::hypot(re, im));
+        phase.push_back(filled ? 1e99 : std::atan2(im, re) * 180 / std::numbers::pi);
+      }
+    }
+    test::ExpectRelativelyClose(d.power, power, 1e-12);
+    test::ExpectRelativelyClose(d.amplitude, amplitude, 1e-12);
+    // The phase of a bin without power is the angle of rounding: only bins with some.
+    for (size_t i = 0; i < phase.size(); ++i) {
+      if (power[i] > 1e-20 && power[i] != 1e99) {
+        EXPECT_NEAR(d.phase[i], phase[i], 1e-8) << i;
+      }
+    }
   }
 }
 
