@@ -6,6 +6,7 @@
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
 #include "data/cdf_columns.h"
+#include "data/flatfile_layout.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
 #include "data/text_discovery.h"
@@ -50,13 +51,19 @@ int DiscoverFlatfile(CTavlinData& data, const DataServices& services, const std:
     flatfile_close(file, kFlatFileAll);
     return 0;
   }
+  const RecordLengthChoice length = ChooseRecordLength(*file, data.BasePath);
+  if (!length.message.empty()) services.Prompts().Warn(length.message);
+  if (!length.readable) {
+    flatfile_close(file, kFlatFileAll);
+    return 0;
+  }
   for (size_t i = 0; i < file->ncols(); ++i) {
     const char letter = flatfile_column_type(file.get(), i);
     AddDiscoveredField(data, prefix, flatfile_column_name(file.get(), i).value_or(""),
                        flatfile_column_units(file.get(), i).value_or(""), letter == 'T' || letter == 'J' ? 0 : 1,
                        letter, static_cast<int>(i));
   }
-  if (const std::string problem = flatfile_layout_problem(file.get()); !problem.empty()) {
+  if (const std::string problem = flatfile_layout_problem(file.get()); length.message.empty() && !problem.empty()) {
     services.Prompts().Warn("The flatfile " + data.BasePath + " may not read as it should: " + problem + ".");
   }
   flatfile_close(file, kFlatFileAll);

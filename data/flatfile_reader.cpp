@@ -7,6 +7,7 @@
 #include "core/pds/pds_label.h"
 #include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
+#include "data/flatfile_layout.h"
 #include "data/parallel_rounds.h"
 #include "data/record_load.h"
 #include "data/services.h"
@@ -172,7 +173,16 @@ struct OpenTable {
       recordCount = pds_row_count(label.get());
     } else {
       flatfile = flatfile_open_any(base, "r");
-      if (flatfile) recordCount = flatfile_row_count(flatfile.get());
+      if (!flatfile) return;
+      // Its column discovery said which record length is read; a file that changed since
+      // so that none can be is refused here.
+      const RecordLengthChoice length = ChooseRecordLength(*flatfile, base);
+      if (!length.readable) {
+        refusal = length.message;
+        flatfile_close(flatfile, kFlatFileAll);
+        return;
+      }
+      recordCount = flatfile_row_count(flatfile.get());
     }
   }
   ~OpenTable() {
@@ -187,6 +197,7 @@ struct OpenTable {
   FlatFilePtr flatfile;
   std::unique_ptr<PdsLabel> label;
   int64_t recordCount = 0;
+  std::string refusal;  // why a flatfile that opened cannot be read
 };
 
 // One message for the columns of a PDS table that cannot be read as its label says (their
@@ -210,7 +221,8 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
   const bool isPds = FileType == kFileTypePds3 || FileType == kFileTypePds4;
   OpenTable table(*this, isPds);
   if (!table.IsOpen()) {
-    services.Prompts().Warn("Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
+    services.Prompts().Warn(!table.refusal.empty() ? table.refusal
+                                                   : "Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
     return 0;
   }
   if (isPds && table.label->data_offset < 0) {

@@ -623,6 +623,17 @@ bool flatfile_seek(FlatFile* file, int64_t record_number) {
 
 int64_t flatfile_row_count(const FlatFile* file) { return file ? file->nrows : 0; }
 
+bool flatfile_set_record_length(FlatFile* file, int64_t recl) {
+  if (!file || file->columns.empty()) return false;
+  const FlatFileColumn& last = file->columns.back();
+  if (file->current_record != 0 || recl < last.loc + last.size) return false;
+  file->recl = recl;
+  file->record.assign(static_cast<size_t>(recl), 0);
+  for (FlatFileMember& member : file->members) member.rows = RowsOf(*file, member.data_path);
+  file->nrows = TotalRows(*file);
+  return true;
+}
+
 std::string flatfile_layout_problem(const FlatFile* file) {
   if (!file || file->recl <= 0) return {};
   const std::string recl = std::to_string(file->recl);

@@ -126,6 +126,11 @@ bool flatfile_read_record(FlatFile* file);
 bool flatfile_seek(FlatFile* file, int64_t record_number);
 int64_t flatfile_row_count(const FlatFile* file);
 
+// Reads the records of an open file as `recl` bytes each (the columns keep their places):
+// for a RECL card that a data file agrees with and the columns do not. False when the
+// columns do not fit in such a record.
+bool flatfile_set_record_length(FlatFile* file, int64_t recl);
+
 // Why the records of an open file may not read as its header says: its RECL card differs
 // from the record its columns make, or its data file is not a whole number of records;
 // "" when neither.

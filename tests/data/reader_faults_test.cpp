@@ -98,18 +98,68 @@ TEST(ReadFlatfileData, Pds4LabelsThatCannotBeReadAsTheySay) {
   }
 }
 
-// A card header whose RECL card disagrees with its columns is read by the columns, as the
-// format says, but opening it says so once.
-TEST(ReadColumnNames, FlatfileWhoseReclCardDisagreesIsReportedOnce) {
+// A card header whose RECL card disagrees with its columns: the length its data file holds
+// whole records of is read, and said; a file that holds whole records of both lengths or
+// of neither cannot be told apart and is refused, naming both. recl.ffh's card says 24,
+// its two columns take 16; the expected values were read from recl.ffd with Python's
+// struct ('>dd' at every 24th byte).
+TEST(ReadColumnNames, FlatfileWhoseReclCardDisagreesIsReadByTheLengthItsDataAgreesWith) {
+  const std::string original = test::ReadFileBytes(Fixture("recl.ffd"));
+  ASSERT_EQ(original.size(), 72u);
+  const std::string disagreement = "The RECL card of the flatfile ";
+  const std::string lengths = " says 24 bytes a record, but its columns take 16 bytes";
+  struct Case {
+    size_t bytes;
+    int discovered;
+    std::string says;
+    int64_t records;
+  };
+  const Case cases[] = {
+      {72, 1,
+       "; its data file holds 72 bytes, a whole number of records of 24 bytes only, so records of 24 bytes are read.",
+       3},
+      {32, 1,
+       "; its data file holds 32 bytes, a whole number of records of 16 bytes only, so records of 16 bytes are read.",
+       2},
+      {48, 0,
+       ", and its data file holds 48 bytes, a whole number of records of either length: its records cannot be "
+       "told apart, so it is not read.",
+       0},
+      {40, 0,
+       ", and its data file holds 40 bytes, a whole number of records of neither length: its records cannot be "
+       "told apart, so it is not read.",
+       0},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    std::filesystem::copy_file(Fixture("recl.ffh"), dir / "recl.ffh");
+    test::WriteFileBytes(dir / "recl.ffd", original.substr(0, c.bytes));
+    LoadingHarness h;
+    auto data = h.Open(dir / "recl.ffh");
+    EXPECT_EQ(data->ReadColumnNames(h.services, false), c.discovered) << c.bytes;
+    EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{disagreement + (dir / "recl").string() + lengths + c.says});
+    if (c.discovered == 0) continue;
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1) << c.bytes;
+    EXPECT_EQ(data->RecordCount, c.records);
+    EXPECT_EQ(h.prompter.texts().size(), 1u);  // said once
+    if (c.bytes == 72) {
+      EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{1.5, -2.25, 3.0}));
+      EXPECT_EQ(Loaded(*data->Fields[0])[1], 60.5);
+    }
+  }
+
+  // A file that became unreadable since its columns were found is refused by the load.
+  test::TempDir dir;
+  std::filesystem::copy_file(Fixture("recl.ffh"), dir / "recl.ffh");
+  test::WriteFileBytes(dir / "recl.ffd", original);
   LoadingHarness h;
-  auto data = h.Open(Fixture("recl.ffh"));
+  auto data = h.Open(dir / "recl.ffh");
   ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
-  ASSERT_EQ(h.prompter.texts().size(), 1u);
-  EXPECT_NE(h.prompter.texts()[0].find("its RECL card says 24 bytes a record, but its columns take 16"),
-            std::string::npos)
-      << h.prompter.texts()[0];
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
-  EXPECT_EQ(h.prompter.texts().size(), 1u);
+  test::WriteFileBytes(dir / "recl.ffd", original.substr(0, 48));
+  EXPECT_EQ(data->LoadData(h.services, "", 0, data->RecordCount), 0);
+  EXPECT_EQ(Loaded(*data->Fields[1]), (std::vector<double>{1.5, -2.25, 3.0}));  // the values kept
+  EXPECT_TRUE(h.prompter.texts().back().ends_with("so it is not read.")) << h.prompter.texts().back();
 }
 
 }  // namespace
