@@ -179,21 +179,77 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
+  // The Y label fitted along the frame: a label running past the frame would overprint
+  // the panels above and below, their titles and the date line. It is drawn smaller, down
+  // to kSmallestLabel of its size, then cut short with "...".
+  struct FittedLabel {
+    Font font;
+    std::string text;
+  };
+  FittedLabel FitYLabel() {
+    FittedLabel label{LabelFont(panel.LabelOrientationY), panel.LabelTextY};
+    if (panel.LabelOrientationY != 900) return label;
+    const int length = std::abs(panel.FrameRect.bottom - panel.FrameRect.top);
+    const int along = [&] {
+      ScopedFont font(dc, label.font);
+      return MeasureRichText(dc, label.text).cx;
+    }();
+    if (along <= length || along <= 0) return label;
+    constexpr double kSmallestLabel = 0.6;
+    // Font heights are whole device units: the size is brought down until it fits.
+    for (double factor = std::max(kSmallestLabel, static_cast<double>(length) / along);; factor *= 0.95) {
+      factor = std::max(kSmallestLabel, factor);
+      label.font = scale.MakeFont(options.LabelFont, options.LabelFontHeight * factor, panel.LabelOrientationY);
+      ScopedFont font(dc, label.font);
+      if (factor == kSmallestLabel || MeasureRichText(dc, label.text).cx <= length) {
+        label.text = ElideRichText(dc, label.text, length);
+        return label;
+      }
+    }
+  }
+
+  // How far the Y annotation reaches out from the frame: the gap before its labels and
+  // the widest of them.
+  int YAnnotationReach() {
+    const CTavlinAxis& a = panel.YAxis;
+    if (!a.AnnotationOn || a.Min == a.Max) return 0;
+    ScopedFont font(dc, LabelFont());
+    int widest = 0;
+    if (a.Scaling != 0) {
+      const bool natural = a.Scaling == 2;
+      for (const double end : {a.Min, a.Max}) {
+        if (!(end > 0) || !std::isfinite(end)) continue;
+        const double exponent = std::round(std::log(end) / std::log(natural ? kNaturalLogBase : 10.0));
+        const std::string text = format_text(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
+        widest = std::max(widest, MeasureRichText(dc, text).cx);
+      }
+      return LogAnnotationGap(a) + widest;
+    }
+    const std::vector<double> values = LinearAnnotationValues(a);
+    const int style = LegibleAnnotationStyle(a.AnnotateStyle, values, a.Annotate);
+    for (const double v : values) widest = std::max(widest, dc.GetTextExtent(FormatAnnotation(v, style)).cx);
+    return LinearYAnnotationGap() + widest;
+  }
+
   void YLabel() {
-    ScopedFont font(dc, LabelFont(panel.LabelOrientationY));
+    const FittedLabel label = FitYLabel();
+    const int reach = YAnnotationReach();
+    ScopedFont font(dc, label.font);
     const COLORREF color = dc.SetTextColor(panel.LabelColor);
-    const Size size = MeasureRichText(dc, panel.LabelTextY);
+    const Size size = MeasureRichText(dc, label.text);
     const bool upright = panel.LabelOrientationY == 900;
     const int across = upright ? size.cy : size.cx;
     const int along = upright ? size.cx : -size.cy;
     const double k = scale.printer ? 1 : scale.pageUp;
     const int margin = DeviceUnits(static_cast<double>(panel.LabelMarginY) * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 /
                                    scale.pageUp * k * scale.fontViewFactor);
+    // Clear of the tick numbers by a quarter of the label's breadth.
+    const int clearance = std::max(across, reach + across / 4);
     const Rect& f = panel.FrameRect;
-    int x = f.right + margin;
-    if (panel.YAxis.DefaultSide) x = std::max(f.left - 2 * across - margin, 0);
+    int x = std::max(f.right + margin, f.right + reach + across / 4);
+    if (panel.YAxis.DefaultSide) x = std::max(f.left - across - clearance - margin, 0);
     const int y = (f.bottom + f.top + along) / 2;
-    DrawRichText(dc, x, y, panel.LabelTextY, scale.monochrome);
+    DrawRichText(dc, x, y, label.text, scale.monochrome);
     dc.SetTextColor(color);
   }
 
@@ -224,7 +280,6 @@ struct AxisDrawing {
   // Where the text of an annotation at the axis value goes, by axis side and tick placement.
   Point LinearAnnotationAt(int axis, double v, Size size) const {
     const CTavlinAxis& a = panel.Axis(axis);
-    const Rect& f = panel.FrameRect;
     if (axis == 0) {
       if (a.DefaultSide) {
         const Point p = panel.DataToDevice(v, panel.YAxis.Min);
@@ -234,13 +289,23 @@ struct AxisDrawing {
       return {p.x - size.cx / 2, p.y - size.cy};
     }
     const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, v);
-    if (a.Tick.Placement & 2) {
-      const int offset = DeviceUnits(std::abs(f.bottom - f.top) * static_cast<double>(panel.XAxis.Tick.LenMajor) / 100);
-      return {a.DefaultSide ? p.x - offset - size.cx : p.x + offset, p.y - size.cy / 2};
+    const int gap = LinearYAnnotationGap();
+    return {a.DefaultSide ? p.x - gap - size.cx : p.x + gap, p.y - size.cy / 2};
+  }
+
+  // The gap between the frame and the Y labels: by the tick length when the ticks stand
+  // outside, else a fraction of the frame's width.
+  int LinearYAnnotationGap() const {
+    const Rect& f = panel.FrameRect;
+    if (panel.YAxis.Tick.Placement & 2) {
+      return DeviceUnits(std::abs(f.bottom - f.top) * static_cast<double>(panel.XAxis.Tick.LenMajor) / 100);
     }
-    const double offset = f.Width() * 0.015;
-    return {a.DefaultSide ? p.x - static_cast<int>(offset + size.cx) : p.x + static_cast<int>(offset),
-            p.y - size.cy / 2};
+    return static_cast<int>(f.Width() * 0.015);
+  }
+
+  // The gap between the frame and a logarithmic axis's labels.
+  int LogAnnotationGap(const CTavlinAxis& a) const {
+    return DeviceUnits(((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor);
   }
 
   void LinearAnnotation(int axis, std::span<const double> values) {
@@ -266,8 +331,7 @@ struct AxisDrawing {
     if (!(a.Min > 0) || !std::isfinite(a.Max)) return;
     const bool natural = a.Scaling == 2;
     const double base = natural ? kNaturalLogBase : 10.0;
-    const int t =
-        DeviceUnits(((a.Tick.Placement & 2) ? 2 : 1) * scale.pointFactor * a.Tick.LenMajor * scale.fontViewFactor);
+    const int t = LogAnnotationGap(a);
     bool first = true;
     // Decades from the first one not below Min; the bound keeps a huge range finite.
     double decade = std::pow(base, std::ceil(std::log(a.Min) / std::log(base) - 1e-9));

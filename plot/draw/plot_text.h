@@ -4,10 +4,16 @@
 #include <string_view>
 
 #include "core/strutil/strutil.h"
+#include "platform/device_context.h"
 
 namespace tavlin {
 
 // The text with its ASCII letters in lower case.
 std::string LowerCaseAscii(std::string_view text);
+
+// The marked-up text when it measures no more than `length` along its lines in the
+// selected font; otherwise its longest head, cut between characters (never inside a
+// markup code), followed by "...", that does; "..." alone when no head does.
+std::string ElideRichText(DeviceContext& dc, std::string_view text, int length);
 
 }  // namespace tavlin

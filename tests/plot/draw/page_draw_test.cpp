@@ -218,6 +218,76 @@ TEST(PageDraw, ColourBarEndsAreLabelledWithTheDigitsThatStateThem) {
   }
 }
 
+// One TextOut of a log with the escapement and height of the font it was drawn in.
+struct DrawnText {
+  Point at;
+  std::string text;
+  int height = 0;
+  bool rotated = false;
+};
+
+std::vector<DrawnText> DrawnTexts(const std::string& log) {
+  std::vector<DrawnText> texts;
+  int height = 0;
+  bool rotated = false;
+  size_t start = 0;
+  for (size_t end = log.find('\n'); end != std::string::npos; start = end + 1, end = log.find('\n', start)) {
+    const std::string line = log.substr(start, end - start);
+    if (line.rfind("SelectFont", 0) == 0) {
+      height = std::abs(std::atoi(line.c_str() + line.find("height=") + 7));
+      rotated = line.find("escapement=900") != std::string::npos;
+    } else if (line.rfind("TextOut ", 0) == 0) {
+      DrawnText t;
+      t.at.x = std::atoi(line.c_str() + 8);
+      t.at.y = std::atoi(line.c_str() + line.find(',') + 1);
+      const size_t open = line.find('"');
+      t.text = line.substr(open + 1, line.rfind('"') - open - 1);
+      t.height = height, t.rotated = rotated;
+      texts.push_back(t);
+    }
+  }
+  return texts;
+}
+
+// A panel's upright Y label stays within its frame's height, smaller and then cut short
+// with "...", and clear of the tick numbers beside the frame.
+TEST(PageDraw, StackedYTitlesFitThePanelAndClearTheTickNumbers) {
+  struct Case {
+    int traces;
+    bool smaller, elided;
+  };
+  for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{20, true, true}}) {
+    LoadedPage loaded(OverlappingPanels());
+    CTavlinPanel& panel = *loaded.page.Panels[0];
+    panel.LabelOrientationY = 900;
+    panel.LabelTextY.clear();
+    for (int i = 0; i < c.traces; ++i) panel.LabelTextY += (i ? ", " : "") + std::string("Bx[nT]");
+    panel.FrameRect = {200, 100, 500, 250};
+    panel.YAxis.Min = -12345, panel.YAxis.Max = 12345;
+    panel.YAxis.Annotate = panel.YAxis.Tick.IncMajor = 5000;
+    panel.YAxis.AnnotateStyle = 26;  // wide labels: -10000.0
+    RecordingDC dc(Caps());
+    panel.DrawAxes(dc, loaded.page.Options, kDevice);
+    const std::vector<DrawnText> texts = DrawnTexts(dc.Text());
+    std::string label;
+    int labelRight = 0, fontHeight = 0, ticksLeft = panel.FrameRect.left;
+    for (const DrawnText& t : texts) {
+      if (t.rotated) {
+        label += t.text;
+        labelRight = std::max(labelRight, t.at.x + t.height);
+        fontHeight = t.height;
+        EXPECT_GE(t.at.y, panel.FrameRect.top) << c.traces << " " << t.text;
+        EXPECT_LE(t.at.y, panel.FrameRect.bottom) << c.traces << " " << t.text;
+      } else if (t.at.x < panel.FrameRect.left && t.text.find('.') != std::string::npos) {
+        ticksLeft = std::min(ticksLeft, t.at.x);
+      }
+    }
+    EXPECT_EQ(fontHeight < 19, c.smaller) << c.traces;
+    EXPECT_EQ(label.size() >= 3 && label.substr(label.size() - 3) == "...", c.elided) << label;
+    EXPECT_LT(labelRight, ticksLeft) << c.traces;
+  }
+}
+
 TEST(PageDraw, LogAxisWithoutPositiveMinimumDrawsNoLogLines) {
   LoadedPage loaded(OverlappingPanels());
   CTavlinPanel& panel = *loaded.page.Panels[0];
