@@ -36,6 +36,8 @@ struct CRVNProcess {
   ChildProcess child;
   std::string fitting_name;
   bool running = true;  // cleared once terminated
+  // The end of what the fitting writes to its standard error (its message log).
+  std::unique_ptr<OutputTail> messages;
 };
 
 // A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a blank
@@ -53,7 +55,11 @@ enum class RVNEditResult { kEdited, kFailed, kCancelled, kTimedOut };
 struct RVNFailedExit {
   std::string fitting_name;
   ExitStatus status;
+  std::string last_messages;  // the last lines it wrote to its standard error
 };
+
+// The last `count` lines of a text that are not blank, each ending in a line end.
+std::string LastLines(std::string_view text, size_t count);
 
 class CRVNDataFlow {
  public:

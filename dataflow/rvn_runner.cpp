@@ -1,5 +1,6 @@
 // The process runner of CRVNDataFlow: a blue print started as a chain of processes, the
 // edit exchange with one fitting, polling, reaping and terminating.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -16,13 +17,45 @@ namespace {
 
 constexpr const char* kRunModeNames[] = {"ACTIVE", "PASSIVE", "EDIT"};
 constexpr auto kEditPollStep = std::chrono::milliseconds(20);
+// How much of a fitting's standard error is kept, how many of its lines a failure shows,
+// and how long the end of it may take to arrive once the fitting has gone.
+constexpr size_t kMessageTailBytes = 4096;
+constexpr size_t kMessageLinesShown = 8;
+constexpr auto kMessageTailWait = std::chrono::milliseconds(500);
 
 std::string StartFailureReason(int error) {
   if (error == ENOENT) return "The specified file or directory does not exist or cannot be found.";
   return format_text("System error %d occurred.", error);
 }
 
+// A pipe for the fitting's standard error, its far end read by a tail of its own; the
+// write end goes to the child. Without a pipe the fitting keeps the program's own.
+UniqueFd StartMessageTail(CRVNProcess& process) {
+  std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+  if (!pipe) return UniqueFd();
+  process.messages = std::make_unique<OutputTail>(std::move(pipe->read), kMessageTailBytes);
+  return std::move(pipe->write);
+}
+
 }  // namespace
+
+std::string LastLines(std::string_view text, size_t count) {
+  std::vector<std::string_view> lines;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = std::min(text.find('\n', begin), text.size());
+    std::string_view line = text.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+    begin = end + 1;
+  }
+  std::string last;
+  for (size_t k = lines.size() > count ? lines.size() - count : 0; k < lines.size(); ++k) {
+    for (const char c : lines[k]) last += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? '?' : c;
+    last += '\n';
+  }
+  return last;
+}
 
 void CRVNDataFlow::ResetRun() {
   fitting_id_ = 0;
@@ -67,7 +100,8 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
 
   auto process = std::make_unique<CRVNProcess>();
   process->fitting_name = fitting.name;
-  const int error = process->child.Start(fitting.executable, items, handed);
+  const UniqueFd message_log = StartMessageTail(*process);
+  const int error = process->child.Start(fitting.executable, items, handed, message_log.get());
   if (error != 0) {
     prompter_.Warn("Unable to start '" + fitting.executable + "\nUsing the command: " + command +
                    "'\nReason: " + StartFailureReason(error));
@@ -179,8 +213,10 @@ bool CRVNDataFlow::Poll() {
   std::erase_if(processes_, [this](const auto& process) {
     if (!process->child.Settled()) return false;
     const ExitStatus status = process->child.status();
-    if (status.kind == ExitKind::kSignalled || status.code != 0)
-      failed_exits_.push_back({process->fitting_name, status});
+    const std::string messages = process->messages ? process->messages->Finish(kMessageTailWait) : std::string();
+    if (status.kind == ExitKind::kSignalled || (status.kind == ExitKind::kExited && status.code != 0)) {
+      failed_exits_.push_back({process->fitting_name, status, LastLines(messages, kMessageLinesShown)});
+    }
     return true;
   });
   if (processes_.size() < before && processes_.empty()) run_state_ = RVNRunState::kFinished;

@@ -167,7 +167,7 @@ void ChildProcess::HandToReaper() {
 }
 
 int ChildProcess::Start(const std::string& path, const std::vector<std::string>& arguments,
-                        const std::vector<int>& descriptors) {
+                        const std::vector<int>& descriptors, int standard_error) {
   IgnoreBrokenPipeSignal();
   const int first_free = ChildDescriptorNumber(descriptors.size());
   // Copies above the child's range, so that handing descriptor k to its number never
@@ -178,11 +178,17 @@ int ChildProcess::Start(const std::string& path, const std::vector<std::string>&
     if (!copy.valid()) return errno;
     copies.push_back(std::move(copy));
   }
+  UniqueFd error_copy;
+  if (standard_error >= 0) {
+    error_copy.Reset(::fcntl(standard_error, F_DUPFD_CLOEXEC, first_free));
+    if (!error_copy.valid()) return errno;
+  }
   FileActions file;
   posix_spawn_file_actions_addopen(&file.actions, 0, "/dev/null", O_RDONLY, 0);
   for (size_t k = 0; k < copies.size(); ++k) {
     posix_spawn_file_actions_adddup2(&file.actions, copies[k].get(), ChildDescriptorNumber(k));
   }
+  if (error_copy.valid()) posix_spawn_file_actions_adddup2(&file.actions, error_copy.get(), 2);
   posix_spawn_file_actions_addclosefrom_np(&file.actions, first_free);
 
   std::vector<char*> argv;
@@ -272,6 +278,38 @@ bool ChildProcess::WaitSettled(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(kWaitStep);
   }
   return true;
+}
+
+OutputTail::OutputTail(UniqueFd input, size_t limit) : limit_(limit) {
+  thread_ = std::thread([this, fd = std::move(input)] { Read(fd.get()); });
+}
+
+OutputTail::~OutputTail() { Finish(std::chrono::milliseconds(0)); }
+
+void OutputTail::Read(int fd) {
+  char block[4096];
+  while (WaitForDescriptor(fd, POLLIN, stop_.fd())) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::lock_guard lock(mutex_);
+    kept_.append(block, static_cast<size_t>(n));
+    if (kept_.size() > 2 * limit_) kept_.erase(0, kept_.size() - limit_);
+  }
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  ended_signal_.notify_all();
+}
+
+std::string OutputTail::Finish(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(mutex_);
+    ended_signal_.wait_for(lock, timeout, [this] { return ended_; });
+  }
+  stop_.Raise();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard lock(mutex_);
+  return kept_.size() > limit_ ? kept_.substr(kept_.size() - limit_) : kept_;
 }
 
 int CountOpenDescriptors() {

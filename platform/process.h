@@ -15,9 +15,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavlin {
@@ -104,8 +107,10 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts `path` with argv[0] = path and `arguments` after it, handing it `descriptors`
-  // as 3, 4, ... Returns 0 or the errno of the failure (ENOENT for a missing file).
-  int Start(const std::string& path, const std::vector<std::string>& arguments, const std::vector<int>& descriptors);
+  // as 3, 4, ... and `standard_error` as its standard error (when given). Returns 0 or
+  // the errno of the failure (ENOENT for a missing file).
+  int Start(const std::string& path, const std::vector<std::string>& arguments, const std::vector<int>& descriptors,
+            int standard_error = -1);
 
   pid_t pid() const { return pid_; }
   bool started() const { return pid_ > 0; }
@@ -138,6 +143,31 @@ class ChildProcess {
   ExitStatus status_;
   std::optional<std::chrono::steady_clock::time_point> stop_deadline_;
   bool killed_ = false;
+};
+
+// Reads a descriptor on a thread of its own until its end, keeping only the last `limit`
+// bytes: what a child writes to its standard error, say, without ever making it wait and
+// without holding all of it.
+class OutputTail {
+ public:
+  OutputTail(UniqueFd input, size_t limit);
+  ~OutputTail();
+  OutputTail(const OutputTail&) = delete;
+  OutputTail& operator=(const OutputTail&) = delete;
+
+  // Waits up to `timeout` for the end of the input, then stops reading; the bytes kept.
+  std::string Finish(std::chrono::milliseconds timeout);
+
+ private:
+  void Read(int fd);
+
+  const size_t limit_;
+  CancelSignal stop_;
+  std::mutex mutex_;
+  std::condition_variable ended_signal_;
+  std::string kept_;
+  bool ended_ = false;
+  std::thread thread_;
 };
 
 // Number of open descriptors of this process (entries of /proc/self/fd, less the one the

@@ -39,10 +39,12 @@ std::string CaptureArguments(const std::string& path) {
 }
 
 std::string DescribeExit(const RVNFailedExit& exit) {
-  if (exit.status.kind == ExitKind::kSignalled) {
-    return format_text("The fitting \"%s\" was ended by signal %d.", exit.fitting_name.c_str(), exit.status.code);
-  }
-  return format_text("The fitting \"%s\" failed (exit code %d).", exit.fitting_name.c_str(), exit.status.code);
+  std::string text =
+      exit.status.kind == ExitKind::kSignalled
+          ? format_text("The fitting \"%s\" was ended by signal %d.", exit.fitting_name.c_str(), exit.status.code)
+          : format_text("The fitting \"%s\" failed (exit code %d).", exit.fitting_name.c_str(), exit.status.code);
+  if (exit.last_messages.empty()) return text + "\nIt wrote no messages.";
+  return text + "\nIts last messages:\n" + exit.last_messages;
 }
 
 }  // namespace
@@ -255,8 +257,7 @@ bool DataFlowSession::ReportFailedFittings() {
   const std::vector<RVNFailedExit> failed = engine_.TakeFailedExits();
   if (failed.empty()) return false;
   std::string text;
-  for (const RVNFailedExit& exit : failed) text += DescribeExit(exit) + "\n";
-  text += "\nIts messages went to the program's standard error.";
+  for (const RVNFailedExit& exit : failed) text += (text.empty() ? "" : "\n") + DescribeExit(exit);
   PromptsOf(document_).Warn(text);
   return true;
 }

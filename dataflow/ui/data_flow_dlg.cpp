@@ -19,6 +19,7 @@
 
 #include "app/document/tavlin_doc.h"
 #include "app/ui/qt_document_host.h"
+#include "data/ui/progress_dlg.h"
 #include "platform/progress.h"
 #include "platform/qt/dialog_buttons.h"
 
@@ -194,9 +195,16 @@ void CDataFlow::MoveSelected(bool left) {
   RebuildBluePrintList(left ? session_.MoveLeft(selected) : session_.MoveRight(selected));
 }
 
+std::unique_ptr<Progress> CDataFlow::MakeProgress() {
+  auto progress = std::make_unique<CProgressDlg>();
+  progress->Create(this);
+  progress->activateWindow();
+  return progress;
+}
+
 void CDataFlow::EditFitting(QListWidgetItem* item) {
   if (!item) return;
-  const std::unique_ptr<Progress> progress = session_.document().Services().MakeProgress();
+  const std::unique_ptr<Progress> progress = MakeProgress();
   progress->SetStatus("Editing " + item->text().toStdString() + "...");
   session_.EditFitting(static_cast<size_t>(bluePrintList_->row(item)), kEditBound, progress.get());
 }
@@ -231,7 +239,7 @@ void CDataFlow::RunBluePrint() {
   session_.use_template = templateBox_->isChecked();
   if (!session_.ConfirmBluePrint()) return;
   ShowRunning(true);
-  const std::unique_ptr<Progress> progress = session_.document().Services().MakeProgress();
+  const std::unique_ptr<Progress> progress = MakeProgress();
   session_.Run(*progress);
   RebuildBluePrintList(std::nullopt);
 }

@@ -59,6 +59,9 @@ class CDataFlow : public QDialog {
   void ChooseAndLoad();
   QString ChooseSavePath();
   void ShowRunning(bool running);
+  // A progress window of this dialog: its child, so that this modal dialog does not shut
+  // its Cancel out, with the dialog disabled while it is up.
+  std::unique_ptr<Progress> MakeProgress();
   // Closing, once: OK keeps the options; both store the history and may save.
   void Finish(bool accepted);
 

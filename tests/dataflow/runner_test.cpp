@@ -375,6 +375,34 @@ TEST(Runner, AFittingWithABlankInItsNameGetsOnlyItsArguments) {
             "_BP_LINE=0\n_RUN_MODE=ACTIVE\n");
 }
 
+TEST(Runner, AFailedFittingsLastMessagesAreKept) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int code;
+    std::string last_messages;
+  };
+  const Case cases[] = {
+      {"twenty_lines", "i=1; while [ $i -le 20 ]; do echo \"line $i\" >&2; i=$((i+1)); done; exit 5", 5,
+       "line 13\nline 14\nline 15\nline 16\nline 17\nline 18\nline 19\nline 20\n"},
+      // Far more than a pipe holds: the fitting must never wait for us to read it.
+      {"floods", "head -c 20000000 /dev/zero | tr '\\0' x >&2; printf '\\nlast\\tword\\033\\n' >&2; exit 1", 1,
+       std::string(4096 - 12, 'x') + "\nlast\tword?\n"},
+      {"silent", "exit 2", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptChain chain;
+    chain.AddScript(c.name, c.body);
+    chain.Run(10);
+    const std::vector<RVNFailedExit> failed = chain.flow.TakeFailedExits();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].fitting_name, c.name);
+    EXPECT_EQ(failed[0].status.code, c.code);
+    EXPECT_EQ(failed[0].last_messages, c.last_messages);
+  }
+}
+
 TEST(RunnerStop, CancelEndsAFeedNobodyReads) {
   std::optional<PipeEnds> pipe = CreatePipe(nullptr);
   ASSERT_TRUE(pipe);

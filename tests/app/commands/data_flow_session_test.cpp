@@ -1,6 +1,7 @@
 #include "app/commands/data_flow_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -172,6 +173,21 @@ TEST_F(FlowFixture, AFailingFittingIsReported) {
   RunToEnd(session);
   ASSERT_EQ(prompter.texts().size(), 1u);  // the failure, not also the missing capture
   EXPECT_NE(prompter.texts().front().find("The fitting \"exit_early\" failed (exit code 3)."), std::string::npos);
+}
+
+// The message names the fitting and shows the last lines it wrote to its standard error.
+TEST_F(FlowFixture, AFailureShowsTheFittingsLastMessages) {
+  test::TempDir dir;
+  const std::string script = (dir / "fails loudly").string();
+  test::WriteFileBytes(script, "#!/bin/sh\necho 'reading the header' >&2\necho 'no column BZ' >&2\nexit 4\n");
+  ::chmod(script.c_str(), 0755);
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = false;
+  session.engine().AddFitting("fails loudly", script, "COLUMN=BZ", true);
+  RunToEnd(session);
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"The fitting \"fails loudly\" failed (exit code 4).\n"
+                                                       "Its last messages:\nreading the header\nno column BZ\n"});
 }
 
 // Cancel during a run: the fittings end, and a capture that is there is only partial,

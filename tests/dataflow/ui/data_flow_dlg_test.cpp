@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
+#include "data/ui/progress_dlg.h"
 #include "tests/app/commands/data_flow_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -88,6 +91,40 @@ TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
   EXPECT_EQ(bx->Values()[9], 9.0);
   // The capture fitting came and went again.
   EXPECT_EQ(Texts(dialog->BluePrintList()), (QStringList{"passthrough", "scale"}));
+}
+
+// A fitting that never reads holds the feed up until the user stops it: the progress
+// window is the dialog's own child (a modal dialog blocks every other window), and its
+// Cancel button and Escape both stop the run.
+TEST_F(DialogFixture, TheRunsProgressBelongsToTheDialogAndStopsTheRun) {
+  test::AddDataSet(doc, 300000, 3.0e9, 0.0);  // megabytes: far more than a pipe holds
+  dialog->findChild<QCheckBox*>("capture")->setChecked(false);
+  dialog->AddFitting(FindFittingItem(dialog->FittingTree(), "hang"));
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape);
+    CProgressDlg* progress = nullptr;
+    QTimer::singleShot(200, dialog.get(), [&] {
+      progress = dialog->findChild<CProgressDlg*>();
+      if (!progress) return;
+      EXPECT_FALSE(dialog->isEnabled());
+      if (escape) {
+        QTest::keyClick(progress, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    dialog->RunBluePrint();
+    EXPECT_NE(progress, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(dialog->isEnabled());
+    while (dialog->Status()->text() != "Idle" && std::chrono::steady_clock::now() < start + 5s) {
+      dialog->PollFittings();
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(dialog->Status()->text(), "Idle");
+  }
+  EXPECT_TRUE(prompter.texts().empty());
 }
 
 TEST_F(DialogFixture, RunWithAnEmptyBluePrintOnlySaysSo) {
