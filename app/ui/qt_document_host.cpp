@@ -1,12 +1,11 @@
 #include "app/ui/qt_document_host.h"
 
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 
 #include "app/document/tavlin_doc.h"
+#include "app/document/ui/cda_to_tvl_dlg.h"
 #include "app/document/ui/data_dialogs.h"
 #include "app/document/ui/document_commands.h"
 #include "app/document/ui/open_data_dlg.h"
@@ -105,17 +104,7 @@ bool QtDocumentHost::AssignFields(const std::vector<std::string>& missing, const
   return true;
 }
 
-bool QtDocumentHost::ConvertCda(bool& deleteOld) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("TAVLIN"),
-                  QObject::tr("This document is in the older CDA form; it will be converted to a TVL document."),
-                  QMessageBox::Ok | QMessageBox::Cancel, &frame_);
-  auto* remove = new QCheckBox(QObject::tr("&Delete original CDA file when converting to TVL file."), &box);
-  remove->setChecked(deleteOld);
-  box.setCheckBox(remove);
-  if (box.exec() != QMessageBox::Ok) return false;
-  deleteOld = remove->isChecked();
-  return true;
-}
+bool QtDocumentHost::ConvertCda(bool& deleteOld) { return CCDAToTVLDlg::Ask(services_.Options(), deleteOld, &frame_); }
 
 void QtDocumentHost::UpdateAllViews() {
   for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {

@@ -12,7 +12,7 @@
 
 namespace tavlin {
 
-CMetaFileDlg::CMetaFileDlg(int baseDevice, const QString& printerName, QWidget* parent)
+CMetaFileDlg::CMetaFileDlg(int baseDevice, bool groupPoints, const QString& printerName, QWidget* parent)
     : QDialog(parent), devices_(new QButtonGroup(this)), group_(new QCheckBox) {
   setWindowTitle(tr("Metafile Options..."));
   auto* layout = new QVBoxLayout(this);
@@ -35,6 +35,7 @@ CMetaFileDlg::CMetaFileDlg(int baseDevice, const QString& printerName, QWidget* 
   fidelity->setWordWrap(true);
   layout->addWidget(fidelity);
   group_->setText(tr("Place all points in a trace in a single group."));
+  group_->setChecked(groupPoints);
   layout->addWidget(group_);
   auto* grouping = new QLabel(tr("Grouping all points eases editing, but may slow display updates."));
   grouping->setWordWrap(true);

@@ -13,8 +13,9 @@ namespace tavlin {
 class CMetaFileDlg : public QDialog {
   Q_OBJECT
  public:
-  // baseDevice: 0 current display, 1 default printer, 2 select a printer.
-  CMetaFileDlg(int baseDevice, const QString& printerName, QWidget* parent = nullptr);
+  // baseDevice: 0 current display, 1 default printer, 2 select a printer; groupPoints:
+  // the grouping box's state (the GroupTrace setting).
+  CMetaFileDlg(int baseDevice, bool groupPoints, const QString& printerName, QWidget* parent = nullptr);
 
   int BaseDevice() const;
   bool GroupPoints() const;

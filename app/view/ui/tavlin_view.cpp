@@ -20,6 +20,8 @@
 #include "app/view/view_markers.h"
 #include "app/view/view_variable_table.h"
 #include "app/view/view_viewport_dc.h"
+#include "data/options.h"
+#include "data/services.h"
 #include "data/tavlin_data.h"
 #include "platform/qt/image_fill.h"
 #include "platform/qt/qpainter_dc.h"
@@ -825,10 +827,15 @@ DeviceCaps CTavlinView::PrinterCaps(const QPrinter& printer) {
 }
 
 std::optional<DeviceCaps> CTavlinView::ChooseReference() {
-  CMetaFileDlg dialog(RememberedReference(), QPrinterInfo::defaultPrinterName(), this);
+  // The grouping box starts from the program's setting and OK keeps its answer there; a
+  // view without a document window keeps it for the export only.
+  auto* adapter = dynamic_cast<DocViewAdapter*>(&doc_);
+  int* groupSetting = adapter ? &adapter->Doc().Services().Options().GroupTrace : nullptr;
+  CMetaFileDlg dialog(RememberedReference(), groupSetting && *groupSetting, QPrinterInfo::defaultPrinterName(), this);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   RememberedReference() = dialog.BaseDevice();
   ApplicationGlobal().GroupAllPoints = dialog.GroupPoints() ? 1 : 0;
+  if (groupSetting) *groupSetting = dialog.GroupPoints() ? 1 : 0;
   if (dialog.BaseDevice() == 0) return ScreenCaps();
   QPrinter printer(QPrinter::HighResolution);
   PagePrinter::PrepareDefaults(printer);

@@ -3,16 +3,24 @@
 // TAVLIN_SCREENSHOTS set to a folder the windows are saved there as PNG files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/document/document_host.h"
 #include "app/document/tavlin_doc.h"
 #include "app/document/view_doc_adapter.h"
 #include "app/view/time_navigation.h"
+#include "app/view/ui/metafile_dlg.h"
 #include "app/view/ui/page_printer.h"
 #include "app/view/ui/tavlin_view.h"
 #include "tests/platform/qt/qt_test_app.h"
@@ -89,6 +97,35 @@ TEST_F(ExampleDocument, PagesForwardShowsTwoAndFourUpAndPrints) {
   EXPECT_GT(pages.SheetCount(), 1);
   EXPECT_EQ(first.XAxis.Min, shown);
   if (const char* folder = std::getenv("TAVLIN_SCREENSHOTS")) fs::copy_file(pdf, fs::path(folder) / "print-4up.pdf");
+}
+
+// Copying as EMF asks for the base device and the grouping: the grouping box starts from
+// the GroupTrace setting, and OK keeps its answer there; Cancel keeps the setting.
+TEST_F(ExampleDocument, MetafileGroupingStartsFromAndGoesBackToItsSetting) {
+  struct Case {
+    int setting;
+    bool tick;
+    QDialogButtonBox::StandardButton answer;
+    int settingAfter;
+  };
+  const Case cases[] = {{1, false, QDialogButtonBox::Ok, 1},
+                        {1, true, QDialogButtonBox::Ok, 0},
+                        {0, true, QDialogButtonBox::Ok, 1},
+                        {0, true, QDialogButtonBox::Cancel, 0}};
+  for (const Case& c : cases) {
+    options.GroupTrace = c.setting;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CMetaFileDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      shown = dialog->GroupBox()->isChecked();
+      if (c.tick) dialog->GroupBox()->click();
+      dialog->findChild<QDialogButtonBox*>()->button(c.answer)->click();
+    });
+    view->OnEditCopy();
+    EXPECT_EQ(shown, c.setting != 0);
+    EXPECT_EQ(options.GroupTrace, c.settingAfter) << c.setting << c.tick;
+  }
 }
 
 }  // namespace
