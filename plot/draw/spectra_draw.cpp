@@ -2,19 +2,40 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
 #include "plot/axis_labels.h"
 #include "plot/draw/panel_draw_internal.h"
 #include "plot/tavlin_options.h"
+#include "plot/tavlin_trace.h"
 
 namespace tavlin {
 namespace {
 
-// The X extent of record j's column: halfway to each neighbour, the last record as wide
-// as the one before it.
-std::pair<double, double> ColumnOf(const double* x, int64_t j, int64_t n, const CTavlinAxis& axis) {
+// Neighbours further apart than this many typical record spacings lie across a gap in
+// the data: a cell never stretches over one.
+constexpr double kGapSpacings = 3;
+
+// The typical step between the records [first, last]: the median of the steps forward;
+// 0 when there are none.
+double TypicalSpacing(const double* x, int64_t first, int64_t last) {
+  std::vector<double> steps;
+  for (int64_t j = first + 1; j <= last; ++j) {
+    if (x[j] > x[j - 1]) steps.push_back(x[j] - x[j - 1]);
+  }
+  if (steps.empty()) return 0;
+  const auto middle = steps.begin() + static_cast<ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return *middle;
+}
+
+// The X extent of record j's column: halfway to each neighbour (the axis end before the
+// first record, a step as long as the one before it after the last), but only half a
+// typical spacing towards a neighbour across a gap.
+std::pair<double, double> ColumnOf(const double* x, int64_t j, int64_t n, const CTavlinAxis& axis, double spacing) {
   const double previous = j > 0 ? x[j - 1] : axis.Min;
   double next = axis.Max;
   if (j + 1 < n) {
@@ -22,7 +43,33 @@ std::pair<double, double> ColumnOf(const double* x, int64_t j, int64_t n, const 
   } else if (j > 0) {
     next = x[j] + (x[j] - x[j - 1]);
   }
-  return {std::max(axis.Min, x[j] - (x[j] - previous) / 2), std::min(axis.Max, x[j] + (next - x[j]) / 2)};
+  const auto halfway = [&](double neighbour) {
+    const double distance = std::fabs(neighbour - x[j]);
+    return spacing > 0 && distance > kGapSpacings * spacing ? spacing / 2 : distance / 2;
+  };
+  return {std::max(axis.Min, x[j] - halfway(previous)), std::min(axis.Max, x[j] + halfway(next))};
+}
+
+// Whether a cell has a colour: a value that is defined, and positive on a logarithmic
+// scale (where zero and negative values have no place).
+bool HasColour(double value, int dataScale) {
+  if (IsUndefinedValue(value) || std::isnan(value)) return false;
+  return dataScale == 0 || value > 0;
+}
+
+// The colour range of the trace; a trace whose range is empty (its minimum equal to its
+// maximum, which would paint every cell one colour) takes the range of the cells drawn.
+std::pair<double, double> ColourRange(const CTavlinTrace& trace, const double* z, int64_t begin, int64_t end) {
+  if (trace.MinVal != trace.MaxVal) return {trace.MinVal, trace.MaxVal};
+  double low = trace.MinVal, high = trace.MaxVal;
+  bool found = false;
+  for (int64_t i = begin; i < end; ++i) {
+    if (!HasColour(z[i], trace.DataScale) || !std::isfinite(z[i])) continue;
+    low = found ? std::min(low, z[i]) : z[i];
+    high = found ? std::max(high, z[i]) : z[i];
+    found = true;
+  }
+  return {low, high};
 }
 
 Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale& scale, int g, int h) {
@@ -163,25 +210,30 @@ void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& tra
   const CTavlinAxis& ay = panel.YAxis;
   // Time is ascending: only the records inside the X range are visited.
   const int64_t first = std::lower_bound(x, x + n, ax.Min) - x;
-  for (int64_t j = first; j < n && x[j] <= ax.Max; ++j) {
-    const auto [left, right] = ColumnOf(x, j, n, ax);
+  const int64_t end = std::upper_bound(x + first, x + n, ax.Max) - x;
+  const double spacing = TypicalSpacing(x, std::max<int64_t>(first - 1, 0), std::min(end, n - 1));
+  CTavlinTrace colours;
+  colours.DataScale = trace.DataScale;
+  std::tie(colours.MinVal, colours.MaxVal) = ColourRange(trace, z, first * elements, end * elements);
+  for (int64_t j = first; j < end; ++j) {
+    const auto [left, right] = ColumnOf(x, j, n, ax, spacing);
     const int deviceLeft = panel.DataToDevice(left, ay.Min).x;
     const int deviceRight = panel.DataToDevice(right, ay.Min).x;
     for (int64_t l = 0; l < elements; ++l) {
       if (y[l] < ay.Min || y[l] > ay.Max) continue;
       const double value = z[j * elements + l];
-      if (IsUndefinedValue(value) || std::isnan(value)) continue;
+      if (!HasColour(value, trace.DataScale)) continue;
       const double below = l > 0 ? y[l - 1] : ay.Min;
       const int lower = panel.DataToDevice(ax.Min, std::max(ay.Min, below)).y;
       const int upper = panel.DataToDevice(ax.Min, std::min(y[l], ay.Max)).y;
-      const Brush brush = Brush::Solid(table[static_cast<size_t>(CTavlinPanel::ColorIndex(&trace, value))]);
+      const Brush brush = Brush::Solid(table[static_cast<size_t>(CTavlinPanel::ColorIndex(&colours, value))]);
       dc.FillRect({deviceLeft, upper, deviceRight, lower}, brush);
     }
   }
   if (trace.ColorBarPlace == -1) return;
   ColorBarSpec bar = TraceColorBar(panel, trace);
-  bar.low = trace.MinVal;
-  bar.high = trace.MaxVal;
+  bar.low = colours.MinVal;
+  bar.high = colours.MaxVal;
   bar.title = trace.BarLabel;
   bar.scaling = trace.DataScale;
   bar.fontViewFactor = scale.fontViewFactor;

@@ -19,23 +19,54 @@ std::string Fill(int left, int top, int right, int bottom, int index) {
                      BuildColorTable(0)[static_cast<size_t>(index)]);
 }
 
-// A record outside the X range at -50, then records at 10, 20 and 40; two bins with upper edges
-// 5 and 10; a logarithmic colour scale from 1 to 100. Frame and axes are 1 unit per device
-// unit (X 0..100 over 100 units, Y 0..10 over 100 units).
+// A page of one spectra panel: frame and axes are 1 unit per device unit (X 0..100 over
+// 100 units, Y 0..10 over 100 units); two bins with upper edges 5 and 10.
+std::string SpectraPage(const std::vector<double>& times, const std::vector<double>& cells, int dataScale,
+                        double minVal, double maxVal) {
+  return test::DataBlock(test::FieldBlock("t", times, 0) + test::FieldBlock("e", {5, 10}) +
+                         test::FieldBlock("z", cells, 1, 2)) +
+         "<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
+         "<AxisX>\n   Min = 0\n   Max = 100\n   Autorange = 2\n</AxisX>\n"
+         "<AxisY>\n   Min = 0\n   Max = 10\n   Autorange = 2\n</AxisY>\n"
+         "<Trace>\n   DataNameX = t\n   DataNameY = e\n   DataNameZ = z\n   PlotStyle = 1\n   DataScale = " +
+         std::to_string(dataScale) + "\n   MinVal = " + format_text("%g", minVal) +
+         "\n   MaxVal = " + format_text("%g", maxVal) +
+         "\n   ColorTableID = 0\n   ColorBarPlace = -1\n</Trace>\n</Panel>\n</Page>\n";
+}
+
+// A record outside the X range at -50, then records at 10, 20 and 40; a logarithmic colour
+// scale from 1 to 100.
 TEST(Spectra, CellsColumnsAndColours) {
-  const std::string page =
-      test::DataBlock(test::FieldBlock("t", {-50, 10, 20, 40}, 0) + test::FieldBlock("e", {5, 10}) +
-                      test::FieldBlock("z", {50, 50, -3, 100, 10, 1e99, 1, 0}, 1, 2)) +
-      "<Page>\n<Panel>\n   FrameRect = [0, 0, 100, 100]\n   BoundsRect = [0, 0, 100, 100]\n"
-      "<AxisX>\n   Min = 0\n   Max = 100\n   Autorange = 2\n</AxisX>\n"
-      "<AxisY>\n   Min = 0\n   Max = 10\n   Autorange = 2\n</AxisY>\n"
-      "<Trace>\n   DataNameX = t\n   DataNameY = e\n   DataNameZ = z\n   PlotStyle = 1\n   DataScale = 1\n"
-      "   MinVal = 1\n   MaxVal = 100\n   ColorTableID = 0\n   ColorBarPlace = -1\n</Trace>\n</Panel>\n</Page>\n";
+  const std::string page = SpectraPage({-50, 10, 20, 40}, {50, 50, -3, 100, 10, 1e99, 1, 0}, 1, 1, 100);
   const std::vector<std::string> expected = {
-      Fill(0, 50, 15, 100, 0),                               // a value without a logarithm takes the lowest colour
-      Fill(0, 0, 15, 50, 255),  Fill(15, 50, 30, 100, 127),  // the undefined value above it leaves its cell empty
-      Fill(30, 50, 50, 100, 0),                              // the last record is as wide as the step before it
-      Fill(30, 0, 50, 50, 0),
+      // -3 and 0 have no logarithm and the undefined value no colour: their cells stay blank.
+      Fill(0, 0, 15, 50, 255), Fill(15, 50, 30, 100, 127),
+      Fill(30, 50, 50, 100, 0),  // the last record is as wide as the step before it
+  };
+  EXPECT_EQ(FillRects(page), expected);
+}
+
+// Records every 2 units with a gap from 26 to 60: the cells on either side of the gap and
+// at the ends reach one unit (half a step) towards it, no further.
+TEST(Spectra, CellsDoNotStretchAcrossGaps) {
+  const std::string page = SpectraPage({20, 22, 24, 26, 60, 62, 64}, std::vector<double>(14, 10), 1, 1, 100);
+  const std::vector<std::string> expected = {
+      Fill(19, 50, 21, 100, 127), Fill(19, 0, 21, 50, 127), Fill(21, 50, 23, 100, 127), Fill(21, 0, 23, 50, 127),
+      Fill(23, 50, 25, 100, 127), Fill(23, 0, 25, 50, 127), Fill(25, 50, 27, 100, 127), Fill(25, 0, 27, 50, 127),
+      Fill(59, 50, 61, 100, 127), Fill(59, 0, 61, 50, 127), Fill(61, 50, 63, 100, 127), Fill(61, 0, 63, 50, 127),
+      Fill(63, 50, 65, 100, 127), Fill(63, 0, 65, 50, 127),
+  };
+  EXPECT_EQ(FillRects(page), expected);
+}
+
+// A trace whose colour range is empty (0 to 0, as the wave outputs of the spectral command
+// come) is coloured over the range of its cells, lowest to highest, not in one colour.
+TEST(Spectra, AnEmptyColourRangeTakesTheRangeOfTheCells) {
+  const std::string page = SpectraPage({10, 20}, {0.2, 0.6, 1.0, 1e99}, 0, 0, 0);
+  const std::vector<std::string> expected = {
+      Fill(5, 50, 15, 100, 0),
+      Fill(5, 0, 15, 50, 127),
+      Fill(15, 50, 25, 100, 255),
   };
   EXPECT_EQ(FillRects(page), expected);
 }
