@@ -304,6 +304,13 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
     services.Prompts().Warn("No Data Columns Found in Flatfile");
     return 0;
   }
+  // A file that lost every variable of the data set has nothing to give: a reload fails
+  // before it writes, and the values read before stay.
+  if (CountNamed(FieldsByName(plan, Fields)) == 0) {
+    services.Prompts().Warn("Unable to read " + GetFileName() +
+                            "\nThe file no longer has any of the data set's fields.");
+    return 0;
+  }
   if (!load.AllocateFor(plan.recordCount, last)) return 0;
   const int64_t records = load.Begin(plan.recordCount, last);
   CdfValueRead read(file, plan, Fields, load, std::clamp<int64_t>(first, 0, records), records, plan.recordCount);

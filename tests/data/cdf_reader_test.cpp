@@ -525,5 +525,26 @@ TEST(CdfReader, ReloadWritesIntoTheBuffersFromTheFirstRecord) {
   EXPECT_EQ(z[99], 299.0);
 }
 
+// A file replaced by one that has none of the data set's variables fails to load, reload
+// or not, and a reload keeps the values read before (it read one record of fill values).
+TEST(CdfReader, AFileThatLostEveryVariableFailsAndKeepsTheValuesReadBefore) {
+  test::TempDir dir;
+  const auto path = test::WriteCdfCase(dir, "blocks.cdf", test::BlockFile(100, 10));
+  LoadingHarness h;
+  auto data = h.Open(path);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  const std::vector<double> before = Loaded(*data->Fields[3]);
+  test::WriteCdfCase(dir, "blocks.cdf", test::TimeAndIntegerFile());
+  const std::string failure = "Unable to read blocks.cdf\nThe file no longer has any of the data set's fields.";
+  for (const int64_t last : {int64_t{100}, int64_t{-1}}) {
+    h.prompter.Clear();
+    EXPECT_EQ(data->LoadData(h.services, "", 0, last), 0) << last;
+    EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{failure}) << last;
+    EXPECT_EQ(data->RecordCount, 100);
+    EXPECT_EQ(Loaded(*data->Fields[3]), before) << last;
+  }
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -57,7 +57,10 @@ TEST(LoadData, FailedFullReloadKeepsTheDataAsItWas) {
 
   const int cdfResult = test::RunWithMemoryLimit(512 * kMiB, [] {
     test::TempDir dir;
-    const auto path = test::WriteCdfCase(dir, "f.cdf", test::FillFile());
+    // The variable of FarGapFile, first with two records only.
+    cdf::test::WriterFile near = test::FarGapFile();
+    near.variables.front().records = {0, 1};
+    const auto path = test::WriteCdfCase(dir, "f.cdf", near);
     LoadingHarness h;
     auto data = h.Open(path);
     if (data->ReadColumnNames(h.services, false) != 1 || data->LoadData(h.services, "", -1, -1) != 1) return 1;
