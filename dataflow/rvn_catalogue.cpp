@@ -204,12 +204,13 @@ void CRVNDataFlow::WriteBluePrintLines(std::ostream& out) const {
 
 void CRVNDataFlow::ReadBluePrintLines(std::istream& in) {
   constexpr size_t kMaxLine = 1 << 16;
+  GatheringPrompter messages(prompter_);
   while (std::optional<std::string> read = read_bounded_line(in, kMaxLine)) {
     const auto [name, arguments] = SplitBluePrintLine(*read);
     if (name.empty()) continue;
     const CRVNFitting* found = FindFitting(name);
     if (!found) {
-      prompter_.Error("Unable to locate fitting: " + name + "\nFitting was not added to blue print.");
+      messages.Error("Unable to locate fitting: " + name + "\nFitting was not added to blue print.");
       continue;
     }
     AddFitting(found->name, found->executable, arguments, false);

@@ -63,4 +63,37 @@ class SilentPrompter : public Prompter {
 
 PromptAnswer FirstButtonOf(PromptButtons buttons);
 
+// Gathers the messages of one read, so that a damaged file does not bring a box per bad
+// line: the first few messages (boxes with OK alone) go through as they come, the rest are
+// only counted, and Finish (or the end of the gatherer) shows one summary such as
+// "... and 9,997 more lines could not be read." Questions always go through.
+class GatheringPrompter : public Prompter {
+ public:
+  static constexpr size_t kShownMessages = 3;
+
+  // `more` ends the summary: "lines could not be read" gives the text above.
+  explicit GatheringPrompter(Prompter& target, std::string more = "lines could not be read",
+                             size_t shown = kShownMessages);
+  ~GatheringPrompter() override;
+  GatheringPrompter(const GatheringPrompter&) = delete;
+  GatheringPrompter& operator=(const GatheringPrompter&) = delete;
+
+  PromptAnswer Ask(std::string_view text, PromptButtons buttons, PromptIcon icon) override;
+  // Shows the summary of the messages held back, once.
+  void Finish();
+  size_t held_back() const { return held_back_; }
+
+ private:
+  Prompter& target_;
+  std::string more_;
+  size_t shown_limit_;
+  size_t shown_ = 0;
+  size_t held_back_ = 0;
+  PromptIcon held_icon_ = PromptIcon::Warning;
+  std::string held_text_;
+};
+
+// A count with a comma between groups of three digits ("9,997").
+std::string CountWithSeparators(size_t count);
+
 }  // namespace tavlin

@@ -84,7 +84,10 @@ bool WriteMarkerList(const CTavlinPage& page, const std::string& path, const Dat
 // per attribute line.
 MarkerList ParseMarkerList(std::string_view bytes, const DataServices& services) {
   MarkerList markers;
-  CArchive ar = CArchive::ForLoading(bytes, services);
+  // A text that is no marker list would bring a box per line: a few, then a summary.
+  GatheringPrompter messages(services.Prompts());
+  const DataServices gathered(messages, services.Options());
+  CArchive ar = CArchive::ForLoading(bytes, gathered);
   ar.DocumentLineCounter = 0;
   int depth = 0;
   std::string line;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "dataflow/rvn_dataflow.h"
@@ -135,6 +136,19 @@ TEST_F(BluePrintFixture, NamesWithBlanksAreQuotedAndReadBack) {
   ASSERT_TRUE(flow.LoadBluePrint(path));
   EXPECT_EQ(Names(), (std::vector<std::string>{"my fitting|A=1", "\"odd\" one|", "scale|"}));
   EXPECT_EQ(prompter.texts().size(), 1u);  // the merge question alone
+}
+
+TEST_F(BluePrintFixture, ManyUnknownNamesGiveAFewMessagesAndOneSummary) {
+  std::string text;
+  for (int k = 0; k < 2000; ++k) text += "unknown" + std::to_string(k) + " A=1\n";
+  text += "scale F=2\n";
+  std::istringstream in(text);
+  flow.ReadBluePrintLines(in);
+  EXPECT_EQ(Names(), std::vector<std::string>{"scale|F=2"});
+  const std::vector<std::string> asked = prompter.texts();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0], "Unable to locate fitting: unknown0\nFitting was not added to blue print.");
+  EXPECT_EQ(asked[3], "... and 1,997 more lines could not be read.");
 }
 
 TEST(BluePrintLines, SplitIntoNameAndArguments) {

@@ -110,5 +110,34 @@ TEST(RecordingDC, RestoresRelativeLevelsAndClipBoxes) {
   EXPECT_FALSE(dc.RestoreDC(-1));
 }
 
+TEST(Prompts, AGathererPassesAFewMessagesAndQuestionsAndSumsUpTheRest) {
+  struct Case {
+    int messages;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {2, {"m1", "Go on?", "m2"}},
+      {4, {"m1", "Go on?", "m2", "m3", "m4"}},  // one held back is shown itself
+      {1002, {"m1", "Go on?", "m2", "m3", "... and 999 more lines could not be read."}},
+      {10003, {"m1", "Go on?", "m2", "m3", "... and 10,000 more lines could not be read."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.messages);
+    ScriptedPrompter target;
+    {
+      GatheringPrompter gathering(target);
+      for (int k = 1; k <= c.messages; ++k) {
+        gathering.Warn("m" + std::to_string(k));
+        if (k == 1) {
+          EXPECT_TRUE(gathering.AskYesNo("Go on?"));
+        }
+      }
+    }
+    EXPECT_EQ(target.texts(), c.expected);
+  }
+  EXPECT_EQ(CountWithSeparators(0), "0");
+  EXPECT_EQ(CountWithSeparators(1234567), "1,234,567");
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -125,6 +125,17 @@ TEST_F(MarkerFiles, AFileWithoutMarkersSaysSoAndTextOutsideElementsIsReported) {
   EXPECT_TRUE(doc.Page.Panels[0]->Markers.empty());
 }
 
+// Any text opened as a marker list: a few messages, then one summary, not a box a line.
+TEST_F(MarkerFiles, ATextOfManyBadLinesGivesAFewMessagesAndOneSummary) {
+  std::string text;
+  for (int line = 1; line <= 10000; ++line) text += "words " + std::to_string(line) + "\n";
+  EXPECT_TRUE(ParseMarkerList(text, services()).empty());
+  const std::vector<std::string> asked = prompts.texts();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[2], "Error in document file at line 3.\nInvalid text: words 3\nIncomplete read!");
+  EXPECT_EQ(asked[3], "... and 9,997 more lines could not be read.");
+}
+
 TEST_F(MarkerFiles, OpenFailuresNameThePathAndLeaveNothingBehind) {
   AddMarkerTo(AddPanel(), Marker(1, 2));
   const auto missingFolder = (dir / "no-such-folder" / "list.mrk").string();
