@@ -488,7 +488,7 @@ class LineFeeder {
       const int column = mapX_.Map(x_[a] + nudge_);
       const int64_t b = ColumnEnd(a, last, column, width);
       PrefetchColumnEnd(std::min(b + (b - a), last));
-      if (!FeedColumn(column, a, b)) PerRecord(a, b - 1);
+      if (!(gapSpan_ ? FeedColumnSpanningGaps(column, a, b) : FeedColumn(column, a, b))) PerRecord(a, b - 1);
       width = b - a;
       a = b;
     }
@@ -553,7 +553,7 @@ class LineFeeder {
   // column, and the lowest and highest values are known: of the records between the ends
   // nothing is read again (with summaries they were never read, and each would be a miss
   // of the cache).
-  bool FeedColumn(int column, int64_t a, int64_t b) {
+  bool FeedColumn(int column, int64_t a, int64_t b, bool breakBefore = false) {
     const ColumnExtremes extremes = Extremes(a, b);
     const auto holdsZero = [](int scale, double lowest, double highest) {
       return (scale == 1 || scale == 2) && lowest <= 0 && highest >= 0;
@@ -563,11 +563,24 @@ class LineFeeder {
     if (!extremes.drawable || holdsZero(scaleX_, x_[a], x_[b - 1]) || holdsZero(scaleY_, extremes.low, extremes.high)) {
       return false;
     }
+    if (breakBefore) reducer_.Break();
     const bool lowFirst = extremes.lowAt <= extremes.highAt;
     for (const double y :
          {y_[a], lowFirst ? extremes.low : extremes.high, lowFirst ? extremes.high : extremes.low, y_[b - 1]}) {
       reducer_.Add({column, mapY_.Map(sign_ * y)});
     }
+    return true;
+  }
+
+  // FeedColumn with GapSpan. Ascending X has no step within the column wider than its
+  // spread: a column spread over no more than the tolerance can break only before its
+  // first record, and goes whole; a wider one (or one on a logarithmic axis, where a
+  // value that cannot be shown is skipped, not drawn) goes record by record.
+  bool FeedColumnSpanningGaps(int column, int64_t a, int64_t b) {
+    if (scaleX_ != 0 || scaleY_ != 0 || x_[b - 1] - x_[a] > gap_) return false;
+    if (!FeedColumn(column, a, b, started_ && std::fabs(x_[a] - lastX_) > gap_)) return false;
+    lastX_ = x_[b - 1];
+    started_ = true;
     return true;
   }
 
@@ -744,11 +757,9 @@ void FitStrokeWindow(const LineSource& c, RecordWindow& w) {
   while (w.first < w.last && !UsableRecord(c, w.first)) ++w.first;
 }
 
-// Time is ascending, so the line goes a column at a time; the gap test of GapSpan needs
-// every record.
-bool FeedsByColumn(const LineSource& c) {
-  return c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min && !c.trace.GapSpan;
-}
+// Time is ascending, so the line goes a column at a time (with GapSpan too: a column
+// narrower than the tolerance holds no gap).
+bool FeedsByColumn(const LineSource& c) { return c.xs.Type == 0 && c.panel.XAxis.Max > c.panel.XAxis.Min; }
 
 void StrokeLine(LineContext& c, RecordWindow& w) {
   const CTavlinTrace& t = c.trace;

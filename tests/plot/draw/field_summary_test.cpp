@@ -248,6 +248,43 @@ TEST(FieldSummary, TracesDrawTheSameWithAndWithoutIt) {
   }
 }
 
+// With GapSpan a time line goes a column at a time where a column's records spread over
+// no more than the tolerance: the picture must be the one drawn record by record (a
+// numeric X goes record by record).
+TEST(FieldSummary, SpannedGapsDrawByColumnAsRecordByRecord) {
+  std::mt19937 random(11);
+  const struct {
+    const char* name;
+    double tolerance;
+    int oddOnePer;
+    size_t records = 40000;
+    int mirrored = 0;
+  } cases[] = {
+      {"columns narrower than the tolerance", 500, 0},
+      {"undefined and fill values skipped", 500, 300},
+      {"every step a gap", 0.5, 0},
+      {"a few records per column", 500, 200, 1500},
+      {"mirrored", 500, 1000, 40000, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> x = Times(c.records, 0, 1);
+    // A gap wider than the tolerance halfway.
+    for (size_t i = c.records / 2; i < c.records; ++i) x[i] += 5000;
+    const std::vector<double> y = RandomValues(random, c.records, c.oddOnePer ? c.oddOnePer : 1 << 30);
+    const auto drawn = [&](int xType, bool summarised) {
+      TracePage page(x, y, xType);
+      page.trace->GapSpan = 1;
+      page.trace->GapTolerance = c.tolerance;
+      page.trace->Mirrored = c.mirrored;
+      return page.Drawn(summarised);
+    };
+    const std::string recordByRecord = drawn(1, false);
+    EXPECT_GT(recordByRecord.size(), 1000u) << c.name;
+    EXPECT_EQ(FirstDifference(drawn(0, false), recordByRecord), "") << c.name;
+    EXPECT_EQ(FirstDifference(drawn(0, true), recordByRecord), "") << c.name;
+  }
+}
+
 // A progress window that repaints the page at every check, as the window does while a
 // load lets it.
 class RepaintingProgress : public NullProgress {

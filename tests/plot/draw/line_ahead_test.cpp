@@ -131,7 +131,7 @@ TEST(LinesReducedAhead, DrawThePageAsLinesReducedWhileDrawing) {
          p.Panel(2).YAxis.Scaling = 1;
          p.Panel(2).YAxis.Min = 0.5;
        }},
-      {"a trace that spans its gaps goes record by record beside the others", 3,
+      {"a trace that spans its gaps is reduced ahead like the others", 4,
        [](StackedPage& p) {
          p.Panel(1).Traces[0]->GapSpan = 1;
          p.Panel(1).Traces[0]->GapTolerance = 10;
