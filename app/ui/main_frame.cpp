@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -30,6 +31,7 @@ namespace tavlin {
 namespace {
 
 constexpr int kPositionBarHeight = 22;
+constexpr int kLockKeysInterval = 250;  // milliseconds
 
 QAction* AddCommand(QMenu* menu, const QString& text, const std::function<void()>& command,
                     QKeySequence shortcut = {}) {
@@ -189,15 +191,22 @@ void CMainFrame::CreateBars() {
   auto* ready = new QLabel(tr("Ready"), this);
   ready->setObjectName(QStringLiteral("messagePane"));
   statusBar()->addWidget(ready, 1);
-  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    auto* pane = new QLabel(QLatin1String(indicator), this);
-    pane->setEnabled(false);
+  // The lock keys' panes name a key while it is on; they are read again every moment, as
+  // a lock key may change in any window.
+  for (const char* name : {"capsPane", "numPane", "scrollPane"}) {
+    auto* pane = new QLabel(this);
+    pane->setObjectName(QLatin1String(name));
     pane->setAlignment(Qt::AlignCenter);
     pane->setMinimumWidth(40);
     pane->setFrameShape(QFrame::Panel);
     pane->setFrameShadow(QFrame::Sunken);
     statusBar()->addPermanentWidget(pane);
+    lockPanes_.push_back(pane);
   }
+  auto* lockTimer = new QTimer(this);
+  connect(lockTimer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
+  lockTimer->start(kLockKeysInterval);
+  UpdateLockPanes();
 
   addToolBarBreak();
   pathBar_ = new QToolBar(tr("Path bar"), this);
@@ -267,6 +276,22 @@ void CMainFrame::UpdateRecentFiles() {
     connect(action, &QAction::triggered, this, [this, path] { documents_.OpenDocumentFile(*this, path); });
   }
   recentMenu_->setEnabled(!documents_.recentFiles().empty());
+}
+
+void CMainFrame::SetLockKeyReader(std::function<LockKeyStates()> reader) {
+  lockKeyReader_ = std::move(reader);
+  UpdateLockPanes();
+}
+
+void CMainFrame::UpdateLockPanes() {
+  const LockKeyStates states = lockKeyReader_ ? lockKeyReader_() : LockKeyStates{};
+  const struct {
+    std::optional<bool> on;
+    const char* text;
+  } panes[] = {{states.caps, "CAP"}, {states.num, "NUM"}, {states.scroll, "SCRL"}};
+  for (size_t i = 0; i < lockPanes_.size(); ++i) {
+    lockPanes_[i]->setText(panes[i].on.value_or(false) ? QLatin1String(panes[i].text) : QString());
+  }
 }
 
 void CMainFrame::SetDocumentText(const QString& text) { documentText_->setText(text); }

@@ -8,9 +8,11 @@
 #include <QMdiArea>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "app/document/document_manager.h"
 #include "app/document/tavlin_doc.h"
+#include "app/ui/lock_keys.h"
 #include "app/view/position_bar.h"
 
 class QMdiArea;
@@ -84,6 +86,11 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   // The action of a menu item by its text ("&New", "Position Bar"...); null when none.
   QAction* FindAction(const QString& text) const;
 
+  // Where the status bar's CAP, NUM and SCRL panes read the lock keys (the keyboard's own
+  // indicators unless set); shows them at once, and again every quarter second.
+  void SetLockKeyReader(std::function<LockKeyStates()> reader);
+  void UpdateLockPanes();
+
   void SetDocumentText(const QString& text);
   void SetDataFileText(const QString& text);
   QString documentText() const { return documentText_->text(); }
@@ -137,6 +144,8 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   CPositionBarWidget* positionBar_ = nullptr;
   QLabel* documentText_ = nullptr;
   QLabel* dataFileText_ = nullptr;
+  std::vector<QLabel*> lockPanes_;
+  std::function<LockKeyStates()> lockKeyReader_ = ReadLockKeys;
   QMenu* recentMenu_ = nullptr;
   QAction* newAction_ = nullptr;
   QAction* urlAction_ = nullptr;

@@ -111,6 +111,31 @@ TEST(MainFrame, MenusToolbarAndBars) {
   EXPECT_EQ(frame.dataFileText(), QStringLiteral("/d/a.ffh"));
 }
 
+// The CAP, NUM and SCRL panes name a lock key while it is on, and stay blank while it is
+// off or the platform cannot tell.
+TEST(MainFrame, LockKeyPanesFollowTheKeyboard) {
+  Frame f;
+  const auto panes = [&] {
+    QStringList texts;
+    for (const char* name : {"capsPane", "numPane", "scrollPane"}) {
+      const auto* pane = f.frame->statusBar()->findChild<QLabel*>(QLatin1String(name));
+      texts << (pane ? pane->text() : QStringLiteral("missing"));
+    }
+    return texts.join(QLatin1Char('|')).toStdString();
+  };
+  LockKeyStates states;
+  states.caps = true;
+  states.num = false;
+  f.frame->SetLockKeyReader([&states] { return states; });
+  EXPECT_EQ(panes(), "CAP||");
+  states = {false, true, true};
+  f.frame->UpdateLockPanes();
+  EXPECT_EQ(panes(), "|NUM|SCRL");
+  states = {};
+  f.frame->UpdateLockPanes();
+  EXPECT_EQ(panes(), "||");
+}
+
 TEST(MainFrame, PositionBarFollowsItsModelAndAsksTheView) {
   Frame f;
   CPositionBarWidget& bar = *f.frame->positionBar();
