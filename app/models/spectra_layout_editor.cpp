@@ -26,6 +26,51 @@ bool Counts(double value) { return std::isfinite(value) && value != kUnwrittenFi
 
 bool InRange(int index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
 
+constexpr int kColorBarRight = 3;
+// Positive values spanning this factor or more are coloured on a logarithmic scale.
+constexpr double kLogColoursFrom = 100;
+// The most decades a logarithmic colour range spans below its top.
+constexpr double kWidestLogRange = 1e12;
+
+// What the colours of a new trace follow: the extremes of the values that count, and the
+// smallest positive one.
+struct ValueSpan {
+  bool found = false;
+  double low = 0, high = 0, lowPositive = 0;
+};
+
+ValueSpan SpanOf(const CTavlinField& field) {
+  const double* values = field.Values();
+  const int64_t count = values ? field.ValueCount() : 0;
+  ValueSpan span;
+  for (int64_t i = 0; i < count; ++i) {
+    const double v = values[i];
+    if (!Counts(v)) continue;
+    span.low = span.found ? std::min(span.low, v) : v;
+    span.high = span.found ? std::max(span.high, v) : v;
+    if (v > 0) span.lowPositive = span.lowPositive > 0 ? std::min(span.lowPositive, v) : v;
+    span.found = true;
+  }
+  return span;
+}
+
+// The colours of a new spectra trace: a range that holds every value the trace shows, on a
+// logarithmic scale when no value is negative and the positive ones span two decades or
+// more (zero then stays blank), and a colour bar at the right that states the range.
+void ChooseSpectraColours(const CTavlinField& z, CTavlinTrace& trace) {
+  const ValueSpan span = SpanOf(z);
+  if (!span.found) return;
+  const bool logarithmic = span.low >= 0 && span.lowPositive > 0 && span.high / span.lowPositive >= kLogColoursFrom;
+  trace.DataScale = logarithmic ? kLogScaling : 0;
+  trace.MinVal = logarithmic ? std::max(span.lowPositive, span.high / kWidestLogRange) : span.low;
+  trace.MaxVal = span.high;
+  if (trace.MinVal == trace.MaxVal) {  // one value: in the middle of the colours
+    trace.MinVal -= 1;
+    trace.MaxVal += 1;
+  }
+  trace.ColorBarPlace = kColorBarRight;
+}
+
 }  // namespace
 
 bool GuessColorRange(const CTavlinField& field, double& minimum, double& maximum) {
@@ -185,7 +230,7 @@ void SpectraLayoutEditor::AddTrace() {
   PlaceTrace(*panel, *trace, x, reference);
   panel->YAxis.Scaling = kLogScaling;
   panel->ZAxis.Scaling = kLogScaling;
-  GuessColorRange(*z, trace->MinVal, trace->MaxVal);
+  ChooseSpectraColours(*z, *trace);
   FinishAddTraces(*panel, made);
   fieldSelection_[kY] = tree_.empty() ? TreeItem{} : TreeItem{0, -1};
 }

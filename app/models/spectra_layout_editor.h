@@ -34,7 +34,7 @@ class SpectraLayoutEditor : public PanelTreeEditor {
   TreeItem FieldSelection(FieldAxis axis) const { return fieldSelection_[axis]; }
   void SelectField(FieldAxis axis, TreeItem item);
 
-  // "Add>": one spectra trace.
+  // "Add>": one spectra trace, its colours covering every value of its Z field.
   void AddTrace();
   // Variables "Add ": one variable for the selected Y field, read against the X field.
   void AddVariables();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -103,9 +104,10 @@ TEST_F(SpectraLayoutEditorTest, ATraceOnAnEmptyPageIsALogSpectrogramInRainbow) {
   EXPECT_EQ((std::vector<int>{panel.YAxis.Scaling, panel.ZAxis.Scaling}), (std::vector<int>{1, 1}));
   EXPECT_EQ(trace.FirstPoint, 0);
   EXPECT_EQ(trace.LastPoint, 3);
-  // E2 holds 10, 20, 30, 40: by hand, 10 falls below 40 / r and 20, 30 below 40.
-  EXPECT_DOUBLE_EQ(trace.MaxVal, 40.0);
-  EXPECT_NEAR(trace.MinVal, 18.5663553, 1e-7);
+  // E2 holds 10, 20, 30, 40: all of them within the colours, on a linear scale.
+  EXPECT_EQ((std::vector<double>{trace.MinVal, trace.MaxVal}), (std::vector<double>{10, 40}));
+  EXPECT_EQ(trace.DataScale, 0);
+  EXPECT_EQ(trace.ColorBarPlace, 3);
   EXPECT_EQ(f.session.fields[4]->Type, 2);
   EXPECT_EQ(f.session.fields[2]->Type, 1);
   EXPECT_EQ(e.FieldSelection(Axis::kY), (TreeItem{0, -1}));
@@ -113,6 +115,46 @@ TEST_F(SpectraLayoutEditorTest, ATraceOnAnEmptyPageIsALogSpectrogramInRainbow) {
   // A time panel with one trace gets its first X range (records 0 to 3: 180 s, steps of 15 s).
   EXPECT_DOUBLE_EQ(panel.XAxis.Min, 999999990.0);
   EXPECT_DOUBLE_EQ(panel.XAxis.Max, 1000000185.0);
+}
+
+// The colours of a new trace hold every value of its Z field; values of two decades and
+// more that are not negative are coloured on a logarithmic scale, whose range starts at
+// the smallest positive value (zero has no colour there) but no more than 12 decades down.
+TEST(SpectraLayoutColours, CoverEveryValueShown) {
+  struct Case {
+    const char* what;
+    std::vector<double> z;
+    int dataScale;
+    double minimum, maximum;
+  };
+  const Case cases[] = {
+      {"within a decade", {10, 20, 30, 40}, 0, 10, 40},
+      {"fluxes with a zero and an undefined value", {0, 2, 461373, 1e99}, 1, 2, 461373},
+      {"a ratio of 100", {0.5, 50, 1, 2}, 1, 0.5, 50},
+      {"negative values", {-1, 0.5, 1, 0.2}, 0, -1, 1},
+      {"one value", {0.5, 0.5, 0.5, 0.5}, 0, -0.5, 1.5},
+      {"a tiny positive value", {1e-300, 1, 1e3, 0}, 1, 1e-9, 1e3},
+  };
+  for (const Case& c : cases) {
+    LayoutFixture f;
+    f.AddField("TIME", 0, 4, 1e9, 60.0);
+    f.AddField("ENERGY", 1, 4, 5.0, 1.0);
+    CTavlinField* z = f.AddField("FLUX", 1, 4);
+    std::copy(c.z.begin(), c.z.end(), z->Values());
+    f.WithDocument();
+    ScriptedPrompter prompts;
+    SpectraLayoutEditor editor(f.session, prompts);
+    editor.SelectField(Axis::kX, {0, -1});
+    editor.SelectField(Axis::kY, {1, -1});
+    editor.SelectField(Axis::kZ, {2, -1});
+    editor.AddTrace();
+    ASSERT_EQ(f.session.panels.size(), 1u) << c.what;
+    const CTavlinTrace& trace = *f.session.panels[0]->Traces.at(0);
+    EXPECT_EQ(trace.DataScale, c.dataScale) << c.what;
+    EXPECT_DOUBLE_EQ(trace.MinVal, c.minimum) << c.what;
+    EXPECT_DOUBLE_EQ(trace.MaxVal, c.maximum) << c.what;
+    EXPECT_EQ(trace.ColorBarPlace, 3) << c.what;
+  }
 }
 
 TEST_F(SpectraLayoutEditorTest, PressingTwiceMakesTwoPanels) {
