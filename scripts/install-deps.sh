@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev libcurl
 case "$task" in
   run) ;;
   test) packages+=(libgtest-dev libgmock-dev clang-format) ;;
-  bench) packages+=(libbenchmark-dev python3-numpy python3-pandas) ;;
+  bench) packages+=(libbenchmark-dev libfftw3-dev python3-numpy python3-pandas python3-scipy) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev) ;;
   oracles) packages+=(libxml2-utils python3 libjcdf-java default-jre-headless libreoffice-draw-nogui) ;;
   *) echo "usage: $0 run|test|bench|fuzz|oracles" >&2; exit 2 ;;
