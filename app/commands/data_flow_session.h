@@ -89,6 +89,8 @@ class DataFlowSession {
   // started (an empty blue print). Cancel stops the feed and the fittings.
   bool Run(Progress& progress);
   bool running() const { return running_; }
+  // A run the user stopped whose fittings have not all gone yet.
+  bool stopping() const { return running_ && terminated_; }
   // The timer: reaps ended fittings; once none is left, reports failed fittings and reads
   // a pending capture into a new document, handed to `show`. True when the run ended at
   // this tick.

@@ -250,7 +250,7 @@ void CDataFlow::PollFittings() {
     ShowRunning(false);
     RebuildBluePrintList(std::nullopt);
   }
-  if (!closed_) timer_->start(kPollMilliseconds);
+  if (!closed_) timer_->start(session_.stopping() ? kStoppingPollMilliseconds : kPollMilliseconds);
 }
 
 void CDataFlow::ShowRunning(bool running) {

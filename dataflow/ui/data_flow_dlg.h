@@ -26,6 +26,9 @@ class CDataFlow : public QDialog {
 
  public:
   static constexpr int kPollMilliseconds = 1000;
+  // While stopped fittings are being waited for: they go within seconds, and the dialog
+  // shows it as soon as they have.
+  static constexpr int kStoppingPollMilliseconds = 100;
 
   CDataFlow(DataFlowSession& session, DataFlowSession::ShowDocument show, QWidget* parent = nullptr);
   ~CDataFlow() override;

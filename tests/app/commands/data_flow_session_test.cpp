@@ -204,7 +204,9 @@ TEST_F(FlowFixture, AfterCancelAPartialCaptureOpensOnlyWhenChosen) {
     ASSERT_TRUE(session.Run(progress));
     EXPECT_EQ(session.engine().BluePrintCount(), 2u);
     prompter.QueueAnswer(PromptAnswer::Yes);
+    EXPECT_FALSE(session.stopping());
     ASSERT_TRUE(session.AskToTerminate());
+    EXPECT_TRUE(session.stopping());
     // What a capture fitting might have written before it was stopped.
     {
       FlatFilePtr file = flatfile_open_any(session.capture_path(), "w");
@@ -219,6 +221,7 @@ TEST_F(FlowFixture, AfterCancelAPartialCaptureOpensOnlyWhenChosen) {
     }
     prompter.QueueAnswer(open ? PromptAnswer::Yes : PromptAnswer::No);
     WaitForEnd(session);
+    EXPECT_FALSE(session.stopping());
     const std::vector<std::string> asked = prompter.texts();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], "A blue print is currently running.\n\nCancel blue print?");
