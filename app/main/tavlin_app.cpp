@@ -228,12 +228,17 @@ void CTavlinApp::OnCheckForUpdate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   version_.CheckForUpdate();
   QApplication::restoreOverrideCursor();
-  if (!OfferUpdate(version_, *this, *prompter_)) prompter_->Inform("Application is up-to-date.");
+  ReportUpdateCheck(version_, *this, *prompter_);
 }
 
 void CTavlinApp::OnAbout() { CAboutDlg(VersionLine(), LegalText(), frame_.get()).exec(); }
 
-void CTavlinApp::OnHelp() { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(HelpIndex()).absoluteFilePath())); }
+// Without a browser to show it, the user is told where the help file is.
+void CTavlinApp::OnHelp() {
+  const QString path = QFileInfo(HelpIndex()).absoluteFilePath();
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+  prompter_->Warn("The help could not be shown: no web browser was found.\nThe help file is:\n" + path.toStdString());
+}
 
 // The start-up check reads the page on a thread of its own, so that a slow server never
 // holds up the window; the question comes once the page is in.

@@ -68,19 +68,30 @@ void CVersionInfo::ReadUpdateKey(const ProfileStore& updateKey) {
   updateProgramPath_ = updateKey.GetString("", "Path", "");
 }
 
-std::string CVersionInfo::FetchLatestVersion(const std::string& pageAddress, std::string_view tag,
-                                             const std::atomic<bool>* cancel) const {
+std::optional<std::string> CVersionInfo::FetchPage(const std::string& pageAddress,
+                                                   const std::atomic<bool>* cancel) const {
   std::string page;
   DownloadOptions options;
   if (cancel) options.onProgress = [cancel](int64_t, int64_t) { return !cancel->load(); };
   options.connectTimeoutMs = kConnectTimeoutMs;
   options.totalTimeoutMs = fetchTimeoutMs_;
-  if (!DownloadToMemory(pageAddress, page, options).ok()) return "";
-  return ParseUpdatePage(page, tag);
+  if (!DownloadToMemory(pageAddress, page, options).ok()) return std::nullopt;
+  return page;
+}
+
+std::string CVersionInfo::FetchLatestVersion(const std::string& pageAddress, std::string_view tag,
+                                             const std::atomic<bool>* cancel) const {
+  const std::optional<std::string> page = FetchPage(pageAddress, cancel);
+  return page ? ParseUpdatePage(*page, tag) : "";
 }
 
 bool CVersionInfo::CheckForUpdate() {
-  if (!updateServer_.empty()) latestVersion_ = FetchLatestVersion(updateServer_, strings_.internalName);
+  serverReached_ = false;
+  if (!updateServer_.empty()) {
+    const std::optional<std::string> page = FetchPage(updateServer_, nullptr);
+    serverReached_ = page.has_value();
+    latestVersion_ = page ? ParseUpdatePage(*page, strings_.internalName) : "";
+  }
   return IsNewer(latestVersion_);
 }
 
@@ -111,8 +122,22 @@ bool OfferUpdate(CVersionInfo& version, UpdaterHost& host, Prompter& prompter) {
   return true;
 }
 
+void ReportUpdateCheck(CVersionInfo& version, UpdaterHost& host, Prompter& prompter) {
+  if (version.updateServer().empty()) {
+    prompter.Inform(
+        "No update server is set, so updates cannot be checked.\nEnter the address of the update page under "
+        "Edit > Preferences.");
+  } else if (!version.serverReached()) {
+    prompter.Warn("The update server could not be reached:\n" + version.updateServer() +
+                  "\n\nCheck the network connection and the address under Edit > Preferences.");
+  } else if (!OfferUpdate(version, host, prompter)) {
+    prompter.Inform("Application is up-to-date.");
+  }
+}
+
 void RunUpdateCheckCommand(CVersionInfo& version, UpdaterHost& host, Prompter& prompter) {
-  if (!RunUpdateCheck(version, host, prompter)) prompter.Inform("Application is up-to-date.");
+  version.CheckForUpdate();
+  ReportUpdateCheck(version, host, prompter);
 }
 
 }  // namespace tavlin

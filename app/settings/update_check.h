@@ -4,6 +4,7 @@
 // and on the user's Yes the update program is started in place of this one.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,8 @@ class CVersionInfo {
   bool IsNewer(std::string_view latest) const { return IsNewerVersion(latest, strings_.productVersion); }
   // Fetches (only when a server is set) and stores the latest version; true when newer.
   bool CheckForUpdate();
+  // Whether the last CheckForUpdate read the update page.
+  bool serverReached() const { return serverReached_; }
   std::string BuildUpdateQuestion() const;
   // Closes the documents, writes the settings, starts the updater and quits. When the
   // user keeps a document open nothing else happens; when the updater cannot start the
@@ -96,6 +99,10 @@ class CVersionInfo {
   std::string updateProgramPath_;
   std::string latestVersion_;
   int64_t fetchTimeoutMs_ = kFetchTimeoutMs;
+  bool serverReached_ = false;
+
+  // The update page, or nothing when it cannot be read.
+  std::optional<std::string> FetchPage(const std::string& pageAddress, const std::atomic<bool>* cancel) const;
 };
 
 // The check of start-up and of "Check for update...": true when a newer version was
@@ -104,7 +111,11 @@ bool RunUpdateCheck(CVersionInfo& version, UpdaterHost& host, Prompter& prompter
 // The second half of the check, once the latest version is known: true when it is newer
 // (the user was asked and, on Yes, the updater launched).
 bool OfferUpdate(CVersionInfo& version, UpdaterHost& host, Prompter& prompter);
-// "Help > Check for update...": as above, and "Application is up-to-date." otherwise.
+// The answer of "Help > Check for update..." once the check has run: the question when a
+// newer version was found, else why there is none: no server set, the server not reached,
+// or "Application is up-to-date.".
+void ReportUpdateCheck(CVersionInfo& version, UpdaterHost& host, Prompter& prompter);
+// "Help > Check for update...": the check, then its answer.
 void RunUpdateCheckCommand(CVersionInfo& version, UpdaterHost& host, Prompter& prompter);
 
 }  // namespace tavlin

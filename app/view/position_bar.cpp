@@ -24,9 +24,11 @@ void CPositionBar::MoveThumb(int position) {
   scroll_.position = std::clamp(position, 0, last);
 }
 
+// To the nearest unit: a window that starts a little before the data (its range widened to
+// a whole step) shows the thumb at the left, and each step of the view moves the thumb.
 void CPositionBar::SetPosition(double value) {
   position_ = value;
-  if (step_ > 0) MoveThumb(TruncatedUnits((position_ - start_) / step_));
+  if (step_ > 0) MoveThumb(TruncatedUnits(std::round((position_ - start_) / step_)));
 }
 
 void CPositionBar::SetRange(double span, double step) {

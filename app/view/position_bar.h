@@ -21,7 +21,7 @@ struct ScrollRequest {
 
 class CPositionBar {
  public:
-  // Moves the thumb to the unit of the value (truncated).
+  // Moves the thumb to the unit nearest the value (at the left for values before start).
   void SetPosition(double value);
   // Stores the window and step; a span or step of zero or less, or a step above the span,
   // changes nothing more. Equal start and end disable the bar; otherwise it is enabled at

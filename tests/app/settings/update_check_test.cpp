@@ -175,5 +175,33 @@ TEST(UpdateCheck, CommandAsksThenClosesWritesStartsAndQuits) {
   }
 }
 
+// Nothing newer is said as what it is: no address to ask, an address that does not
+// answer, or a page that lists nothing newer.
+TEST(UpdateCheck, CommandSaysWhyNothingNewerWasFound) {
+  test::LocalHttpServer server([](const std::string&) { return test::HttpReply{200, kPage}; });
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test::ClosedLocalPort()) + "/update.txt";
+  const struct {
+    std::string address;
+    std::string text;
+  } cases[] = {
+      {"",
+       "No update server is set, so updates cannot be checked.\nEnter the address of the update page under "
+       "Edit > Preferences."},
+      {closed, "The update server could not be reached:\n" + closed +
+                   "\n\nCheck the network connection and the address under Edit > Preferences."},
+      {server.Url("/u.txt"), "Application is up-to-date."},
+  };
+  for (const auto& c : cases) {
+    CVersionInfo version(Running("4.3"));
+    version.updateServer() = c.address;
+    version.setFetchTimeoutMs(800);
+    RecordingHost host;
+    ScriptedPrompter prompter;
+    RunUpdateCheckCommand(version, host, prompter);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.text}) << c.address;
+    EXPECT_TRUE(host.steps.empty());
+  }
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -63,6 +63,23 @@ TEST(PositionBar, ScrollsMoveTheThumbAndAskTheView) {
   EXPECT_EQ(shifted.scroll().position, 50);
 }
 
+// The thumb follows the window: at the left while the window starts at or a little before
+// the data, one unit on for each step of the window, at the right at the data's end.
+TEST(PositionBar, ThumbFollowsTheWindow) {
+  CPositionBar bar;
+  bar.SetBounds(1000, 2000, 300, 100);  // ten units of data, a page of three
+  const struct {
+    double windowStart;
+    int thumb;
+  } cases[] = {{975, 0}, {1000, 0}, {1075, 1}, {1175, 2}, {1475, 5}, {1700, 7}, {1800, 8}};
+  for (const auto& c : cases) {
+    bar.SetPosition(c.windowStart);
+    EXPECT_EQ(bar.scroll().position, c.thumb) << c.windowStart;
+    const ScrollRequest back = bar.OnScroll(ScrollCode::ThumbPosition, bar.scroll().position);
+    EXPECT_NEAR(back.time, c.windowStart, 50) << c.windowStart;  // the thumb leads back to the window
+  }
+}
+
 TEST(PositionBar, WithoutAStepNothingDividesOrMoves) {
   CPositionBar bar;
   bar.SetPosition(42);  // before any range
