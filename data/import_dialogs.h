@@ -39,7 +39,7 @@ class UnchangedImportDialogs : public ImportDialogs {
   void EditDataTypes(std::vector<std::unique_ptr<CTavlinField>>&, const COptions&) override {}
 };
 
-// The delimiter dialog: a choice among "Any possbile delimiter" and five single
+// The delimiter dialog: a choice among "Any possible delimiter" and five single
 // delimiters, the delimiter text (editable only for the first choice), the comment
 // marker and the number of header lines (0..32767).
 class DelimiterEditor {

@@ -87,7 +87,7 @@ AxisAnnotationPage::AxisAnnotationPage(AxisSheet& sheet, const std::string& unit
   body()->addLayout(grid);
   auto* form = new QFormLayout;
   form->addRow(tr("Color:"), color_);
-  form->addRow(tr("Place Annotatation on:"), side_);
+  form->addRow(tr("Place Annotation on:"), side_);
   form->addRow(tr("Annotation Style:"), style_);
   body()->addLayout(form);
   auto* dateRow = new QHBoxLayout;

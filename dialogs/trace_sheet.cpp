@@ -217,7 +217,7 @@ QWidget* TraceLinePage::BuildPointsBox() {
   radios->addWidget(every_, 2, 2);
   layout->addLayout(radios);
   layout->addWidget(gapSpan_);
-  layout->addLayout(Row({new QLabel(tr("seperated by more than"), box), gapTolerance_, gapUnits_}));
+  layout->addLayout(Row({new QLabel(tr("separated by more than"), box), gapTolerance_, gapUnits_}));
   layout->addWidget(setAll_, 0, Qt::AlignRight);
   return box;
 }

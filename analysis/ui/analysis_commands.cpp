@@ -127,7 +127,7 @@ void RunFitCommand(CTavlinDoc& doc, CTavlinPanel* currentPanel, FitMethod method
   if (dialog.exec() != QDialog::Accepted) return;
   const auto chooseFile = [parent]() -> std::optional<std::string> {
     const QString path =
-        QFileDialog::getSaveFileName(parent, {}, {}, "ASCII - Comma seperated (*.csv);;All files (*.*)");
+        QFileDialog::getSaveFileName(parent, {}, {}, "ASCII - Comma separated (*.csv);;All files (*.*)");
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   };

@@ -54,7 +54,7 @@ CDelimDlg::CDelimDlg(DelimiterSettings settings, QWidget* parent)
   setWindowTitle("Delimiters");
   auto* layout = new QGridLayout(this);
   layout->addWidget(new QLabel("Each field is delimited using:", this), 0, 0, 1, 2);
-  const char* const names[] = {"Any possbile delimiter", "Tab", "Space", "Bar (|)", "Comma", "Semi-colon"};
+  const char* const names[] = {"Any possible delimiter", "Tab", "Space", "Bar (|)", "Comma", "Semi-colon"};
   for (int id = 0; id < 6; ++id) {
     auto* button = new QRadioButton(names[id], this);
     choices_->addButton(button, id);

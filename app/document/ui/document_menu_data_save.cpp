@@ -207,7 +207,7 @@ bool CDataSaveDlg::OnSave() {
   const QString filter = request.form == ExportForm::Flatfile
                              ? (lower ? tr("Flatfile (*.ffh)") : tr("Flatfile (*.des)"))
                          : request.form == ExportForm::Tecplot ? tr("Tecplot (*.dat)")
-                                                               : tr("ASCII - Comma seperated (*.csv)");
+                                                               : tr("ASCII - Comma separated (*.csv)");
   const QString suffix = request.form == ExportForm::Flatfile  ? (lower ? "ffh" : "des")
                          : request.form == ExportForm::Tecplot ? "dat"
                                                                : "txt";
