@@ -27,23 +27,22 @@ std::string FileStamp(const std::string& path) {
 }
 
 // Opens the data set's file; on failure says "Unable to Open File: " with the file name
-// and the library's reason. A whole-file compressed CDF that discovery kept open is taken
-// as it is when the file has not changed since, so that it is inflated once.
+// and the library's reason. A whole-file compressed CDF is kept open with the data set
+// once inflated: discovery, the load and every reload take it as it is while the file has
+// not changed, so that it is inflated once. An image of an older version goes before the
+// new one is inflated, so that two are never held at once.
 std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services) {
-  CTavlinData::KeptCdf kept = std::exchange(data.keptCdf, {});
   const std::string stamp = FileStamp(data.DataPath);
-  if (kept.file && !stamp.empty() && kept.stamp == stamp) return kept.file;
+  if (data.keptCdf.file && !stamp.empty() && data.keptCdf.stamp == stamp) return data.keptCdf.file;
+  data.keptCdf = {};
   auto file = std::make_shared<cdf::CdfFile>();
   const cdf::CdfStatus status = file->Open(data.DataPath);
-  if (status) return file;
-  services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
-  return nullptr;
-}
-
-// Keeps a whole-file compressed CDF open for the load after discovery.
-void KeepForLoad(CTavlinData& data, std::shared_ptr<cdf::CdfFile> file) {
-  if (file->Info().file_compression == cdf::kNoCompression) return;
-  data.keptCdf = {std::move(file), FileStamp(data.DataPath)};
+  if (!status) {
+    services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
+    return nullptr;
+  }
+  if (file->Info().file_compression != cdf::kNoCompression) data.keptCdf = {file, stamp};
+  return file;
 }
 
 // For each planned column, the field of the same name (-1 when none): a file whose
@@ -279,7 +278,6 @@ int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const st
     field->TimeFormat = column.timeFormat;
     field->ElementGroup = column.group;
   }
-  KeepForLoad(data, opened);
   return 1;
 }
 

@@ -248,8 +248,8 @@ class CTavlinData {
   // leading blank of the next item. Returns the number of items.
   static int SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters);
 
-  // A whole-file compressed CDF that column discovery opened (and so inflated), kept for
-  // the load that follows it, with the size and time of the file it was opened from.
+  // A whole-file compressed CDF once opened (and so inflated), kept for the load and the
+  // reloads that follow, with the size and time of the file it was opened from.
   struct KeptCdf {
     std::shared_ptr<cdf::CdfFile> file;
     std::string stamp;

@@ -81,7 +81,10 @@ cdf::test::WriterFile WholeFileGzip(std::vector<double> values) {
   return file;
 }
 
-TEST(CdfReader, WholeFileCompressedIsInflatedOnceForDiscoveryAndLoad) {
+// The inflated image of a whole-file compressed CDF serves discovery, the load and every
+// reload while the file is unchanged; a changed file is inflated again, its old image
+// released first.
+TEST(CdfReader, WholeFileCompressedIsInflatedOnceForDiscoveryLoadAndReloads) {
   test::TempDir dir;
   const auto path = test::WriteCdfCase(dir, "z.cdf", WholeFileGzip({1, 2}));
   LoadingHarness h;
@@ -91,12 +94,16 @@ TEST(CdfReader, WholeFileCompressedIsInflatedOnceForDiscoveryAndLoad) {
   ASSERT_NE(kept, nullptr);  // discovery's inflated image waits for the load
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
   EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{1, 2}));
-  EXPECT_EQ(data->keptCdf.file, nullptr);  // taken by the load, released with it
-  EXPECT_EQ(kept.use_count(), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", 0, data->RecordCount), 1);
+  EXPECT_EQ(data->keptCdf.file, kept);  // the reload read the same image
+  EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{1, 2}));
 
-  // A file changed between discovery and load is opened again, not read from the old image.
-  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  // A file changed since is opened again, not read from the old image, which goes.
   test::WriteCdfCase(dir, "z.cdf", WholeFileGzip({3, 4, 5}));
+  ASSERT_EQ(data->LoadData(h.services, "", 0, data->RecordCount), 1);
+  EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{3, 4}));
+  EXPECT_NE(data->keptCdf.file, kept);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
   EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{3, 4}));
 }
