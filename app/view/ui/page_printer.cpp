@@ -40,6 +40,11 @@ int& PagePrinter::RememberedSubset() {
 
 int PagePrinter::SheetCount() const { return PrintSheetCount(doc_.Page(), doc_.Data()); }
 
+void PagePrinter::StartRange(QPrinter& printer) const {
+  printer.setFromTo(1, SheetCount());
+  printer.setPrintRange(QPrinter::AllPages);
+}
+
 PrintJob PagePrinter::JobFor(const QPrinter& printer, int subset) const {
   PrintJob job;
   job.request = base_;
@@ -67,11 +72,9 @@ bool PagePrinter::Print(QPrinter& printer, const PrintJob& job, DrawingNotes* no
 }
 
 bool PagePrinter::RunDialog(QPrinter& printer, QWidget* parent, PrintJob* job) const {
-  const int total = SheetCount();
-  printer.setFromTo(1, total);
-  printer.setPrintRange(QPrinter::Selection);
+  StartRange(printer);
   CXPrintDialog dialog(&printer, RememberedSubset(), parent);
-  dialog.setMinMax(1, total);
+  dialog.setMinMax(1, SheetCount());
   dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
@@ -89,7 +92,7 @@ void PagePrinter::Preview(QWidget* parent, DrawingNotes* notes) const {
   PrepareDefaults(printer);
   QPrintPreviewDialog preview(&printer, parent);
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
-    target->setPrintRange(QPrinter::AllPages);
+    StartRange(*target);
     Print(*target, JobFor(*target, 0), notes);
   });
   preview.exec();

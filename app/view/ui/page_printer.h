@@ -28,6 +28,9 @@ class PagePrinter {
   static int& RememberedSubset();
 
   int SheetCount() const;
+  // The range every job starts from, in the print dialog and in Print Preview alike, so
+  // that printing as offered prints what the preview shows: all sheets.
+  void StartRange(QPrinter& printer) const;
   // The job the printer's range settings and a subset select.
   PrintJob JobFor(const QPrinter& printer, int subset) const;
   // Prints the job on the printer (paper or PDF); false when the printer cannot be drawn on.
