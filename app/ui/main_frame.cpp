@@ -66,6 +66,14 @@ CPositionBarWidget::CPositionBarWidget(QWidget* parent)
   setFixedHeight(kPositionBarHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   scroll_->setObjectName(QStringLiteral("positionScroll"));
+  // The thumb darker than its groove: in the light default style the thumb is the lighter
+  // part, and the groove beside it reads as the thumb standing at the other end.
+  scroll_->setStyleSheet(QStringLiteral(
+      "QScrollBar:horizontal { background: palette(base); border: 1px solid palette(mid); height: 14px;"
+      " margin: 0 16px; }"
+      "QScrollBar::handle:horizontal { background: palette(dark); min-width: 16px; margin: 2px 0; }"
+      "QScrollBar::add-line:horizontal { width: 16px; subcontrol-position: right; subcontrol-origin: margin; }"
+      "QScrollBar::sub-line:horizontal { width: 16px; subcontrol-position: left; subcontrol-origin: margin; }"));
   scroll_->setEnabled(false);
   connect(scroll_, &QAbstractSlider::actionTriggered, this, &CPositionBarWidget::Scrolled);
 }
