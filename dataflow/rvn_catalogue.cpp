@@ -48,8 +48,11 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   return entries;
 }
 
+// A blank, a tab or any other character that trimming or splitting would take.
 bool NeedsQuotes(std::string_view name) {
-  return name.find_first_of(" \t") != std::string_view::npos || (!name.empty() && name.front() == '"');
+  const bool spaced =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  return spaced || (!name.empty() && name.front() == '"');
 }
 
 }  // namespace

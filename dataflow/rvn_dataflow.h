@@ -41,8 +41,9 @@ struct CRVNProcess {
 };
 
 // A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a blank
-// or begins with a quote is written in double quotes (a quote inside doubled), so that
-// it reads back whole; older files, written without quotes, read as before.
+// (or a tab or any control character) or begins with a quote is written in double quotes
+// (a quote inside doubled), so that it reads back whole; older files, written without
+// quotes, read as before.
 std::string BluePrintLine(std::string_view name, std::string_view arguments);
 // The name and the arguments of a ".bp" line (trimmed).
 std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line);
