@@ -213,7 +213,10 @@ void CTavlinDoc::UpdateAllPanels() { tavlin::UpdateAllPanels(Page, Data, Prompts
 void CTavlinDoc::UpdatePanel(CTavlinPanel& panel) { tavlin::UpdatePanel(panel, Data, Prompts()); }
 
 void CTavlinDoc::ShowPathsInFrame() {
-  DataFileText = Data.Data.empty() ? std::string() : Data.Data.front()->DataPath;
+  // Data made by the program (an analysis, a subset, a capture) has no file of its own.
+  const CTavlinData* first = Data.Data.empty() ? nullptr : Data.Data.front().get();
+  const bool inMemory = first && (first->HasInternalFields() || first->DataPath.empty());
+  DataFileText = !first ? std::string() : inMemory ? "* Internal *" : first->DataPath;
   host_->SetDocumentText(pathName_);
   host_->SetDataFileText(DataFileText);
 }

@@ -97,6 +97,11 @@ void CPositionBarWidget::SetRange(double span, double step) {
   ShowModel();
 }
 
+void CPositionBarWidget::Reset() {
+  model_ = CPositionBar();
+  ShowModel();
+}
+
 void CPositionBarWidget::SetBounds(double start, double end, double span, double step) {
   model_.SetBounds(start, end, span, step);
   ShowModel();
@@ -364,6 +369,8 @@ bool CMainFrame::ScrollActiveView(const ScrollRequest& request) {
 }
 
 CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content) {
+  // The new window is the active one even while a dialog of the command that made it has
+  // the focus: the document commands act on it next.
   if (!content) return nullptr;
   if (auto* view = qobject_cast<CTavlinView*>(content->view)) {
     connect(view, &CTavlinView::navigated, this, [this, view] {
@@ -374,6 +381,7 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content
   child->SetDocument(std::move(content->document));
   mdiArea_->addSubWindow(child);
   child->showMaximized();
+  mdiArea_->setActiveSubWindow(child);
   return child;
 }
 
@@ -404,9 +412,11 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
   auto* child = qobject_cast<CChildFrame*>(window);
   if (child && child->document()) child->document()->ShowPathsInFrame();
   if (CTavlinView* view = ActiveView()) FollowView(*view);
-  if (!window) {
-    SetDocumentText(tr("Undefined"));
-    SetDataFileText(tr("Undefined"));
+  // The last window closed: nothing to name, nothing to move.
+  if (!window && mdiArea_->subWindowList().isEmpty()) {
+    SetDocumentText(QString());
+    SetDataFileText(QString());
+    positionBar_->Reset();
   }
 }
 

@@ -60,6 +60,8 @@ class CPositionBarWidget : public QWidget {
   void SetPosition(double value);
   void SetRange(double span, double step);
   void SetBounds(double start, double end, double span, double step);
+  // Back to no range, disabled, as before any view set one.
+  void Reset();
   // Where scrolls go: the active document's view. Returns false when there is none.
   std::function<bool(const ScrollRequest&)> onScroll;
 

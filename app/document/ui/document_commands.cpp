@@ -251,7 +251,7 @@ void DocumentCommands::ConnectView(CTavlinView& view, CTavlinDoc& document) {
 }
 
 void DocumentCommands::UpdateEnabled() {
-  const bool active = area_.activeSubWindow() != nullptr;
+  const bool active = area_.currentSubWindow() != nullptr;
   for (QAction* action : actions_) action->setEnabled(active);
   for (QAction* action : axisActions_) action->setEnabled(active && axisSheetRunner_);
   UpdateRegisteredStates();  // the check marks
@@ -285,13 +285,15 @@ QAction* DocumentCommands::AddDocumentCommand(QMenu& menu, const QString& text,
   return action;
 }
 
+// The current window stays while a dialog has the focus (the area's active one would be
+// none then), so that a command run from a dialog acts on the window it made.
 CTavlinView* DocumentCommands::ActiveView() const {
-  QMdiSubWindow* active = area_.activeSubWindow();
+  QMdiSubWindow* active = area_.currentSubWindow();
   return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
 }
 
 CTavlinDoc* DocumentCommands::ActiveDocument() const {
-  auto* child = qobject_cast<CChildFrame*>(area_.activeSubWindow());
+  auto* child = qobject_cast<CChildFrame*>(area_.currentSubWindow());
   return child ? child->document() : nullptr;
 }
 

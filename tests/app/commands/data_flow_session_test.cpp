@@ -69,7 +69,7 @@ TEST_F(FlowFixture, CaptureOpensANumberedDocumentJoiningDataSetsByRecord) {
   const CTavlinDoc& captured = *shown.front();
   EXPECT_EQ(captured.GetTitle(), "Document4");
   EXPECT_EQ(captured.GetPathName(), "Document4.tvl");
-  EXPECT_EQ(host.dataFileText, "");  // not the capture file, which is gone
+  EXPECT_EQ(host.dataFileText, "* Internal *");  // held in memory: not the capture file, which is gone
   ASSERT_EQ(captured.Data.Data.size(), 1u);
   const CTavlinData& data = *captured.Data.Data.front();
   // The second data set's fields keep columns of their own.

@@ -213,8 +213,18 @@ TEST(MainFrame, DocumentWindowsComeFromTheManager) {
   EXPECT_EQ(titles, (QStringList{"Document1", "Document2", "saved.tvl"}));
   EXPECT_EQ(frame.FindAction(QStringLiteral("&New TAVLIN document...")) != nullptr, true);  // child menu text
   EXPECT_NE(frame.FindAction(QStringLiteral("Other")), nullptr);
+
+  // After the last window the path bar names nothing and the position bar is back to none.
+  frame.SetDocumentText(QStringLiteral("/data/saved.tvl"));
+  frame.SetDataFileText(QStringLiteral("/data/day.ffh"));
+  frame.positionBar()->SetBounds(0, 100, 10, 1);
+  ASSERT_TRUE(frame.positionBar()->scrollBar()->isEnabled());
   EXPECT_TRUE(frame.CloseAllDocuments());
   EXPECT_NE(frame.FindAction(QStringLiteral("&New")), nullptr);
+  EXPECT_EQ(frame.documentText(), QString());
+  EXPECT_EQ(frame.dataFileText(), QString());
+  EXPECT_FALSE(frame.positionBar()->scrollBar()->isEnabled());
+  EXPECT_EQ(frame.positionBar()->model().scroll().maximum, 0);
 }
 
 // The axis options need an active document window and the way to run the sheet.
