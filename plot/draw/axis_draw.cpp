@@ -290,7 +290,9 @@ struct AxisDrawing {
     }
     const Point p = panel.DataToDevice(a.DefaultSide ? panel.XAxis.Min : panel.XAxis.Max, v);
     const int gap = LinearYAnnotationGap();
-    return {a.DefaultSide ? p.x - gap - size.cx : p.x + gap, p.y - size.cy / 2};
+    // A label wider than the room left of the frame starts at the page's edge rather than
+    // losing its first digits past it.
+    return {a.DefaultSide ? std::max(p.x - gap - size.cx, 0) : p.x + gap, p.y - size.cy / 2};
   }
 
   // The gap between the frame and the Y labels: by the tick length when the ticks stand

@@ -288,6 +288,27 @@ TEST(PageDraw, StackedYTitlesFitThePanelAndClearTheTickNumbers) {
   }
 }
 
+// Labels wider than the room left of a frame near the page's edge are drawn whole from
+// the edge, not cut to "00e+05".
+TEST(PageDraw, WideYLabelsStartAtThePageEdge) {
+  LoadedPage loaded(OverlappingPanels());
+  CTavlinPanel& panel = *loaded.page.Panels[0];
+  panel.FrameRect = {30, 100, 400, 300};
+  panel.YAxis.Min = 100000, panel.YAxis.Max = 500000;
+  panel.YAxis.Annotate = panel.YAxis.Tick.IncMajor = 100000;
+  panel.YAxis.AnnotateStyle = 17;  // e2
+  panel.XAxis.AnnotationOn = 0;
+  RecordingDC dc(Caps());
+  panel.DrawAxes(dc, loaded.page.Options, kDevice);
+  std::vector<std::string> labels;
+  for (const DrawnText& t : DrawnTexts(dc.Text())) {
+    if (t.rotated) continue;
+    EXPECT_GE(t.at.x, 0) << t.text;
+    labels.push_back(t.text);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"1.00e+05", "2.00e+05", "3.00e+05", "4.00e+05", "5.00e+05"}));
+}
+
 TEST(PageDraw, LogAxisWithoutPositiveMinimumDrawsNoLogLines) {
   LoadedPage loaded(OverlappingPanels());
   CTavlinPanel& panel = *loaded.page.Panels[0];
