@@ -32,6 +32,8 @@ class DataServices {
   void SetDataFileText(const std::string& text) const;
 
   void SetProgressFactory(ProgressFactory factory) { progressFactory_ = std::move(factory); }
+  // Messages go to `prompter` instead (a copy of the services that gathers those of a read).
+  void SetPrompter(Prompter& prompter) { prompter_ = &prompter; }
   void SetDataFileTextSink(DataFileTextSink sink) { dataFileText_ = std::move(sink); }
 
  private:

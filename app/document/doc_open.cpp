@@ -99,12 +99,17 @@ bool CTavlinDoc::ReadDocumentFile(const std::string& path) {
     return false;
   }
   pathName_ = path;  // relative data paths are found from the document's folder
-  CArchive ar = CArchive::ForLoading(bytes, Services());
+  // A damaged document would bring a box per bad line: a few, then a summary.
+  GatheringPrompter messages(Prompts());
+  DataServices gathered = Services();
+  gathered.SetPrompter(messages);
+  CArchive ar = CArchive::ForLoading(bytes, gathered);
   if (IsTagText(bytes)) {
     Serialize(ar);
     return true;
   }
   if (!SerializeLegacy(ar)) {
+    messages.Finish();
     Prompts().Error("The document " + path + " is damaged or is not a Tavlin document.");
     return false;
   }

@@ -3,6 +3,7 @@
 // binary format.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/document/tavlin_doc.h"
@@ -116,6 +117,23 @@ TEST(DocumentFormat, ReaderReportsEachFaultWithItsLine) {
     Read(doc, c.text);
     EXPECT_EQ(f.prompts.texts(), c.messages) << c.name;
   }
+}
+
+// A document of many bad lines: a few messages, then one summary, not a box a line.
+TEST(DocumentFormat, ManyFaultsOfOneReadGiveAFewMessagesAndOneSummary) {
+  std::string text = "!Tavlin version=\"1.0\"\r\n<Document>\r\n";
+  for (int k = 0; k < 5000; ++k) text += "   Colour = " + std::to_string(k) + "\r\n";
+  text += "</Document>\r\n";
+  test::TempDir dir;
+  const std::filesystem::path path = dir / "faults.tvl";
+  test::WriteFileBytes(path, text);
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  doc.OnOpenDocument(path.string());
+  const std::vector<std::string> asked = f.prompts.texts();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0], ErrorAt(3, "Nonsupported attribute: Colour = 0."));
+  EXPECT_EQ(asked[3], "... and 4,997 more lines could not be read.");
 }
 
 TEST(DocumentFormat, MisplacedTagKeepsWhatWasReadBefore) {
