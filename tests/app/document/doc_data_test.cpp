@@ -46,13 +46,26 @@ fs::path SaveDayDocument(const fs::path& folder, const std::function<void(CTavli
   return folder / "day.tvl";
 }
 
-TEST(DocumentData, TheExampleDocumentOpensWithItsPanels) {
+// The example document and its data copied to a temporary folder and opened there.
+struct OpenedExample {
   test::TempDir temp;
-  CopyExampleDay(temp / "data");
-  fs::copy_file(test::SourcePath("examples/mag_day.tvl"), temp / "mag_day.tvl");
   Fixture f;
-  CTavlinDoc doc(f.host);
-  ASSERT_TRUE(doc.OnOpenDocument((temp / "mag_day.tvl").string()));
+  CTavlinDoc doc{f.host};
+  bool opened = false;
+
+  OpenedExample() {
+    CopyExampleDay(temp / "data");
+    fs::copy_file(test::SourcePath("examples/mag_day.tvl"), temp / "mag_day.tvl");
+    opened = doc.OnOpenDocument((temp / "mag_day.tvl").string());
+  }
+};
+
+TEST(DocumentData, TheExampleDocumentOpensWithItsPanels) {
+  OpenedExample example;
+  ASSERT_TRUE(example.opened);
+  const test::TempDir& temp = example.temp;
+  const Fixture& f = example.f;
+  const CTavlinDoc& doc = example.doc;
   EXPECT_TRUE(f.prompts.asked().empty());
   ASSERT_EQ(doc.Page.Panels.size(), 3u);
   EXPECT_EQ(doc.Data.Data.front()->DataPath, (temp / "data" / "mag_day.ffh").string());
@@ -64,12 +77,9 @@ TEST(DocumentData, TheExampleDocumentOpensWithItsPanels) {
 // The first page a new user sees: the day in quarters, and the data's 45-minute gap
 // (09:30 to 10:15, no records) left open by every trace.
 TEST(DocumentData, TheExamplePageShowsQuarterDaysAndItsGap) {
-  test::TempDir temp;
-  CopyExampleDay(temp / "data");
-  fs::copy_file(test::SourcePath("examples/mag_day.tvl"), temp / "mag_day.tvl");
-  Fixture f;
-  CTavlinDoc doc(f.host);
-  ASSERT_TRUE(doc.OnOpenDocument((temp / "mag_day.tvl").string()));
+  OpenedExample example;
+  ASSERT_TRUE(example.opened);
+  CTavlinDoc& doc = example.doc;
   const Size device{1000, 800};
   SilentPrompter prompts;
   pagefile::Prepare(doc.Page, doc.Data, device, prompts);
