@@ -11,10 +11,28 @@
 
 namespace tavlin {
 
+namespace {
+
+// The plan of the last length transformed on this thread, kept after its engine is gone (up
+// to a bound on its arrays): a command transforming the length the previous one did, or
+// several traces of one length, builds the plan and touches fresh work arrays only once.
+constexpr int64_t kMostKeptPoints = int64_t{1} << 21;
+thread_local std::shared_ptr<FftPlan> keptPlan;
+
+std::shared_ptr<FftPlan> SharedPlan(int length, const std::vector<int>& factors) {
+  if (keptPlan && keptPlan->Length() == length) return keptPlan;
+  auto plan = std::make_shared<FftPlan>(length, factors);
+  if (length <= kMostKeptPoints) keptPlan = plan;
+  return plan;
+}
+
+}  // namespace
+
 CSingletonFFT::CSingletonFFT() = default;
-CSingletonFFT::~CSingletonFFT() { FreeBuffers(); }
+CSingletonFFT::~CSingletonFFT() = default;
 
 void CSingletonFFT::FreeBuffers() {
+  if (keptPlan == plan_) keptPlan.reset();
   plan_.reset();
   spaceHeld_ = 0;
   permutationHeld_ = 0;
@@ -32,7 +50,7 @@ int CSingletonFFT::Fail(bool tooManyFactors) {
 FftPlan& CSingletonFFT::PlanFor(int length) {
   if (!plan_ || plan_->Length() != length) {
     plan_.reset();
-    plan_ = std::make_unique<FftPlan>(length, factors_);
+    plan_ = SharedPlan(length, factors_);
   }
   return *plan_;
 }

@@ -7,7 +7,8 @@
 // factors); factors 2, 3, 4 and 5 have dedicated butterflies, other odd factors a general
 // butterfly, and a large prime factor a chirp-z (Bluestein) pass whose cost grows as
 // n log n. The plan of a length (rotation factors and work arrays) is kept between calls,
-// so repeated transforms of one length allocate nothing after the first. See docs/fft.md.
+// so repeated transforms of one length allocate nothing after the first; the thread keeps the
+// last plan (up to 2^21 points) for the next engine too. See docs/fft.md.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,7 +59,7 @@ class CSingletonFFT {
   std::vector<int> factors_;
   int64_t spaceHeld_ = 0;
   int64_t permutationHeld_ = 0;
-  std::unique_ptr<FftPlan> plan_;
+  std::shared_ptr<FftPlan> plan_;  // shared with the thread's kept plan
 };
 
 }  // namespace tavlin

@@ -226,6 +226,34 @@ TEST(SingletonFftTest, DimensionErrorsAndBufferLimits) {
   EXPECT_NEAR(r30[0], 30.0, 1e-12);
 }
 
+// Engines one after another on a thread share its kept plan: each transform, of the length
+// kept or of another, and after the engine that held it let its buffers go, equals the
+// transform by a fresh engine of a fresh plan; and an engine that lives on keeps its own.
+TEST(SingletonFftTest, EnginesSharingTheThreadsKeptPlanTransformAlike) {
+  const auto transform = [](CSingletonFFT& fft, int n) {
+    std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) {
+      re[static_cast<size_t>(j)] = std::sin(0.37 * j) + 0.1 * (j % 5);
+      im[static_cast<size_t>(j)] = std::cos(1.3 * j);
+    }
+    const int dims[] = {n};
+    EXPECT_EQ(fft.Perform(1, dims, re.data(), im.data(), -1, -1), 0);
+    re.insert(re.end(), im.begin(), im.end());
+    return re;
+  };
+  CSingletonFFT first;
+  const std::vector<double> of360 = transform(first, 360), of97 = transform(first, 97);
+  CSingletonFFT lasting;
+  EXPECT_EQ(transform(lasting, 360), of360);
+  for (const int n : {97, 360, 97}) {
+    CSingletonFFT next;
+    EXPECT_EQ(transform(next, n), n == 97 ? of97 : of360) << n;
+    if (n == 360) next.FreeBuffers();
+  }
+  EXPECT_EQ(transform(lasting, 360), of360);
+  EXPECT_EQ(transform(first, 97), of97);
+}
+
 TEST(SingletonFftTest, ScalingModes) {
   struct Case {
     double scaling;
