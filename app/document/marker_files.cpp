@@ -1,11 +1,14 @@
 #include "app/document/marker_files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "app/document/replacing_file.h"
 #include "core/flatfile/flatfile.h"
@@ -29,12 +32,20 @@ namespace {
 
 constexpr double kMarkerListVersion = 4.09;
 
-bool SameRange(const CTavlinMarker& a, const CTavlinMarker& b) { return a.Start == b.Start && a.End == b.End; }
+// The ranges (start, end) of the markers met so far, looked up in logarithmic time: a
+// page of a hundred thousand markers is cleared of its duplicates at once. A range with a
+// NaN end equals no other, as the comparison of the ends says.
+class RangesMet {
+ public:
+  // True when no marker of the same range was met before.
+  bool FirstOf(const CTavlinMarker& marker) {
+    if (std::isnan(marker.Start) || std::isnan(marker.End)) return true;
+    return met_.emplace(marker.Start, marker.End).second;
+  }
 
-template <class Range>
-bool HoldsRange(const Range& markers, const CTavlinMarker& marker) {
-  return std::any_of(std::begin(markers), std::end(markers), [&](const auto& m) { return SameRange(*m, marker); });
-}
+ private:
+  std::set<std::pair<double, double>> met_;
+};
 
 bool IsStartTagOf(std::string_view tag, std::string_view name) { return EqualIgnoringCase(tag, name); }
 
@@ -42,9 +53,10 @@ bool IsStartTagOf(std::string_view tag, std::string_view name) { return EqualIgn
 
 std::vector<const CTavlinMarker*> GatherUniqueMarkers(const CTavlinPage& page) {
   std::vector<const CTavlinMarker*> gathered;
+  RangesMet met;
   for (const auto& panel : page.Panels) {
     for (const auto& marker : panel->Markers) {
-      if (!HoldsRange(gathered, *marker)) gathered.push_back(marker.get());
+      if (met.FirstOf(*marker)) gathered.push_back(marker.get());
     }
   }
   return gathered;
@@ -52,8 +64,9 @@ std::vector<const CTavlinMarker*> GatherUniqueMarkers(const CTavlinPage& page) {
 
 void RemoveDuplicateMarkers(MarkerList& markers) {
   MarkerList kept;
+  RangesMet met;
   for (auto& marker : markers) {
-    if (!HoldsRange(kept, *marker)) kept.push_back(std::move(marker));
+    if (met.FirstOf(*marker)) kept.push_back(std::move(marker));
   }
   markers = std::move(kept);
 }

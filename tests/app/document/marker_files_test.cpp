@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,35 @@ TEST_F(MarkerFiles, ADocumentFileGivesTheMarkersOfAllItsPanelsOnceWithoutMessage
   EXPECT_EQ(read[0]->Label, "a");
   EXPECT_EQ(read[1]->Start, 5);
   EXPECT_TRUE(prompts.texts().empty()) << prompts.texts().front();
+}
+
+// Each range once, the first marker of it kept, in the order met, over many markers (a
+// hundred thousand took seconds when each was compared with all kept before); -0 and 0
+// are one start, a NaN end equals nothing.
+TEST_F(MarkerFiles, DuplicatesOfManyMarkersGoAndTheFirstOfEachRangeStays) {
+  constexpr int kMarkers = 200'000, kRanges = 1'000;
+  MarkerList markers;
+  for (int k = 0; k < kMarkers; ++k) {
+    const double start = (k * 7919) % kRanges;
+    markers.push_back(std::make_unique<CTavlinMarker>(Marker(start, start + 1, std::to_string(k))));
+  }
+  markers.push_back(std::make_unique<CTavlinMarker>(Marker(-0.0, 1.0, "negative zero")));
+  const double nan = std::nan("");
+  for (int k = 0; k < 2; ++k) markers.push_back(std::make_unique<CTavlinMarker>(Marker(nan, 1.0, "nan")));
+  RemoveDuplicateMarkers(markers);
+  ASSERT_EQ(markers.size(), static_cast<size_t>(kRanges) + 2);
+  for (int k = 0; k < kRanges; ++k) {
+    EXPECT_EQ(markers[static_cast<size_t>(k)]->Label, std::to_string(k)) << k;  // 7919 is prime to 1000
+  }
+  EXPECT_EQ(markers[kRanges]->Label, "nan");
+
+  auto& first = AddPanel();
+  auto& second = AddPanel();
+  for (int k = 0; k < kMarkers; ++k) AddMarkerTo(k % 2 ? second : first, Marker(k % kRanges, k % kRanges + 2));
+  const std::vector<const CTavlinMarker*> gathered = GatherUniqueMarkers(doc.Page);
+  ASSERT_EQ(gathered.size(), static_cast<size_t>(kRanges));
+  EXPECT_EQ(gathered[0], first.Markers[0].get());
+  EXPECT_EQ(gathered[kRanges / 2], second.Markers[0].get());  // the even ranges are all on the first
 }
 
 TEST_F(MarkerFiles, ImportGivesEveryPanelEveryMarkerWithLabelsOnTheFirstOnly) {
