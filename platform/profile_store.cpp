@@ -1,9 +1,15 @@
 #include "platform/profile_store.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include "platform/replacing_path.h"
 
 namespace tavlin {
 
@@ -18,6 +24,49 @@ bool ParseInt(std::string_view text, int* value) {
 std::string_view TrimLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   return line;
+}
+
+}  // namespace
+
+std::string IniEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '=': out += "\\e"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string IniUnescaped(std::string_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\\' || k + 1 == text.size()) {
+      out += text[k];
+      continue;
+    }
+    const char next = text[++k];
+    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 'e' ? '=' : next;
+  }
+  return out;
+}
+
+namespace {
+
+// Where the key of a "key=value" line ends: at its first equals sign not escaped.
+size_t KeyEnd(std::string_view line) {
+  for (size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == '\\') {
+      ++k;
+    } else if (line[k] == '=') {
+      return k;
+    }
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -69,28 +118,34 @@ IniProfileStore::IniProfileStore(std::string path) : path_(std::move(path)) {
   while (std::getline(in, line)) {
     std::string_view text = TrimLineEnd(line);
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-      section = std::string(text.substr(1, text.size() - 2));
+      section = IniUnescaped(text.substr(1, text.size() - 2));
       continue;
     }
-    const size_t equals = text.find('=');
+    const size_t equals = KeyEnd(text);
     if (equals == std::string_view::npos) continue;
-    values_[Key(section, std::string(text.substr(0, equals)))] = std::string(text.substr(equals + 1));
+    values_[Key(section, IniUnescaped(text.substr(0, equals)))] = IniUnescaped(text.substr(equals + 1));
   }
 }
 
 bool IniProfileStore::Flush(std::string* error) {
-  const std::string temporary = path_ + ".tmp";
+  std::string temporary;
+  const int descriptor = CreateTemporaryBeside(path_, PermissionsForReplacing(path_), temporary);
+  if (descriptor < 0) {
+    if (error) *error = "cannot write beside " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(descriptor);
   {
     std::ofstream out(temporary, std::ios::trunc);
     std::string section;
     bool first = true;
     for (const auto& [key, value] : values_) {
       if (first || key.first != section) {
-        out << (first ? "" : "\n") << '[' << key.first << "]\n";
+        out << (first ? "" : "\n") << '[' << IniEscaped(key.first) << "]\n";
         section = key.first;
         first = false;
       }
-      out << key.second << '=' << value << '\n';
+      out << IniEscaped(key.second) << '=' << IniEscaped(value) << '\n';
     }
     out.flush();
     if (!out) {

@@ -42,8 +42,15 @@ class MemoryProfileStore : public ProfileStore {
   std::map<Key, std::string> values_;
 };
 
-// An INI file: "[Section]" lines and "key=value" lines, read when opened and written
-// back by Flush (to a temporary file renamed over the old one).
+// A section, key or value as the text of one line of an INI file: a line break in it
+// would start a line of its own (a value could write keys), and an equals sign in a key
+// would end the key. Backslash, line feed, carriage return and equals sign become \\, \n,
+// \r and \e.
+std::string IniEscaped(std::string_view text);
+std::string IniUnescaped(std::string_view text);
+
+// An INI file: "[Section]" lines and "key=value" lines, escaped (IniEscaped), read when
+// opened and written back by Flush (to a temporary file renamed over the old one).
 class IniProfileStore : public MemoryProfileStore {
  public:
   explicit IniProfileStore(std::string path);

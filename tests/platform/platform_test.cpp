@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/profile_store.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
@@ -59,6 +61,30 @@ TEST(IniProfileStore, RoundTripsIntsStringsAndDoublesThroughTheFile) {
   EXPECT_EQ(store.GetInt("Settings", "Missing", -7), -7);
   EXPECT_EQ(store.GetInt("Ascii", "Delimiter", 9), 9);  // not a number: the fallback
   EXPECT_FALSE(store.Contains("Settings", "Missing"));
+}
+
+// Line breaks, backslashes and equals signs anywhere come back as they were, and a value
+// cannot write a key or a section of its own.
+TEST(IniProfileStore, LineBreaksInValuesCannotWriteKeys) {
+  test::TempDir dir;
+  const std::string path = (dir / "settings.ini").string();
+  const std::string injected = "x\nInjected=1\r\n[Other]\nKey=2";
+  {
+    IniProfileStore store(path);
+    store.SetString("Recent", "File1", injected);
+    store.SetString("Recent", "Path", "C:\\new\\data\\");
+    store.SetString("Odd=Section\n", "key=with\\=equals", "v");
+    std::string error;
+    ASSERT_TRUE(store.Flush(&error)) << error;
+  }
+  const std::string text = test::ReadFileBytes(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;  // two sections, three keys, one gap
+  IniProfileStore store(path);
+  EXPECT_EQ(store.GetString("Recent", "File1", ""), injected);
+  EXPECT_EQ(store.GetString("Recent", "Path", ""), "C:\\new\\data\\");
+  EXPECT_EQ(store.GetString("Odd=Section\n", "key=with\\=equals", ""), "v");
+  EXPECT_FALSE(store.Contains("Recent", "Injected"));
+  EXPECT_FALSE(store.Contains("Other", "Key"));
 }
 
 TEST(IniProfileStore, ReportsAFileThatCannotBeWritten) {

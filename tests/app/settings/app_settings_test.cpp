@@ -27,11 +27,11 @@ KeyValues Contents(const std::filesystem::path& path) {
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
     if (line.front() == '[') {
-      section = line.substr(1, line.size() - 2);
+      section = IniUnescaped(line.substr(1, line.size() - 2));
       continue;
     }
     const size_t equals = line.find('=');
-    contents[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+    contents[section + "/" + IniUnescaped(line.substr(0, equals))] = IniUnescaped(line.substr(equals + 1));
   }
   return contents;
 }
