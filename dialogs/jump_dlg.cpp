@@ -6,12 +6,14 @@
 
 #include "app/view/jump_time.h"
 #include "core/time/time_lib.h"
+#include "platform/prompts.h"
 #include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
 
 namespace tavlin {
 
-CJumpDlg::CJumpDlg(QWidget* parent) : QDialog(parent), time_(new QLineEdit(this)) {
+CJumpDlg::CJumpDlg(Prompter& prompter, QWidget* parent)
+    : QDialog(parent), time_(new QLineEdit(this)), prompter_(prompter) {
   setWindowTitle(tr("Jump to..."));
   auto* layout = new QFormLayout(this);
   time_->setMinimumWidth(260);
@@ -27,13 +29,26 @@ void CJumpDlg::setText(const std::string& text) {
   time_->selectAll();
 }
 
-bool RunJumpDialog(const CTavlinPage& page, QWidget* parent, const std::function<void(double)>& jump) {
+void CJumpDlg::accept() {
+  if (!ReadJumpTime(text())) {
+    prompter_.Error(UnreadableTimeMessage(text()));
+    time_->setFocus();
+    time_->selectAll();
+    return;
+  }
+  QDialog::accept();
+}
+
+bool RunJumpDialog(const CTavlinPage& page, Prompter& prompter, QWidget* parent,
+                   const std::function<void(double)>& jump) {
   const std::optional<std::string> preset = JumpPresetText(page);
   if (!preset) return false;
-  CJumpDlg dialog(parent);
+  CJumpDlg dialog(prompter, parent);
   dialog.setText(*preset);
   if (dialog.exec() != QDialog::Accepted) return false;
-  jump(text_to_time_named(dialog.text()));
+  const std::optional<double> time = ReadJumpTime(dialog.text());
+  if (!time) return false;
+  jump(*time);
   return true;
 }
 

@@ -9,22 +9,28 @@ class QLineEdit;
 namespace tavlin {
 
 class CTavlinPage;
+class Prompter;
 
 class CJumpDlg : public QDialog {
   Q_OBJECT
  public:
-  explicit CJumpDlg(QWidget* parent = nullptr);
+  // A text that names no time is refused with a message through the prompter, and the
+  // dialog stays open.
+  explicit CJumpDlg(Prompter& prompter, QWidget* parent = nullptr);
   QLineEdit* timeEdit() const { return time_; }
   std::string text() const;
   void setText(const std::string& text);
+  void accept() override;
 
  private:
   QLineEdit* time_;
+  Prompter& prompter_;
 };
 
 // Opens the dialog on the first panel's start and, on OK, hands jump the typed time
 // (seconds since 1966). A page without panels has nowhere to jump: nothing opens. Returns
 // whether a time was chosen.
-bool RunJumpDialog(const CTavlinPage& page, QWidget* parent, const std::function<void(double)>& jump);
+bool RunJumpDialog(const CTavlinPage& page, Prompter& prompter, QWidget* parent,
+                   const std::function<void(double)>& jump);
 
 }  // namespace tavlin

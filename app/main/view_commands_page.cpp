@@ -55,7 +55,7 @@ void RegisterPageCommands(ViewCommandRegistry& registry, CommandContext& context
   registry.Add(std::move(nudge));
 
   ViewCommand jump = MenuCommand(QStringLiteral("&View/&Jump"), [](CTavlinDoc& doc, CTavlinView& view) {
-    RunJumpDialog(doc.Page, &view, [&view](double time) { view.JumpTo(time); });
+    RunJumpDialog(doc.Page, doc.Prompts(), &view, [&view](double time) { view.JumpTo(time); });
   });
   jump.key = QKeySequence(Qt::Key_J);
   jump.enabled = [](CTavlinDoc& doc, CTavlinView&) { return !doc.Page.Panels.empty(); };

@@ -178,7 +178,7 @@ TEST_F(PageDialogs, JumpOpensOnTheFirstPanelAndReadsEveryTimeFormat) {
       dialog.accept();
     });
     double jumped = 0;
-    EXPECT_TRUE(RunJumpDialog(document.Page, nullptr, [&](double time) { jumped = time; }));
+    EXPECT_TRUE(RunJumpDialog(document.Page, prompter, nullptr, [&](double time) { jumped = time; }));
     EXPECT_NEAR(jumped, kJanuary19, 5e-4);
   }
 }
@@ -186,8 +186,26 @@ TEST_F(PageDialogs, JumpOpensOnTheFirstPanelAndReadsEveryTimeFormat) {
 TEST_F(PageDialogs, JumpOnAPageWithoutPanelsOpensNothing) {
   document.Page.Panels.clear();
   bool jumped = false;
-  EXPECT_FALSE(RunJumpDialog(document.Page, nullptr, [&](double) { jumped = true; }));
+  EXPECT_FALSE(RunJumpDialog(document.Page, prompter, nullptr, [&](double) { jumped = true; }));
   EXPECT_FALSE(jumped);
+}
+
+// A text that names no time is refused with a message and the dialog stays open for
+// another try; it never jumps to 1966-01-01.
+TEST_F(PageDialogs, JumpRefusesATextThatNamesNoTime) {
+  bool stayedOpen = false;
+  test::WhenModalShown<CJumpDlg>([&](CJumpDlg& dialog) {
+    dialog.timeEdit()->setText("next tuesday");
+    dialog.accept();
+    stayedOpen = dialog.isVisible();
+    dialog.timeEdit()->setText("1990-Jan-19 11:45:30.234");
+    dialog.accept();
+  });
+  double jumped = 0;
+  EXPECT_TRUE(RunJumpDialog(document.Page, prompter, nullptr, [&](double time) { jumped = time; }));
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Unable to read a time from \"next tuesday\"."}));
+  EXPECT_NEAR(jumped, kJanuary19, 5e-4);
 }
 
 }  // namespace
