@@ -132,7 +132,11 @@ void IgnoreBrokenPipeSignal() {
 ChildProcess::~ChildProcess() { HandToReaper(); }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), status_(other.status_), stop_deadline_(other.stop_deadline_), killed_(other.killed_) {
+    : pid_(other.pid_),
+      status_(other.status_),
+      stop_deadline_(other.stop_deadline_),
+      killed_(other.killed_),
+      group_gone_(other.group_gone_) {
   other.pid_ = -1;
 }
 
@@ -143,6 +147,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     status_ = other.status_;
     stop_deadline_ = other.stop_deadline_;
     killed_ = other.killed_;
+    group_gone_ = other.group_gone_;
     other.pid_ = -1;
   }
   return *this;
@@ -206,6 +211,7 @@ int ChildProcess::Start(const std::string& path, const std::vector<std::string>&
   status_ = ExitStatus{};
   stop_deadline_.reset();
   killed_ = false;
+  group_gone_ = false;
   return 0;
 }
 
@@ -239,7 +245,7 @@ bool ChildProcess::Terminate(int signal_number) {
 }
 
 bool ChildProcess::SignalGroup(int signal_number) {
-  if (pid_ <= 0) return false;
+  if (pid_ <= 0 || group_gone_) return false;
   // Once the child is reaped its number names the group only while members remain.
   if (status_.kind != ExitKind::kRunning && !ProcessGroupRunning(pid_)) return false;
   return ::kill(-pid_, signal_number) == 0;
@@ -260,7 +266,10 @@ void ChildProcess::Stop() {
 bool ChildProcess::Settled() {
   if (pid_ <= 0) return true;
   const bool ended = Poll().kind != ExitKind::kRunning;
-  if (ended && !ProcessGroupRunning(pid_)) return true;
+  if (ended && !ProcessGroupRunning(pid_)) {
+    group_gone_ = true;  // its number may name a stranger's group from now on
+    return true;
+  }
   if (!stop_deadline_) {
     if (ended) Stop();  // what it started goes with it
     return false;

@@ -143,6 +143,7 @@ class ChildProcess {
   ExitStatus status_;
   std::optional<std::chrono::steady_clock::time_point> stop_deadline_;
   bool killed_ = false;
+  bool group_gone_ = false;  // seen empty once: never signalled again
 };
 
 // Reads a descriptor on a thread of its own until its end, keeping only the last `limit`
