@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
@@ -26,12 +27,17 @@ std::span<const double> RecordValues(const CTavlinField* field) {
   return count > 0 ? std::span<const double>(field->Values(), static_cast<size_t>(count)) : std::span<const double>();
 }
 
-// The stand-alone panel of the column with the largest row (the first on ties).
+// The stand-alone panel lowest in the column (the first on ties), counting a panel in
+// every column and row it spans: a panel across the page's width hosts the table of each
+// column it covers, so that the table is drawn once under it rather than once per column
+// over it.
 const CTavlinPanel* HostOfColumn(const CTavlinPage& page, int column) {
+  const auto lastRow = [](const CTavlinPanel& p) { return p.Row + std::max(p.RowSpan, 1) - 1; };
   const CTavlinPanel* host = nullptr;
   for (const auto& panel : page.Panels) {
-    if (panel->OverlayOnPanel != -1 || panel->Column != column) continue;
-    if (host == nullptr || panel->Row > host->Row) host = panel.get();
+    const bool covers = panel->Column <= column && column < panel->Column + std::max(panel->ColumnSpan, 1);
+    if (panel->OverlayOnPanel != -1 || !covers) continue;
+    if (host == nullptr || lastRow(*panel) > lastRow(*host)) host = panel.get();
   }
   return host;
 }
@@ -186,9 +192,11 @@ bool DrawVariableTable(DeviceContext& dc, const CTavlinPage& page, const CTavlin
   const double tolerance = ConvertTimeUnitsByName(o.VarTolerance, o.VarUnits, "seconds");
 
   bool complete = true;
+  std::vector<const CTavlinPanel*> drawn;
   for (int column = 1; column <= columns; ++column) {
     const CTavlinPanel* host = HostOfColumn(page, column);
-    if (host == nullptr) continue;
+    if (host == nullptr || std::find(drawn.begin(), drawn.end(), host) != drawn.end()) continue;
+    drawn.push_back(host);
     const std::vector<double> times = VariableLabelTimes(*host);
     for (size_t row = 0; row < page.Variables.size(); ++row) {
       const CTavlinVariable& variable = *page.Variables[row];

@@ -85,6 +85,26 @@ TEST_F(DrawingFixture, MissingControlFieldIsReportedOnceAfterTheDrawing) {
   ASSERT_EQ(doc.prompts.texts(), std::vector<std::string>{kVariablesIncompleteMessage});
 }
 
+// A page laid out as the hodogram's: two panels side by side above one across the width.
+// The variable's row is drawn once, under the wide panel, not once more under the panel of
+// the second column, over the wide one.
+TEST_F(DrawingFixture, VariableRowsGoOnceUnderAPanelSpanningTheColumns) {
+  CTavlinPanel& wide = *doc.page.Panels[0];
+  wide.Row = 2, wide.Column = 1, wide.ColumnSpan = 2;
+  CTavlinPanel& side = *doc.page.AddPanel();
+  side.Row = 1, side.Column = 2;
+  side.CopyPanel(&wide, false, true);
+  side.Row = 1, side.Column = 2, side.ColumnSpan = 1;
+  CTavlinVariable variable;
+  variable.Field = "b0";
+  variable.Name = "Qvariable";
+  doc.page.AddVariableCopy(&variable);
+  Draw(1);
+  const auto names = std::count_if(dc.lines().begin(), dc.lines().end(),
+                                   [](const std::string& line) { return line.find("\"Q\"") != std::string::npos; });
+  EXPECT_EQ(names, 1);
+}
+
 // All values flags except 42 five records after the first label time.
 struct GapTableFixture : DrawingFixture {
   void SetUp() override {
