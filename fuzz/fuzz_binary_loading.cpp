@@ -12,6 +12,7 @@
 
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "fuzz/message_count.h"
 #include "fuzz/scratch_folder.h"
 #include "platform/progress.h"
 
@@ -44,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::string(kind.data) == ".TAB")
     tavlin::fuzz::WriteBytes(folder.path / "F.TAB", data + 3 + labelSize, size - 3 - labelSize);
 
-  tavlin::DataServices services;
+  tavlin::fuzz::CountingPrompter prompter;
+  tavlin::COptions options;
+  tavlin::DataServices services(prompter, options);
   // A cancel, when asked for, at one of the first progress checks (and confirmed).
   services.SetProgressFactory([control] {
     auto progress = std::make_unique<tavlin::HeadlessProgress>();
@@ -56,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set.DataNumber = 1 + ((control >> 3) & 1);
   set.SetDataPath(base.string() + (kind.label ? kind.label : kind.data));
   if (set.ReadColumnNames(services, (control & 0x08) != 0) != 1) return 0;
-  if (set.LoadData(services, "", -1, -1) == 1) set.LoadData(services, "", 1, set.RecordCount);
+  prompter.NextStep();
+  if (set.LoadData(services, "", -1, -1) != 1) return 0;
+  prompter.NextStep();
+  set.LoadData(services, "", 1, set.RecordCount);
   return 0;
 }

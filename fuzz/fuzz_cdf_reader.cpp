@@ -10,6 +10,7 @@
 #include "data/cdf_columns.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "fuzz/message_count.h"
 #include "fuzz/scratch_folder.h"
 
 namespace {
@@ -42,11 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = data[0];
   const std::filesystem::path path = InputPath(control);
   tavlin::fuzz::WriteBytes(path, data + 1, size - 1);
-  tavlin::DataServices services;
+  tavlin::fuzz::CountingPrompter prompter;
+  tavlin::COptions options;
+  tavlin::DataServices services(prompter, options);
   tavlin::CTavlinData set(services.Options());
   set.DataNumber = 1 + (control >> 7);
   set.SetDataPath(path.string());
   if (set.ReadColumnNames(services, false) != 1 || !SmallEnough(path, set.Fields.size())) return 0;
-  if (set.LoadData(services, "", -1, -1) == 1) set.LoadData(services, "", 1, set.RecordCount);
+  prompter.NextStep();
+  if (set.LoadData(services, "", -1, -1) != 1) return 0;
+  prompter.NextStep();
+  set.LoadData(services, "", 1, set.RecordCount);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "app/document/marker_files.h"
 #include "data/services.h"
+#include "fuzz/message_count.h"
 #include "plot/tavlin_marker.h"
 
 namespace {
@@ -35,10 +36,14 @@ void CheckUnique(const MarkerList& markers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const DataServices services;
+  fuzz::CountingPrompter prompter;
+  COptions options;
+  const DataServices services(prompter, options);
   const MarkerList markers = ParseMarkerList(bytes, services);
+  prompter.NextStep();
   CheckUnique(markers);
   const std::string first = Written(markers, services);
+  prompter.NextStep();
   const MarkerList again = ParseMarkerList(first, services);
   const std::string second = Written(again, services);
   if (second != first) {

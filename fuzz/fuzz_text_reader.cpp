@@ -8,6 +8,7 @@
 
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "fuzz/message_count.h"
 #include "fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const tavlin::fuzz::ScratchFolder folder("tavlin-fuzz-text");
   const std::filesystem::path path = folder.path / "input.dat";
   tavlin::fuzz::WriteBytes(path, data + 1, size - 1);
-  tavlin::DataServices services;
+  tavlin::fuzz::CountingPrompter prompter;
+  tavlin::COptions options;
+  tavlin::DataServices services(prompter, options);
   services.Options().MaxErrors = 1 + (control >> 5);
   services.Options().OmitBadRecords = control & 1;
   services.Options().FlagValues = "0 -1";
@@ -34,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.TimeFormatStyle = (control & 64) ? 1 : 0;
     first.TimeMask = "%year%-%doy%T%hour%:%min%:%sec%.%msec%";
     if (set.Fields.size() > 1) set.Fields.back()->Span = 2;
-    if (set.LoadData(services, "", -1, -1) == 1) set.LoadData(services, "", 1, set.RecordCount);
+    prompter.NextStep();
+    if (set.LoadData(services, "", -1, -1) == 1) {
+      prompter.NextStep();
+      set.LoadData(services, "", 1, set.RecordCount);
+    }
   }
   return 0;
 }
