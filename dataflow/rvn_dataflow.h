@@ -103,6 +103,9 @@ class CRVNDataFlow {
   // early when `progress` reports a cancel; a fitting still running then is killed.
   RVNEditResult EditFitting(size_t index, std::chrono::milliseconds bound, Progress* progress);
   std::vector<std::string>& edit_blue_print() { return edit_blue_print_; }
+  // The fitting whose exchange ended the last edit (the one that failed, when one did),
+  // with the last lines it wrote to its standard error.
+  const RVNFailedExit& edit_failure() const { return edit_failure_; }
   std::vector<std::string>& edit_header() { return edit_header_; }
   // Reaps ended processes; true while some remain listed.
   bool Poll();
@@ -139,6 +142,7 @@ class CRVNDataFlow {
   std::vector<std::string> edit_header_;
   std::vector<std::unique_ptr<CRVNProcess>> processes_;
   std::vector<RVNFailedExit> failed_exits_;
+  RVNFailedExit edit_failure_;
   RVNRunState run_state_ = RVNRunState::kIdle;
 };
 

@@ -134,6 +134,7 @@ UniqueFd CRVNDataFlow::RunBluePrintWithHostInput() {
 
 RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mode, std::chrono::milliseconds bound,
                                                 Progress* progress) {
+  edit_failure_ = {fitting.name, {}, {}};
   std::string error;
   std::optional<PipeEnds> feed = CreatePipe(&error);
   if (!feed) {
@@ -188,6 +189,8 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
   }
   reader.join();
   feeder.Finish();
+  const std::string messages = process->messages ? process->messages->Finish(kMessageTailWait) : std::string();
+  edit_failure_ = {fitting.name, process->child.status(), LastLines(messages, kMessageLinesShown)};
   if (result != RVNEditResult::kEdited) return result;
   if (!read_ok) return RVNEditResult::kFailed;
   edit_blue_print_ = std::move(blue_print);

@@ -38,13 +38,16 @@ std::string CaptureArguments(const std::string& path) {
   return "OUTFILE=" + name + " OVERWRITE=YES";
 }
 
+std::string MessagesNote(const std::string& last_messages) {
+  return last_messages.empty() ? "\nIt wrote no messages." : "\nIts last messages:\n" + last_messages;
+}
+
 std::string DescribeExit(const RVNFailedExit& exit) {
   std::string text =
       exit.status.kind == ExitKind::kSignalled
           ? format_text("The fitting \"%s\" was ended by signal %d.", exit.fitting_name.c_str(), exit.status.code)
           : format_text("The fitting \"%s\" failed (exit code %d).", exit.fitting_name.c_str(), exit.status.code);
-  if (exit.last_messages.empty()) return text + "\nIt wrote no messages.";
-  return text + "\nIts last messages:\n" + exit.last_messages;
+  return text + MessagesNote(exit.last_messages);
 }
 
 }  // namespace
@@ -169,8 +172,10 @@ RVNEditResult DataFlowSession::EditFitting(size_t index, std::chrono::millisecon
   const RVNEditResult result = engine_.EditFitting(index, bound, progress);
   const std::string& name = engine_.BluePrintFitting(index).name;
   if (result == RVNEditResult::kFailed) {
-    PromptsOf(document_).Warn(
-        format_text("The fitting \"%s\" did not answer the edit; its arguments are unchanged.", name.c_str()));
+    const RVNFailedExit& failure = engine_.edit_failure();
+    PromptsOf(document_).Warn(format_text("The fitting \"%s\" did not answer the edit; its arguments are unchanged.",
+                                          failure.fitting_name.c_str()) +
+                              MessagesNote(failure.last_messages));
   } else if (result == RVNEditResult::kTimedOut) {
     PromptsOf(document_).Warn(
         format_text("The fitting \"%s\" did not finish its edit in time and was stopped.", name.c_str()));

@@ -190,6 +190,24 @@ TEST_F(FlowFixture, AFailureShowsTheFittingsLastMessages) {
                                                        "Its last messages:\nreading the header\nno column BZ\n"});
 }
 
+// An edit that a fitting before the chosen one breaks names that fitting and what it said.
+TEST_F(FlowFixture, AFailedEditNamesTheFittingAndShowsItsLastMessages) {
+  test::TempDir dir;
+  const std::string script = (dir / "breaks").string();
+  test::WriteFileBytes(script, "#!/bin/sh\necho 'breaks: no header for me' >&2\nexit 1\n");
+  ::chmod(script.c_str(), 0755);
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.engine().AddFitting("breaks", script, "", true);
+  AddFromCatalogue(session, "scale");
+  session.engine().BluePrintFitting(1).arguments = "COLUMN=BX FACTOR=3";
+  EXPECT_EQ(session.EditFitting(1, 30s, nullptr), RVNEditResult::kFailed);
+  EXPECT_EQ(prompter.texts(),
+            std::vector<std::string>{"The fitting \"breaks\" did not answer the edit; its arguments are unchanged.\n"
+                                     "Its last messages:\nbreaks: no header for me\n"});
+  EXPECT_EQ(session.engine().BluePrintFitting(1).arguments, "COLUMN=BX FACTOR=3");
+}
+
 // Cancel during a run: the fittings end, and a capture that is there is only partial,
 // so it opens only when the user says so.
 TEST_F(FlowFixture, AfterCancelAPartialCaptureOpensOnlyWhenChosen) {
