@@ -109,7 +109,7 @@ struct FieldSummary::Running {
 FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::max<int64_t>(count, 0)) {
   for (int64_t size = kBaseBlock; size <= count_; size *= kFanOut) {
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
-    levels_.push_back({size, std::vector<double>(blocks), std::vector<double>(blocks)});
+    levels_.push_back({size, std::vector<double>(blocks), std::vector<double>(blocks), std::vector<double>(blocks)});
     if (size >= kTallyBlock) tallies_.push_back({size, std::vector<ValueTally>(blocks)});
   }
   if (levels_.empty()) {
@@ -134,6 +134,7 @@ void FieldSummary::BuildBaseLevel(const double* values) {
     const auto k0 = static_cast<size_t>(k);
     base.low[k0] = block.drawable ? block.low : NAN;
     base.high[k0] = block.high;
+    base.step[k0] = WidestStepOf(values, std::max<int64_t>(s, 1), e);
     if (block.drawable) {
       firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
                       static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
@@ -160,14 +161,16 @@ void FieldSummary::BuildUpperLevels() {
     Level& here = levels_[level];
     for (size_t k = 0; k < here.low.size(); ++k) {
       const size_t first = k * kFanOut, last = std::min(first + kFanOut, below.low.size());
-      double low = INFINITY, high = -INFINITY;
+      double low = INFINITY, high = -INFINITY, step = 0;
       for (size_t c = first; c < last; ++c) {
         // NaN (a block that cannot be drawn) wins, so that it is never lost upwards.
         low = std::isnan(low) || std::isnan(below.low[c]) ? NAN : std::min(low, below.low[c]);
         high = std::max(high, below.high[c]);
+        step = std::max(step, below.step[c]);
       }
       here.low[k] = low;
       here.high[k] = high;
+      here.step[k] = step;
     }
   }
 }
@@ -273,13 +276,34 @@ ValueTally FieldSummary::Tally(const double* values, int64_t a, int64_t b, const
   return tally;
 }
 
+double WidestStepOf(const double* values, int64_t a, int64_t b) {
+  double widest = 0;
+  for (int64_t i = a; i < b; ++i) {
+    const double step = std::fabs(values[i] - values[i - 1]);
+    widest = step > widest ? step : widest;
+  }
+  return widest;
+}
+
+double FieldSummary::WidestStep(const double* values, int64_t a, int64_t b) const {
+  double widest = 0;
+  // A block's steps are those ending in it: the walk starts at a, the first step's end.
+  CoverRange(
+      a, b, kBaseBlock, levels_.size(), [this](size_t level) { return levels_[level].blockSize; },
+      [&](int64_t s, int64_t e) { widest = std::max(widest, WidestStepOf(values, s, e)); },
+      [&](size_t level, int64_t block) { widest = std::max(widest, levels_[level].step[static_cast<size_t>(block)]); });
+  return widest;
+}
+
 bool FieldSummary::Drawable(const double* values, int64_t a, int64_t b) const {
   return allDrawable_ || Collect(values, a, b).drawable;
 }
 
 size_t FieldSummary::Bytes() const {
   size_t bytes = sizeof(*this);
-  for (const Level& level : levels_) bytes += (level.low.capacity() + level.high.capacity()) * sizeof(double);
+  for (const Level& level : levels_) {
+    bytes += (level.low.capacity() + level.high.capacity() + level.step.capacity()) * sizeof(double);
+  }
   bytes += firstAt_.capacity() * sizeof(FirstAt);
   for (const TallyLevel& level : tallies_) bytes += level.blocks.capacity() * sizeof(ValueTally);
   return bytes;

@@ -63,6 +63,9 @@ class FieldSummary {
   ColumnExtremes Find(const double* values, int64_t a, int64_t b) const;
   // Whether every value of values[a, b) is drawable (the drawable of Find, for less).
   bool Drawable(const double* values, int64_t a, int64_t b) const;
+  // The widest |values[i] - values[i - 1]| for i in [a, b) (NaN steps left out), 0 for
+  // none: for a time field, whether a gap of GapSpan lies in a column. 1 <= a.
+  double WidestStep(const double* values, int64_t a, int64_t b) const;
   // The same as TallyValues(values, a, b, window), from whole blocks and the raw values
   // of the partial blocks at the ends (and of blocks that straddle a window's ends).
   // `values` must be the array the summary was made from; 0 <= a <= b <= Count().
@@ -74,6 +77,7 @@ class FieldSummary {
   struct Level {
     int64_t blockSize;
     std::vector<double> low, high;  // low is NaN when a value of the block is not drawable
+    std::vector<double> step;       // the widest step from a value to the next within the field
   };
   // Where in each block of the first level its lowest and highest value first occur.
   struct FirstAt {
@@ -112,6 +116,9 @@ class FieldSummary {
   std::vector<TallyLevel> tallies_;  // blocks of 1024, 16384, ... records
   bool allDrawable_ = false;
 };
+
+// WidestStep over values[a, b) one by one.
+double WidestStepOf(const double* values, int64_t a, int64_t b);
 
 // The summary of the field's current values, made (and kept with the field) when there is
 // none for this version of them. Null when the field has no values.

@@ -549,6 +549,10 @@ class LineFeeder {
     return column;
   }
 
+  double WidestStep(int64_t a, int64_t b) const {
+    return summaries_.x ? summaries_.x->WidestStep(x_, a, b) : WidestStepOf(x_, a, b);
+  }
+
   // False when a value of the column cannot be shown. Every record of [a, b) maps to the
   // column, and the lowest and highest values are known: of the records between the ends
   // nothing is read again (with summaries they were never read, and each would be a miss
@@ -572,12 +576,13 @@ class LineFeeder {
     return true;
   }
 
-  // FeedColumn with GapSpan. Ascending X has no step within the column wider than its
-  // spread: a column spread over no more than the tolerance can break only before its
-  // first record, and goes whole; a wider one (or one on a logarithmic axis, where a
-  // value that cannot be shown is skipped, not drawn) goes record by record.
+  // FeedColumn with GapSpan. A column none of whose steps in X is wider than the tolerance
+  // (ascending X has none wider than the column's spread) can break only before its first
+  // record, and goes whole; one holding a gap (or on a logarithmic axis, where a value
+  // that cannot be shown is skipped, not drawn) goes record by record.
   bool FeedColumnSpanningGaps(int column, int64_t a, int64_t b) {
-    if (scaleX_ != 0 || scaleY_ != 0 || x_[b - 1] - x_[a] > gap_) return false;
+    if (scaleX_ != 0 || scaleY_ != 0) return false;
+    if (x_[b - 1] - x_[a] > gap_ && WidestStep(a + 1, b) > gap_) return false;
     if (!FeedColumn(column, a, b, started_ && std::fabs(x_[a] - lastX_) > gap_)) return false;
     lastX_ = x_[b - 1];
     started_ = true;

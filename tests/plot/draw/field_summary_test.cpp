@@ -128,6 +128,13 @@ TEST(FieldSummary, TalliesAreThoseOfAPassOverTheValues) {
       const ValueTally expected = PlainTally(values, a, a + length, window);
       const ValueTally got = summary.Tally(values.data(), a, a + length, window);
       const ValueTally plain = TallyValues(values.data(), a, a + length, window);
+      double widest = 0;
+      for (int64_t i = std::max<int64_t>(a, 1); i < a + length; ++i) {
+        const double step = std::fabs(values[static_cast<size_t>(i)] - values[static_cast<size_t>(i - 1)]);
+        if (step > widest) widest = step;
+      }
+      ASSERT_TRUE(SameValue(summary.WidestStep(values.data(), std::max<int64_t>(a, 1), a + length), widest))
+          << a << " " << a + length;
       const std::string where = std::to_string(c.count) + " values, [" + std::to_string(a) + ", " +
                                 std::to_string(a + length) + "), window " + std::to_string(window.low) + " " +
                                 std::to_string(window.high) + (window.negated ? " negated" : "");
@@ -259,8 +266,12 @@ TEST(FieldSummary, SpannedGapsDrawByColumnAsRecordByRecord) {
     int oddOnePer;
     size_t records = 40000;
     int mirrored = 0;
+    size_t jumpEvery = 0;  // a step of 8 instead of 1 at every so many records
   } cases[] = {
       {"columns narrower than the tolerance", 500, 0},
+      {"columns wider than the tolerance, no step wider", 5, 300},
+      {"steps wider than the tolerance in some columns", 5, 300, 40000, 0, 997},
+      {"a step as wide as the tolerance is no gap", 8, 0, 40000, 0, 211},
       {"undefined and fill values skipped", 500, 300},
       {"every step a gap", 0.5, 0},
       {"a few records per column", 500, 200, 1500},
@@ -270,6 +281,9 @@ TEST(FieldSummary, SpannedGapsDrawByColumnAsRecordByRecord) {
     std::vector<double> x = Times(c.records, 0, 1);
     // A gap wider than the tolerance halfway.
     for (size_t i = c.records / 2; i < c.records; ++i) x[i] += 5000;
+    for (size_t i = c.jumpEvery; c.jumpEvery > 0 && i < c.records; i += c.jumpEvery) {
+      for (size_t j = i; j < c.records; ++j) x[j] += 7;
+    }
     const std::vector<double> y = RandomValues(random, c.records, c.oddOnePer ? c.oddOnePer : 1 << 30);
     const auto drawn = [&](int xType, bool summarised) {
       TracePage page(x, y, xType);
