@@ -4,7 +4,8 @@
 // a full one (the sheet drawn again, as after a page step or a zoom).
 // Target: the cross-hair repaint under 1/100 of the full one.
 // The keys on a whole-day page of three panels with autoscaled Y axes (a day and a half
-// of 128 Hz data, so that a page step and a scroll have somewhere to go): a zoom (Tab,
+// of 128 Hz data, so that a page step and a scroll have somewhere to go, lines spanning
+// gaps of more than 5 s as in the example document): a zoom (Tab,
 // then Backspace), a page step (PgDn, then PgUp) and a scroll (right, then left), each
 // from the key's command to the repaint done, against a repaint of the same page.
 // Target: at most 20 ms a key.
@@ -46,8 +47,16 @@ DayView& TheDayView() {
   return day;
 }
 
+// The lines span gaps of more than 5 s, as in the example document.
 DayView& TheKeysView() {
-  static DayView day(3, kDayRecords * 3 / 2);
+  static DayView& day = []() -> DayView& {
+    static DayView made(3, kDayRecords * 3 / 2);
+    for (const auto& panel : made.doc.page.Panels) {
+      panel->Traces.front()->GapSpan = 1;
+      panel->Traces.front()->GapTolerance = 5;
+    }
+    return made;
+  }();
   return day;
 }
 
