@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/recording_dc.h"
+#include "plot/draw/plot_text.h"
 
 namespace tavlin {
 namespace {
@@ -115,6 +116,25 @@ TEST(TextMarkup, Measure) {
     EXPECT_EQ(MeasureRichText(dc, c.text), c.size) << c.text;
     EXPECT_EQ(dc.CurrentFont().height, -20);
   }
+}
+
+// A text cut short to a length keeps whole characters and whole markup codes before its
+// "...": 72 units hold six characters of 12.
+TEST(TextMarkup, ElidedTextsCutBetweenCharacters) {
+  const struct {
+    const char* text;
+    const char* elided;
+  } cases[] = {
+      {"abcdef", "abcdef"},          {"abcdefg", "abc..."},
+      {"\\cRabcdefg", "\\cRabc..."}, {"ab\\cRcdefg", "ab\\cRc..."},
+      {"a\\\\bcdefg", "a\\\\b..."},  {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9..."},
+  };
+  for (const auto& c : cases) {
+    RecordingDC dc = MarkupDC();
+    EXPECT_EQ(ElideRichText(dc, c.text, 72), c.elided) << c.text;
+  }
+  RecordingDC dc = MarkupDC();
+  EXPECT_EQ(ElideRichText(dc, "abcdef", 20), "...");
 }
 
 }  // namespace
