@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 namespace tavlin {
 
@@ -67,6 +69,38 @@ int CreateTemporaryBeside(const fs::path& target, unsigned mode, std::string& te
   // As an ordinary file of its kind, not with mkstemp's owner-only mode.
   ::fchmod(descriptor, static_cast<mode_t>(mode));
   return descriptor;
+}
+
+bool ReplaceFileContents(const fs::path& path, std::string_view bytes, std::string& reason) {
+  const fs::path target = ReplacedFile(path);
+  std::string temporary;
+  const int descriptor = CreateTemporaryBeside(target, PermissionsForReplacing(target), temporary);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const auto fail = [&](int number) {
+    reason = std::strerror(number);
+    ::unlink(temporary.c_str());
+    return false;
+  };
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int number = written < 0 ? errno : ENOSPC;
+      ::close(descriptor);
+      return fail(number);
+    }
+    done += static_cast<size_t>(written);
+  }
+  if (::fsync(descriptor) != 0) {
+    const int number = errno;
+    ::close(descriptor);
+    return fail(number);
+  }
+  if (::close(descriptor) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  return true;
 }
 
 bool IsOurTemporaryName(std::string_view name) {

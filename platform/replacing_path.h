@@ -25,6 +25,11 @@ std::string TemporaryPatternBeside(const std::filesystem::path& target);
 // that folder go first.
 int CreateTemporaryBeside(const std::filesystem::path& target, unsigned mode, std::string& temporary);
 
+// Writes `bytes` to a temporary file beside the file `path` names (through its links) and
+// renames it over that file once all of it is on disk. False with the system's reason
+// ("No space left on device") when any step fails; the old file then stays as it was.
+bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes, std::string& reason);
+
 // Whether a file name is one of the temporaries our writers make.
 bool IsOurTemporaryName(std::string_view name);
 

@@ -384,39 +384,10 @@ bool CTavlinDoc::DoSaveAs() {
 // only when all of it is on disk; on failure the old file stays as it was. A target that
 // is a symbolic link stays one: the file it points to is replaced.
 bool CTavlinDoc::WriteFileSafely(const std::string& path, const std::string& bytes) {
-  const fs::path target = ReplacedFile(path);
-  std::string temporary;
-  const auto fail = [&](const std::string& reason) {
-    Prompts().Error("Unable to save the document " + path + ":\n" + reason);
-    return false;
-  };
-  const int descriptor = CreateTemporaryBeside(target, PermissionsForReplacing(target), temporary);
-  if (descriptor < 0) return fail(std::strerror(errno));
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(descriptor, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const std::string reason = written < 0 ? std::strerror(errno) : "the disk is full";
-      ::close(descriptor);
-      ::unlink(temporary.c_str());
-      return fail(reason);
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return fail(reason);
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return fail(reason);
-  }
-  return true;
+  std::string reason;
+  if (ReplaceFileContents(path, bytes, reason)) return true;
+  Prompts().Error("Unable to save the document " + path + ":\n" + reason);
+  return false;
 }
 
 }  // namespace tavlin

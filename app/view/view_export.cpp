@@ -10,6 +10,7 @@
 #include "app/view/view_document.h"
 #include "platform/metafile/emf_dc.h"
 #include "platform/metafile/wmf_dc.h"
+#include "platform/replacing_path.h"
 
 namespace tavlin {
 
@@ -53,25 +54,11 @@ RenderedMetafile RenderMetafile(ViewDocument& doc, const DeviceCaps& reference, 
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                          std::string* error) {
-  std::filesystem::path temporary = path;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      if (error) *error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
+  std::string reason;
+  if (ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason)) {
+    return true;
   }
-  std::error_code failed;
-  std::filesystem::rename(temporary, path, failed);
-  if (!failed) return true;
-  if (error) *error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + failed.message();
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
+  if (error) *error = "cannot write " + path.string() + ": " + reason;
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,28 @@ TEST(TemporaryBeside, StaleTemporariesOfOursAreRemoved) {
   ASSERT_GE(descriptor, 0);
   ::close(descriptor);
   EXPECT_FALSE(fs::exists(dir / ".~tvlOld003"));
+}
+
+// A full disk is said as the system says it and the old file stays whole; through a link
+// the file it names is replaced. The small disk is a tmpfs of 64 KiB (only root mounts one).
+TEST(ReplaceFileContents, AFullDiskSaysSoAndKeepsTheOldFile) {
+  test::TempDir dir;
+  fs::create_directory(dir / "disk");
+  if (::mount("tmpfs", (dir / "disk").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "a small file system cannot be mounted here";
+  }
+  const fs::path path = dir / "disk" / "day.tvl";
+  test::WriteFileBytes(path, "the previous document");
+  fs::create_symlink("day.tvl", dir / "disk" / "link.tvl");
+  std::string reason;
+  EXPECT_FALSE(ReplaceFileContents(dir / "disk" / "link.tvl", std::string(1 << 20, 'x'), reason));
+  EXPECT_EQ(reason, "No space left on device");
+  EXPECT_EQ(test::ReadFileBytes(path), "the previous document");
+  EXPECT_TRUE(ReplaceFileContents(dir / "disk" / "link.tvl", "the new one", reason)) << reason;
+  EXPECT_EQ(test::ReadFileBytes(path), "the new one");
+  EXPECT_TRUE(fs::is_symlink(dir / "disk" / "link.tvl"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "disk"), {}), 2);
+  ::umount((dir / "disk").c_str());
 }
 
 TEST(ReplacedFile, FollowsLinksToTheFileTheyName) {

@@ -35,10 +35,12 @@ TEST(AtomicWriteTest, UnwritableFolderLeavesNothingAndSaysWhy) {
   test::TempDir dir;
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(dir / "missing" / "page.emf", {1, 2, 3}, &error));
-  EXPECT_NE(error.find("page.emf.part"), std::string::npos);
+  EXPECT_EQ(error, "cannot write " + (dir / "missing" / "page.emf").string() + ": No such file or directory");
   EXPECT_TRUE(WriteFileAtomically(dir / "page.emf", {1, 2, 3}, &error));
   EXPECT_EQ(test::ReadFileBytes(dir / "page.emf"), std::string("\x01\x02\x03", 3));
-  EXPECT_FALSE(std::filesystem::exists(dir / "page.emf.part"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+  const std::filesystem::path longName = dir / (std::string(251, 'p') + ".emf");
+  EXPECT_TRUE(WriteFileAtomically(longName, {4}, &error)) << error;
 }
 
 // The reference device gives the metafile's frame: here a landscape letter page.
