@@ -388,7 +388,7 @@ REF_ONCE("analysis_median_day_w129", NumpyMedian, day_129, kDayRecords, 129);
 OURS("analysis_median_day_w601", Median, day_601, kDayRecords, 601);
 REF_ONCE("analysis_median_day_w601", NumpyMedian, day_601, kDayRecords, 601);
 BENCHMARK(MedianGrowth)
-    ->Name("analysis_median_growth_w129")
+    ->Name("analysis_median_growth_w129/ours")
     ->Arg(1 << 16)
     ->Arg(1 << 20)
     ->Arg(1 << 24)

@@ -48,6 +48,10 @@ def main(paths):
             spread = (max(values) - min(values)) / times[name] * 100
             counters[name] = dict(counters.get(name, {}), repeats=len(values), spread_pct=round(spread))
     for name in sorted(times):
+        if "/ours/" in name:  # a series of ours over arguments ("<figure>/ours/<argument>"), without reference
+            own = "".join(f", {key} {value:.4g}" for key, value in sorted(counters.get(name, {}).items()))
+            print(f"{name.replace('/ours/', '/')}: ours {times[name]:.4g} s (no reference){own}")
+            continue
         if not name.endswith("/ours"):
             continue
         figure = name[: -len("/ours")]
