@@ -158,7 +158,7 @@ TEST(MainFrame, PositionBarFollowsItsModelAndAsksTheView) {
   scroll.triggerAction(QAbstractSlider::SliderSingleStepSub);
   EXPECT_EQ(scroll.sliderPosition(), 2);
   EXPECT_EQ(asked, (std::vector<ScrollRequest::Kind>{ScrollRequest::PageForward, ScrollRequest::StepBack}));
-  bar.SetPosition(7.5);
+  bar.SetPosition(6.6);  // the nearest unit
   EXPECT_EQ(scroll.sliderPosition(), 7);
 }
 
