@@ -137,16 +137,33 @@ KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsP
   };
   KernelResult result;
   result.values.resize(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) {
+  const auto atEdge = [&](int64_t i) {
     double sum = 0;
-    if (i >= half && i + half < count) {
-      const double* base = values + (i - half);
-      for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * base[j];
-    } else {
-      for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * values[mirrored(i + j - half)];
+    for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * values[mirrored(i + j - half)];
+    result.values[static_cast<size_t>(i)] = sum;
+  };
+  const int64_t interiorEnd = std::max<int64_t>(half, count - half);
+  for (int64_t i = 0; i < std::min(half, count); ++i) atEdge(i);
+  // Inside, kLanes outputs at once, each summed in the same order as alone (the same bits):
+  // the lanes, not the terms of one sum, are what the processor runs side by side.
+  constexpr int64_t kLanes = 8;
+  int64_t i = half;
+  for (; i + kLanes <= interiorEnd; i += kLanes) {
+    double sums[kLanes] = {};
+    const double* base = values + (i - half);
+    for (int64_t j = 0; j < mask; ++j) {
+      const double w = weights[static_cast<size_t>(j)];
+      for (int64_t lane = 0; lane < kLanes; ++lane) sums[lane] += w * base[j + lane];
     }
+    std::copy(sums, sums + kLanes, result.values.begin() + i);
+  }
+  for (; i < interiorEnd; ++i) {
+    double sum = 0;
+    const double* base = values + (i - half);
+    for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * base[j];
     result.values[static_cast<size_t>(i)] = sum;
   }
+  for (i = std::max(interiorEnd, std::min(half, count)); i < count; ++i) atEdge(i);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "tests/analysis/expected_values.h"
@@ -114,6 +115,33 @@ TEST(FiltersTest, RunningAverageFillAndNonFiniteRules) {
   // High pass by running average of a constant series is zero.
   const std::vector<double> constant(50, 4.25);
   for (double v : RunningAverage(constant.data(), 50, 7).values) EXPECT_EQ(4.25 - v, 0.0);
+}
+
+// Every output equals its weighted sum taken alone, term by term in mask order (the same
+// bits), at the mirrored ends, inside, and where the ends meet.
+TEST(FiltersTest, GaussianOutputsAreTheirOwnSumsAtEveryPoint) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> uniform(-3, 3);
+  for (const auto& [count, points] : {std::pair<int64_t, int64_t>{1003, 10}, {40, 12}, {9, 2}}) {
+    SCOPED_TRACE(count);
+    std::vector<double> values(static_cast<size_t>(count));
+    for (double& v : values) v = uniform(random);
+    const auto out = GaussianFilter(values.data(), count, points, 3).values;
+    const int64_t mask = (points * 3) | 1, half = (mask - 1) / 2;
+    ASSERT_EQ(out.size(), values.size());
+    for (int64_t i = 0; i < count; ++i) {
+      double sum = 0;
+      for (int64_t j = 0; j < mask; ++j) {
+        int64_t k = i + j - half;
+        if (k < 0) k = -k - 1;
+        if (k > count - 1) k = 2 * count - k - 1;
+        const double z = static_cast<double>(j - half) / 3;
+        const double w = std::exp(-0.5 * z * z) / (std::sqrt(6.28318) * 3);
+        sum += (w < 1e-13 ? 0.0 : w) * values[static_cast<size_t>(k)];
+      }
+      EXPECT_EQ(out[static_cast<size_t>(i)], sum) << i;
+    }
+  }
 }
 
 TEST(FiltersTest, GaussianMaskRules) {
