@@ -135,19 +135,6 @@ bool IsExcluded(const std::vector<std::pair<double, double>>& intervals, double 
                      [x](const auto& interval) { return x > interval.first && x < interval.second; });
 }
 
-// Counts a value that is data into the tally, as TallyValues does.
-void CountValue(double v, const TallyWindow& window, ValueTally& tally) {
-  if (IsUndefinedValue(v)) return;
-  if (window.low != window.high) {
-    if (v < window.low || v > window.high) return;
-  } else {
-    tally.sum += v;
-    ++tally.count;
-  }
-  if (v < tally.low) tally.low = v;
-  if (v > tally.high) tally.high = v;
-}
-
 // Runs tally(a', b') over pieces of [a, b) on the drawing threads when the stretch is long,
 // and adds up the pieces' tallies in record order (so that the lowest and highest are those
 // a single pass finds).
@@ -249,15 +236,15 @@ ValueTally TallyRecords(const CTavlinTrace& trace, const TraceArrays& arrays,
       if (!excluded.empty() && j < arrays.xs->ValueCount() && IsExcluded(excluded, x[j])) continue;
       const double value = v[j];
       if (IsUndefinedValue(value)) continue;
-      CountValue(value, window, tally);
-      if (trace.Mirrored) CountValue(-value, window, tally);
+      tally.Count(value, window);
+      if (trace.Mirrored) tally.Count(-value, window);
       if (positive && j < arrays.positive->ValueCount()) {
         const double w = positive[j];
-        CountValue(trace.BarPositiveRelative ? value + std::fabs(w) : w, window, tally);
+        tally.Count(trace.BarPositiveRelative ? value + std::fabs(w) : w, window);
       }
       if (negative && j < arrays.negative->ValueCount()) {
         const double w = negative[j];
-        CountValue(trace.BarNegativeRelative ? value - std::fabs(w) : w, window, tally);
+        tally.Count(trace.BarNegativeRelative ? value - std::fabs(w) : w, window);
       }
     }
     return tally;
@@ -362,7 +349,7 @@ void GetPanelDataMean(const CTavlinPanel& panel, int axis, double& mean, const C
     total.Add(TallyInPieces(first, last + 1, [&](int64_t s, int64_t e) {
       ValueTally tally;
       for (int64_t j = s; j < e; ++j) {
-        if (!IsExcluded(excluded, x[j])) CountValue(v[j], {}, tally);
+        if (!IsExcluded(excluded, x[j])) tally.Count(v[j], {});
       }
       return tally;
     }));

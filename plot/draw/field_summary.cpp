@@ -83,21 +83,21 @@ void CoverRange(int64_t a, int64_t b, int64_t base, size_t levels, const SizeOf&
 ValueTally TallyValues(const double* values, int64_t a, int64_t b, const TallyWindow& window) {
   if (window.low == window.high && !window.negated) return TallyInLanes(values, a, b);
   ValueTally tally;
-  const bool windowed = window.low != window.high;
   const double sign = window.negated ? -1.0 : 1.0;
-  for (int64_t j = a; j < b; ++j) {
-    const double v = sign * values[j];
-    if (IsUndefinedValue(v)) continue;
-    if (windowed) {
-      if (v < window.low || v > window.high) continue;
-    } else {
-      tally.sum += v;
-      ++tally.count;
-    }
-    if (v < tally.low) tally.low = v;
-    if (v > tally.high) tally.high = v;
-  }
+  for (int64_t j = a; j < b; ++j) tally.Count(sign * values[j], window);
   return tally;
+}
+
+void ValueTally::Count(double v, const TallyWindow& window) {
+  if (IsUndefinedValue(v)) return;
+  if (window.low != window.high) {
+    if (v < window.low || v > window.high) return;
+  } else {
+    sum += v;
+    ++count;
+  }
+  if (v < low) low = v;
+  if (v > high) high = v;
 }
 
 struct FieldSummary::Running {

@@ -19,6 +19,14 @@ namespace tavlin {
 
 class CTavlinField;
 
+// Only values within [low, high] count, unless the two are equal (no window); with a
+// window only the lowest and highest are found (sum and count stay 0). With `negated`
+// the values' negatives are tallied instead.
+struct TallyWindow {
+  double low = 0, high = 0;
+  bool negated = false;
+};
+
 // The values of a stretch that count as data (fill values, of magnitude 1e30 or more, do
 // not): the lowest and highest of them, first occurrence kept among equal ones and NaN
 // never lower or higher, and their sum and count (NaN and infinities included).
@@ -34,14 +42,9 @@ struct ValueTally {
     sum += next.sum;
     count += next.count;
   }
-};
-
-// Only values within [low, high] count, unless the two are equal (no window); with a
-// window only the lowest and highest are found (sum and count stay 0). With `negated`
-// the values' negatives are tallied instead.
-struct TallyWindow {
-  double low = 0, high = 0;
-  bool negated = false;
+  // Counts v when it is data (and inside the window, when there is one; the window's
+  // `negated` is left to the caller).
+  void Count(double v, const TallyWindow& window);
 };
 
 // The tally of values[a, b) one by one, as the searches did before the summaries.
