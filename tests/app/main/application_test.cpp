@@ -161,13 +161,17 @@ TEST(TavlinApp, StartUpCheckAsksAfterTheWindowShowsAndTheUpdateKeyWins) {
   EXPECT_EQ(IniProfileStore(stores.Path("tavlin.ini")).GetString("Update", "Server", ""), server.Url("/update.txt"));
 }
 
-TEST(TavlinApp, MenuCheckSaysUpToDateWithoutAServer) {
+// Without a server nothing was checked: the menu command says so rather than that the
+// program is up to date.
+TEST(TavlinApp, MenuCheckSaysNoServerIsSet) {
   Stores stores;
   ScriptedPrompter prompter;
   CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
   ASSERT_TRUE(app.InitInstance(Quiet()));
   app.mainFrame()->FindAction(QStringLiteral("Check for update..."))->trigger();
-  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Application is up-to-date."});
+  EXPECT_EQ(prompter.texts(),
+            std::vector<std::string>{"No update server is set, so updates cannot be checked.\nEnter the address of "
+                                     "the update page under Edit > Preferences."});
   app.ExitInstance(0);
 }
 
