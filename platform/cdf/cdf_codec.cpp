@@ -1,8 +1,10 @@
 #include "platform/cdf/cdf_codec.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace tavlin::cdf {
@@ -16,9 +18,21 @@ void GrowFor(std::vector<uint8_t>& output, size_t keep, size_t produced, size_t 
   output.resize(keep + std::min(expected_size, std::max<size_t>(produced * 2, size_t{1} << 20)));
 }
 
+// Asks for transparent huge pages over the room of a large output: inflating a whole file
+// writes hundreds of megabytes, and in 4 KiB pages their first writes (a fault each, dear
+// on a virtual machine) took ten times what inflating them took.
+void AdviseHugePages(const std::vector<uint8_t>& output) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(output.data());
+  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + output.capacity()) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 void Inflate(std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output, size_t keep) {
   output.resize(keep);
   output.reserve(keep + expected_size);
+  AdviseHugePages(output);
   z_stream stream{};
   // 15 + 32: accept a gzip or a zlib header, whichever the block has.
   if (inflateInit2(&stream, 15 + 32) != Z_OK) throw CdfError("cannot start the GZIP decoder");
