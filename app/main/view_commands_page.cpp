@@ -43,9 +43,12 @@ void RegisterPageCommands(ViewCommandRegistry& registry, CommandContext& context
   registry.Add(MenuCommand(QStringLiteral("&Graph/Lock Axis Range"), [](CTavlinDoc& doc, CTavlinView& view) {
     if (RunLockAxisDialog(doc, &view)) view.OnUpdate();
   }));
+  // One Y range for the panels: drawn again as they are now, since laying the page out
+  // would scale each panel to its own data again.
   registry.Add(MenuCommand(QStringLiteral("&Graph/Same Axis Range"), [](CTavlinDoc& doc, CTavlinView& view) {
     EqualizeYScales(doc.Page, doc.Data, doc.Prompts());
-    view.OnUpdate();
+    doc.SetModifiedFlag();
+    view.OnRefresh();
   }));
 
   ViewCommand nudge;

@@ -5,7 +5,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
+#include <vector>
 
+#include "app/document/tavlin_doc.h"
 #include "app/view/ui/child_frame.h"
 #include "app/view/ui/tavlin_view.h"
 #include "platform/prompts.h"
@@ -48,6 +51,37 @@ TEST(ViewCommands, TrackAdditionalVariablesTogglesWithItsCheckMark) {
   EXPECT_TRUE(item->isChecked());
   item->trigger();
   EXPECT_FALSE(view->Mouse().TrackVariables);
+}
+
+// "Same Axis Range" gives the panels one Y range, and the view shows them so.
+TEST(ViewCommands, SameAxisRangeMakesThePanelsRangesEqual) {
+  test::Stores stores;
+  const std::string saved = test::SaveSampleDocument(stores.folder);
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
+  CTavlinView* view = ActiveView(app);
+  QAction* item = app.mainFrame()->FindAction(QStringLiteral("Same Axis Range"));
+  ASSERT_TRUE(view && item);
+  CTavlinDoc& doc = *qobject_cast<CChildFrame*>(app.mainFrame()->mdiArea()->activeSubWindow())->document();
+  ASSERT_GE(doc.Page.Panels.size(), 2u);
+  for (const auto& panel : doc.Page.Panels) panel->YAxis.Autorange = 0;
+  const auto spans = [&doc] {
+    std::vector<double> all;
+    for (const auto& panel : doc.Page.Panels) all.push_back(panel->YAxis.Max - panel->YAxis.Min);
+    return all;
+  };
+  view->OnUpdate();
+  const std::vector<double> before = spans();
+  ASSERT_NE(*std::min_element(before.begin(), before.end()),
+            *std::max_element(before.begin(), before.end()));  // each panel scaled to its own data
+
+  emit TopMenu(app, QStringLiteral("&Graph"))->aboutToShow();
+  item->trigger();
+  view->grab();
+  const std::vector<double> after = spans();
+  for (double span : after) EXPECT_DOUBLE_EQ(span, after.front());
+  EXPECT_TRUE(doc.IsModified());
 }
 
 }  // namespace
