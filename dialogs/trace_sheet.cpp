@@ -682,13 +682,18 @@ bool RunTraceSheet(CTavlinTrace& trace, TraceSheetContext context, QWidget* pare
   backup.CopyTrace(&trace);
   const CTavlinField* colorField = trace.ColorField;
   const int colorBy = trace.ColorByField;
+  const std::function<void()> showChange = context.applied;
   TraceSheet sheet(trace, std::move(context), parent, prompter);
+  bool appliedOnce = false;
+  QObject::connect(&sheet, &PropertySheet::applied, &sheet, [&appliedOnce] { appliedOnce = true; });
   sheet.ShowPage(std::clamp(trace.PlotStyle, 0, 2));
   const bool accepted = sheet.exec() == QDialog::Accepted;
   if (!accepted) {
     trace.CopyTrace(&backup);
     trace.ColorField = colorField;
     trace.ColorByField = colorBy;
+    // What an Apply showed is taken back: the views show the trace as it was.
+    if (appliedOnce && showChange) showChange();
   }
   return accepted;
 }

@@ -246,8 +246,14 @@ TEST_F(TraceSheetFixture, RunTraceSheetPutsACancelledTraceBack) {
     sheet->cancelButton()->click();
   });
   EXPECT_FALSE(RunTraceSheet(trace, Context(), nullptr, &prompter));
-  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(applies, 2);  // the Apply, then the views show the trace put back
   EXPECT_DOUBLE_EQ(trace.LineThickness, 2.0);
+
+  // Cancelled without an Apply: nothing was shown, nothing to show again.
+  applies = 0;
+  QTimer::singleShot(0, [] { qobject_cast<TraceSheet*>(QApplication::activeModalWidget())->cancelButton()->click(); });
+  EXPECT_FALSE(RunTraceSheet(trace, Context(), nullptr, &prompter));
+  EXPECT_EQ(applies, 0);
 }
 
 }  // namespace
