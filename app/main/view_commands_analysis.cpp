@@ -84,7 +84,8 @@ void RegisterFilterAndFit(ViewCommandRegistry& registry, CommandContext& context
 void RegisterMinimumVariance(ViewCommandRegistry& registry, CommandContext& context) {
   AddMenuAndPopup(registry, "&Analysis/Minimum &Variance/&Calculate...", "Minimum &Variance/&Calculate",
                   CommandState::HighlightedPanel, [&context](CTavlinDoc& doc, CTavlinView& view) {
-                    RunMinVarCalculate(doc, nullptr, CurrentPanel(view), Marker(view), context.owner);
+                    RunMinVarCalculate(doc, view.Mouse().OptionPanel(), CurrentPanel(view), Marker(view),
+                                       context.owner);
                     view.LayoutPage();
                   });
   AddMenuAndPopup(registry, "&Analysis/Minimum &Variance/&Apply", "Minimum &Variance/&Apply",

@@ -87,7 +87,7 @@ void MouseController::Reset() {
   gesture_ = MouseGesture::kNone;
   current_ = hover_ = tracked_ = lastTracked_ = gesturePanel_ = markerPanel_ = nullptr;
   buttonDown_ = false;
-  rightClicked_ = nullptr;
+  rightClicked_ = option_ = nullptr;
   ForgetMarkers();
 }
 
@@ -115,7 +115,7 @@ void MouseController::ForgetStalePointers() {
   };
   const bool panelsKept = inPage(current_) && inPage(hover_) && inPage(tracked_) && inPage(lastTracked_) &&
                           inPage(gesturePanel_) && inPage(markerPanel_) && inPage(highlightedPanel_) &&
-                          inPage(rightClicked_);
+                          inPage(rightClicked_) && inPage(option_);
   if (!panelsKept) {
     Reset();
     return;
@@ -222,11 +222,11 @@ MouseAction MouseController::LeftDown(Point p, MouseKeys keys) {
     CTavlinPanel& panel = *owned;
     const int axis = panel.HitTestAxis(p);
     if (axis == 0 || (axis != 1 && panel.PtInStripBelowFrame(p) && !panel.PtInFrame(p))) {
-      current_ = &panel;
+      current_ = option_ = &panel;
       return Act(MouseAction::kXAxisOptions, &panel);
     }
     if (axis == 1) {
-      current_ = &panel;
+      current_ = option_ = &panel;
       return Act(MouseAction::kYAxisOptions, &panel);
     }
     if (panel.PtInFrame(p)) return PressInPanel(panel, p, keys);
@@ -557,6 +557,7 @@ MouseAction MouseController::FinishNewMarker(Point p) {
 MouseAction MouseController::DoubleClick(Point p) {
   current_ = FrameAt(p);
   if (!current_) return {};
+  option_ = current_;
   CTavlinMarker* marker = MarkerAt(*current_, p, true);
   marker_ = nullptr;
   if (!page_.Options.ShowMarkers) return {};

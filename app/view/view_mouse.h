@@ -142,6 +142,9 @@ class MouseController {
   std::optional<Rect> Confinement() const;
 
   CTavlinPanel* CurrentPanel() const { return current_; }
+  // The panel last double-clicked or whose axis options a click opened: the analyses
+  // that ask for "the option panel" take it.
+  CTavlinPanel* OptionPanel() const { return option_; }
   CTavlinPanel* TrackedPanel() const { return tracked_; }
   // The panel the pointer was last tracked in and where, kept when the pointer leaves
   // (a context menu or the menu bar acts on it).
@@ -193,6 +196,7 @@ class MouseController {
   CTavlinMarker* highlighted_ = nullptr;
   CTavlinPanel* highlightedPanel_ = nullptr;
   CTavlinPanel* rightClicked_ = nullptr;
+  CTavlinPanel* option_ = nullptr;
   int edge_ = 0;  // 0 Start, 1 End
   int altEdge_ = 0;
   int savedRangeControl_ = 0;

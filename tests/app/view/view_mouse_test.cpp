@@ -280,6 +280,23 @@ TEST_F(MouseFixture, TrackedVariablesShowTheirValuesBesideTheBottomPanelUntilThe
   EXPECT_TRUE(texts().empty());
 }
 
+TEST_F(MouseFixture, OptionPanelIsTheLastDoubleClickedOrAxisClickedPanel) {
+  EXPECT_EQ(mouse.OptionPanel(), nullptr);
+  mouse.DoubleClick({300, 170});  // inside the second frame
+  EXPECT_EQ(mouse.OptionPanel(), &Panel(1));
+  mouse.RightDown({300, 300});  // a right click or a plain click changes nothing
+  mouse.LeftDown({300, 60}, kNoKeys);
+  mouse.LeftUp({300, 60}, kNoKeys);
+  EXPECT_EQ(mouse.OptionPanel(), &Panel(1));
+  mouse.LeftDown({80, 300}, kNoKeys);  // the third panel's Y axis band
+  EXPECT_EQ(mouse.OptionPanel(), &Panel(2));
+  mouse.DoubleClick({10, 410});  // on no panel: kept
+  EXPECT_EQ(mouse.OptionPanel(), &Panel(2));
+  doc.page.Panels.pop_back();
+  mouse.ForgetStalePointers();
+  EXPECT_EQ(mouse.OptionPanel(), nullptr);
+}
+
 TEST_F(MouseFixture, DoubleClickOpensTheMarkerDialogForTheFirstMarkerHit) {
   AddMarker(2, 100, 200);
   AddMarker(2, 150, 250);
