@@ -25,6 +25,32 @@ namespace tavlin {
 
 namespace {
 
+// The controls a layout holds, in the order it shows them (group boxes' own controls in
+// place), that the Tab key stops at.
+void CollectTabStops(const QLayout& layout, std::vector<QWidget*>& stops) {
+  for (int i = 0; i < layout.count(); ++i) {
+    QLayoutItem* item = layout.itemAt(i);
+    if (const QLayout* inner = item->layout()) {
+      CollectTabStops(*inner, stops);
+    } else if (QWidget* widget = item->widget()) {
+      if (const QLayout* own = widget->layout()) {
+        CollectTabStops(*own, stops);
+      } else if (widget->focusPolicy() & Qt::TabFocus) {
+        stops.push_back(widget);
+      }
+    }
+  }
+}
+
+// The Tab key goes through a page's controls in the order they are shown, not in the
+// order they were made.
+void TabsFollowTheLayout(QWidget& page) {
+  if (!page.layout()) return;
+  std::vector<QWidget*> stops;
+  CollectTabStops(*page.layout(), stops);
+  for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -39,6 +65,7 @@ AxisSheet::AxisSheet(int axis, const CTavlinOptions& options, std::vector<CTavli
   annotation_ = new AxisAnnotationPage(*this, PresetAnnotationUnit());
   AddPage(annotation_);
   AddPage(new AxisLabelPage(*this));
+  for (int i = 0; i < pageCount(); ++i) TabsFollowTheLayout(*page(i));
 }
 
 std::string AxisSheet::PresetAnnotationUnit() const {

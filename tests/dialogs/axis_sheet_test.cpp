@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "app/document/document_host.h"
@@ -332,6 +333,25 @@ TEST(RunAxisSheet, OkMarksTheDocumentAndCancelRestores) {
   EXPECT_TRUE(document.IsModified());
   EXPECT_EQ(panel.AutoLabelY, 0);
   EXPECT_EQ(relayouts, 3);  // after the cancel, and after OK's commit and the close
+}
+
+// The Tab key goes through the range page's controls as they are shown: the range modes,
+// then the auto range, the floating centre, the fixed Max and Min, and the two boxes.
+TEST_F(SheetFixture, TabGoesThroughTheControlsInTheOrderTheyAreShown) {
+  const auto sheet = OpenSheet();
+  AxisRangePage& page = RangePage(*sheet);
+  const std::vector<QWidget*> shown = {page.modeButton(0),   page.scalingButton(0),   page.boundCheck(),
+                                       page.centerCombo(),   page.maxEdit(),          page.minEdit(),
+                                       page.timeAxisCheck(), page.equalScalingCheck()};
+  std::vector<QWidget*> tabbed;
+  QWidget* at = page.modeButton(0);
+  for (int step = 0; step < 200 && tabbed.size() < shown.size(); ++step, at = at->nextInFocusChain()) {
+    if (std::find(shown.begin(), shown.end(), at) != shown.end() &&
+        std::find(tabbed.begin(), tabbed.end(), at) == tabbed.end()) {
+      tabbed.push_back(at);
+    }
+  }
+  EXPECT_EQ(tabbed, shown);
 }
 
 }  // namespace
