@@ -382,6 +382,12 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content
   mdiArea_->addSubWindow(child);
   child->showMaximized();
   mdiArea_->setActiveSubWindow(child);
+  // The dialogs and progress window of the command that made it give the focus back to
+  // the view that had it as they close: the new window takes it again after them.
+  QTimer::singleShot(0, child, [this, child] {
+    mdiArea_->setActiveSubWindow(child);
+    if (QWidget* view = child->widget()) view->setFocus();
+  });
   return child;
 }
 
