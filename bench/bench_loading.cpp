@@ -18,8 +18,8 @@
 #include "core/flatfile/flatfile.h"
 #include "core/numfmt/numfmt.h"
 #include "data/parallel_rounds.h"
+#include "data/readers/ztb_format.h"
 #include "data/tavlin_data.h"
-#include "data/ztb_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "data/cdf_columns.h"
+#include "data/readers/cdf_columns.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
 #include "fuzz/message_count.h"

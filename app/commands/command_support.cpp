@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "app/document/tavlin_doc.h"
+#include "data/readers/text_discovery.h"
 #include "data/tavlin_data.h"
-#include "data/text_discovery.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/commands/command_support.h"
 #include "app/document/tavlin_doc.h"
-#include "data/text_discovery.h"
+#include "data/readers/text_discovery.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 

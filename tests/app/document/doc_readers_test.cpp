@@ -10,7 +10,7 @@
 
 #include "app/document/tavlin_doc.h"
 #include "core/numfmt/numfmt.h"
-#include "data/ztb_format.h"
+#include "data/readers/ztb_format.h"
 #include "tests/app/document/doc_fixture.h"
 #include "tests/support/test_support.h"
 

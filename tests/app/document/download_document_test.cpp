@@ -13,7 +13,7 @@
 #include "data/download/themis_download.h"
 #include "platform/recording_dc.h"
 #include "tests/app/document/doc_fixture.h"
-#include "tests/data/cdf_cases.h"
+#include "tests/data/readers/cdf_cases.h"
 #include "tests/support/local_http_server.h"
 
 namespace tavlin {

@@ -1,4 +1,4 @@
-// CDF files: fields made from the column plan (data/cdf_columns.h), their values read
+// CDF files: fields made from the column plan (data/readers/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/cdf_columns.h"
-#include "data/record_load.h"
+#include "data/readers/cdf_columns.h"
+#include "data/readers/record_load.h"
+#include "data/readers/text_discovery.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
-#include "data/text_discovery.h"
 
 namespace tavlin {
 

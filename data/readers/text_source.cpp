@@ -1,4 +1,4 @@
-#include "data/text_source.h"
+#include "data/readers/text_source.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "core/strutil/strutil.h"
 #include "data/parallel_rounds.h"
-#include "data/record_load.h"
+#include "data/readers/record_load.h"
 #include "data/tavlin_data.h"
 
 namespace tavlin {

@@ -1,7 +1,7 @@
 // Field names of CDF variables. Outside the THEMIS rules a variable of n elements gives
 // the fields name, name1, ... name<n-1>; THEMIS files (and STEREO's sta files) name the
 // elements of a vector after the labels of a companion "_labl" variable.
-#include "data/cdf_columns.h"
+#include "data/readers/cdf_columns.h"
 
 #include <algorithm>
 #include <optional>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/parallel_rounds.h"
-#include "data/text_source.h"
+#include "data/readers/text_source.h"
 #include "tests/data/loading_support.h"
 #include "tests/support/test_support.h"
 

@@ -2,7 +2,7 @@
 // CDF files made by our test writer for the reader's tests: THEMIS layouts, fill values,
 // record counts, failures, and a file of many small blocks for progress and cancel.
 // WriteCdfCase also copies each file to the folder named by TAVLIN_CDF_CASES when that is
-// set, so that the files can be dumped with libjcdf-java (tests/data/cdf_cases_jcdf.sh).
+// set, so that the files can be dumped with libjcdf-java (tests/data/readers/cdf_cases_jcdf.sh).
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "data/text_source.h"
+#include "data/readers/text_source.h"
 
 namespace tavlin {
 

@@ -1,4 +1,4 @@
-#include "data/flatfile_layout.h"
+#include "data/readers/flatfile_layout.h"
 
 #include <filesystem>
 #include <system_error>

@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "core/numfmt/numfmt.h"
-#include "data/record_load.h"
+#include "data/readers/record_load.h"
+#include "data/readers/ztb_format.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
-#include "data/ztb_format.h"
 
 namespace tavlin {
 

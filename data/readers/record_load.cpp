@@ -1,4 +1,4 @@
-#include "data/record_load.h"
+#include "data/readers/record_load.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/text_source.h"
+#include "data/readers/text_source.h"
 #include "tests/data/loading_support.h"
 #include "tests/support/test_support.h"
 

@@ -2,7 +2,7 @@
 // files made by our test writer, their values, THEMIS names and times, fill values,
 // progress, cancel and reload. Values of the real files are those Debian's libjcdf-java
 // printed (times converted with Python's datetime); the writer-made files were dumped with
-// libjcdf-java once too (tests/data/cdf_cases.jcdf.txt).
+// libjcdf-java once too (tests/data/readers/cdf_cases.jcdf.txt).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "data/cdf_columns.h"
-#include "tests/data/cdf_cases.h"
+#include "data/readers/cdf_columns.h"
 #include "tests/data/loading_support.h"
 #include "tests/data/memory_limit.h"
+#include "tests/data/readers/cdf_cases.h"
 #include "tests/platform/cdf/cdf_writer_cases.h"
 #include "tests/support/test_support.h"
 

@@ -4,11 +4,11 @@
 
 #include "core/strutil/strutil.h"
 #include "data/parallel_rounds.h"
-#include "data/record_load.h"
+#include "data/readers/record_load.h"
+#include "data/readers/text_discovery.h"
+#include "data/readers/text_source.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
-#include "data/text_discovery.h"
-#include "data/text_source.h"
 
 namespace tavlin {
 

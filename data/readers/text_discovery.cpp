@@ -1,13 +1,13 @@
-#include "data/text_discovery.h"
+#include "data/readers/text_discovery.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
+#include "data/readers/text_source.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
-#include "data/text_source.h"
 
 namespace tavlin {
 

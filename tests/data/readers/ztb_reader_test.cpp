@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/numfmt/numfmt.h"
-#include "data/ztb_format.h"
+#include "data/readers/ztb_format.h"
 #include "tests/data/loading_support.h"
 #include "tests/support/test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/data/cdf_cases.h"
 #include "tests/data/loading_support.h"
+#include "tests/data/readers/cdf_cases.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {

@@ -5,12 +5,12 @@
 
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
-#include "data/cdf_columns.h"
-#include "data/flatfile_layout.h"
+#include "data/readers/cdf_columns.h"
+#include "data/readers/flatfile_layout.h"
+#include "data/readers/text_discovery.h"
+#include "data/readers/ztb_format.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
-#include "data/text_discovery.h"
-#include "data/ztb_format.h"
 
 namespace tavlin {
 

@@ -7,9 +7,9 @@
 #include "core/pds/pds_label.h"
 #include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
-#include "data/flatfile_layout.h"
 #include "data/parallel_rounds.h"
-#include "data/record_load.h"
+#include "data/readers/flatfile_layout.h"
+#include "data/readers/record_load.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
 

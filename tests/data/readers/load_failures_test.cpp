@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "data/record_load.h"
-#include "tests/data/cdf_cases.h"
+#include "data/readers/record_load.h"
 #include "tests/data/loading_support.h"
 #include "tests/data/memory_limit.h"
+#include "tests/data/readers/cdf_cases.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
