@@ -133,7 +133,9 @@ struct Fftw {
   bool Loaded() const { return planDft1d && execute && destroyPlan; }
 };
 
-void FftwTransform(benchmark::State& state, int n) {
+// FFTW's transform of the same signal; with `planInTiming` the plan is made in the timing
+// too, as a one-off transform needs it.
+void FftwTransformWith(benchmark::State& state, int n, bool planInTiming) {
   static const Fftw fftw;
   if (!fftw.Loaded()) {
     state.SkipWithError("libfftw3.so.3 not found");
@@ -143,40 +145,23 @@ void FftwTransform(benchmark::State& state, int n) {
   std::vector<double> in(2 * static_cast<size_t>(n)), out(in.size());
   auto* input = reinterpret_cast<Fftw::Complex*>(in.data());
   auto* output = reinterpret_cast<Fftw::Complex*>(out.data());
-  Fftw::Plan plan = fftw.planDft1d(n, input, output, Fftw::kForward, Fftw::kEstimate);
+  const auto makePlan = [&] { return fftw.planDft1d(n, input, output, Fftw::kForward, Fftw::kEstimate); };
+  Fftw::Plan kept = planInTiming ? nullptr : makePlan();
   for (auto _ : state) {
+    Fftw::Plan plan = planInTiming ? makePlan() : kept;
     for (size_t i = 0; i < re0.size(); ++i) {
       in[2 * i] = re0[i];
       in[2 * i + 1] = im0[i];
     }
     fftw.execute(plan);
+    if (planInTiming) fftw.destroyPlan(plan);
     benchmark::DoNotOptimize(out.data());
   }
-  fftw.destroyPlan(plan);
+  if (kept) fftw.destroyPlan(kept);
 }
 
-// The plan made in the timing too, as a one-off transform needs it.
-void FftwTransformPlanned(benchmark::State& state, int n) {
-  static const Fftw fftw;
-  if (!fftw.Loaded()) {
-    state.SkipWithError("libfftw3.so.3 not found");
-    return;
-  }
-  const std::vector<double> re0 = Signal(n), im0 = Signal(n, 7);
-  std::vector<double> in(2 * static_cast<size_t>(n)), out(in.size());
-  auto* input = reinterpret_cast<Fftw::Complex*>(in.data());
-  auto* output = reinterpret_cast<Fftw::Complex*>(out.data());
-  for (auto _ : state) {
-    Fftw::Plan plan = fftw.planDft1d(n, input, output, Fftw::kForward, Fftw::kEstimate);
-    for (size_t i = 0; i < re0.size(); ++i) {
-      in[2 * i] = re0[i];
-      in[2 * i + 1] = im0[i];
-    }
-    fftw.execute(plan);
-    fftw.destroyPlan(plan);
-    benchmark::DoNotOptimize(out.data());
-  }
-}
+void FftwTransform(benchmark::State& state, int n) { FftwTransformWith(state, n, false); }
+void FftwTransformPlanned(benchmark::State& state, int n) { FftwTransformWith(state, n, true); }
 
 void FftwTransformOurs(benchmark::State& state, int n) {
   Transform(state, n);
