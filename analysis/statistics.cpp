@@ -30,7 +30,10 @@ std::optional<SeriesStatistics> ComputeStatistics(const double* values, int64_t 
   return s;
 }
 
-bool SubtractMean(double* values, int64_t count) {
+namespace {
+
+// The mean of the usable values; nothing when there are none.
+std::optional<double> UsableMean(const double* values, int64_t count) {
   double sum = 0;
   int64_t used = 0;
   for (int64_t i = 0; i < count; ++i) {
@@ -39,10 +42,17 @@ bool SubtractMean(double* values, int64_t count) {
       ++used;
     }
   }
-  if (used == 0) return false;
-  const double mean = sum / static_cast<double>(used);
+  if (used == 0) return std::nullopt;
+  return sum / static_cast<double>(used);
+}
+
+}  // namespace
+
+bool SubtractMean(double* values, int64_t count) {
+  const std::optional<double> mean = UsableMean(values, count);
+  if (!mean) return false;
   for (int64_t i = 0; i < count; ++i) {
-    if (IsUsable(values[i])) values[i] -= mean;
+    if (IsUsable(values[i])) values[i] -= *mean;
   }
   return true;
 }
@@ -104,7 +114,7 @@ class CorrelationSums {
  public:
   CorrelationSums(const double* segment, int64_t length, const double* other, int64_t count)
       : length_(FastFftLength(count)), plan_(length_, SingletonFactors(length_)) {
-    const double meanX = UsableMean(segment, length), meanY = UsableMean(other, count);
+    const double meanX = UsableMean(segment, length).value_or(0), meanY = UsableMean(other, count).value_or(0);
     for (auto* buffer : {&pairs_, &squares_, &others_}) buffer->assign(static_cast<size_t>(length_), Cx{0, 0});
     for (int64_t i = 0; i < length; ++i) {
       if (!IsUsable(segment[i])) continue;
@@ -166,18 +176,6 @@ class CorrelationSums {
   }
 
  private:
-  static double UsableMean(const double* values, int64_t count) {
-    double sum = 0;
-    int64_t used = 0;
-    for (int64_t i = 0; i < count; ++i) {
-      if (IsUsable(values[i])) {
-        sum += values[i];
-        ++used;
-      }
-    }
-    return used > 0 ? sum / static_cast<double>(used) : 0.0;
-  }
-
   // From the spectra of (mask, x | x², mask' | y, y²) to those of the correlations, packed
   // two to a series: (n, -Sx), (Sxx, -Sy), (Sxy, -Syy) once conjugated and transformed.
   void MultiplySpectra() {
