@@ -37,6 +37,13 @@ UniqueFd StartMessageTail(CRVNProcess& process) {
   return std::move(pipe->write);
 }
 
+// The last lines the fitting wrote to its standard error, once the end of it has come (or
+// the wait for it has passed).
+std::string LastMessagesOf(CRVNProcess& process) {
+  if (!process.messages) return std::string();
+  return LastLines(process.messages->Finish(kMessageTailWait), kMessageLinesShown);
+}
+
 }  // namespace
 
 std::string LastLines(std::string_view text, size_t count) {
@@ -189,8 +196,7 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
   }
   reader.join();
   feeder.Finish();
-  const std::string messages = process->messages ? process->messages->Finish(kMessageTailWait) : std::string();
-  edit_failure_ = {fitting.name, process->child.status(), LastLines(messages, kMessageLinesShown)};
+  edit_failure_ = {fitting.name, process->child.status(), LastMessagesOf(*process)};
   if (result != RVNEditResult::kEdited) return result;
   if (!read_ok) return RVNEditResult::kFailed;
   edit_blue_print_ = std::move(blue_print);
@@ -216,9 +222,9 @@ bool CRVNDataFlow::Poll() {
   std::erase_if(processes_, [this](const auto& process) {
     if (!process->child.Settled()) return false;
     const ExitStatus status = process->child.status();
-    const std::string messages = process->messages ? process->messages->Finish(kMessageTailWait) : std::string();
+    std::string messages = LastMessagesOf(*process);
     if (status.kind == ExitKind::kSignalled || (status.kind == ExitKind::kExited && status.code != 0)) {
-      failed_exits_.push_back({process->fitting_name, status, LastLines(messages, kMessageLinesShown)});
+      failed_exits_.push_back({process->fitting_name, status, std::move(messages)});
     }
     return true;
   });
