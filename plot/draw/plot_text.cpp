@@ -7,8 +7,6 @@
 namespace tavlin {
 
 namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The offsets after each shown character of a marked-up text: "\C" takes its key along,
@@ -19,7 +17,7 @@ std::vector<size_t> CharacterEnds(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] != '\\') {
-      const char code = LowerAscii(text[at + 1]);
+      const char code = ascii_lower(text[at + 1]);
       at += 2;
       if (code == 'c' && at < text.size()) ++at;
       if (code == 'h' && at < text.size()) {
@@ -38,7 +36,7 @@ std::vector<size_t> CharacterEnds(std::string_view text) {
 
 std::string LowerCaseAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
+  for (char& c : out) c = ascii_lower(c);
   return out;
 }
 
