@@ -1,7 +1,6 @@
 #include "data/download/url_download.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "data/services.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
+#include "platform/replacing_path.h"
 
 namespace tavlin {
 
@@ -233,16 +232,10 @@ void DownloadFolder::Remember(const std::string& path, const std::string& url) {
 }
 
 void DownloadFolder::SaveRecord() const {
-  std::string temporary = folder_ + "/" + std::string(kDownloadOriginsFile) + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
-  ::close(fd);
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  for (const auto& [name, url] : origins_) out << name << '\t' << url << '\n';
-  out.close();
-  std::error_code error;
-  if (out.good()) std::filesystem::rename(temporary, folder_ + "/" + std::string(kDownloadOriginsFile), error);
-  if (!out.good() || error) std::filesystem::remove(temporary, error);
+  std::string record;
+  for (const auto& [name, url] : origins_) record.append(name).append(1, '\t').append(url).append(1, '\n');
+  std::string reason;  // a record not saved only makes the next batch number its names
+  ReplaceFileContents(folder_ + "/" + std::string(kDownloadOriginsFile), record, reason);
 }
 
 std::string PercentEncode(std::string_view text) {
