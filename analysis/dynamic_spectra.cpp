@@ -114,10 +114,8 @@ class RealSegmentTransform {
       return;
     }
     for (int k = 0; k < length_; ++k) {
-      const Cx z = work[k], mirror = work[(length_ - k) % length_];
-      // Even points' spectrum e = (z + conj(mirror)) / 2, odd points' o = (z - conj(mirror)) / 2i.
-      const Cx even{0.5 * (z.re + mirror.re), 0.5 * (z.im - mirror.im)};
-      const Cx odd{0.5 * (z.im + mirror.im), -0.5 * (z.re - mirror.re)};
+      // The even points' spectrum and the odd points'.
+      const auto [even, odd] = Split(work[k], work[(length_ - k) % length_]);
       const Cx w = roots_[static_cast<size_t>(k)];
       bins[k] = {even.re + w.re * odd.re - w.im * odd.im, even.im + w.re * odd.im + w.im * odd.re};
     }

@@ -8,10 +8,6 @@ namespace tavlin {
 
 namespace {
 
-inline Cx Mul(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-inline Cx Add(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
-inline Cx Sub(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
-inline Cx Conj(Cx a) { return {a.re, -a.im}; }
 // a * (-i)
 inline Cx MulMinusI(Cx a) { return {a.im, -a.re}; }
 

@@ -18,6 +18,21 @@ struct Cx {
   double im;
 };
 
+inline Cx Mul(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline Cx Add(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cx Sub(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+inline Cx Conj(Cx a) { return {a.re, -a.im}; }
+
+// The spectra of two real series u and v from the spectrum z of u + i v, at bin k (z) and
+// its mirror n - k (mirror): U = (z + conj(mirror)) / 2, V = (z - conj(mirror)) / 2i.
+struct SplitSpectra {
+  Cx u, v;
+};
+inline SplitSpectra Split(Cx z, Cx mirror) {
+  const Cx m = Conj(mirror);
+  return {{0.5 * (z.re + m.re), 0.5 * (z.im + m.im)}, {0.5 * (z.im - m.im), -0.5 * (z.re - m.re)}};
+}
+
 class ChirpZ;
 
 // Allocates arrays of 4 MiB and more on 2 MiB boundaries and asks the kernel for huge pages:
@@ -57,8 +72,7 @@ class RootTable {
  public:
   explicit RootTable(int64_t n);
   Cx At(int64_t j) const {
-    const Cx a = coarse_[static_cast<size_t>(j >> shift_)], b = fine_[static_cast<size_t>(j & mask_)];
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    return Mul(coarse_[static_cast<size_t>(j >> shift_)], fine_[static_cast<size_t>(j & mask_)]);
   }
 
  private:

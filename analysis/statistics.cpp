@@ -91,19 +91,7 @@ int64_t FastFftLength(int64_t n) {
   return best;
 }
 
-Cx Conj(Cx a) { return {a.re, -a.im}; }
-Cx Times(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-Cx Sum(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
 Cx TimesI(Cx a) { return {-a.im, a.re}; }
-
-// The spectra U and V of two real series from the spectrum z of u + i v, at k and its mirror.
-struct SplitSpectra {
-  Cx u, v;
-};
-SplitSpectra Split(Cx z, Cx mirror) {
-  const Cx m = Conj(mirror);
-  return {{0.5 * (z.re + m.re), 0.5 * (z.im + m.im)}, {0.5 * (z.im - m.im), -0.5 * (z.re - m.re)}};
-}
 
 // The six sums of a Pearson coefficient at every shift k: over the records i of the segment
 // where both source[i] and other[k + i] are usable, their count, the sums of x and y, of
@@ -189,13 +177,13 @@ class CorrelationSums {
         const SplitSpectra mx = Split(z[0], mirrored[0]), xxm = Split(z[1], mirrored[1]);
         const SplitSpectra yyy = Split(z[2], mirrored[2]);
         // Correlation sum_i a[i] b[k + i] has the spectrum conj(A) B.
-        const Cx count = Times(Conj(mx.u), xxm.v), sumX = Times(Conj(mx.v), xxm.v);
-        const Cx sumXX = Times(Conj(xxm.u), xxm.v), sumY = Times(Conj(mx.u), yyy.u);
-        const Cx sumYY = Times(Conj(mx.u), yyy.v), sumXY = Times(Conj(mx.v), yyy.u);
+        const Cx count = Mul(Conj(mx.u), xxm.v), sumX = Mul(Conj(mx.v), xxm.v);
+        const Cx sumXX = Mul(Conj(xxm.u), xxm.v), sumY = Mul(Conj(mx.u), yyy.u);
+        const Cx sumYY = Mul(Conj(mx.u), yyy.v), sumXY = Mul(Conj(mx.v), yyy.u);
         const size_t here = side == 0 ? a : b;
-        pairs_[here] = Sum(count, TimesI(sumX));
-        squares_[here] = Sum(sumXX, TimesI(sumY));
-        others_[here] = Sum(sumXY, TimesI(sumYY));
+        pairs_[here] = Add(count, TimesI(sumX));
+        squares_[here] = Add(sumXX, TimesI(sumY));
+        others_[here] = Add(sumXY, TimesI(sumYY));
       }
     }
   }
