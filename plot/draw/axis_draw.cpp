@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "plot/annotation.h"
@@ -52,6 +53,9 @@ std::vector<double> LinearAnnotationValues(const CTavlinAxis& a) {
   }
   return values;
 }
+
+// The label of a logarithmic axis's decade: the base with the exponent raised.
+std::string DecadeLabel(bool natural, int exponent) { return format_text(natural ? "e\\U%d" : "10\\U%d", exponent); }
 
 // Lines and ticks closer than this many device units merge into a bar; they are left out.
 constexpr double kMinSpacing = 2;
@@ -220,8 +224,7 @@ struct AxisDrawing {
       for (const double end : {a.Min, a.Max}) {
         if (!(end > 0) || !std::isfinite(end)) continue;
         const double exponent = std::round(std::log(end) / std::log(natural ? kNaturalLogBase : 10.0));
-        const std::string text = format_text(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
-        widest = std::max(widest, MeasureRichText(dc, text).cx);
+        widest = std::max(widest, MeasureRichText(dc, DecadeLabel(natural, static_cast<int>(exponent))).cx);
       }
       return LogAnnotationGap(a) + widest;
     }
@@ -341,7 +344,7 @@ struct AxisDrawing {
       if (decade < a.Min * (1 - 1e-12)) continue;
       const double exponent = RoundHalfUp(std::log(decade) / std::log(base));
       if (!(first && !a.AnnotateFirst)) {
-        const std::string text = format_text(natural ? "e\\U%d" : "10\\U%d", static_cast<int>(exponent));
+        const std::string text = DecadeLabel(natural, static_cast<int>(exponent));
         const Size size = MeasureRichText(dc, text);
         Point at;
         if (axis == 1) {
