@@ -128,7 +128,6 @@ class ChildProcess {
   // Asks the child's whole group to end (SIGTERM); Settled kills it once the grace period
   // has passed. Asked again, it kills the group at once.
   void Stop();
-  bool stopping() const { return stop_deadline_.has_value(); }
   // Reaps the child and, once it has ended, stops whatever its group still runs. True when
   // the child is reaped and nothing of its group runs any more, or when a group that was
   // killed has had its grace period too.
