@@ -50,7 +50,7 @@ std::vector<double> OneSided(const std::vector<double>& re, const std::vector<do
 SampledRecords FourierSampledRecords(int64_t first, int64_t last, int64_t pointsInFft, int step) {
   const int64_t every = std::max(step, 1);
   const int64_t end = pointsInFft < last - first ? first + pointsInFft : last;
-  return {first, every, std::max<int64_t>((end - first) / every, 1)};
+  return {first, every, std::max<int64_t>((end - first) / every, 1), end};
 }
 
 int64_t FirstUnusableRecord(const double* values, const SampledRecords& sampled) {
@@ -70,7 +70,7 @@ FourierSpectrum FourierTransform(const double* times, const double* values, int6
   }
   const SampledRecords sampled = FourierSampledRecords(first, last, pointsInFft, options.step);
   const int64_t step = sampled.step;
-  const int64_t end = pointsInFft < last - first ? first + pointsInFft : last;
+  const int64_t end = sampled.end;
   const int64_t n = sampled.points;
   const int64_t half = std::max<int64_t>((n + 1) / 2, 1);
   s.points = n;

@@ -39,9 +39,10 @@ struct FourierSpectrum {
   std::vector<double> real, imaginary, amplitude, powerDensity, amplitudeDensity, phase, power;
 };
 
-// The records a transform samples: first, first + step, ... (points of them).
+// The records a transform samples: first, first + step, ... (points of them), out of the
+// range first .. end.
 struct SampledRecords {
-  int64_t first = 0, step = 1, points = 0;
+  int64_t first = 0, step = 1, points = 0, end = 0;
 };
 SampledRecords FourierSampledRecords(int64_t first, int64_t last, int64_t pointsInFft, int step);
 
