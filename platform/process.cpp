@@ -253,13 +253,8 @@ bool ChildProcess::SignalGroup(int signal_number) {
 
 void ChildProcess::Stop() {
   if (pid_ <= 0) return;
-  if (stop_deadline_) {
-    SignalGroup(SIGKILL);
-    killed_ = true;
-    stop_deadline_ = std::chrono::steady_clock::now() + kStopGrace;
-    return;
-  }
-  SignalGroup(SIGTERM);
+  killed_ = stop_deadline_.has_value();  // asked again: killed at once
+  SignalGroup(killed_ ? SIGKILL : SIGTERM);
   stop_deadline_ = std::chrono::steady_clock::now() + kStopGrace;
 }
 
