@@ -71,6 +71,17 @@ int CreateTemporaryBeside(const fs::path& target, unsigned mode, std::string& te
   return descriptor;
 }
 
+std::FILE* OpenTemporaryBeside(const fs::path& target, unsigned mode, std::string& temporary) {
+  const int descriptor = CreateTemporaryBeside(target, mode, temporary);
+  if (descriptor < 0) return nullptr;
+  if (std::FILE* file = ::fdopen(descriptor, "wb")) return file;
+  const int number = errno;
+  ::close(descriptor);
+  ::unlink(temporary.c_str());
+  errno = number;
+  return nullptr;
+}
+
 bool ReplaceFileContents(const fs::path& path, std::string_view bytes, std::string& reason) {
   const fs::path target = ReplacedFile(path);
   std::string temporary;

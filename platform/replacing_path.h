@@ -5,6 +5,7 @@
 // file before it is replaced (read-only, changed since it was read).
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::string TemporaryPatternBeside(const std::filesystem::path& target);
 // or -1 with errno set. `temporary` receives its path. Our temporaries older than a day in
 // that folder go first.
 int CreateTemporaryBeside(const std::filesystem::path& target, unsigned mode, std::string& temporary);
+
+// CreateTemporaryBeside as a stream open for writing; null with errno set (and nothing
+// left behind) when the file could not be made or opened.
+std::FILE* OpenTemporaryBeside(const std::filesystem::path& target, unsigned mode, std::string& temporary);
 
 // Writes `bytes` to a temporary file beside the file `path` names (through its links) and
 // renames it over that file once all of it is on disk. False with the system's reason

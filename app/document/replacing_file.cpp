@@ -20,16 +20,8 @@ constexpr size_t kFlushBytes = 1 << 20;
 }  // namespace
 
 ReplacingTextFile::ReplacingTextFile(const std::string& path) : target_(ReplacedFile(path)) {
-  const int descriptor = CreateTemporaryBeside(target_, PermissionsForReplacing(target_), temporary_);
-  if (descriptor < 0) {
-    Failed(errno);
-    return;
-  }
-  file_ = ::fdopen(descriptor, "wb");
-  if (file_) return;
-  Failed(errno);
-  ::close(descriptor);
-  ::unlink(temporary_.c_str());
+  file_ = OpenTemporaryBeside(target_, PermissionsForReplacing(target_), temporary_);
+  if (!file_) Failed(errno);
 }
 
 ReplacingTextFile::~ReplacingTextFile() {

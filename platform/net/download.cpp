@@ -1,7 +1,6 @@
 #include "platform/net/download.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -165,13 +164,8 @@ DownloadResult DownloadToMemory(const std::string& url, std::string& body, const
 DownloadResult DownloadToFile(const std::string& url, const std::string& path, const DownloadOptions& options) {
   // A temporary name beside the file that fits the folder however long the file's name is.
   std::string temporary;
-  const int descriptor = CreateTemporaryBeside(path, PermissionsForReplacing(path), temporary);
-  std::unique_ptr<std::FILE, FileCloser> file(descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(OpenTemporaryBeside(path, PermissionsForReplacing(path), temporary));
   if (!file) {
-    if (descriptor >= 0) {
-      ::close(descriptor);
-      ::unlink(temporary.c_str());
-    }
     DownloadResult failed;
     failed.error = "cannot create a file beside " + path;
     return failed;
