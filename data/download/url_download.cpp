@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -163,6 +164,26 @@ DownloadResult FetchUnlessCurrent(const std::string& url, const std::string& pat
       callback, limits);
 }
 
+namespace {
+
+// The longest name a folder entry takes, less the room of the "_100000" a taken name gets.
+constexpr size_t kLongestLocalName = NAME_MAX - 7;
+
+// A name of an address may be longer than a folder entry: its stem is cut (never inside a
+// UTF-8 character) and a short extension kept, so that the file can be written and numbered.
+std::string FittedToFolderEntry(const std::string& name) {
+  if (name.size() <= kLongestLocalName) return name;
+  const size_t dot = name.find_last_of('.');
+  constexpr size_t kLongestExtension = 16;
+  const bool keepsExtension = dot != std::string::npos && dot != 0 && name.size() - dot <= kLongestExtension;
+  const std::string extension = keepsExtension ? name.substr(dot) : std::string();
+  size_t stem = kLongestLocalName - extension.size();
+  while (stem > 0 && (static_cast<unsigned char>(name[stem]) & 0xC0) == 0x80) --stem;
+  return name.substr(0, stem) + extension;
+}
+
+}  // namespace
+
 std::string LocalFileNameOfUrl(std::string_view url) {
   const size_t end = url.find_first_of("?#");
   std::string_view address = url.substr(0, end);
@@ -178,7 +199,7 @@ std::string LocalFileNameOfUrl(std::string_view url) {
     if (!IsUnsafeInFileName(static_cast<unsigned char>(c))) name += c;
   }
   if (name.find_first_not_of('.') == std::string::npos) return "download";
-  return name;
+  return FittedToFolderEntry(name);
 }
 
 namespace {

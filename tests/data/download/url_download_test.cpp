@@ -7,7 +7,9 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/progress.h"
 #include "platform/prompts.h"
@@ -78,6 +80,28 @@ TEST(UrlDownload, LocalNamesNeverLeaveTheFolder) {
       {"", "download"},
   };
   for (const auto& c : cases) EXPECT_EQ(LocalFileNameOfUrl(c.url), c.name) << c.url;
+}
+
+TEST(UrlDownload, LongNamesFitAFolderEntryWhenNumbered) {
+  test::TempDir folder;
+  const std::string ascii = "http://host/" + std::string(300, 'x') + ".cdf";
+  const std::string wide = "http://host/" + std::string(150, 'y');  // then 150 two-byte characters
+  std::string wideUrl = wide;
+  for (int i = 0; i < 150; ++i) wideUrl += "%C3%A9";
+  const std::string asciiName = LocalFileNameOfUrl(ascii);
+  EXPECT_LT(asciiName.size(), static_cast<size_t>(NAME_MAX));
+  EXPECT_TRUE(asciiName.ends_with(".cdf")) << asciiName;
+  const std::string wideName = LocalFileNameOfUrl(wideUrl);
+  EXPECT_LT(wideName.size(), static_cast<size_t>(NAME_MAX));
+  EXPECT_EQ((wideName.size() - 150) % 2, 0u) << "cut inside a character";
+  // A second address of the same name is numbered, and both can be written.
+  DownloadFolder downloads(folder.path().string());
+  const std::string first = downloads.PathFor(ascii);
+  const std::string second = downloads.PathFor(ascii + "?again");
+  ASSERT_NE(first, second);
+  for (const std::string& path : {first, second, downloads.PathFor(wideUrl)}) {
+    EXPECT_TRUE(std::ofstream(path).good()) << path;
+  }
 }
 
 TEST(UrlDownload, QueryTextsArePercentEncoded) {
