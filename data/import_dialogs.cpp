@@ -41,7 +41,7 @@ void DelimiterEditor::SetDelimiters(std::string_view text) {
 void DelimiterEditor::SetHeaderLines(int lines) { settings_.headerLines = std::clamp(lines, 0, kMaxHeaderLines); }
 
 DataTypeEditor::DataTypeEditor(std::vector<std::unique_ptr<CTavlinField>> fields, const COptions& options)
-    : fields_(std::move(fields)), checked_(fields_.size(), false), visited_(fields_.size(), false) {
+    : fields_(std::move(fields)), checked_(fields_.size(), false) {
   for (int code = 0; code < static_cast<int>(std::size(kTimeFormatSamples)); ++code) {
     if (kTimeFormatSamples[code] == options.TimeFormatStyle) {
       defaultFormat_ = code;
@@ -56,10 +56,9 @@ DataTypeEditor::DataTypeEditor(std::vector<std::unique_ptr<CTavlinField>> fields
 void DataTypeEditor::StoreShown() {
   if (shown_ < 0 || shown_ >= static_cast<int>(fields_.size())) return;
   CTavlinField& field = *fields_[static_cast<size_t>(shown_)];
-  if (formatIndex_ >= 0) field.TimeFormat = formatIndex_;
+  if (formatIndex_ >= 0) field.TimeFormat = formatIndex_;  // with no entry chosen it keeps its own
   field.TimeMask = mask_;
   field.TimeFormatStyle = style_ == kMask ? 1 : 0;
-  visited_[static_cast<size_t>(shown_)] = true;
 }
 
 void DataTypeEditor::Select(int index) {
@@ -74,8 +73,9 @@ void DataTypeEditor::Select(int index) {
   const CTavlinField& field = *fields_[static_cast<size_t>(index)];
   selected_ = shown_ = index;
   sample_ = field.Comment;
-  // A field seen before shows the format chosen for it; a new one the default format.
-  formatIndex_ = visited_[static_cast<size_t>(index)] ? field.TimeFormat : defaultFormat_;
+  // Every field shown, for the first time or again, offers the settings' default format
+  // (none when no sample equals it); the field keeps the one chosen until it is left.
+  formatIndex_ = defaultFormat_;
   mask_ = field.TimeMask;
   style_ = field.TimeFormatStyle != 0 ? kMask : kFixed;
 }
@@ -96,7 +96,6 @@ void DataTypeEditor::JoinWithNext() {
   ++field.Span;
   fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
   checked_.erase(checked_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
-  visited_.erase(visited_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
   checked_[index] = false;
   shown_ = -1;
   Select(static_cast<int>(index));

@@ -151,7 +151,6 @@ class DataTypeEditor {
 
   std::vector<std::unique_ptr<CTavlinField>> fields_;
   std::vector<bool> checked_;
-  std::vector<bool> visited_;
   int defaultFormat_ = -1;
   int selected_ = -1;
   int shown_ = -1;

@@ -85,19 +85,44 @@ TEST(DataTypeEditor, JoinsDateWithTimeAndOnlyCheckedFieldsBecomeTimes) {
   EXPECT_EQ(fields[1]->TimeFormat, 14);
 }
 
-TEST(DataTypeEditor, GoingBackToAFieldShowsAndKeepsItsOwnFormat) {
+// Coming back to a field shows its sample, mask, style and time check, but the settings'
+// default format again: the format a field keeps is the one chosen when it was last left.
+TEST(DataTypeEditor, GoingBackToAFieldShowsTheDefaultFormatAndItsOwnMask) {
   COptions options;
   options.TimeFormatStyle = "1989-01-19T11:45:30.234Z";
   DataTypeEditor editor(Fields({{"A", "x"}, {"B", "y"}}), options);
   editor.Select(0);
+  editor.SetChecked(0, true);
   EXPECT_EQ(editor.FormatIndex(), 14);
   editor.SetFormatIndex(28);
   editor.Select(1);
+  EXPECT_EQ(editor.Sample(), "y");
   EXPECT_EQ(editor.FormatIndex(), 14);
+  editor.SetStyle(DataTypeEditor::kMask);
+  editor.SetMask("%year% %doy%");
   editor.Select(0);
-  EXPECT_EQ(editor.FormatIndex(), 28);
+  EXPECT_EQ(editor.Field(0).TimeFormat, 28);  // stored when it was left
+  EXPECT_EQ(editor.Sample(), "x");
+  EXPECT_EQ(editor.FormatIndex(), 14);
+  EXPECT_EQ(editor.Style(), DataTypeEditor::kFixed);
+  EXPECT_TRUE(editor.Checked(0));
+  EXPECT_TRUE(editor.FormatListEnabled());
   editor.Select(1);
-  EXPECT_EQ(editor.TakeFields()[0]->TimeFormat, 28);
+  EXPECT_EQ(editor.Field(0).TimeFormat, 14);  // left again showing the default
+  EXPECT_EQ(editor.FormatIndex(), 14);
+  EXPECT_EQ(editor.Style(), DataTypeEditor::kMask);
+  EXPECT_EQ(editor.Mask(), "%year% %doy%");
+  EXPECT_FALSE(editor.MaskEnabled());  // B is not checked as a time
+
+  // A default that no sample equals: the first entry at the start, no entry for a field
+  // shown, and a field left with no entry keeps the format it had.
+  options.TimeFormatStyle = "not a sample";
+  DataTypeEditor other(Fields({{"A", "x"}}), options);
+  EXPECT_EQ(other.FormatIndex(), 0);
+  other.Select(0);
+  EXPECT_EQ(other.FormatIndex(), -1);
+  other.Select(-1);
+  EXPECT_EQ(other.TakeFields()[0]->TimeFormat, CTavlinField().TimeFormat);
 }
 
 TEST(AssignFieldEditor, StartsWithExactMatchesAndRefusesOkUntilAllAreAssigned) {

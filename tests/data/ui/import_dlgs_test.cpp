@@ -72,6 +72,46 @@ TEST(CDataTypeDlg, JoinCheckAndOkSetTheFields) {
   EXPECT_EQ(result[1]->Type, 1);
 }
 
+// Back on a field the controls show its sample, time check, style and mask with the
+// default format; the format it keeps is the one shown when it was last left.
+TEST(CDataTypeDlg, GoingBackToAFieldShowsItsSettingsWithTheDefaultFormat) {
+  std::vector<std::unique_ptr<CTavlinField>> fields;
+  for (const char* name : {"Epoch", "Time"}) {
+    fields.push_back(std::make_unique<CTavlinField>());
+    fields.back()->Name = name;
+    fields.back()->Comment = std::string(name) + " sample";
+  }
+  COptions options;  // default sample "758979930.234", code 16
+  CDataTypeDlg dialog(std::move(fields), options);
+  dialog.List()->setCurrentRow(0);
+  dialog.List()->item(0)->setCheckState(Qt::Checked);
+  dialog.Formats()->setCurrentIndex(28);
+  dialog.List()->setCurrentRow(1);
+  dialog.List()->item(1)->setCheckState(Qt::Checked);
+  dialog.MaskButton()->click();
+  dialog.MaskEdit()->setText("%year%-%doy%");
+
+  dialog.List()->setCurrentRow(0);
+  EXPECT_EQ(dialog.Sample()->text(), "Epoch sample");
+  EXPECT_EQ(dialog.List()->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(dialog.Formats()->currentIndex(), 16);
+  EXPECT_TRUE(dialog.Formats()->isEnabled());
+  EXPECT_FALSE(dialog.MaskButton()->isChecked());
+  EXPECT_TRUE(dialog.MaskEdit()->text().isEmpty());
+  dialog.List()->setCurrentRow(1);
+  EXPECT_EQ(dialog.Sample()->text(), "Time sample");
+  EXPECT_TRUE(dialog.MaskButton()->isChecked());
+  EXPECT_EQ(dialog.MaskEdit()->text(), "%year%-%doy%");
+  EXPECT_TRUE(dialog.MaskEdit()->isEnabled());
+  EXPECT_EQ(dialog.Formats()->currentIndex(), 16);
+  dialog.accept();
+  const auto result = dialog.TakeFields();
+  EXPECT_EQ(result[0]->TimeFormat, 16);
+  EXPECT_EQ(result[0]->TimeFormatStyle, 0);
+  EXPECT_EQ(result[1]->TimeFormatStyle, 1);
+  EXPECT_EQ(result[1]->TimeMask, "%year%-%doy%");
+}
+
 TEST(CAssignFieldDlg, ClickingAnEntryAssignsTheSelectedColumn) {
   ScriptedPrompter prompter;
   CAssignFieldDlg dialog({"Bx", "By"}, {"Bx", "BY"}, prompter);
