@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "analysis/fft_plan.h"
 #include "analysis/fill_values.h"
@@ -219,9 +222,145 @@ DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t r
   return result;
 }
 
+namespace {
+
+using Vector3 = std::array<double, 3>;
+
+// The 3 x 3 spectral matrix S = B B* of one bin, or a sum of them: its real part (symmetric)
+// and its imaginary part (antisymmetric: the three entries above the diagonal).
+struct SpectralMatrix {
+  Matrix3 re{};
+  double im01 = 0, im02 = 0, im12 = 0;
+
+  void Add(const Vector3& bRe, const Vector3& bIm) {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) re[i][j] += bRe[i] * bRe[j] + bIm[i] * bIm[j];
+    }
+    const auto imaginary = [&](int i, int j) { return bIm[i] * bRe[j] - bRe[i] * bIm[j]; };
+    im01 += imaginary(0, 1);
+    im02 += imaginary(0, 2);
+    im12 += imaginary(1, 2);
+  }
+
+  void Add(const SpectralMatrix& other) {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) re[i][j] += other.re[i][j];
+    }
+    im01 += other.im01;
+    im02 += other.im02;
+    im12 += other.im12;
+  }
+
+  // u . S v, as (real, imaginary).
+  std::pair<double, double> Between(const Vector3& u, const Vector3& v) const {
+    const Vector3 imV{im01 * v[1] + im02 * v[2], -im01 * v[0] + im12 * v[2], -im02 * v[0] - im12 * v[1]};
+    double real = 0, imaginary = 0;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) real += u[i] * re[i][j] * v[j];
+      imaginary += u[i] * imV[i];
+    }
+    return {real, imaginary};
+  }
+};
+
+struct WaveValues {
+  double polarization = 0, coherence = 0, ellipticity = 0;
+};
+
+constexpr double kFlatPlane = 1e-12;
+
+// The wave quantities of a summed spectral matrix in the frame of the eigenvectors of its
+// real part, on the 2 x 2 block J of the two largest directions: the degree of polarisation
+// sqrt(1 - 4 det J / (tr J)^2), the coherence |J12| / sqrt(J11 J22) and the flattening
+// (a - b) / a of the amplitudes a = sqrt(J11) >= b = sqrt(J22) along those directions (0 for a
+// circular wave, 1 for a linear one). A quantity without the power it divides by is 0; J22 <=
+// 1e-12 J11 counts as 0. Nothing when the eigenvectors are not found.
+std::optional<WaveValues> WaveValuesOf(const SpectralMatrix& s) {
+  Matrix3 vectors = s.re;
+  double d[3], e[3];
+  TridiagonalizeHouseholder(vectors, 3, d, e);
+  if (!TridiagonalQL(d, e, 3, vectors)) return std::nullopt;
+  std::array<int, 3> order{0, 1, 2};
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return d[a] > d[b]; });
+  const auto column = [&](int c) { return Vector3{vectors[0][c], vectors[1][c], vectors[2][c]}; };
+  const Vector3 major = column(order[0]), middle = column(order[1]);
+  const double j11 = std::max(d[order[0]], 0.0);
+  // A second direction at the level of rounding errors (a linear wave, a single bin) holds
+  // no power: it would leave 0 / 0 in the coherence and noise in the flattening.
+  const double j22 = d[order[1]] > kFlatPlane * j11 ? d[order[1]] : 0.0;
+  const auto [offRe, offIm] = s.Between(major, middle);
+  const double j12Squared = offRe * offRe + offIm * offIm;
+  WaveValues w;
+  const double trace = j11 + j22;
+  if (trace > 0) {
+    const double determinant = j11 * j22 - j12Squared;
+    w.polarization = std::sqrt(std::clamp(1 - 4 * determinant / (trace * trace), 0.0, 1.0));
+  }
+  if (j22 > 0) w.coherence = std::min(std::sqrt(j12Squared / (j11 * j22)), 1.0);
+  if (j11 > 0) w.ellipticity = 1 - std::sqrt(j22 / j11);
+  return w;
+}
+
+// The bins summed for bin k: `width` bins around it (as the running average places them),
+// clipped to bins 1 .. h - 1; the mean (bin 0) stands alone, so that a steady field never
+// passes for a wave at the lowest frequencies.
+std::pair<int64_t, int64_t> AveragedBins(int64_t k, int64_t h, int width) {
+  if (k == 0) return {0, 1};
+  const int64_t first = k - width / 2;
+  return {std::max<int64_t>(first, 1), std::min(first + width, h)};
+}
+
+// One thread's transforms of the three components of a segment, and their spectral
+// matrices per bin.
+class SegmentSpectralMatrices {
+ public:
+  explicit SegmentSpectralMatrices(int points)
+      : points_(points), bins_(points / 2), matrices_(static_cast<size_t>(bins_)) {
+    for (int c = 0; c < 3; ++c) {
+      re_[c].resize(static_cast<size_t>(points));
+      im_[c].resize(static_cast<size_t>(points));
+    }
+  }
+
+  // Transforms (divided by n) and half-swaps the n values of each component from p; the
+  // swap puts the negative frequencies first, so bin k of the one-sided spectrum is entry
+  // n - h + k.
+  void Run(const double* const (&components)[3], int64_t p) {
+    const int dims[] = {points_};
+    for (int c = 0; c < 3; ++c) {
+      std::copy(components[c] + p, components[c] + p + points_, re_[c].begin());
+      std::fill(im_[c].begin(), im_[c].end(), 0.0);
+      fft_.Perform(1, dims, re_[c].data(), im_[c].data(), -1, -1);
+      fft_.SwapHalves(1, dims, re_[c].data());
+      fft_.SwapHalves(1, dims, im_[c].data());
+    }
+    const int64_t offset = points_ - bins_;
+    for (int64_t k = 0; k < bins_; ++k) {
+      const auto i = static_cast<size_t>(offset + k);
+      SpectralMatrix& m = matrices_[static_cast<size_t>(k)];
+      m = {};
+      m.Add({re_[0][i], re_[1][i], re_[2][i]}, {im_[0][i], im_[1][i], im_[2][i]});
+    }
+  }
+
+  SpectralMatrix Summed(std::pair<int64_t, int64_t> bins) const {
+    SpectralMatrix sum;
+    for (int64_t k = bins.first; k < bins.second; ++k) sum.Add(matrices_[static_cast<size_t>(k)]);
+    return sum;
+  }
+
+ private:
+  int points_;
+  int64_t bins_;
+  CSingletonFFT fft_;
+  std::vector<double> re_[3], im_[3];
+  std::vector<SpectralMatrix> matrices_;
+};
+
+}  // namespace
+
 WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double* by, const double* bz, int64_t records,
-                                 int64_t start, int64_t segments, const WaveOptions& options, CSingletonFFT& fft,
-                                 uint64_t memoryLimit) {
+                                 int64_t start, int64_t segments, const WaveOptions& options, uint64_t memoryLimit) {
   WaveAnalysis result;
   const int n = options.points;
   const int outputs = options.polarization + options.coherence + options.ellipticity;
@@ -238,39 +377,26 @@ WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double
                                 {options.ellipticity, &result.ellipticity}}) {
     if (wanted) output->assign(cells, kUndefinedValue);
   }
-  const double* components[3] = {bx, by, bz};
-  std::vector<double> re[3], im[3];
-  const int dims[] = {n};
+  const double* const components[3] = {bx, by, bz};
+  const int width = std::max(options.average, 1);
   const int64_t inData = SegmentsInData(records, start, segments, n, options.shift);
-  for (int64_t s = 0; s < inData; ++s) {
-    const int64_t p = start + s * options.shift;
-    if (!std::all_of(components, components + 3,
-                     [&](const double* c) { return std::all_of(c + p, c + p + n, IsUsable); }))
-      continue;
-    for (int c = 0; c < 3; ++c) {
-      re[c].assign(components[c] + p, components[c] + p + n);
-      im[c].assign(static_cast<size_t>(n), 0.0);
-      fft.Perform(1, dims, re[c].data(), im[c].data(), -1, -1);
-      fft.SwapHalves(1, dims, re[c].data());
-      fft.SwapHalves(1, dims, im[c].data());
-    }
-    const MinimumVarianceResult axes = MinimumVariance(re[0].data(), re[1].data(), re[2].data(), n);
-    if (axes.status != MinimumVarianceStatus::Solved) continue;
-    const size_t row = static_cast<size_t>(s * h);
-    for (int64_t k = 0; k < h; ++k) {
-      const auto i = static_cast<size_t>(k);
-      const auto project = [&](int axis) {
-        return axes.matrix[axis][0] * re[0][i] + axes.matrix[axis][1] * re[1][i] + axes.matrix[axis][2] * re[2][i];
-      };
-      const double r1 = project(0), r2 = project(1);
-      if (options.polarization) result.polarization[row + i] = r1;
-      if (options.coherence) result.coherence[row + i] = r2;
-      if (options.ellipticity) {
-        const double high = std::max(std::abs(r1), std::abs(r2)), low = std::min(std::abs(r1), std::abs(r2));
-        result.ellipticity[row + i] = high > 0 ? (high - low) / high : 0.0;
+  ForSegmentBlocks(h == 0 ? 0 : inData, [&](int64_t first, int64_t end) {
+    SegmentSpectralMatrices spectra(n);
+    for (int64_t s = first; s < end; ++s) {
+      const int64_t p = start + s * options.shift;
+      const auto usable = [&](const double* c) { return std::all_of(c + p, c + p + n, IsUsable); };
+      if (!std::all_of(components, components + 3, usable)) continue;  // the row stays undefined
+      spectra.Run(components, p);
+      for (int64_t k = 0; k < h; ++k) {
+        const std::optional<WaveValues> w = WaveValuesOf(spectra.Summed(AveragedBins(k, h, width)));
+        if (!w) continue;
+        const auto i = static_cast<size_t>(s * h + k);
+        if (options.polarization) result.polarization[i] = w->polarization;
+        if (options.coherence) result.coherence[i] = w->coherence;
+        if (options.ellipticity) result.ellipticity[i] = w->ellipticity;
       }
     }
-  }
+  });
   return result;
 }
 

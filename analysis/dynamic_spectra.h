@@ -57,6 +57,9 @@ struct WaveOptions {
   bool polarization = false;
   bool coherence = false;
   bool ellipticity = false;
+  // Bins whose spectral matrices are summed for each bin (at least 3: the matrix of one bin
+  // alone has rank one and is fully polarised whatever the signal).
+  int average = 3;
 };
 
 struct WaveAnalysis {
@@ -66,12 +69,13 @@ struct WaveAnalysis {
   std::vector<double> frequencies, polarization, coherence, ellipticity;
 };
 
-// Per segment: the three components transformed and half-swapped, minimum variance of the
-// real parts, and each entry projected on the l and m directions (r1, r2): polarization r1,
-// coherence r2, ellipticity (max |r| - min |r|) / max |r| (0 when both are 0). A segment
-// past the data, holding a fill value or without a solution gives a 1e99 row.
+// Per segment and bin, from the spectral matrix S = B B* of the three transformed components
+// summed over `average` bins around the bin (the mean, bin 0, alone), in the frame of the
+// eigenvectors of Re S: the degree of polarisation and the coherence of the plane of the two
+// largest directions, and the flattening (a - b) / a of the amplitudes along them; all three
+// lie in [0, 1]. A segment past the data or holding a fill value gives a 1e99 row. The
+// segments are shared out among the analysis threads.
 WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double* by, const double* bz, int64_t records,
-                                 int64_t start, int64_t segments, const WaveOptions& options, CSingletonFFT& fft,
-                                 uint64_t memoryLimit);
+                                 int64_t start, int64_t segments, const WaveOptions& options, uint64_t memoryLimit);
 
 }  // namespace tavlin

@@ -268,7 +268,7 @@ CommandOutcome Refuse(const CTavlinDoc& source, CTavlinDoc& target, const std::s
 }
 
 bool BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_t segments, SpectraBuilder& builder,
-                CTavlinDoc& target, CSingletonFFT& fft) {
+                CTavlinDoc& target) {
   const CTavlinTrace& first = *request.firstTrace;
   const CTavlinField* t = LoadedField(source, first.DataNameX);
   const CTavlinField* components[3] = {LoadedField(source, request.xName), LoadedField(source, request.yName),
@@ -284,11 +284,16 @@ bool BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_
   const double start = request.markerOnly ? request.markerStart : at(first.FirstPoint);
   const double end = request.markerOnly ? request.markerEnd : at(first.LastPoint);
   const int64_t i = RecordOf(source, first.DataNameX, start);
-  const WaveOptions options{request.spectra.points, request.spectra.shift, request.polarization, request.coherence,
-                            request.ellipticity};
+  // The running average widens the bins summed into each spectral matrix; three at least.
+  const WaveOptions options{.points = request.spectra.points,
+                            .shift = request.spectra.shift,
+                            .polarization = request.polarization,
+                            .coherence = request.coherence,
+                            .ellipticity = request.ellipticity,
+                            .average = std::max(request.spectra.runningAverage, 3)};
   const WaveAnalysis waves =
       ComputeWaveAnalysis(tv, components[0]->Values(), components[1]->Values(), components[2]->Values(), records, i,
-                          segments, options, fft, AvailableMemoryBytes());
+                          segments, options, AvailableMemoryBytes());
   if (!waves.message.empty()) {
     Refuse(source, target, waves.message);
     return false;
@@ -422,8 +427,7 @@ CommandOutcome BuildSpectraDocument(const CTavlinDoc& source, const SpectralRequ
   target.Page.Options.IntraPanelSpacing = 3.0;
   SpectraBuilder builder(request, segments, target);
   CSingletonFFT fft;
-  if (request.WantsWaves() && request.firstTrace != nullptr &&
-      !BuildWaves(source, request, segments, builder, target, fft))
+  if (request.WantsWaves() && request.firstTrace != nullptr && !BuildWaves(source, request, segments, builder, target))
     return CommandOutcome::Failed;
   const int steps = std::max<int>(static_cast<int>(request.traces.size()), 1);
   for (size_t k = 0; k < request.traces.size(); ++k) {

@@ -118,10 +118,10 @@ TEST(DynamicSpectraTest, WaveQuantitiesMatchNumpy) {
   options.shift = 8;
   options.polarization = options.coherence = options.ellipticity = true;
   const WaveAnalysis w =
-      ComputeWaveAnalysis(s.t.data(), s.bx.data(), s.by.data(), s.bz.data(), kRecords, 2, 7, options, fft, kPlenty);
+      ComputeWaveAnalysis(s.t.data(), s.bx.data(), s.by.data(), s.bz.data(), kRecords, 2, 7, options, kPlenty);
   ASSERT_TRUE(w.message.empty());
-  test::ExpectRelativelyClose(w.polarization, expected.at("polarization"), 1e-12);
-  test::ExpectRelativelyClose(w.coherence, expected.at("coherence"), 1e-12);
+  test::ExpectRelativelyClose(w.polarization, expected.at("polarization"), 1e-9);
+  test::ExpectRelativelyClose(w.coherence, expected.at("coherence"), 1e-9);
   test::ExpectRelativelyClose(w.ellipticity, expected.at("ellipticity"), 1e-9);
   EXPECT_EQ(w.frequencies.size(), 8u);
   EXPECT_NEAR(w.frequencies[1], 0.5, 1e-15);  // 1 / (16 x 0.125)
@@ -166,16 +166,18 @@ TEST(DynamicSpectraTest, SegmentsConstantSeriesAndRefusals) {
   EXPECT_TRUE(huge.power.empty());
   EXPECT_EQ(SpectraBytes(10, 8, 2), 8u * (10 * 4 * 2 + 10 + 4 + 16));
   EXPECT_GT(AvailableMemoryBytes(), 0u);
-  // Both projections 0: ellipticity 0, not 0 / 0.
+  // No signal: every wave quantity 0, not 0 / 0.
   const std::vector<double> zeros(kRecords, 0.0);
   WaveOptions wave;
   wave.points = 8;
   wave.shift = 8;
-  wave.ellipticity = true;
+  wave.polarization = wave.coherence = wave.ellipticity = true;
   const WaveAnalysis flat =
-      ComputeWaveAnalysis(s.t.data(), zeros.data(), zeros.data(), zeros.data(), kRecords, 0, 3, wave, fft, kPlenty);
-  ASSERT_EQ(flat.ellipticity.size(), 12u);
-  for (double e : flat.ellipticity) EXPECT_EQ(e, 0.0);
+      ComputeWaveAnalysis(s.t.data(), zeros.data(), zeros.data(), zeros.data(), kRecords, 0, 3, wave, kPlenty);
+  for (const auto* output : {&flat.polarization, &flat.coherence, &flat.ellipticity}) {
+    ASSERT_EQ(output->size(), 12u);
+    for (double e : *output) EXPECT_EQ(e, 0.0);
+  }
 }
 
 }  // namespace

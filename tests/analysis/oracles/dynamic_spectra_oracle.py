@@ -1,11 +1,12 @@
-"""Expected dynamic spectra and wave quantities for test_analysis, from numpy.fft and
-numpy.linalg.eigh (run once; committed as dynamic_spectra_expected.txt). The series are
-those of dynamic_spectra_test.cpp. Rows past the data are 1e99.
+"""Expected dynamic spectra and wave quantities for test_analysis, from numpy.fft and, for
+the wave quantities, the spectral-matrix definitions of wave_oracle.py (run once; committed
+as dynamic_spectra_expected.txt). The series are those of dynamic_spectra_test.cpp. Rows
+past the data are 1e99.
 Usage: /usr/bin/python3 dynamic_spectra_oracle.py > ../dynamic_spectra_expected.txt
 """
 import numpy as np
 
-from min_variance_oracle import solve
+from wave_oracle import wave_quantities
 
 RECORDS = 60
 
@@ -22,17 +23,6 @@ def series():
 
 def emit(name, values):
     print(name, " ".join(repr(float(v)) for v in np.ravel(values)))
-
-
-def swap_halves(v):
-    v = v.copy()
-    n = len(v)
-    h, o = n // 2, n % 2
-    for i in range(h):
-        v[i], v[i + h + o] = v[i + h + o], v[i]
-    if o:
-        v[h] = (abs(v[h + 1]) + abs(v[h - 1])) * 0.5
-    return v
 
 
 t, y, bx, by, bz = series()
@@ -66,25 +56,7 @@ for start, n, shift, segments in [(3, 8, 5, 11), (0, 6, 4, 5)]:
     emit("phase:" + case, phase)
     emit("density:" + case, density)
 
-start, n, shift, segments = 2, 16, 8, 7
-h = n // 2
-polarization = np.full((segments, h), 1e99)
-coherence = np.full((segments, h), 1e99)
-ellipticity = np.full((segments, h), 1e99)
-for s in range(segments):
-    p = start + s * shift
-    if p + n > RECORDS:
-        continue
-    parts = [swap_halves((np.fft.fft(c[p : p + n]) / n).real) for c in (bx, by, bz)]
-    values, rows, k = solve(*parts)
-    stacked = np.vstack(parts)
-    r1 = rows[0] @ stacked
-    r2 = rows[1] @ stacked
-    polarization[s] = r1[:h]
-    coherence[s] = r2[:h]
-    high = np.maximum(np.abs(r1), np.abs(r2))[:h]
-    low = np.minimum(np.abs(r1), np.abs(r2))[:h]
-    ellipticity[s] = np.where(high > 0, (high - low) / np.where(high > 0, high, 1), 0)
+polarization, coherence, ellipticity = wave_quantities(bx, by, bz, 2, 16, 8, 7)
 emit("polarization", polarization)
 emit("coherence", coherence)
 emit("ellipticity", ellipticity)
