@@ -341,28 +341,31 @@ bool CTavlinDoc::OnSaveDocument(const std::string& path) {
 
 bool CTavlinDoc::DoSave() {
   if (Untitled) return DoSaveAs();
-  // A document read from an older ".cda" is saved as ".tvl" under the same name.
+  // A document read from an older ".cda" is saved as ".tvl" under the same name when the
+  // user says Yes; No saves it back into the ".cda" file, and the next Save asks again.
   bool deleteOld = false;
-  const bool fromCda = EqualIgnoringCase(FileExtension(readFrom_), "cda") &&
-                       WithTavlinExtension(readFrom_) == pathName_ && host_->ConvertCda(deleteOld);
+  const bool fromCda =
+      EqualIgnoringCase(FileExtension(readFrom_), "cda") && WithTavlinExtension(readFrom_) == pathName_;
+  const bool converted = fromCda && host_->ConvertCda(deleteOld);
+  const std::string target = fromCda && !converted ? readFrom_ : pathName_;
   std::error_code error;
-  if (pathFromDataFile_ && fs::exists(pathName_, error) &&
-      !Prompts().AskYesNo("The file " + pathName_ + " already exists.\nDo you want to replace it?")) {
+  if (pathFromDataFile_ && fs::exists(target, error) &&
+      !Prompts().AskYesNo("The file " + target + " already exists.\nDo you want to replace it?")) {
     return false;
   }
   // Another program, or another instance of this one, may have saved it meanwhile.
-  const DiskStamp onDisk = StampOf(pathName_);
-  if (!pathFromDataFile_ && readFrom_ == pathName_ && onDisk.exists && onDisk != readStamp_ &&
-      !Prompts().AskYesNo("The file " + pathName_ +
+  const DiskStamp onDisk = StampOf(target);
+  if (!pathFromDataFile_ && readFrom_ == target && onDisk.exists && onDisk != readStamp_ &&
+      !Prompts().AskYesNo("The file " + target +
                           " has been changed on disk since it was opened or last saved.\nDo you want to replace it?")) {
     return false;
   }
-  if (!OnSaveDocument(pathName_)) return false;
+  if (!OnSaveDocument(target)) return false;
   pathFromDataFile_ = false;
   ShowPathsInFrame();
   // The old document goes only now that the new one is complete.
-  if (fromCda && deleteOld) fs::remove(readFrom_, error);
-  readFrom_ = pathName_;
+  if (converted && deleteOld) fs::remove(readFrom_, error);
+  readFrom_ = target;
   Untitled = 0;
   return true;
 }

@@ -45,7 +45,7 @@ class DocumentHost {
   // The field-assignment dialog: entries "old-->new" after OK; false on Cancel.
   virtual bool AssignFields(const std::vector<std::string>& missing, const std::vector<std::string>& available,
                             std::vector<std::string>& entries) = 0;
-  // The conversion of an older ".cda" document to ".tvl": false on Cancel. The host presets
+  // The conversion of an older ".cda" document to ".tvl": false on No. The host presets
   // the choice to delete the old file from its settings and keeps what the user chose.
   virtual bool ConvertCda(bool& deleteOld) = 0;
   // The save dialog of Save As, opened on the proposed name: false when cancelled.
@@ -106,7 +106,7 @@ class HeadlessDocumentHost : public DocumentHost {
   std::deque<std::string> folderAnswers;    // "" cancels
   std::deque<std::string> dataFileAnswers;  // "" cancels
   std::deque<std::vector<std::string>> assignments;
-  std::deque<int> cdaAnswers;         // -1 Cancel, 0 keep the old file, 1 delete it
+  std::deque<int> cdaAnswers;         // -1 No, Yes with 0 keeping the old file or 1 deleting it
   std::deque<std::string> savePaths;  // "" cancels
   // What was shown.
   std::string documentText;

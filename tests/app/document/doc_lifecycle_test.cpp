@@ -351,16 +351,29 @@ TEST(DocumentSave, SaveAndSaveAsCommands) {
   EXPECT_EQ(doc.GetPathName(), (temp / "chosen.tvl").string());
   EXPECT_EQ(f.host.documentText, (temp / "chosen.tvl").string());
 
-  // An older .cda converted: the old file goes only after the new one was written.
-  for (const int choice : {-1, 0, 1}) {
+  // An older .cda: Yes saves it as .tvl, deleting the old file only after the new one was
+  // written when asked to; No saves it back into the .cda, and the next Save asks again.
+  struct Case {
+    std::vector<int> answers;
+    bool tvlWritten, cdaKept;
+  };
+  for (const Case& c :
+       {Case{{0}, true, true}, Case{{1}, true, false}, Case{{-1}, false, true}, Case{{-1, 1}, true, false}}) {
     fs::remove(temp / "chosen.tvl");
     CTavlinDoc old(f.host);
     ASSERT_TRUE(old.OnOpenDocument((temp / "chosen.cda").string()));
     ASSERT_EQ(old.GetPathName(), (temp / "chosen.tvl").string());
-    f.host.cdaAnswers.push_back(choice);
-    EXPECT_TRUE(old.DoSave());
-    EXPECT_TRUE(fs::exists(temp / "chosen.tvl"));
-    EXPECT_EQ(fs::exists(temp / "chosen.cda"), choice != 1) << choice;
+    old.Page.Options.TitleString = "Saved " + std::to_string(c.answers.size()) + " " + std::to_string(c.answers[0]);
+    for (const int answer : c.answers) {
+      f.host.cdaAnswers.push_back(answer);
+      EXPECT_TRUE(old.DoSave());
+    }
+    EXPECT_TRUE(f.host.cdaAnswers.empty());
+    EXPECT_EQ(fs::exists(temp / "chosen.tvl"), c.tvlWritten) << c.answers.size() << c.answers[0];
+    EXPECT_EQ(fs::exists(temp / "chosen.cda"), c.cdaKept) << c.answers.size() << c.answers[0];
+    const fs::path written = temp / (c.tvlWritten ? "chosen.tvl" : "chosen.cda");
+    EXPECT_NE(test::ReadFileBytes(written).find(old.Page.Options.TitleString), std::string::npos);
+    if (!c.cdaKept) fs::copy_file(temp / "chosen.tvl", temp / "chosen.cda");  // for the next case
   }
 }
 
