@@ -3,6 +3,7 @@
 // working arrays can be more than the machine gives. The command that asks keeps the
 // document as it was and tells the user, instead of the program ending on bad_alloc.
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -28,6 +29,31 @@ template <class T>
     }
   }
   std::vector<T>().swap(values);
+  return false;
+}
+
+// A fresh array of `count` elements, contents unset; null on failure as TryAllocate.
+template <class T>
+[[nodiscard]] std::unique_ptr<T[]> TryAllocateArray(size_t count) {
+  if (!allocation_detail::MayAllocate(count, sizeof(T))) return {};
+  try {
+    return std::make_unique_for_overwrite<T[]>(count);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+// Runs `work`, which allocates memory of the size of the data in code that does not ask
+// through the functions above; false when memory ran out (unwinding released what `work`
+// had taken).
+template <class Work>
+[[nodiscard]] bool TryAllocating(Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
   return false;
 }
 

@@ -50,5 +50,20 @@ TEST_F(TryAllocateTest, TheTestLimitCountsBytesAndZeroLiftsIt) {
   EXPECT_TRUE(TryAllocate(wide, 101));
 }
 
+TEST_F(TryAllocateTest, ArraysObeyTheSameLimits) {
+  SetAllocationLimitForTesting(800);
+  EXPECT_NE(TryAllocateArray<double>(100), nullptr);
+  EXPECT_EQ(TryAllocateArray<double>(101), nullptr);
+  SetAllocationLimitForTesting(0);
+  EXPECT_EQ(TryAllocateArray<double>(std::numeric_limits<size_t>::max() / 4), nullptr);
+}
+
+TEST_F(TryAllocateTest, WorkThatRunsOutOfMemoryReportsFailure) {
+  std::vector<int> values;
+  EXPECT_TRUE(TryAllocating([&] { values.resize(3); }));
+  EXPECT_FALSE(TryAllocating([&] { values.resize(values.max_size() + 1); }));  // length_error
+  EXPECT_FALSE(TryAllocating([] { throw std::bad_alloc(); }));
+}
+
 }  // namespace
 }  // namespace tavlin
