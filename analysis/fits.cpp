@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "analysis/fill_values.h"
+#include "platform/progress.h"
+#include "platform/try_allocate.h"
 
 namespace tavlin {
 
@@ -16,7 +18,12 @@ LeastSquaresFit LeastSquaresPolynomial(const double* x, const double* y, int64_t
   if (m < n || n == 0) return fit;
   // Householder QR of the Vandermonde columns x^k, each scaled to unit length: the normal
   // equations square the condition number and lose a degree-10 fit entirely.
-  std::vector<double> a(m * n), scale(n, 0.0), rhs(y, y + pairs);
+  std::vector<double> a, rhs, scale(n, 0.0);
+  if (!TryAllocate(a, m * n) || !TryAllocate(rhs, m)) {
+    fit.memoryShort = true;
+    return fit;
+  }
+  std::copy(y, y + pairs, rhs.begin());
   for (size_t i = 0; i < m; ++i) {
     double power = 1.0;
     for (size_t k = 0; k < n; ++k) {
@@ -68,37 +75,77 @@ LeastSquaresFit LeastSquaresPolynomial(const double* x, const double* y, int64_t
 
 namespace {
 
-// Fits records [begin, end) and sets the output for records [setBegin, setEnd).
+// Reports each time another 1000 records have entered the windows.
+class PointTicker {
+ public:
+  static constexpr int64_t kPointsPerStep = 1000;
+
+  PointTicker(Progress& progress, int64_t count) : progress_(progress) {
+    progress.SetRange(0, static_cast<int>(count / kPointsPerStep + 2));
+    progress.SetStep(1);
+    progress.SetPos(0);
+  }
+
+  // False once Cancel was pressed.
+  bool Reached(int64_t point) {
+    if (point < next_) return true;
+    next_ += kPointsPerStep;
+    progress_.SetStatus("Processing point " + std::to_string(point));
+    progress_.StepIt();
+    return !progress_.CheckCancel();
+  }
+
+ private:
+  Progress& progress_;
+  int64_t next_ = kPointsPerStep;
+};
+
+enum class FitStop { None, Cancelled, MemoryShort };
+
+// Fits records [begin, end) and sets the output for records [setBegin, setEnd); records from
+// `entering` on are new to the windows and counted by the ticker.
 class WindowFitter {
  public:
-  WindowFitter(const double* times, const double* values, int terms, PolynomialFitResult& result, bool keep)
-      : times_(times), values_(values), terms_(terms), result_(result), keep_(keep) {}
+  WindowFitter(const double* times, const double* values, int terms, PolynomialFitResult& result, bool keep,
+               PointTicker& ticker)
+      : times_(times), values_(values), terms_(terms), result_(result), keep_(keep), ticker_(ticker) {}
 
-  void Fit(int64_t begin, int64_t end, int64_t setBegin, int64_t setEnd) {
+  // Room for the pairs of the largest window; false when memory is short.
+  bool Reserve(int64_t window) {
+    return TryAllocate(x_, static_cast<size_t>(window)) && TryAllocate(y_, static_cast<size_t>(window));
+  }
+
+  // False when the fit stopped (stop() says why).
+  bool Fit(int64_t begin, int64_t end, int64_t setBegin, int64_t setEnd, int64_t entering) {
     double origin = 0;
     bool haveOrigin = false;
-    x_.clear();
-    y_.clear();
+    size_t pairs = 0;
     for (int64_t r = begin; r < end; ++r) {
+      if (r >= entering && !ticker_.Reached(r)) return Stop(FitStop::Cancelled);
       if (!TakesPart(times_[r])) continue;
       if (!haveOrigin) {
         origin = times_[r];
         haveOrigin = true;
       }
       if (TakesPart(values_[r])) {
-        x_.push_back(times_[r] - origin);
-        y_.push_back(values_[r]);
+        x_[pairs] = times_[r] - origin;
+        y_[pairs] = values_[r];
+        ++pairs;
       }
     }
     double* out = result_.values.data();
-    if (static_cast<int64_t>(x_.size()) <= terms_) {
+    if (static_cast<int64_t>(pairs) <= terms_) {
       std::fill(out + setBegin, out + setEnd, kUndefinedValue);
-      return;
+      return true;
     }
-    const LeastSquaresFit fit = LeastSquaresPolynomial(x_.data(), y_.data(), static_cast<int64_t>(x_.size()), terms_);
-    if (keep_) result_.windowCoefficients.push_back(fit.coefficients);
+    const LeastSquaresFit fit = LeastSquaresPolynomial(x_.data(), y_.data(), static_cast<int64_t>(pairs), terms_);
+    if (fit.memoryShort) return Stop(FitStop::MemoryShort);
+    // Every window's coefficients of a long series take more memory than its values.
+    if (keep_ && !TryAllocating([&] { result_.windowCoefficients.push_back(fit.coefficients); })) {
+      return Stop(FitStop::MemoryShort);
+    }
     result_.wholeSeries = fit;
-    const double low = std::min(x_.front(), x_.back()), high = std::max(x_.front(), x_.back());
+    const double low = std::min(x_[0], x_[pairs - 1]), high = std::max(x_[0], x_[pairs - 1]);
     for (int64_t r = setBegin; r < setEnd; ++r) {
       const double x = times_[r] - origin;
       if (!TakesPart(times_[r]) || !(x >= low && x <= high)) {
@@ -109,21 +156,52 @@ class WindowFitter {
       for (int k = terms_ - 1; k >= 0; --k) value = value * x + fit.coefficients[static_cast<size_t>(k)];
       out[r] = value;
     }
+    return true;
   }
 
+  FitStop stop() const { return stop_; }
+
  private:
+  bool Stop(FitStop why) {
+    stop_ = why;
+    return false;
+  }
+
   const double* times_;
   const double* values_;
   int terms_;
   PolynomialFitResult& result_;
   bool keep_;
+  PointTicker& ticker_;
   std::vector<double> x_, y_;
+  FitStop stop_ = FitStop::None;
 };
+
+// Runs the windows over the series: false when the fitter stopped.
+bool FitWindows(WindowFitter& fitter, int64_t count, int64_t window) {
+  if (window >= count) return fitter.Fit(0, count, 0, count, 0);
+  // The first window sets its first half and middle; each later full window its middle
+  // record; the last window of window - 1 records the rest.
+  const int64_t middle = window / 2;
+  if (!fitter.Fit(0, window, 0, middle + 1, 0)) return false;
+  for (int64_t start = 1; start + window <= count; ++start) {
+    if (!fitter.Fit(start, start + window, start + middle, start + middle + 1, start + window - 1)) return false;
+  }
+  const int64_t lastSet = count - window + middle + 1;
+  return lastSet >= count || fitter.Fit(count - window + 1, count, lastSet, count, count);
+}
+
+PolynomialFitResult StoppedFit(FitStop why) {
+  PolynomialFitResult stopped;
+  if (why == FitStop::Cancelled) stopped.cancelled = true;
+  if (why == FitStop::MemoryShort) stopped.message = kPolynomialFitMemoryMessage;
+  return stopped;
+}
 
 }  // namespace
 
 PolynomialFitResult PolynomialFit(const double* times, const double* values, int64_t count, int64_t window, int degree,
-                                  bool keepCoefficients) {
+                                  bool keepCoefficients, Progress& progress) {
   PolynomialFitResult result;
   if (degree > kMaxPolynomialDegree || degree < 0) {
     result.message = "Maximum order for the polynomial fit is 10.\nThe order specified was " + std::to_string(degree) +
@@ -131,22 +209,15 @@ PolynomialFitResult PolynomialFit(const double* times, const double* values, int
     return result;
   }
   if (count < 1) return result;
-  result.values.assign(static_cast<size_t>(count), kUndefinedValue);
-  if (window < 1) return result;
-  WindowFitter fitter(times, values, degree + 1, result, keepCoefficients);
-  if (window >= count) {
-    fitter.Fit(0, count, 0, count);
-    return result;
+  PointTicker ticker(progress, count);
+  WindowFitter fitter(times, values, degree + 1, result, keepCoefficients, ticker);
+  if (!TryAllocate(result.values, static_cast<size_t>(count)) ||
+      !fitter.Reserve(std::clamp<int64_t>(window, 0, count))) {
+    return StoppedFit(FitStop::MemoryShort);
   }
-  // The first window sets its first half and middle; each later full window its middle
-  // record; the last window of window - 1 records the rest.
-  const int64_t middle = window / 2;
-  fitter.Fit(0, window, 0, middle + 1);
-  for (int64_t start = 1; start + window <= count; ++start) {
-    fitter.Fit(start, start + window, start + middle, start + middle + 1);
-  }
-  const int64_t lastSet = count - window + middle + 1;
-  if (lastSet < count) fitter.Fit(count - window + 1, count, lastSet, count);
+  std::fill(result.values.begin(), result.values.end(), kUndefinedValue);
+  if (window >= 1 && !FitWindows(fitter, count, window)) return StoppedFit(fitter.stop());
+  progress.SetStatus("Cleaning up...");
   return result;
 }
 

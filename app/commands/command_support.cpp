@@ -6,6 +6,7 @@
 #include "app/document/tavlin_doc.h"
 #include "data/readers/text_discovery.h"
 #include "data/tavlin_data.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 
@@ -15,6 +16,53 @@ std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values) {
   auto array = std::make_unique<double[]>(values.size());
   std::copy(values.begin(), values.end(), array.get());
   return array;
+}
+
+std::unique_ptr<double[]> TryValueArray(const std::vector<double>& values) {
+  std::unique_ptr<double[]> array = TryAllocateArray<double>(values.size());
+  if (array) std::copy(values.begin(), values.end(), array.get());
+  return array;
+}
+
+std::string OutOfMemoryMessage(std::string_view what) {
+  return "Unable to allocate enough memory to perform " + std::string(what) + ".";
+}
+
+struct DocumentAdditions::PanelBefore {
+  CTavlinPanel* panel;
+  size_t traceCount;
+  std::vector<std::unique_ptr<CTavlinTrace>> setAside;
+};
+
+DocumentAdditions::DocumentAdditions(CTavlinDoc& doc) : doc_(doc), modified_(doc.IsModified()) {
+  for (const auto& data : doc.Data.Data) fieldCounts_.push_back(data->Fields.size());
+  for (const auto& panel : doc.Page.Panels) panels_.push_back({panel.get(), panel->Traces.size(), {}});
+}
+
+DocumentAdditions::~DocumentAdditions() = default;
+
+void DocumentAdditions::SetAsideTraces(CTavlinPanel& panel) {
+  for (PanelBefore& before : panels_) {
+    if (before.panel != &panel) continue;
+    // Traces added since the start are dropped; only the first set-aside holds the originals.
+    panel.Traces.resize(std::min(panel.Traces.size(), before.traceCount));
+    if (before.setAside.empty()) before.setAside = std::move(panel.Traces);
+  }
+  panel.DeleteAllTraces();
+}
+
+void DocumentAdditions::Undo() {
+  for (size_t i = 0; i < fieldCounts_.size() && i < doc_.Data.Data.size(); ++i) {
+    doc_.Data.Data[i]->Fields.resize(fieldCounts_[i]);
+  }
+  for (PanelBefore& before : panels_) {
+    if (!before.setAside.empty()) {
+      before.panel->Traces = std::move(before.setAside);
+      before.setAside.clear();
+    }
+    before.panel->Traces.resize(std::min(before.panel->Traces.size(), before.traceCount));
+  }
+  doc_.SetModifiedFlag(modified_);
 }
 
 std::string DataSetPrefixOf(std::string_view qualifiedName) {

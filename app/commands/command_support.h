@@ -19,6 +19,35 @@ class CTavlinTrace;
 // A fresh array holding the values (for a new field to own).
 std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values);
 
+// ToValueArray for values as large as the data: null when memory is short.
+std::unique_ptr<double[]> TryValueArray(const std::vector<double>& values);
+
+// "Unable to allocate enough memory to perform " + what + ".", the message of a command
+// whose working arrays could not be had.
+std::string OutOfMemoryMessage(std::string_view what);
+
+// What a command adds to a document's existing data sets and panels, taken back on
+// Cancel: the fields and traces appended since it was made, and the traces a panel gave
+// up for the new ones; the modified flag as it was.
+class DocumentAdditions {
+ public:
+  explicit DocumentAdditions(CTavlinDoc& doc);
+  DocumentAdditions(const DocumentAdditions&) = delete;
+  DocumentAdditions& operator=(const DocumentAdditions&) = delete;
+  ~DocumentAdditions();
+
+  // Empties the panel; Undo gives its traces back.
+  void SetAsideTraces(CTavlinPanel& panel);
+  void Undo();
+
+ private:
+  struct PanelBefore;
+  CTavlinDoc& doc_;
+  bool modified_;
+  std::vector<size_t> fieldCounts_;
+  std::vector<PanelBefore> panels_;
+};
+
 // "%d:" of the data set a qualified name addresses, empty for data set 1.
 std::string DataSetPrefixOf(std::string_view qualifiedName);
 

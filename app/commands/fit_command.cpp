@@ -9,6 +9,7 @@
 #include "app/view/view_export.h"
 #include "core/strutil/strutil.h"
 #include "platform/progress.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 
@@ -24,6 +25,17 @@ const char* StatusLead(FitMethod method) {
     case FitMethod::Gaussian: break;
   }
   return "Calculating gaussing filter for ";
+}
+
+// The message when the new fields of a model cannot be had.
+std::string MemoryMessage(FitMethod method) {
+  switch (method) {
+    case FitMethod::RunningAverage: return "Unable to allocate sufficient memory to perform running average.";
+    case FitMethod::Polynomial: return kPolynomialFitMemoryMessage;
+    case FitMethod::Taper: return OutOfMemoryMessage("taper fit");
+    case FitMethod::Gaussian: break;
+  }
+  return OutOfMemoryMessage("Gaussian filter");
 }
 
 std::string CoefficientLines(const std::vector<std::vector<double>>& windows) {
@@ -45,8 +57,10 @@ std::string ParametersText(const std::string& status, const LeastSquaresFit& fit
 
 class TraceFitter {
  public:
-  TraceFitter(CTavlinDoc& doc, const FitRequest& request, const CoefficientsFileChooser& chooseFile)
-      : doc_(doc), request_(request), chooseFile_(chooseFile) {}
+  TraceFitter(CTavlinDoc& doc, const FitRequest& request, const CoefficientsFileChooser& chooseFile, Progress& progress)
+      : doc_(doc), request_(request), chooseFile_(chooseFile), progress_(progress) {}
+
+  bool cancelled() const { return cancelled_; }
 
   // The model of one series, or nothing after saying why (when there is something to say).
   std::optional<std::vector<double>> Model(const double* t, const double* y, int64_t count, const std::string& status) {
@@ -59,7 +73,8 @@ class TraceFitter {
       case FitMethod::Polynomial: break;
     }
     const bool save = moving && request_.saveCoefficients;
-    PolynomialFitResult fit = PolynomialFit(t, y, count, window, request_.degree, save);
+    PolynomialFitResult fit = PolynomialFit(t, y, count, window, request_.degree, save, progress_);
+    cancelled_ = fit.cancelled;
     if (fit.values.empty()) return Refuse(fit.message);
     if (save && !SaveCoefficients(fit.windowCoefficients)) return std::nullopt;
     if (!moving && request_.showParameters) doc_.Prompts().Inform(ParametersText(status, fit.wholeSeries));
@@ -89,12 +104,37 @@ class TraceFitter {
   CTavlinDoc& doc_;
   const FitRequest& request_;
   const CoefficientsFileChooser& chooseFile_;
+  Progress& progress_;
+  bool cancelled_ = false;
 };
+
+// The model field and, with the perturbation, the difference field: the name of the last one
+// added, empty (and nothing added) when memory is short.
+std::string AddModelFields(CTavlinDoc& doc, const CTavlinTrace& trace, const CTavlinField& yField, int64_t count,
+                           const std::vector<double>& model, const FitRequest& request) {
+  const std::string label = FitFieldLabel(request.method);
+  std::unique_ptr<double[]> modelValues = TryValueArray(model);
+  std::unique_ptr<double[]> difference;
+  if (request.perturbation) {
+    difference = TryAllocateArray<double>(static_cast<size_t>(count));
+    if (difference) {
+      for (int64_t r = 0; r < count; ++r) difference[r] = yField.Values()[r] - model[static_cast<size_t>(r)];
+    }
+  }
+  if (!modelValues || (request.perturbation && !difference)) return {};
+  std::string shown = UniqueLabelledName(doc.Data, label, trace.DataNameY);
+  doc.Data.AddFieldLike(shown, yField, count, std::move(modelValues), 1);
+  if (request.perturbation) {
+    shown = UniqueLabelledName(doc.Data, label + "Diff", trace.DataNameY);
+    doc.Data.AddFieldLike(shown, yField, count, std::move(difference), 1);
+  }
+  return shown;
+}
 
 enum class PanelOutcome { Done, Refused, Cancelled };
 
 PanelOutcome FitPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FitRequest& request, TraceFitter& fitter,
-                      Progress& progress) {
+                      DocumentAdditions& additions, Progress& progress) {
   const size_t traceCount = panel.Traces.size();
   for (size_t i = 0; i < traceCount; ++i) {
     const CTavlinTrace& trace = *panel.Traces[i];
@@ -106,15 +146,12 @@ PanelOutcome FitPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FitRequest& re
     const std::string status = StatusLead(request.method) + trace.DataNameY + "...";
     progress.SetStatus(status);
     std::optional<std::vector<double>> model = fitter.Model(series->time->Values(), yField->Values(), count, status);
+    if (fitter.cancelled()) return PanelOutcome::Cancelled;
     if (!model) return PanelOutcome::Refused;
-    const std::string label = FitFieldLabel(request.method);
-    std::string shown = UniqueLabelledName(doc.Data, label, trace.DataNameY);
-    doc.Data.AddFieldLike(shown, *yField, count, ToValueArray(*model), 1);
-    if (request.perturbation) {
-      std::vector<double> difference(static_cast<size_t>(count));
-      for (int64_t r = 0; r < count; ++r) difference[r] = yField->Values()[r] - (*model)[r];
-      shown = UniqueLabelledName(doc.Data, label + "Diff", trace.DataNameY);
-      doc.Data.AddFieldLike(shown, *yField, count, ToValueArray(difference), 1);
+    const std::string shown = AddModelFields(doc, trace, *yField, count, *model, request);
+    if (shown.empty()) {
+      doc.Prompts().Warn(MemoryMessage(request.method));
+      return PanelOutcome::Refused;
     }
     if (request.addToPanel) {
       AddTraceLike(panel, trace, shown).DataTypeX = 0;
@@ -123,7 +160,7 @@ PanelOutcome FitPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FitRequest& re
       kept.DataNameX = trace.DataNameX;
       kept.FirstPoint = trace.FirstPoint;
       kept.LastPoint = trace.LastPoint;
-      panel.DeleteAllTraces();
+      additions.SetAsideTraces(panel);
       AddTraceLike(panel, kept, shown);
     }
     progress.StepIt();
@@ -147,22 +184,23 @@ const char* FitFieldLabel(FitMethod method) {
 
 CommandOutcome FitTraces(CTavlinDoc& doc, const std::vector<CTavlinPanel*>& panels, const FitRequest& request,
                          const CoefficientsFileChooser& chooseFile, Progress& progress) {
-  TraceFitter fitter(doc, request, chooseFile);
+  TraceFitter fitter(doc, request, chooseFile, progress);
+  DocumentAdditions additions(doc);
   progress.SetRange(0, static_cast<int>(panels.size()));
   progress.SetStep(1);
   progress.SetPos(0);
-  CommandOutcome outcome = CommandOutcome::Done;
-  for (CTavlinPanel* panel : panels) {
-    const PanelOutcome done = FitPanel(doc, *panel, request, fitter, progress);
-    doc.UpdatePanel(*panel);
-    doc.SetModifiedFlag();
-    if (done == PanelOutcome::Cancelled) {
-      outcome = CommandOutcome::Cancelled;
-      break;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    if (FitPanel(doc, *panels[i], request, fitter, additions, progress) == PanelOutcome::Cancelled) {
+      additions.Undo();
+      for (size_t j = 0; j <= i; ++j) doc.UpdatePanel(*panels[j]);
+      doc.Host().UpdateAllViews();
+      return CommandOutcome::Cancelled;
     }
+    doc.UpdatePanel(*panels[i]);
+    doc.SetModifiedFlag();
   }
   doc.Host().UpdateAllViews();
-  return outcome;
+  return CommandOutcome::Done;
 }
 
 }  // namespace tavlin

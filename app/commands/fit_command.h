@@ -32,8 +32,9 @@ const char* FitFieldLabel(FitMethod method);
 using CoefficientsFileChooser = std::function<std::optional<std::string>()>;
 
 // Fits the picked traces of the panels (the traces added on the way are not visited). A
-// refused model is shown and ends that panel; Cancel (checked between traces) removes
-// everything this call added and returns Cancelled.
+// refused model, or new fields that memory cannot hold, is shown and ends that panel.
+// Cancel (in the polynomial fit, and between traces) takes back everything this call added,
+// gives the panels the traces it replaced and returns Cancelled.
 CommandOutcome FitTraces(CTavlinDoc& doc, const std::vector<CTavlinPanel*>& panels, const FitRequest& request,
                          const CoefficientsFileChooser& chooseFile, Progress& progress);
 

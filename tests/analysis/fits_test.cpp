@@ -7,12 +7,16 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/progress.h"
+#include "platform/try_allocate.h"
 #include "tests/analysis/expected_values.h"
 
 namespace tavlin {
 namespace {
 
 constexpr int kCount = 40;
+
+NullProgress progress;
 
 struct Series {
   std::vector<double> t = std::vector<double>(kCount), y = std::vector<double>(kCount);
@@ -33,14 +37,14 @@ TEST(FitsTest, PolynomialsMatchNumpyPolyfit) {
   for (const auto& [window, degree] : std::vector<std::pair<int, int>>{{40, 3}, {10, 2}, {9, 2}, {15, 1}, {40, 0}}) {
     const std::string key = "poly:" + std::to_string(window) + ":" + std::to_string(degree);
     SCOPED_TRACE(key);
-    const PolynomialFitResult fit = PolynomialFit(s.t.data(), s.y.data(), kCount, window, degree, false);
+    const PolynomialFitResult fit = PolynomialFit(s.t.data(), s.y.data(), kCount, window, degree, false, progress);
     ASSERT_TRUE(fit.message.empty());
     test::ExpectRelativelyClose(fit.values, expected.at(key), 1e-9);
   }
   // Degree 10 needs 11 terms; on times of order 1 it agrees with polyfit.
   std::vector<double> scaled = s.t;
   for (double& v : scaled) v = std::abs(v) >= 1e30 ? v : (v - 50.0) / 10.0;
-  const PolynomialFitResult ten = PolynomialFit(scaled.data(), s.y.data(), kCount, kCount, 10, false);
+  const PolynomialFitResult ten = PolynomialFit(scaled.data(), s.y.data(), kCount, kCount, 10, false, progress);
   ASSERT_TRUE(ten.message.empty());
   ASSERT_EQ(ten.wholeSeries.coefficients.size(), 11u);
   test::ExpectRelativelyClose(ten.values, expected.at("poly10"), 1e-6);
@@ -55,7 +59,7 @@ TEST(FitsTest, MovingWindowPlacementAndCoefficients) {
     t[j] = j;
     y[j] = 3 + 0.5 * j;
   }
-  const PolynomialFitResult fit = PolynomialFit(t.data(), y.data(), 100, 60, 1, true);
+  const PolynomialFitResult fit = PolynomialFit(t.data(), y.data(), 100, 60, 1, true, progress);
   test::ExpectRelativelyClose(fit.values, y, 1e-12);
   ASSERT_EQ(fit.windowCoefficients.size(), 42u);
   EXPECT_NEAR(fit.windowCoefficients[0][0], 3.0, 1e-12);    // origin 0
@@ -65,17 +69,17 @@ TEST(FitsTest, MovingWindowPlacementAndCoefficients) {
 
 TEST(FitsTest, RefusalsAndUndefinedWindows) {
   const Series s;
-  EXPECT_EQ(PolynomialFit(s.t.data(), s.y.data(), kCount, 10, 11, false).message,
+  EXPECT_EQ(PolynomialFit(s.t.data(), s.y.data(), kCount, 10, 11, false, progress).message,
             "Maximum order for the polynomial fit is 10.\nThe order specified was 11. Unable to perform fit.");
-  EXPECT_TRUE(PolynomialFit(s.t.data(), s.y.data(), kCount, 10, 11, false).values.empty());
+  EXPECT_TRUE(PolynomialFit(s.t.data(), s.y.data(), kCount, 10, 11, false, progress).values.empty());
   // A window with no more valid pairs than terms yields 1e99 at the points it sets.
   const std::vector<double> t = {0, 1, 2, 3, 4};
   const std::vector<double> y = {1, 1e99, 2, 1e99, 3};
-  EXPECT_EQ(PolynomialFit(t.data(), y.data(), 5, 5, 2, false).values, std::vector<double>(5, 1e99));
+  EXPECT_EQ(PolynomialFit(t.data(), y.data(), 5, 5, 2, false, progress).values, std::vector<double>(5, 1e99));
   // A point whose time is a fill value, or outside the fitted times, is undefined.
   const std::vector<double> t2 = {0, 1, 1e99, 3, 4};
   const std::vector<double> y2 = {1, 2, 3, 4, 1e99};
-  const auto values = PolynomialFit(t2.data(), y2.data(), 5, 5, 1, false).values;
+  const auto values = PolynomialFit(t2.data(), y2.data(), 5, 5, 1, false, progress).values;
   EXPECT_NEAR(values[1], 2.0, 1e-12);
   EXPECT_EQ(values[2], 1e99);
   EXPECT_EQ(values[4], 1e99);
@@ -90,6 +94,62 @@ TEST(FitsTest, RefusalsAndUndefinedWindows) {
   EXPECT_NEAR(fit.coefficients[0], 0.8, 1e-14);  // numpy.polyfit: [2.3, 0.8]
   EXPECT_NEAR(fit.coefficients[1], 2.3, 1e-14);
   EXPECT_NEAR(fit.chiSquare, 0.3 / 2, 1e-14);  // squared residuals sum to 0.3 (numpy)
+}
+
+// A straight line of `count` records one second apart.
+struct Line {
+  std::vector<double> t, y;
+  explicit Line(int count) {
+    for (int j = 0; j < count; ++j) {
+      t.push_back(j);
+      y.push_back(1 + 2.0 * j);
+    }
+  }
+};
+
+TEST(FitsTest, ProgressCountsEachThousandRecordsThatEnterTheWindows) {
+  const Line line(2500);
+  for (const int window : {60, 2500}) {  // moving, whole series
+    SCOPED_TRACE(window);
+    HeadlessProgress shown;
+    const PolynomialFitResult fit = PolynomialFit(line.t.data(), line.y.data(), 2500, window, 1, false, shown);
+    ASSERT_EQ(fit.values.size(), 2500u);
+    EXPECT_EQ(shown.lower(), 0);
+    EXPECT_EQ(shown.upper(), 4);  // 2500 / 1000 + 2
+    EXPECT_EQ(shown.statuses(),
+              (std::vector<std::string>{"Processing point 1000", "Processing point 2000", "Cleaning up..."}));
+    EXPECT_EQ(shown.position(), 2);
+    EXPECT_EQ(shown.checks(), 2);
+  }
+}
+
+TEST(FitsTest, CancelOrShortMemoryLeavesNoValues) {
+  const Line line(2500);
+  HeadlessProgress cancelling;
+  cancelling.CancelAtCheck(2);
+  const PolynomialFitResult cancelled = PolynomialFit(line.t.data(), line.y.data(), 2500, 60, 1, false, cancelling);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_TRUE(cancelled.values.empty());
+  EXPECT_TRUE(cancelled.message.empty());
+  EXPECT_EQ(cancelling.statuses().back(), "Processing point 2000");
+
+  struct Case {
+    int64_t window;
+    int degree;
+    size_t limitBytes;  // what the test lets the fit have at once
+  };
+  // The output (20000 bytes) refused; the whole series' working matrix (2500 x 4 doubles)
+  // refused while the output and the pairs fit.
+  for (const Case& c : {Case{60, 1, 19999}, Case{2500, 3, 79999}}) {
+    SCOPED_TRACE(c.limitBytes);
+    SetAllocationLimitForTesting(c.limitBytes);
+    NullProgress quiet;
+    const PolynomialFitResult fit = PolynomialFit(line.t.data(), line.y.data(), 2500, c.window, c.degree, false, quiet);
+    SetAllocationLimitForTesting(0);
+    EXPECT_EQ(fit.message, "Unable to allocate sufficient memory to perform polynomial fit");
+    EXPECT_TRUE(fit.values.empty());
+    EXPECT_FALSE(fit.cancelled);
+  }
 }
 
 TEST(FitsTest, TaperMatchesNumpyAndRefuses) {

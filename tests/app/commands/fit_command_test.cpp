@@ -1,5 +1,5 @@
-// The fit command: field names, the perturbation, replacing the panel's traces, the refusals
-// and the coefficients file.
+// The fit command: field names, the perturbation, replacing the panel's traces, the refusals,
+// the coefficients file, the polynomial's progress and Cancel, and memory running out.
 #include "app/commands/fit_command.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 #include "tests/app/commands/command_fixture.h"
@@ -20,28 +21,37 @@
 namespace tavlin {
 namespace {
 
-// Bx = j^2 over 100 records one second apart, one panel plotting it.
+// Bx = j^2 over `records` records one second apart, one panel plotting it.
 struct FitFixture : test::DocumentFixture {
   NullProgress progress;
   FitRequest request;
   CTavlinPanel* panel;
 
-  FitFixture() {
+  explicit FitFixture(int records = 100) {
     std::vector<double> t, y;
-    for (int j = 0; j < 100; ++j) {
+    for (int j = 0; j < records; ++j) {
       t.push_back(j);
-      y.push_back(j * j);
+      y.push_back(static_cast<double>(j) * j);
     }
     CTavlinData* data = doc.AppendDataSet("");
-    data->RecordCount = 100;
-    data->AddFieldWithValues("t", "s", 100, ToValueArray(t), 0);
-    data->AddFieldWithValues("Bx", "nT", 100, ToValueArray(y), 0);
+    data->RecordCount = records;
+    data->AddFieldWithValues("t", "s", records, ToValueArray(t), 0);
+    data->AddFieldWithValues("Bx", "nT", records, ToValueArray(y), 0);
     panel = doc.Page.AddPanel();
-    panel->AddTraceByNames("t", "Bx", "", "")->LastPoint = 99;
+    panel->AddTraceByNames("t", "Bx", "", "")->LastPoint = records - 1;
     panel->Traces[0]->Selected = 1;
   }
   CommandOutcome Run(const CoefficientsFileChooser& chooser = {}) {
     return FitTraces(doc, {panel}, request, chooser, progress);
+  }
+  // The names of the fields, and the Y names of every panel's traces.
+  std::vector<std::string> FieldNames() const { return DocumentFieldNames(doc); }
+  std::vector<std::string> TraceNames() const {
+    std::vector<std::string> names;
+    for (const auto& p : doc.Page.Panels) {
+      for (const auto& trace : p->Traces) names.push_back(trace->DataNameY);
+    }
+    return names;
   }
 };
 
@@ -130,6 +140,70 @@ TEST(FitCommand, MovingPolynomialWritesOneCoefficientLinePerWindow) {
   cancelled.request = f.request;
   cancelled.Run([] { return std::optional<std::string>(); });
   EXPECT_EQ(cancelled.panel->Traces.size(), 1u);
+}
+
+TEST(FitCommand, PolynomialFitShowsEachThousandPointsAndCleansUp) {
+  FitFixture f(2500);
+  f.request.method = FitMethod::Polynomial;
+  HeadlessProgress shown;
+  ASSERT_EQ(FitTraces(f.doc, {f.panel}, f.request, {}, shown), CommandOutcome::Done);
+  EXPECT_EQ(shown.statuses(), (std::vector<std::string>{"Calculating polynomial fit for Bx...", "Processing point 1000",
+                                                        "Processing point 2000", "Cleaning up..."}));
+  EXPECT_EQ(shown.upper(), 4);     // 2500 / 1000 + 2
+  EXPECT_EQ(shown.position(), 3);  // two thousands and the trace done
+  EXPECT_NE(f.doc.Data.FindField("PolyBx"), nullptr);
+}
+
+// Cancel while the second panel's polynomial is fitted: the first panel's result goes too,
+// and the traces a replacing fit took away come back.
+TEST(FitCommand, CancelDuringThePolynomialLeavesTheDocumentAsItWas) {
+  for (const bool addToPanel : {true, false}) {
+    SCOPED_TRACE(addToPanel);
+    FitFixture f(2500);
+    CTavlinPanel* second = f.doc.Page.AddPanel();
+    second->AddTraceByNames("t", "Bx", "", "")->LastPoint = 2499;
+    second->Traces[0]->Selected = 1;
+    f.request.method = FitMethod::Polynomial;
+    f.request.addToPanel = addToPanel;
+    const std::vector<std::string> fields = f.FieldNames(), traces = f.TraceNames();
+    const CTavlinTrace* firstTrace = f.panel->Traces[0].get();
+    HeadlessProgress cancelling;
+    cancelling.CancelAtCheck(3);  // the first fit checks twice
+    EXPECT_EQ(FitTraces(f.doc, {f.panel, second}, f.request, {}, cancelling), CommandOutcome::Cancelled);
+    EXPECT_EQ(f.FieldNames(), fields);
+    EXPECT_EQ(f.TraceNames(), traces);
+    EXPECT_EQ(f.panel->Traces[0].get(), firstTrace);
+    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_TRUE(f.prompts.texts().empty());
+  }
+}
+
+TEST(FitCommand, MemoryRunningOutIsSaidAndLeavesTheDocumentAsItWas) {
+  struct Case {
+    FitMethod method;
+    bool perturbation;
+    std::string message;
+  };
+  const Case cases[] = {
+      {FitMethod::Polynomial, false, "Unable to allocate sufficient memory to perform polynomial fit"},
+      {FitMethod::RunningAverage, false, "Unable to allocate sufficient memory to perform running average."},
+      {FitMethod::Taper, true, "Unable to allocate enough memory to perform taper fit."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FitFixture f;
+    f.request.method = c.method;
+    f.request.window = 10;
+    f.request.perturbation = c.perturbation;
+    const std::vector<std::string> fields = f.FieldNames(), traces = f.TraceNames();
+    SetAllocationLimitForTesting(100 * sizeof(double) - 1);  // less than one value per record
+    const CommandOutcome outcome = f.Run();
+    SetAllocationLimitForTesting(0);
+    EXPECT_EQ(outcome, CommandOutcome::Done);  // the command goes on with the next panel
+    EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(f.FieldNames(), fields);
+    EXPECT_EQ(f.TraceNames(), traces);
+  }
 }
 
 }  // namespace
