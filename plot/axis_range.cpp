@@ -480,9 +480,12 @@ void UpdateAxisRangeHolding(int axis, CTavlinPanel& panel, const CTavlinDataset&
   CTavlinAxis& a = panel.Axis(axis);
   CTavlinTick& t = a.Tick;
   const bool numeric = panel.Traces.front()->DataType(axis) != 0;
-  if (a.Autorange == 0) {
+  // A locked Y range stays as it is, whatever the axis's own range mode: only its ticks
+  // are worked out again, as for a fixed range.
+  const bool locked = axis == 1 && panel.LockedYRange != 0;
+  if (a.Autorange == 0 && !locked) {
     Autoscale(axis, panel, numeric, data, prompter);
-  } else if (a.Autorange == 1 && axis == 1) {
+  } else if (a.Autorange == 1 && axis == 1 && !locked) {
     CentreFixedWidth(panel, numeric, data, prompter);
   } else {
     if (axis == 0 && !numeric) FollowTimeWindow(panel, data);
@@ -550,7 +553,7 @@ void EqualizeYScalesHolding(CTavlinPage& page, const CTavlinDataset& data, Promp
   std::vector<Included> included;
   double widest = 0;
   for (const auto& panel : page.Panels) {
-    if (panel->YAxis.Autorange != 0) continue;
+    if (panel->YAxis.Autorange != 0 || panel->LockedYRange != 0) continue;
     Included entry{panel.get(), 0, 0};
     DataExtremes(*panel, 1, data, prompter, entry.lo, entry.hi);
     widest = std::max(widest, (panel->RangeShift + 100) / 100.0 * (entry.hi - entry.lo));

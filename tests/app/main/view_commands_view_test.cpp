@@ -2,17 +2,21 @@
 // at the pointer, with its check mark.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <algorithm>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
 #include "app/view/ui/child_frame.h"
 #include "app/view/ui/tavlin_view.h"
+#include "dialogs/lock_axis_dlg.h"
 #include "platform/prompts.h"
 #include "tests/app/main/app_fixture.h"
+#include "tests/dialogs/modal_runner.h"
 
 namespace tavlin {
 namespace {
@@ -82,6 +86,49 @@ TEST(ViewCommands, SameAxisRangeMakesThePanelsRangesEqual) {
   const std::vector<double> after = spans();
   for (double span : after) EXPECT_DOUBLE_EQ(span, after.front());
   EXPECT_TRUE(doc.IsModified());
+}
+
+// A panel locked in "Lock Axis Range" keeps its Y range while the page steps on and when
+// "Same Axis Range" gives the other panels one range; the unlocked panels scale anew.
+TEST(ViewCommands, LockedPanelKeepsItsYRangeThroughPageStepsAndSameAxisRange) {
+  test::Stores stores;
+  const std::string saved = test::SaveSampleDocument(stores.folder);
+  ScriptedPrompter prompter;
+  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
+  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
+  CTavlinView* view = ActiveView(app);
+  QAction* lock = app.mainFrame()->FindAction(QStringLiteral("Lock Axis Range"));
+  QAction* same = app.mainFrame()->FindAction(QStringLiteral("Same Axis Range"));
+  ASSERT_TRUE(view && lock && same);
+  CTavlinDoc& doc = *qobject_cast<CChildFrame*>(app.mainFrame()->mdiArea()->activeSubWindow())->document();
+  ASSERT_GE(doc.Page.Panels.size(), 3u);
+  for (const auto& panel : doc.Page.Panels) panel->YAxis.Autorange = 0;
+  view->OnUpdate();
+  const auto range = [&doc](size_t panel) {
+    const CTavlinAxis& y = doc.Page.Panels[panel]->YAxis;
+    return std::pair(y.Min, y.Max);
+  };
+
+  test::WhenModalShown<CLockAxisDialog>([](CLockAxisDialog& dialog) {
+    dialog.unlockedList()->item(0)->setSelected(true);
+    dialog.lockButton()->click();
+    dialog.accept();
+  });
+  emit TopMenu(app, QStringLiteral("&Graph"))->aboutToShow();
+  lock->trigger();
+  ASSERT_EQ(doc.Page.Panels[0]->LockedYRange, 1);
+  const auto locked = range(0);
+  const auto unlocked = range(1);
+  view->OnNextPage();
+  view->grab();
+  EXPECT_EQ(range(0), locked);
+  ASSERT_NE(range(1), unlocked);  // the next page's data need another range
+
+  emit TopMenu(app, QStringLiteral("&Graph"))->aboutToShow();
+  same->trigger();
+  EXPECT_EQ(range(0), locked);
+  EXPECT_NE(range(0).second - range(0).first, range(1).second - range(1).first);
+  EXPECT_DOUBLE_EQ(range(1).second - range(1).first, range(2).second - range(2).first);
 }
 
 }  // namespace
