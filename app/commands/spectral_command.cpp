@@ -172,28 +172,22 @@ class SpectraBuilder {
     } else if (kind == 1) {  // coherence
       panel.XAxis.Autorange = 1;
       panel.YAxis.Autorange = 0;
-      SetUnitColorAxis(panel.ZAxis, false);
+      panel.ZAxis.Autorange = 2;
     } else {  // ellipticity
       panel.XAxis.Autorange = 2;
       SetFrequencyAxis(panel.YAxis, frequencies);
-      SetUnitColorAxis(panel.ZAxis, true);
+      panel.ZAxis.Scaling = 1;
+      panel.ZAxis.RangeMargin = 0;
+      panel.ZAxis.Autorange = 2;
       trace.DataTypeX = 0;
-      trace.DataScale = 0;
-      trace.BarAnnotateStyle = 27;
-      trace.MinVal = 0;
-      trace.MaxVal = 1;
       SetRangeLimit(trace);
     }
-  }
-
-  static void SetUnitColorAxis(CTavlinAxis& axis, bool logarithmic) {
-    if (logarithmic) {
-      axis.Scaling = 1;
-      axis.RangeMargin = 0;
-    }
-    axis.Autorange = 2;
-    axis.Min = 0;
-    axis.Max = 1;
+    // The three lie in 0 .. 1: coloured linearly over all of it, so that pages compare and
+    // differences at the level of rounding never fill the colour table.
+    panel.ZAxis.Min = trace.MinVal = 0;
+    panel.ZAxis.Max = trace.MaxVal = 1;
+    trace.DataScale = 0;
+    trace.BarAnnotateStyle = 27;
   }
 
   void AddSourcePanel(const CTavlinField& x, const CTavlinField& y, int64_t first, int64_t count, ColorRange times) {

@@ -57,8 +57,20 @@ bool HasColour(double value, int dataScale) {
   return dataScale == 0 || value > 0;
 }
 
+// A range around a single value, so that a colour bar never reads "v to v": half the value
+// (or 0.5 about 0) either side on a linear scale, a decade either side on a logarithmic one.
+std::pair<double, double> RangeAround(double value, int dataScale) {
+  if (dataScale != 0) {
+    const double centre = value > 0 ? value : 1;
+    return {centre / 10, centre * 10};
+  }
+  const double half = value != 0 ? std::fabs(value) / 2 : 0.5;
+  return {value - half, value + half};
+}
+
 // The colour range of the trace; a trace whose range is empty (its minimum equal to its
-// maximum, which would paint every cell one colour) takes the range of the cells drawn.
+// maximum, which would paint every cell one colour) takes the range of the cells drawn, and
+// a range around their value when they all hold one.
 std::pair<double, double> ColourRange(const CTavlinTrace& trace, const double* z, int64_t begin, int64_t end) {
   if (trace.MinVal != trace.MaxVal) return {trace.MinVal, trace.MaxVal};
   double low = trace.MinVal, high = trace.MaxVal;
@@ -69,6 +81,7 @@ std::pair<double, double> ColourRange(const CTavlinTrace& trace, const double* z
     high = found ? std::max(high, z[i]) : z[i];
     found = true;
   }
+  if (low == high) return RangeAround(low, trace.DataScale);
   return {low, high};
 }
 

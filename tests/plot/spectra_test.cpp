@@ -71,5 +71,22 @@ TEST(Spectra, AnEmptyColourRangeTakesTheRangeOfTheCells) {
   EXPECT_EQ(FillRects(page), expected);
 }
 
+// Cells that all hold one value, with an empty colour range: a range around that value, the
+// cells in its middle colour (a range of v to v would give them the lowest), linear or
+// logarithmic.
+TEST(Spectra, CellsOfOneValueTakeTheMiddleOfARangeAroundIt) {
+  for (const auto& [value, dataScale] : {std::pair{0.0, 0}, {0.25, 0}, {-4.0, 0}, {3.0, 1}}) {
+    SCOPED_TRACE(value);
+    const std::string page = SpectraPage({10, 20}, {value, value, value, value}, dataScale, 0, 0);
+    const std::vector<std::string> expected = {
+        Fill(5, 50, 15, 100, 127),
+        Fill(5, 0, 15, 50, 127),
+        Fill(15, 50, 25, 100, 127),
+        Fill(15, 0, 25, 50, 127),
+    };
+    EXPECT_EQ(FillRects(page), expected);
+  }
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -30,11 +30,13 @@ struct ChirpFixture : test::DocumentFixture {
   CTavlinTrace* trace;
 
   ChirpFixture() {
-    std::vector<double> t, y;
+    std::vector<double> t, y, cosine;
     const double rate = (0.40 - 0.05) / kRecords;
     for (int j = 0; j < kRecords; ++j) {
       t.push_back(1000.0 + j);
-      y.push_back(std::sin(2 * M_PI * (0.05 * j + 0.5 * rate * j * j)));
+      const double phase = 2 * M_PI * (0.05 * j + 0.5 * rate * j * j);
+      y.push_back(std::sin(phase));
+      cosine.push_back(std::cos(phase));
     }
     trace = test::AddPlottedSeries(doc, t, y, 0, kRecords - 1);
     trace->DataTypeX = 0;
@@ -42,7 +44,10 @@ struct ChirpFixture : test::DocumentFixture {
     panel.XAxis.Min = t.front();
     panel.XAxis.Max = t.back();
     CTavlinData& data = *doc.Data.Data.front();
-    for (const char* name : {"bx", "by", "bz"}) data.AddFieldWithValues(name, "nT", kRecords, ToValueArray(y), 0);
+    // A circularly polarised chirp in bx, by.
+    data.AddFieldWithValues("bx", "nT", kRecords, ToValueArray(y), 0);
+    data.AddFieldWithValues("by", "nT", kRecords, ToValueArray(cosine), 0);
+    data.AddFieldWithValues("bz", "nT", kRecords, ToValueArray(std::vector<double>(kRecords, 0.0)), 0);
     doc.SetPathName("/data/day/chirp.tvl");
     request.traces = {trace};
     request.firstTrace = trace;
@@ -132,24 +137,32 @@ TEST(SpectralCommand, TooFewPointsOrMissingWaveFieldsAreRefused) {
   EXPECT_EQ(SpectralPointsNote(200), "Note: Selected region contains 200 points.");
 }
 
+// The three wave outputs of the circularly polarised chirp: fields of values in 0 .. 1,
+// each drawn on a linear colour range of 0 .. 1.
 TEST(SpectralCommand, WaveOutputsBecomeMatrixFieldsWithTheirPanels) {
   ChirpFixture f;
   f.request.traces.clear();
-  f.request.coherence = true;
-  f.request.ellipticity = true;
+  f.request.polarization = f.request.coherence = f.request.ellipticity = true;
   f.request.xName = "bx";
   f.request.yName = "by";
   f.request.zName = "bz";
   ASSERT_EQ(f.Run(), CommandOutcome::Done);
-  ASSERT_EQ(f.result.Page.Panels.size(), 2u);
-  for (const char* name : {"Coherence", "Ellipticity"}) {
-    const CTavlinField* field = f.result.Data.FindField(name);
-    ASSERT_NE(field, nullptr) << name;
+  ASSERT_EQ(f.result.Page.Panels.size(), 3u);
+  const char* names[] = {"Polarization", "Coherence", "Ellipticity"};
+  for (size_t p = 0; p < 3; ++p) {
+    SCOPED_TRACE(names[p]);
+    const CTavlinField* field = f.result.Data.FindField(names[p]);
+    ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->DataPoints, 29);
     EXPECT_EQ(field->DataElements, 32);
+    for (double v : test::FieldValues(f.result, names[p])) EXPECT_TRUE(v >= 0 && v <= 1) << v;
+    const CTavlinTrace& trace = *f.result.Page.Panels[p]->Traces[0];
+    EXPECT_EQ(trace.DataNameZ, names[p]);
+    EXPECT_EQ(trace.DataScale, 0);
+    EXPECT_EQ(trace.MinVal, 0);
+    EXPECT_EQ(trace.MaxVal, 1);
   }
-  EXPECT_EQ(f.result.Page.Panels[0]->ZAxis.Max, 1);
-  EXPECT_EQ(f.result.Page.Panels[1]->ZAxis.Scaling, 1);
+  EXPECT_EQ(f.result.Page.Panels[2]->ZAxis.Scaling, 1);
   EXPECT_NE(f.result.Data.FindField("Time"), nullptr);
 }
 
