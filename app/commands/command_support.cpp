@@ -34,7 +34,8 @@ struct DocumentAdditions::PanelBefore {
   std::vector<std::unique_ptr<CTavlinTrace>> setAside;
 };
 
-DocumentAdditions::DocumentAdditions(CTavlinDoc& doc) : doc_(doc), modified_(doc.IsModified()) {
+DocumentAdditions::DocumentAdditions(CTavlinDoc& doc)
+    : doc_(doc), modified_(doc.IsModified()), panelCount_(doc.Page.Panels.size()) {
   for (const auto& data : doc.Data.Data) fieldCounts_.push_back(data->Fields.size());
   for (const auto& panel : doc.Page.Panels) panels_.push_back({panel.get(), panel->Traces.size(), {}});
 }
@@ -55,6 +56,7 @@ void DocumentAdditions::Undo() {
   for (size_t i = 0; i < fieldCounts_.size() && i < doc_.Data.Data.size(); ++i) {
     doc_.Data.Data[i]->Fields.resize(fieldCounts_[i]);
   }
+  doc_.Page.Panels.resize(std::min(doc_.Page.Panels.size(), panelCount_));
   for (PanelBefore& before : panels_) {
     if (!before.setAside.empty()) {
       before.panel->Traces = std::move(before.setAside);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/try_allocate.h"
+
 namespace tavlin {
 
 class CTavlinDataset;
@@ -22,13 +24,22 @@ std::unique_ptr<double[]> ToValueArray(const std::vector<double>& values);
 // ToValueArray for values as large as the data: null when memory is short.
 std::unique_ptr<double[]> TryValueArray(const std::vector<double>& values);
 
+// The values `kernel` returns, as a field array: null when memory ran out in the kernel or
+// for the array.
+template <class Kernel>
+std::unique_ptr<double[]> TryKernelValueArray(Kernel&& kernel) {
+  std::unique_ptr<double[]> array;
+  if (!TryAllocating([&] { array = TryValueArray(kernel()); })) return {};
+  return array;
+}
+
 // "Unable to allocate enough memory to perform " + what + ".", the message of a command
 // whose working arrays could not be had.
 std::string OutOfMemoryMessage(std::string_view what);
 
-// What a command adds to a document's existing data sets and panels, taken back on
-// Cancel: the fields and traces appended since it was made, and the traces a panel gave
-// up for the new ones; the modified flag as it was.
+// What a command adds to a document's existing data sets and page, taken back on Cancel or
+// failure: the fields, panels and traces appended since it was made, and the traces a panel
+// gave up for the new ones; the modified flag as it was.
 class DocumentAdditions {
  public:
   explicit DocumentAdditions(CTavlinDoc& doc);
@@ -44,6 +55,7 @@ class DocumentAdditions {
   struct PanelBefore;
   CTavlinDoc& doc_;
   bool modified_;
+  size_t panelCount_;
   std::vector<size_t> fieldCounts_;
   std::vector<PanelBefore> panels_;
 };

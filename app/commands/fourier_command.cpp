@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/singleton_fft.h"
@@ -9,6 +11,7 @@
 #include "app/document/tavlin_doc.h"
 #include "core/time/time_lib.h"
 #include "platform/progress.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -18,6 +21,7 @@ namespace tavlin {
 namespace {
 
 constexpr int kTitleTimeFormat = 12;
+constexpr const char* kFourierMemoryMessage = "Unable to allocate enough memory to perform FFT.";
 
 // One output quantity of the transform, in the order its panels are made.
 struct Quantity {
@@ -85,17 +89,24 @@ class ResultBuilder {
  public:
   ResultBuilder(const FourierRequest& request, CTavlinDoc& target) : request_(request), target_(target) {}
 
-  void Add(const CTavlinTrace& trace, const CTavlinField& xField, FourierSpectrum& spectrum) {
+  // False, with nothing added, when memory is short for the new fields.
+  bool Add(const CTavlinTrace& trace, const CTavlinField& xField, const FourierSpectrum& spectrum) {
+    std::array<std::unique_ptr<double[]>, kQuantities.size()> arrays;
+    for (size_t q = 0; q < kQuantities.size(); ++q) {
+      const std::vector<double>& values = spectrum.*kQuantities[q].values;
+      if (!values.empty() && !(arrays[q] = TryValueArray(values))) return false;
+    }
+    std::unique_ptr<double[]> frequencyArray = TryValueArray(spectrum.frequencies);
+    if (!frequencyArray) return false;
     const std::string frequencyName = QualifiedResultName(trace.DataNameX, "Frequency");
     int column = 0;
     for (size_t q = 0; q < kQuantities.size(); ++q) {
       const Quantity& quantity = kQuantities[q];
-      std::vector<double>& values = spectrum.*quantity.values;
-      if (values.empty()) continue;
+      if (!arrays[q]) continue;
       const std::string name = QualifiedResultName(trace.DataNameY, quantity.label);
       const std::string units = IsPhase(quantity) ? std::string("degrees") : xField.Units + "/Hz";
-      const auto count = values.size();
-      target_.Data.AddField(name, units, static_cast<int64_t>(count), ToValueArray(values), 1);
+      const auto count = (spectrum.*quantity.values).size();
+      target_.Data.AddField(name, units, static_cast<int64_t>(count), std::move(arrays[q]), 1);
       ++column;
       CTavlinPanel* panel = panels_[q];
       if (panel == nullptr || request_.separatePanels) {
@@ -106,13 +117,17 @@ class ResultBuilder {
       AddQuantityTrace(*panel, frequencyName, name, count, IsPhase(quantity));
     }
     CTavlinField* frequencies = target_.Data.AddField(
-        frequencyName, "Hz", static_cast<int64_t>(spectrum.frequencies.size()), ToValueArray(spectrum.frequencies), 1);
+        frequencyName, "Hz", static_cast<int64_t>(spectrum.frequencies.size()), std::move(frequencyArray), 1);
     frequencies->ValueLayout = kValueList;
     if (!titles_.empty()) titles_ += ", ";
     titles_ += trace.DataNameY;
+    ++added_;
     startTime_ = spectrum.startTime;
     endTime_ = spectrum.endTime;
+    return true;
   }
+
+  bool Empty() const { return added_ == 0; }
 
   void Finish() {
     for (const auto& panel : target_.Page.Panels) FitPanelToTraceValues(*panel, target_.Data);
@@ -128,6 +143,7 @@ class ResultBuilder {
   CTavlinDoc& target_;
   std::array<CTavlinPanel*, kQuantities.size()> panels_{};
   std::string titles_;
+  int added_ = 0;
   double startTime_ = 0, endTime_ = 0;
 };
 
@@ -146,6 +162,19 @@ std::string FillValueRefusal(const CTavlinDoc& source, const FourierRequest& req
   return "The range of " + trace.DataNameY + " holds a fill value at " +
          time_to_text(xField->Values()[fill], kTitleTimeFormat) +
          ". Its spectrum would be the spectrum of the fill: choose a range without fill values.";
+}
+
+// The spectrum of a trace's fields, nothing when memory ran out on the way.
+std::optional<FourierSpectrum> SpectrumOf(const CTavlinField& xField, const CTavlinField& yField,
+                                          const FourierRequest& request, CSingletonFFT& fft) {
+  const int64_t records = std::min(xField.ValueCount(), yField.ValueCount());
+  FourierSpectrum spectrum;
+  const bool transformed = TryAllocating([&] {
+    spectrum = FourierTransform(xField.Values(), yField.Values(), records, request.first, request.last,
+                                request.pointsInFft, request.options, fft);
+  });
+  if (!transformed) return std::nullopt;
+  return spectrum;
 }
 
 CommandOutcome Abandon(CTavlinDoc& target, CommandOutcome outcome) {
@@ -203,14 +232,17 @@ CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierReque
       prompter.Error("The data of " + trace->DataNameY + " against " + trace->DataNameX + " are not loaded.");
       return Abandon(target, CommandOutcome::Failed);
     }
-    const int64_t records = std::min(xField->ValueCount(), yField->ValueCount());
-    FourierSpectrum spectrum = FourierTransform(xField->Values(), yField->Values(), records, request.first,
-                                                request.last, request.pointsInFft, request.options, fft);
-    if (!spectrum.message.empty()) {
-      prompter.Error(spectrum.message);
+    const std::optional<FourierSpectrum> spectrum = SpectrumOf(*xField, *yField, request, fft);
+    if (spectrum && !spectrum->message.empty()) {
+      prompter.Error(spectrum->message);
       return Abandon(target, CommandOutcome::Failed);
     }
-    builder.Add(*trace, *xField, spectrum);
+    if (!spectrum || !builder.Add(*trace, *xField, *spectrum)) {
+      // The result keeps the spectra of the traces done before.
+      prompter.Error(kFourierMemoryMessage);
+      if (builder.Empty()) return Abandon(target, CommandOutcome::Failed);
+      break;
+    }
     progress.StepIt();
     if (progress.CheckCancel()) return Abandon(target, CommandOutcome::Cancelled);
   }

@@ -40,7 +40,8 @@ enum class CommandOutcome { Done, Cancelled, Failed };
 
 // Fills `target` (a fresh document) with the spectra. A refused transform or missing field is
 // shown through the source's prompter and ends the command; on failure or Cancel the target is
-// left empty. The target's title becomes "FFT".
+// left empty. Memory running out ends the command the same way, except that the spectra of
+// the traces done before stay in the target (Done). The target's title becomes "FFT".
 CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierRequest& request, CTavlinDoc& target,
                                     Progress& progress);
 

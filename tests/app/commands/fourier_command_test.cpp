@@ -14,6 +14,7 @@
 
 #include "app/document/tavlin_doc.h"
 #include "core/time/time_lib.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -173,6 +174,41 @@ TEST(FourierCommand, RefusedTransformOrCancelLeavesTheNewDocumentEmpty) {
   EXPECT_TRUE(cancelled.result.Page.Panels.empty());
   EXPECT_TRUE(cancelled.result.Data.Data.empty());
   EXPECT_TRUE(cancelled.prompts.texts().empty());
+}
+
+// Memory runs out for the first trace's fields (nothing to show), or once the first trace is
+// done (its spectra stay in the result, the second trace adds nothing).
+TEST(FourierCommand, MemoryRunningOutIsSaidAndKeepsTheSpectraDoneBefore) {
+  class TighteningProgress : public NullProgress {
+   public:
+    explicit TighteningProgress(bool fromStart) {
+      if (fromStart) SetAllocationLimitForTesting(sizeof(double));
+    }
+    ~TighteningProgress() override { SetAllocationLimitForTesting(0); }
+    int StepIt() override {
+      SetAllocationLimitForTesting(sizeof(double));
+      return NullProgress::StepIt();
+    }
+  };
+  for (const bool fromStart : {true, false}) {
+    SCOPED_TRACE(fromStart);
+    FourierFixture f;
+    f.request = {{f.Trace(0), f.Trace(1)}, 1, 9, 100, false, {}};
+    CommandOutcome outcome;
+    {
+      TighteningProgress tightening(fromStart);
+      outcome = BuildFourierDocument(f.source, f.request, f.result, tightening);
+    }
+    EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"Unable to allocate enough memory to perform FFT."});
+    const std::vector<std::string> kept =
+        fromStart ? std::vector<std::string>{} : std::vector<std::string>{"Amplitude(y)", "Phase(y)", "Frequency(t)"};
+    EXPECT_EQ(DocumentFieldNames(f.result), kept);
+    EXPECT_EQ(outcome, fromStart ? CommandOutcome::Failed : CommandOutcome::Done);
+    EXPECT_EQ(f.result.Page.Panels.size(), fromStart ? 0u : 2u);
+    if (!fromStart) {
+      EXPECT_EQ(f.result.Page.Options.TitleString.rfind("Fourier Transform of y\\nTime: ", 0), 0u);
+    }
+  }
 }
 
 // One fill among a thousand samples moves the spectrum by no more than 2e29, below any bound
