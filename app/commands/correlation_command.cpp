@@ -55,16 +55,24 @@ CommandOutcome CorrelateFields(CTavlinDoc& doc, CTavlinPanel& currentPanel, cons
   const int64_t first = timeData->SearchRecord(marker->Start, timeName, 0, timeData->RecordCount);
   const int64_t last = timeData->SearchRecord(marker->End, timeName, 0, timeData->RecordCount);
   const CorrelationSettings settings{request.shift, request.upper, request.lower};
+  DocumentAdditions additions(doc);
   for (const std::string& otherName : request.others) {
     const CTavlinField* other = doc.Data.FindField(otherName);
     const CTavlinData* otherData = doc.Data.GetDataForName(otherName);
     if (other == nullptr || other->Values() == nullptr || otherData == nullptr) continue;
     const int64_t count = std::min(otherData->RecordCount, other->ValueCount());
-    const std::vector<double> out = SlidingCorrelation(source->Values(), source->ValueCount(), first, last - first,
-                                                       other->Values(), count, settings);
+    std::unique_ptr<double[]> values = TryKernelValueArray([&] {
+      return SlidingCorrelation(source->Values(), source->ValueCount(), first, last - first, other->Values(), count,
+                                settings);
+    });
+    if (!values) {
+      additions.Undo();
+      doc.Prompts().Warn(OutOfMemoryMessage("correlation"));
+      return CommandOutcome::Failed;
+    }
     const std::string name = doc.Data.MakeUniqueFieldName(DataSetPrefixOf(otherName) + request.prefix +
                                                           CTavlinDataset::StripDataIndex(otherName));
-    doc.Data.AddField(name, "", count, ToValueArray(out), 1);
+    doc.Data.AddField(name, "", count, std::move(values), 1);
     if (request.addPanel) AddCorrelationPanel(doc, currentPanel, **sourceTrace, name);
   }
   doc.SetModifiedFlag();

@@ -23,11 +23,15 @@ void FinishTraceCommand(CTavlinDoc& doc) {
   doc.Host().UpdateAllViews();
 }
 
-void AddDerivative(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
+// False, with nothing added, when memory is short.
+bool AddDerivative(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
   const CTavlinField* yField = doc.Data.FindField(trace.DataNameY);
   const CTavlinField* xField = doc.Data.FindField(trace.DataNameX);
-  if (yField == nullptr || xField == nullptr || yField->Values() == nullptr || xField->Values() == nullptr) return;
+  if (yField == nullptr || xField == nullptr || yField->Values() == nullptr || xField->Values() == nullptr) return true;
   const int64_t count = std::min(yField->ValueCount(), xField->ValueCount());
+  std::unique_ptr<double[]> values =
+      TryKernelValueArray([&] { return Derivative(xField->Values(), yField->Values(), count); });
+  if (!values) return false;
   const std::string name =
       doc.Data.MakeUniqueFieldName(DataSetPrefixOf(trace.DataNameY) + CTavlinDataset::StripDataIndex(trace.DataNameY) +
                                    "_d" + CTavlinDataset::StripDataIndex(trace.DataNameX));
@@ -35,19 +39,32 @@ void AddDerivative(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& tra
   CTavlinField model;
   model.CopyAttributes(yField);
   model.DataElements = 1;
-  doc.Data.AddFieldLike(name, model, count, ToValueArray(Derivative(xField->Values(), yField->Values(), count)), 1);
+  doc.Data.AddFieldLike(name, model, count, std::move(values), 1);
   AddTraceLike(panel, trace, name);
+  return true;
 }
 
-void AddCentredCopy(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
+// False, with nothing added, when memory is short.
+bool AddCentredCopy(CTavlinDoc& doc, CTavlinPanel& panel, const CTavlinTrace& trace) {
   const CTavlinField* source = doc.Data.FindField(trace.PlotStyle == kSpectraStyle ? trace.DataNameZ : trace.DataNameY);
-  if (source == nullptr || source->Values() == nullptr) return;
-  std::vector<double> values(source->Values(), source->Values() + source->ValueCount());
-  if (!SubtractMean(values.data(), static_cast<int64_t>(values.size()))) return;
+  if (source == nullptr || source->Values() == nullptr) return true;
+  const auto count = static_cast<size_t>(source->ValueCount());
+  std::unique_ptr<double[]> values = TryAllocateArray<double>(count);
+  if (!values) return false;
+  std::copy(source->Values(), source->Values() + count, values.get());
+  if (!SubtractMean(values.get(), static_cast<int64_t>(count))) return true;
   const std::string name = doc.Data.MakeUniqueFieldName(source->Name + "_SubAvg");
   const int64_t records = source->ValueCount() / std::max<int64_t>(source->DataElements, 1);
-  doc.Data.AddFieldLike(name, *source, records, ToValueArray(values), 1);
+  doc.Data.AddFieldLike(name, *source, records, std::move(values), 1);
   AddTraceLike(panel, trace, name);
+  return true;
+}
+
+// Memory ran short for a trace: what the command added goes, and the user is told.
+CommandOutcome TakeBack(CTavlinDoc& doc, DocumentAdditions& additions, std::string_view what) {
+  additions.Undo();
+  doc.Prompts().Warn(OutOfMemoryMessage(what));
+  return CommandOutcome::Failed;
 }
 
 StatisticsRow RowOf(const CTavlinField& field, int64_t firstRecord, int64_t lastRecord) {
@@ -74,13 +91,14 @@ CommandOutcome DifferentiateTraces(CTavlinDoc& doc, CTavlinPanel* currentPanel) 
     doc.Prompts().Warn(kSelectPanel);
     return CommandOutcome::Failed;
   }
+  DocumentAdditions additions(doc);
   for (size_t i = currentPanel->Traces.size(); i-- > 0;) {
     const CTavlinTrace& trace = *currentPanel->Traces[i];
     if (trace.PlotStyle == kSpectraStyle) {
       doc.Prompts().Warn("Cannot do derivatives of Spectra.");
       continue;
     }
-    AddDerivative(doc, *currentPanel, trace);
+    if (!AddDerivative(doc, *currentPanel, trace)) return TakeBack(doc, additions, "derivative");
   }
   FinishTraceCommand(doc);
   return CommandOutcome::Done;
@@ -91,10 +109,13 @@ CommandOutcome SubtractAverages(CTavlinDoc& doc, CTavlinPanel* currentPanel) {
     doc.Prompts().Warn(kSelectPanel);
     return CommandOutcome::Failed;
   }
+  DocumentAdditions additions(doc);
   const size_t traceCount = currentPanel->Traces.size();
   for (size_t i = 0; i < traceCount; ++i) {
     const int style = currentPanel->Traces[i]->PlotStyle;
-    if (style >= 0 && style <= 2) AddCentredCopy(doc, *currentPanel, *currentPanel->Traces[i]);
+    if (style >= 0 && style <= 2 && !AddCentredCopy(doc, *currentPanel, *currentPanel->Traces[i])) {
+      return TakeBack(doc, additions, "average subtraction");
+    }
   }
   FinishTraceCommand(doc);
   return CommandOutcome::Done;

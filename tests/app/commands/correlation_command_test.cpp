@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -78,6 +79,24 @@ TEST(CorrelationCommand, SecondRunGetsANumberAndItsPanel) {
 
   EXPECT_EQ(CorrelateFields(f.doc, f.Panel(), nullptr, request), CommandOutcome::Failed);
   EXPECT_EQ(f.prompts.texts().size(), 1u);
+}
+
+// The second field's output cannot be had: the first one's field and panel go as well.
+TEST(CorrelationCommand, MemoryRunningOutLeavesTheDocumentAsItWas) {
+  CorrelationFixture f;
+  CorrelationRequest request;
+  request.source = "y";
+  request.others = {"2:y", "y"};  // 60 values, then 100
+  request.addPanel = true;
+  const std::vector<std::string> fields = DocumentFieldNames(f.doc);
+  SetAllocationLimitForTesting(100 * sizeof(double) - 1);
+  const CommandOutcome outcome = CorrelateFields(f.doc, f.Panel(), &f.marker, request);
+  SetAllocationLimitForTesting(0);
+  EXPECT_EQ(outcome, CommandOutcome::Failed);
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"Unable to allocate enough memory to perform correlation."});
+  EXPECT_EQ(DocumentFieldNames(f.doc), fields);
+  EXPECT_EQ(f.doc.Page.Panels.size(), 2u);
+  EXPECT_FALSE(f.doc.IsModified());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 #include "tests/app/commands/command_fixture.h"
@@ -116,6 +117,30 @@ TEST(SubtractAverageCommand, EachTraceOnceCentredOnItsUsableValues) {
 
   EXPECT_EQ(SubtractAverages(f.doc, nullptr), CommandOutcome::Failed);
   EXPECT_EQ(f.prompts.texts(), (std::vector<std::string>{"Select a panel."}));
+}
+
+// Memory for 8 values refused: the derivative of 2:y (3 records, done first) is taken back
+// when f's cannot be had; the centred copy of y fails at once.
+TEST(TraceCommands, MemoryRunningOutLeavesTheDocumentAsItWas) {
+  struct Case {
+    CommandOutcome (*command)(CTavlinDoc&, CTavlinPanel*);
+    std::string message;
+  };
+  for (const Case& c : {Case{DifferentiateTraces, "Unable to allocate enough memory to perform derivative."},
+                        Case{SubtractAverages, "Unable to allocate enough memory to perform average subtraction."}}) {
+    SCOPED_TRACE(c.message);
+    TraceFixture f;
+    CTavlinPanel& lines = *f.doc.Page.Panels[0];
+    const std::vector<std::string> fields = DocumentFieldNames(f.doc);
+    SetAllocationLimitForTesting(8 * sizeof(double) - 1);
+    const CommandOutcome outcome = c.command(f.doc, &lines);
+    SetAllocationLimitForTesting(0);
+    EXPECT_EQ(outcome, CommandOutcome::Failed);
+    EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(DocumentFieldNames(f.doc), fields);
+    EXPECT_EQ(lines.Traces.size(), 3u);
+    EXPECT_FALSE(f.doc.IsModified());
+  }
 }
 
 TEST(StatisticsCommand, RowsPerTraceOverThePlottedRecords) {
