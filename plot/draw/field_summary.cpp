@@ -1,8 +1,11 @@
 #include "plot/draw/field_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 
 #include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
@@ -309,21 +312,44 @@ size_t FieldSummary::Bytes() const {
   return bytes;
 }
 
-std::shared_ptr<const FieldSummary> KeptSummaryOf(const CTavlinField& field) {
+namespace {
+
+// What a field keeps is read and replaced under a lock of its own (one of a few, picked by
+// the field's address): the GUI thread, the drawing threads and printing may all ask for
+// a field's summary at once. The lock is held while a missing summary is made, so a
+// second asker waits for that one instead of making another.
+std::mutex& KeptSummaryLock(const CTavlinField& field) {
+  constexpr size_t kLocks = 16;
+  static std::array<std::mutex, kLocks> locks;
+  return locks[(reinterpret_cast<uintptr_t>(&field) / alignof(CTavlinField)) % kLocks];
+}
+
+std::shared_ptr<const FieldSummary> KeptSummaryLocked(const CTavlinField& field) {
   const CTavlinField::DerivedValues& kept = field.Derived;
   if (field.Values() == nullptr || !kept.object || kept.version != field.ValuesVersion()) return nullptr;
   auto summary = std::static_pointer_cast<const FieldSummary>(kept.object);
   return summary->Count() == field.ValueCount() ? summary : nullptr;
 }
 
+}  // namespace
+
+std::shared_ptr<const FieldSummary> KeptSummaryOf(const CTavlinField& field) {
+  const std::lock_guard lock(KeptSummaryLock(field));
+  return KeptSummaryLocked(field);
+}
+
 std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field) {
   const double* values = field.Values();
   if (values == nullptr || field.ValueCount() <= 0) return nullptr;
-  if (auto summary = KeptSummaryOf(field)) return summary;
+  const std::lock_guard lock(KeptSummaryLock(field));
+  if (auto summary = KeptSummaryLocked(field)) return summary;
   CTavlinField::DerivedValues& kept = field.Derived;
+  // The version before the values are read: a change while they are read makes the
+  // summary stale at once rather than kept as current.
+  const uint64_t version = field.ValuesVersion();
   kept.object.reset();  // the old summary's memory first
   auto summary = std::make_shared<const FieldSummary>(values, field.ValueCount());
-  kept = {field.ValuesVersion(), summary};
+  kept = {version, summary};
   return summary;
 }
 

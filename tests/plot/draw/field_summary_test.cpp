@@ -9,9 +9,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/services.h"
@@ -351,6 +353,41 @@ TEST(FieldSummary, NoChangeOfTheValuesLeavesItStale) {
     c.change(page.data, y);
     EXPECT_EQ(FirstDifference(page.Drawn(true), page.Drawn(false)), "") << c.name;
   }
+}
+
+// Drawing threads and printing ask for the summaries of the same fields at once: every
+// asker gets the one summary of the field's values, made once.
+TEST(FieldSummary, AskedForFromSeveralThreadsAtOnce) {
+  constexpr size_t kThreads = 8;
+  constexpr int64_t n = 1 << 20;
+  TracePage page(Times(n, 0, 1), Times(n, -1, 0.5), 0);
+  const CTavlinField& x = *page.data.FindField("x");
+  const CTavlinField& y = *page.data.FindField("y");
+  std::vector<std::shared_ptr<const FieldSummary>> gotX(kThreads), gotY(kThreads);
+  std::latch start(static_cast<std::ptrdiff_t>(kThreads));
+  {
+    std::vector<std::jthread> askers;
+    for (size_t t = 0; t < kThreads; ++t) {
+      askers.emplace_back([&, t] {
+        start.arrive_and_wait();
+        // Half of them ask for x first and half for y: a build of one field never waits
+        // for the other's.
+        if (t % 2 == 0) gotX[t] = SummaryOf(x);
+        gotY[t] = SummaryOf(y);
+        if (t % 2 == 1) gotX[t] = SummaryOf(x);
+        (void)KeptSummaryOf(t % 2 ? x : y);
+      });
+    }
+  }
+  for (size_t t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(gotX[t], gotX[0]) << "thread " << t;
+    EXPECT_EQ(gotY[t], gotY[0]) << "thread " << t;
+  }
+  EXPECT_EQ(KeptSummaryOf(x), gotX[0]);
+  ASSERT_NE(gotY[0], nullptr);
+  const ColumnExtremes extremes = gotY[0]->Find(y.Values(), 0, n);
+  EXPECT_EQ(extremes.low, -1.0);
+  EXPECT_EQ(extremes.high, -1.0 + 0.5 * static_cast<double>(n - 1));
 }
 
 // A reload into the same buffers that repaints between its rounds: the repaint after it
