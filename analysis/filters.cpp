@@ -1,78 +1,404 @@
 #include "analysis/filters.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
-#include <numeric>
+#include <utility>
 
 #include "analysis/fill_values.h"
 #include "analysis/sliding_sum.h"
+#include "platform/progress.h"
+#include "platform/try_allocate.h"
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
 namespace {
 
-// Walks a window of `window` indices i - window/2 + l (l = 0 .. window-1), each clamped to
-// 0 .. count-1, over i = 0 .. count-1: add(index, times) for the first window, then one
-// remove(index) and one add(index, 1) per step; emit(i) after each.
-template <typename Add, typename Remove, typename Emit>
-void SlideClampedWindow(int64_t count, int64_t window, Add add, Remove remove, Emit emit) {
-  const int64_t half = window / 2;
-  const int64_t low = -half;
-  const int64_t high = window - 1 - half;
+// The threads of the filters: the blocks of a series are shared out among them.
+SharedTasks& FilterThreads() {
+  static SharedTasks threads(std::min<size_t>(UsableProcessors(), 8));
+  return threads;
+}
+
+// A filter's report to its progress window: the status text, the range 0 .. 100 at
+// position 0, one step every max(1, count / 100) points done, and a Cancel check after each
+// round of blocks.
+class ProgressReport {
+ public:
+  ProgressReport(FilterProgress* progress, int64_t count)
+      : progress_(progress != nullptr && progress->window != nullptr ? progress : nullptr),
+        pointsPerStep_(std::max<int64_t>(1, count / 100)) {
+    if (progress_ == nullptr) return;
+    Progress& window = *progress_->window;
+    window.SetStatus(progress_->status);
+    window.SetRange(0, 100);
+    window.SetStep(1);
+    window.SetPos(0);
+  }
+  bool Shown() const { return progress_ != nullptr; }
+  // The points before `done` are filtered; moves the bar when `advance`. False, and the
+  // filter marked cancelled, once Cancel has been pressed.
+  bool Reached(int64_t done, bool advance) {
+    if (progress_ == nullptr) return true;
+    Progress& window = *progress_->window;
+    for (; advance && steps_ < done / pointsPerStep_; ++steps_) window.StepIt();
+    if (!window.CheckCancel()) return true;
+    progress_->cancelled = true;
+    return false;
+  }
+
+ private:
+  FilterProgress* progress_;
+  int64_t pointsPerStep_;
+  int64_t steps_ = 0;
+};
+
+// Runs block(first, last) over the points 0 .. count-1 cut into blocks of `blockSize`,
+// shared among the filter threads. The cut depends on the caller's sizes alone, so a point
+// comes out the same however many threads there are. With a progress window the blocks go
+// in rounds, between which the calling thread reports; false when Cancel stopped the run.
+bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool advance,
+                 const std::function<void(int64_t first, int64_t last)>& block) {
+  const int64_t blocks = (count + blockSize - 1) / blockSize;
+  const auto run = [&](int64_t firstBlock, int64_t lastBlock) {
+    const auto task = [&](size_t k) {
+      const int64_t first = (firstBlock + static_cast<int64_t>(k)) * blockSize;
+      block(first, std::min(count, first + blockSize));
+    };
+    const auto tasks = static_cast<size_t>(lastBlock - firstBlock);
+    if (tasks > 1 && FilterThreads().TryRun(tasks, task)) return;
+    for (size_t k = 0; k < tasks; ++k) task(k);
+  };
+  if (!report.Shown()) {
+    run(0, blocks);
+    return true;
+  }
+  const auto blocksPerRound = static_cast<int64_t>(4 * FilterThreads().Workers());
+  for (int64_t first = 0; first < blocks; first += blocksPerRound) {
+    const int64_t last = std::min(blocks, first + blocksPerRound);
+    run(first, last);
+    if (!report.Reached(std::min(count, last * blockSize), advance)) return false;
+  }
+  return true;
+}
+
+// Blocks long enough that starting a window afresh in each (`window` values read again)
+// costs a small part of the block.
+int64_t BlockSize(int64_t count, int64_t window, int64_t shortest) {
+  constexpr int64_t kWindowsPerBlock = 16;
+  if (window >= count / kWindowsPerBlock) return std::max<int64_t>(count, 1);
+  return std::max(shortest, window * kWindowsPerBlock);
+}
+
+// The window of point i is the indices i - window/2 + l (l = 0 .. window-1), each clamped
+// to 0 .. count-1: calls add(index, times) for each index of the window of point `first`,
+// the clamped ends once with their multiplicity.
+template <typename Add>
+void AddClampedWindow(int64_t count, int64_t window, int64_t first, Add add) {
+  const int64_t low = first - window / 2;
+  const int64_t high = low + window - 1;
   if (low < 0) add(0, std::min<int64_t>(high, -1) - low + 1);
   for (int64_t k = std::max<int64_t>(low, 0); k <= std::min<int64_t>(high, count - 1); ++k) add(k, 1);
   if (high > count - 1) add(count - 1, high - std::max<int64_t>(low, count) + 1);
-  const auto clamp = [count](int64_t k) { return std::clamp<int64_t>(k, 0, count - 1); };
-  for (int64_t i = 0; i < count; ++i) {
-    emit(i);
-    if (i + 1 < count) {
-      remove(clamp(i - half));
-      add(clamp(i - half + window), 1);
+}
+
+// The index leaving the window after point i and the one entering it.
+struct WindowStep {
+  int64_t out, in;
+};
+WindowStep StepAfter(int64_t i, int64_t count, int64_t window) {
+  const int64_t out = i - window / 2;
+  return {std::clamp<int64_t>(out, 0, count - 1), std::clamp<int64_t>(out + window, 0, count - 1)};
+}
+
+bool AllUsable(const double* values, int64_t count) {
+  bool usable = true;
+  for (int64_t k = 0; k < count; ++k) usable &= IsUsable(values[k]);
+  return usable;
+}
+
+// Running average of the points first .. last-1 when every value its windows reach is
+// usable: each window holds `window` values, and the sum needs no checks.
+void AverageOfUsableValues(const double* values, int64_t count, int64_t window, int64_t first, int64_t last,
+                           double* out) {
+  FiniteSlidingSum sum;
+  AddClampedWindow(count, window, first, [&](int64_t k, int64_t times) {
+    for (int64_t n = 0; n < times; ++n) sum.Add(values[k]);
+  });
+  const auto size = static_cast<double>(window);
+  const int64_t half = window / 2;
+  for (int64_t i = first;; ++i) {
+    out[i] = sum.Total() / size;
+    if (i + 1 == last) break;
+    if (i >= half && i - half + window < count) {  // inside the series: no clamping
+      sum.Replace(values[i - half], values[i - half + window]);
+    } else {
+      const WindowStep step = StepAfter(i, count, window);
+      sum.Replace(values[step.out], values[step.in]);
     }
   }
 }
 
-// The valid values of a window in ascending order, with their multiplicities: a value is
-// taken out and another put in by one shift of the values between their places, so a step
-// costs two binary searches and a move of the values between the two (at most the window).
+// Running average of the points first .. last-1 with fill and non-finite values about.
+void AverageOfAnyValues(const double* values, int64_t count, int64_t window, int64_t first, int64_t last, double* out) {
+  SlidingSum sum;
+  AddClampedWindow(count, window, first, [&](int64_t k, int64_t times) {
+    if (TakesPart(values[k])) sum.Add(values[k], times);
+  });
+  for (int64_t i = first; i < last; ++i) {
+    out[i] = sum.Mean();
+    if (i + 1 == last) break;
+    const WindowStep step = StepAfter(i, count, window);
+    if (step.out == step.in) continue;
+    if (TakesPart(values[step.out])) sum.Remove(values[step.out]);
+    if (TakesPart(values[step.in])) sum.Add(values[step.in], 1);
+  }
+}
+
+// The valid values of a window (taking part and not NaN: a NaN has no order) in ascending
+// order, the clamped ends as many times as they occur, in an array of the window's length.
+// A step takes one value out and puts one in: two binary searches find their places and
+// the values between the two places move by one.
 class SortedWindow {
  public:
-  explicit SortedWindow(int64_t window) { values_.reserve(static_cast<size_t>(std::max<int64_t>(window, 0))); }
-  void Insert(double v, int64_t times) {
-    values_.insert(std::upper_bound(values_.begin(), values_.end(), v), static_cast<size_t>(times), v);
+  explicit SortedWindow(double* storage) : values_(storage) {}
+
+  static bool Valid(double v) { return TakesPart(v) && !std::isnan(v); }
+
+  // The window of point `first`.
+  void Fill(const double* values, int64_t count, int64_t window, int64_t first) {
+    size_ = 0;
+    AddClampedWindow(count, window, first, [&](int64_t k, int64_t times) {
+      if (!Valid(values[k])) return;
+      std::fill_n(values_ + size_, times, values[k]);
+      size_ += static_cast<size_t>(times);
+    });
+    std::sort(values_, values_ + size_);
   }
-  // Takes out one copy of `out` and puts in `in`; a null value is one that does not take part.
-  void Replace(const double* out, const double* in) {
-    if (out == nullptr) {
-      if (in != nullptr) Insert(*in, 1);
-      return;
-    }
-    const auto from = std::lower_bound(values_.begin(), values_.end(), *out);
-    if (in == nullptr) {
-      values_.erase(from);
-      return;
-    }
-    const auto to = std::lower_bound(values_.begin(), values_.end(), *in);
-    if (to > from) {
-      std::move(from + 1, to, from);
-      *(to - 1) = *in;
-    } else {
-      std::move_backward(to, from, from + 1);
-      *to = *in;
+
+  // Takes out one copy of `out` and puts in `in`, each only when valid.
+  void Replace(double out, double in) {
+    const bool outValid = Valid(out), inValid = Valid(in);
+    if (outValid && inValid) {
+      const size_t from = Place(out), to = Place(in);
+      if (to > from) {
+        std::memmove(values_ + from, values_ + from + 1, (to - from - 1) * sizeof(double));
+        values_[to - 1] = in;
+      } else {
+        std::memmove(values_ + to + 1, values_ + to, (from - to) * sizeof(double));
+        values_[to] = in;
+      }
+    } else if (outValid) {
+      const size_t from = Place(out);
+      std::memmove(values_ + from, values_ + from + 1, (--size_ - from) * sizeof(double));
+    } else if (inValid) {
+      const size_t to = Place(in);
+      std::memmove(values_ + to + 1, values_ + to, (size_++ - to) * sizeof(double));
+      values_[to] = in;
     }
   }
-  bool Empty() const { return values_.empty(); }
+
+  bool Empty() const { return size_ == 0; }
   // The middle value, or the mean of the two middle values of an even count.
   double Median() const {
-    const size_t n = values_.size();
-    const double upper = values_[n / 2];
-    return n % 2 ? upper : 0.5 * (values_[n / 2 - 1] + upper);
+    const double upper = values_[size_ / 2];
+    return size_ % 2 ? upper : 0.5 * (values_[size_ / 2 - 1] + upper);
   }
 
  private:
-  std::vector<double> values_;
+  // The place of the first value not below v.
+  size_t Place(double v) const { return static_cast<size_t>(std::lower_bound(values_, values_ + size_, v) - values_); }
+
+  double* values_;
+  size_t size_ = 0;
 };
+
+// Running median of the points first .. last-1 by a sorted window kept in `storage`.
+void MedianBySortedWindow(const double* values, int64_t count, int64_t window, int64_t first, int64_t last,
+                          double* storage, double* out) {
+  SortedWindow sorted(storage);
+  sorted.Fill(values, count, window, first);
+  for (int64_t i = first; i < last; ++i) {
+    out[i] = sorted.Empty() ? kUndefinedValue : sorted.Median();
+    if (i + 1 == last) break;
+    const WindowStep step = StepAfter(i, count, window);
+    if (step.out != step.in) sorted.Replace(values[step.out], values[step.in]);
+  }
+}
+
+// A short window whose values are all valid is sorted afresh at each point by a sorting
+// network, several points at a time side by side: no branch depends on the values
+// (docs/running-median.md).
+constexpr int kLongestNetwork = 16;
+
+// Puts the smaller of the values at `low` and `high` at `low` and the larger at `high`,
+// each only when something after needs it.
+struct Comparator {
+  int low = 0, high = 0;
+  bool min = true, max = true;
+};
+
+struct MedianNetwork {
+  std::array<Comparator, 64> comparators{};
+  int size = 0;
+};
+
+// Batcher's odd-even merge sort for the next power of two, less the comparators that reach
+// past n (the missing inputs would be +infinity, which no comparator moves) and those that
+// neither middle value depends on.
+constexpr MedianNetwork MakeMedianNetwork(int n) {
+  MedianNetwork all;
+  int length = 1;
+  while (length < n) length *= 2;
+  for (int p = 1; p < length; p *= 2) {
+    for (int k = p; k >= 1; k /= 2) {
+      for (int j = k % p; j + k < length; j += 2 * k) {
+        for (int i = 0; i < k && i + j + k < n; ++i) {
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) all.comparators[all.size++] = {i + j, i + j + k};
+        }
+      }
+    }
+  }
+  bool needed[kLongestNetwork] = {};
+  needed[(n - 1) / 2] = needed[n / 2] = true;
+  MedianNetwork kept;
+  for (int c = all.size - 1; c >= 0; --c) {
+    Comparator comparator = all.comparators[c];
+    comparator.min = needed[comparator.low];
+    comparator.max = needed[comparator.high];
+    if (!comparator.min && !comparator.max) continue;
+    needed[comparator.low] = needed[comparator.high] = true;
+    kept.comparators[kept.size++] = comparator;
+  }
+  std::reverse(kept.comparators.begin(), kept.comparators.begin() + kept.size);
+  return kept;
+}
+
+template <int N>
+inline constexpr MedianNetwork kMedianNetwork = MakeMedianNetwork(N);
+
+// Two points side by side (SSE2, every x86-64) or four (AVX2).
+using TwoLanes = double __attribute__((vector_size(16)));
+using FourLanes = double __attribute__((vector_size(32)));
+
+template <Comparator C, typename Lanes>
+[[gnu::always_inline]] inline void Compare(Lanes* v) {
+  const Lanes a = v[C.low], b = v[C.high];
+  if constexpr (C.min) v[C.low] = a < b ? a : b;
+  if constexpr (C.max) v[C.high] = a < b ? b : a;
+}
+
+template <int N, typename Lanes, size_t... C>
+[[gnu::always_inline]] inline void SortForMedian(Lanes* v, std::index_sequence<C...>) {
+  (Compare<kMedianNetwork<N>.comparators[C]>(v), ...);
+}
+
+// Medians of the points first .. last-1 (at least one vector's worth), whose windows of N
+// values lie inside the series and hold valid values only.
+template <int N, typename Lanes>
+[[gnu::always_inline]] inline void NetworkMedians(const double* values, int64_t first, int64_t last, double* out) {
+  constexpr auto kWidth = static_cast<int64_t>(sizeof(Lanes) / sizeof(double));
+  for (int64_t i = first;; i += kWidth) {
+    i = std::min(i, last - kWidth);  // the last points again with a few before them
+    Lanes v[N];
+    for (int l = 0; l < N; ++l) std::memcpy(&v[l], values + i - N / 2 + l, sizeof(Lanes));
+    SortForMedian<N>(v, std::make_index_sequence<kMedianNetwork<N>.size>{});
+    const Lanes median = N % 2 ? v[N / 2] : 0.5 * (v[N / 2 - 1] + v[N / 2]);
+    std::memcpy(out + i, &median, sizeof(Lanes));
+    if (i + kWidth == last) break;
+  }
+}
+
+template <int N>
+void MedianByNetwork(const double* values, int64_t first, int64_t last, double* out) {
+  NetworkMedians<N, TwoLanes>(values, first, last, out);
+}
+
+template <int N>
+[[gnu::target("avx2")]] void MedianByWideNetwork(const double* values, int64_t first, int64_t last, double* out) {
+  NetworkMedians<N, FourLanes>(values, first, last, out);
+}
+
+// The fewest points worth a network run: a vector's worth of either width.
+constexpr int64_t kNetworkPoints = 4;
+
+using NetworkMedianRun = void (*)(const double*, int64_t, int64_t, double*);
+
+// The network run for a window of 2 .. kLongestNetwork values, else null.
+template <int... N>
+NetworkMedianRun NetworkFor(int64_t window, std::integer_sequence<int, N...>) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  NetworkMedianRun chosen = nullptr;
+  ((chosen = window != N + 2 ? chosen : wide ? &MedianByWideNetwork<N + 2> : &MedianByNetwork<N + 2>), ...);
+  return chosen;
+}
+
+// The first index of values[from .. to) that is not valid, or `to`; the last, or from - 1.
+int64_t FirstInvalid(const double* values, int64_t from, int64_t to) {
+  while (from < to && SortedWindow::Valid(values[from])) ++from;
+  return from;
+}
+int64_t LastInvalid(const double* values, int64_t from, int64_t to) {
+  while (to > from && SortedWindow::Valid(values[to - 1])) --to;
+  return to - 1;
+}
+
+// Where the network may run: points whose windows lie inside the series and hold valid
+// values only.
+class CleanWindows {
+ public:
+  CleanWindows(const double* values, int64_t count, int64_t window)
+      : values_(values), window_(window), half_(window / 2), insideEnd_(count - window + half_ + 1) {}
+  // The first point from i on (before `last`) whose window is not clean.
+  int64_t End(int64_t i, int64_t last) const {
+    const int64_t end = std::min(last, insideEnd_);
+    if (i < half_ || i >= end) return i;
+    const int64_t invalid = FirstInvalid(values_, i - half_, end - 1 - half_ + window_);
+    return std::clamp(invalid - window_ + 1 + half_, i, end);
+  }
+  // The first point from i on (before `last`) whose window is clean, or `last`.
+  int64_t Next(int64_t i, int64_t last) const {
+    for (i = std::max(i, half_); i < std::min(last, insideEnd_);) {
+      const int64_t invalid = LastInvalid(values_, i - half_, i - half_ + window_);
+      if (invalid < i - half_) return i;
+      i = invalid + 1 + half_;
+    }
+    return last;
+  }
+
+ private:
+  const double* values_;
+  int64_t window_, half_, insideEnd_;
+};
+
+// Running median of the points first .. last-1: by the network where it may run, by the
+// sorted window (kept in `storage`) elsewhere.
+void MedianOfBlock(const double* values, int64_t count, int64_t window, int64_t first, int64_t last, double* storage,
+                   double* out) {
+  const NetworkMedianRun network =
+      window <= kLongestNetwork ? NetworkFor(window, std::make_integer_sequence<int, kLongestNetwork - 1>{}) : nullptr;
+  if (network == nullptr) {
+    MedianBySortedWindow(values, count, window, first, last, storage, out);
+    return;
+  }
+  const CleanWindows clean(values, count, window);
+  for (int64_t i = first; i < last;) {
+    const int64_t cleanEnd = clean.End(i, last);
+    if (cleanEnd - i >= kNetworkPoints) {
+      network(values, i, cleanEnd, out);
+      i = cleanEnd;
+      continue;
+    }
+    const int64_t next = clean.Next(std::max(cleanEnd, i + 1), last);
+    MedianBySortedWindow(values, count, window, i, next, storage, out);
+    i = next;
+  }
+}
 
 }  // namespace
 
@@ -98,33 +424,48 @@ PointsPerPeriodResult PointsPerPeriod(const double* times, int64_t count, double
   return result;
 }
 
-KernelResult RunningAverage(const double* values, int64_t count, int64_t window) {
+KernelResult RunningAverage(const double* values, int64_t count, int64_t window, FilterProgress* progress) {
   KernelResult result;
-  result.values.assign(static_cast<size_t>(count), kUndefinedValue);
-  if (window < 1 || count < 1) return result;
-  SlidingSum sum;
-  SlideClampedWindow(
-      count, window,
-      [&](int64_t k, int64_t times) {
-        if (TakesPart(values[k])) sum.Add(values[k], times);
-      },
-      [&](int64_t k) {
-        if (TakesPart(values[k])) sum.Remove(values[k]);
-      },
-      [&](int64_t i) { result.values[static_cast<size_t>(i)] = sum.Mean(); });
+  if (!TryAllocate(result.values, static_cast<size_t>(std::max<int64_t>(count, 0)))) {
+    return KernelResult::Refusal(kRunningAverageMemoryMessage);
+  }
+  ProgressReport report(progress, count);
+  if (window < 1) {
+    std::fill(result.values.begin(), result.values.end(), kUndefinedValue);
+    return result;
+  }
+  double* out = result.values.data();
+  const int64_t half = window / 2;
+  const auto block = [&](int64_t first, int64_t last) {
+    // The values the windows of this block reach.
+    const int64_t low = std::max<int64_t>(first - half, 0);
+    const int64_t high = std::min<int64_t>(last - 1 - half + window - 1, count - 1);
+    if (AllUsable(values + low, high - low + 1)) {
+      AverageOfUsableValues(values, count, window, first, last, out);
+    } else {
+      AverageOfAnyValues(values, count, window, first, last, out);
+    }
+  };
+  if (!RunInBlocks(count, BlockSize(count, window, 1 << 16), report, true, block)) return {};
   return result;
 }
 
-KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsPerPeriod, double sigma) {
+KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsPerPeriod, double sigma,
+                            FilterProgress* progress) {
   if (!(sigma > 0)) return KernelResult::Refusal("The sigma of a Gaussian filter must be greater than 0.");
   const double length = std::trunc(static_cast<double>(pointsPerPeriod) * sigma);
-  if (!(length < 2.0 * static_cast<double>(count) + 1)) return KernelResult::Refusal("Gaussian mask too large!");
+  if (!(length < 2.0 * static_cast<double>(count) + 1)) return KernelResult::Refusal(kGaussianMaskMessage);
   int64_t mask = static_cast<int64_t>(length);
   if (mask % 2 == 0) ++mask;
   const int64_t half = (mask - 1) / 2;
   // One reflection at each end must stay inside the data.
-  if (half >= count) return KernelResult::Refusal("Gaussian mask too large!");
-  std::vector<double> weights(static_cast<size_t>(mask));
+  if (half >= count) return KernelResult::Refusal(kGaussianMaskMessage);
+  std::vector<double> weights;
+  KernelResult result;
+  if (!TryAllocate(weights, static_cast<size_t>(mask)) || !TryAllocate(result.values, static_cast<size_t>(count))) {
+    return KernelResult::Refusal(kGaussianMaskMessage);
+  }
+  ProgressReport report(progress, count);
   for (int64_t j = 0; j < mask; ++j) {
     const double z = static_cast<double>(j - half) / sigma;
     const double w = std::exp(-0.5 * z * z) / (std::sqrt(6.28318) * sigma);
@@ -135,62 +476,75 @@ KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsP
     if (k > count - 1) k = 2 * count - k - 1;
     return k;
   };
-  KernelResult result;
-  result.values.resize(static_cast<size_t>(count));
+  double* out = result.values.data();
   const auto atEdge = [&](int64_t i) {
     double sum = 0;
     for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * values[mirrored(i + j - half)];
-    result.values[static_cast<size_t>(i)] = sum;
+    out[i] = sum;
   };
-  const int64_t interiorEnd = std::max<int64_t>(half, count - half);
-  for (int64_t i = 0; i < std::min(half, count); ++i) atEdge(i);
   // Inside, kLanes outputs at once, each summed in the same order as alone (the same bits):
   // the lanes, not the terms of one sum, are what the processor runs side by side.
-  constexpr int64_t kLanes = 8;
-  int64_t i = half;
-  for (; i + kLanes <= interiorEnd; i += kLanes) {
-    double sums[kLanes] = {};
-    const double* base = values + (i - half);
-    for (int64_t j = 0; j < mask; ++j) {
-      const double w = weights[static_cast<size_t>(j)];
-      for (int64_t lane = 0; lane < kLanes; ++lane) sums[lane] += w * base[j + lane];
+  const auto inside = [&](int64_t first, int64_t last) {
+    constexpr int64_t kLanes = 8;
+    int64_t i = first;
+    for (; i + kLanes <= last; i += kLanes) {
+      double sums[kLanes] = {};
+      const double* base = values + (i - half);
+      for (int64_t j = 0; j < mask; ++j) {
+        const double w = weights[static_cast<size_t>(j)];
+        for (int64_t lane = 0; lane < kLanes; ++lane) sums[lane] += w * base[j + lane];
+      }
+      std::copy(sums, sums + kLanes, out + i);
     }
-    std::copy(sums, sums + kLanes, result.values.begin() + i);
-  }
-  for (; i < interiorEnd; ++i) {
-    double sum = 0;
-    const double* base = values + (i - half);
-    for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * base[j];
-    result.values[static_cast<size_t>(i)] = sum;
-  }
-  for (i = std::max(interiorEnd, std::min(half, count)); i < count; ++i) atEdge(i);
+    for (; i < last; ++i) {
+      double sum = 0;
+      const double* base = values + (i - half);
+      for (int64_t j = 0; j < mask; ++j) sum += weights[static_cast<size_t>(j)] * base[j];
+      out[i] = sum;
+    }
+  };
+  const auto block = [&](int64_t first, int64_t last) {
+    for (int64_t i = first; i < last; ++i) {
+      if (i >= half && i < count - half) {
+        const int64_t end = std::min(last, count - half);
+        inside(i, end);
+        i = end - 1;
+      } else {
+        atEdge(i);
+      }
+    }
+  };
+  if (!RunInBlocks(count, BlockSize(count, mask, 1 << 15), report, false, block)) return {};
   return result;
 }
 
-KernelResult RunningMedian(const double* values, int64_t count, int64_t window) {
+KernelResult RunningMedian(const double* values, int64_t count, int64_t window, FilterProgress* progress) {
   KernelResult result;
-  result.values.assign(static_cast<size_t>(count), kUndefinedValue);
-  if (window < 1 || count < 1) return result;
-  const auto valid = [values](int64_t k) {
-    return TakesPart(values[k]) && !std::isnan(values[k]) ? values + k : nullptr;
+  if (!TryAllocate(result.values, static_cast<size_t>(std::max<int64_t>(count, 0)))) {
+    return KernelResult::Refusal(kRunningMedianMemoryMessage);
+  }
+  ProgressReport report(progress, count);
+  if (window < 1) {
+    std::fill(result.values.begin(), result.values.end(), kUndefinedValue);
+    return result;
+  }
+  // Each block sorts a window of its own; one is tried first, so that a window too large
+  // for the memory is told before the work begins.
+  if (std::vector<double> trial; !TryAllocate(trial, static_cast<size_t>(window))) {
+    return KernelResult::Refusal(kRunningMedianMemoryMessage);
+  }
+  std::atomic<bool> refused{false};
+  double* out = result.values.data();
+  const auto block = [&](int64_t first, int64_t last) {
+    std::vector<double> storage;
+    if (!TryAllocate(storage, static_cast<size_t>(window))) {
+      refused = true;
+      return;
+    }
+    MedianOfBlock(values, count, window, first, last, storage.data(), out);
   };
-  SortedWindow sorted(window);
-  const double* leaving = nullptr;
-  bool sliding = false;  // the first window is built; each step then replaces one value
-  SlideClampedWindow(
-      count, window,
-      [&](int64_t k, int64_t times) {
-        if (sliding) {
-          sorted.Replace(leaving, valid(k));
-        } else if (valid(k) != nullptr) {
-          sorted.Insert(values[k], times);
-        }
-      },
-      [&](int64_t k) { leaving = valid(k); },
-      [&](int64_t i) {
-        sliding = true;
-        if (!sorted.Empty()) result.values[static_cast<size_t>(i)] = sorted.Median();
-      });
+  if (!RunInBlocks(count, BlockSize(count, window, 1 << 15), report, true, block)) return {};
+  if (refused) return KernelResult::Refusal(kRunningMedianMemoryMessage);
   return result;
 }
 

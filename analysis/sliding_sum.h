@@ -8,6 +8,38 @@
 
 namespace tavlin {
 
+// A sum of finite values with its rounding errors gathered beside it (Knuth's two-sum,
+// without branches), so that a value taken out again leaves no trace beyond the last bits.
+// A step of a sliding window costs two dependent additions on the sum's own chain; the
+// rest runs beside it.
+class FiniteSlidingSum {
+ public:
+  void Add(double v) { error_ += TwoSumError(sum_, v); }
+  // Takes `out` out and puts `in` in.
+  void Replace(double out, double in) {
+    const double difference = in - out;
+    error_ += DifferenceError(in, out, difference);
+    Add(difference);
+  }
+  double Total() const { return sum_ + error_; }
+
+ private:
+  // Adds v to `sum` and returns the part of v lost to rounding.
+  static double TwoSumError(double& sum, double v) {
+    const double total = sum + v;
+    const double taken = total - sum;
+    const double error = (sum - (total - taken)) + (v - taken);
+    sum = total;
+    return error;
+  }
+  // (a - b) - difference, exactly, for difference = a - b rounded.
+  static double DifferenceError(double a, double b, double difference) {
+    const double taken = difference - a;
+    return (a - (difference - taken)) + (-b - taken);
+  }
+  double sum_ = 0, error_ = 0;
+};
+
 // A sum that can take values out again: compensated (Neumaier) for the finite values, so
 // that small values beside large ones keep their digits, and counts for NaN and the
 // infinities, so that one of them leaves no trace once it is out of the window.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "analysis/filters.h"
 #include "app/commands/command_support.h"
@@ -29,68 +32,75 @@ std::string StageStatus(FilterMethod method, bool secondStage, const std::string
 
 // The first stage takes the whole part of the sigma text, the second its full value.
 KernelResult RunStage(const FilterRequest& request, bool secondStage, const double* values, int64_t count,
-                      int64_t points) {
+                      int64_t points, FilterProgress& progress) {
   switch (request.method) {
-    case FilterMethod::Boxcar: return RunningAverage(values, count, points);
+    case FilterMethod::Boxcar: return RunningAverage(values, count, points, &progress);
     case FilterMethod::Gaussian: {
       const double sigma = parse_leading_double(request.sigma);
-      return GaussianFilter(values, count, points, secondStage ? sigma : std::trunc(sigma));
+      return GaussianFilter(values, count, points, secondStage ? sigma : std::trunc(sigma), &progress);
     }
     case FilterMethod::Despike: break;
   }
-  return RunningMedian(values, count, points);
+  return RunningMedian(values, count, points, &progress);
 }
 
-// How much of the document existed before the command, to take back what it added.
-class AdditionLog {
- public:
-  explicit AdditionLog(CTavlinDoc& doc) : doc_(doc), dataSets_(doc.Data.Data.size()), modified_(doc.IsModified()) {
-    for (const auto& data : doc.Data.Data) fieldCounts_.push_back(data->Fields.size());
-    for (const auto& panel : doc.Page.Panels) traceCounts_.push_back(panel->Traces.size());
+// What a filter says when the memory for its result is short.
+const char* MemoryMessage(FilterMethod method) {
+  switch (method) {
+    case FilterMethod::Boxcar: return kRunningAverageMemoryMessage;
+    case FilterMethod::Gaussian: return kGaussianMaskMessage;
+    case FilterMethod::Despike: break;
   }
-  void Undo() {
-    doc_.Data.Data.resize(dataSets_);
-    for (size_t i = 0; i < dataSets_; ++i) doc_.Data.Data[i]->Fields.resize(fieldCounts_[i]);
-    for (size_t i = 0; i < traceCounts_.size(); ++i) doc_.Page.Panels[i]->Traces.resize(traceCounts_[i]);
-    doc_.SetModifiedFlag(modified_);
-  }
-
- private:
-  CTavlinDoc& doc_;
-  size_t dataSets_;
-  bool modified_;
-  std::vector<size_t> fieldCounts_, traceCounts_;
-};
-
-// The filtered values of one trace, or nothing after showing why.
-std::optional<std::vector<double>> FilterSeries(const FilterRequest& request, const double* t, const double* x,
-                                                int64_t count, const std::string& yName, Progress& progress,
-                                                Prompter& prompter) {
-  const auto refuse = [&](const std::string& message) -> std::optional<std::vector<double>> {
-    if (!message.empty()) prompter.Error(message);
-    return std::nullopt;
-  };
-  const PointsPerPeriodResult first = PointsPerPeriod(t, count, parse_leading_double(request.firstFrequency));
-  if (!first.message.empty()) return refuse(first.message);
-  progress.SetStatus(StageStatus(request.method, false, yName));
-  KernelResult smoothed = RunStage(request, false, x, count, first.points);
-  if (smoothed.Refused()) return refuse(smoothed.message);
-  std::vector<double> result = std::move(smoothed.values);
-  if (request.type == FilterType::LowPass) return result;
-  for (int64_t i = 0; i < count; ++i) result[static_cast<size_t>(i)] = x[i] - result[static_cast<size_t>(i)];
-  if (request.type == FilterType::HighPass) return result;
-
-  const PointsPerPeriodResult second = PointsPerPeriod(t, count, parse_leading_double(request.secondFrequency));
-  if (!second.message.empty()) return refuse(second.message);
-  progress.SetStatus(StageStatus(request.method, true, yName));
-  const bool bandPass = request.type == FilterType::BandPass;
-  KernelResult band = RunStage(request, true, bandPass ? result.data() : x, count, second.points);
-  if (band.Refused()) return refuse(band.message);
-  for (size_t i = 0; i < result.size(); ++i) result[i] = band.values[i] + (bandPass ? 0.0 : result[i]);
-  return result;
+  return kRunningMedianMemoryMessage;
 }
 
 enum class PanelOutcome { Done, Refused, Cancelled };
+
+// The filtered values of one trace; none after a refusal (shown) or after Cancel.
+struct SeriesResult {
+  std::vector<double> values;
+  PanelOutcome outcome = PanelOutcome::Done;
+};
+
+// One filter stage under the progress window, with its own status text and bar.
+SeriesResult FilterStage(const FilterRequest& request, bool secondStage, const double* input, int64_t count,
+                         int64_t points, const std::string& yName, Progress& progress, Prompter& prompter) {
+  FilterProgress shown{&progress, StageStatus(request.method, secondStage, yName)};
+  KernelResult filtered = RunStage(request, secondStage, input, count, points, shown);
+  if (shown.cancelled) return {{}, PanelOutcome::Cancelled};
+  if (filtered.Refused()) {
+    if (!filtered.message.empty()) prompter.Error(filtered.message);
+    return {{}, PanelOutcome::Refused};
+  }
+  return {std::move(filtered.values), PanelOutcome::Done};
+}
+
+// The number of points per period of a frequency text, or nothing after showing why.
+std::optional<int64_t> StagePoints(const std::string& frequency, const double* t, int64_t count, Prompter& prompter) {
+  const PointsPerPeriodResult points = PointsPerPeriod(t, count, parse_leading_double(frequency));
+  if (points.message.empty()) return points.points;
+  prompter.Error(points.message);
+  return std::nullopt;
+}
+
+SeriesResult FilterSeries(const FilterRequest& request, const double* t, const double* x, int64_t count,
+                          const std::string& yName, Progress& progress, Prompter& prompter) {
+  const std::optional<int64_t> first = StagePoints(request.firstFrequency, t, count, prompter);
+  if (!first) return {{}, PanelOutcome::Refused};
+  SeriesResult result = FilterStage(request, false, x, count, *first, yName, progress, prompter);
+  if (result.outcome != PanelOutcome::Done || request.type == FilterType::LowPass) return result;
+  std::vector<double>& r = result.values;
+  for (int64_t i = 0; i < count; ++i) r[static_cast<size_t>(i)] = x[i] - r[static_cast<size_t>(i)];
+  if (request.type == FilterType::HighPass) return result;
+
+  const std::optional<int64_t> second = StagePoints(request.secondFrequency, t, count, prompter);
+  if (!second) return {{}, PanelOutcome::Refused};
+  const bool bandPass = request.type == FilterType::BandPass;
+  SeriesResult band = FilterStage(request, true, bandPass ? r.data() : x, count, *second, yName, progress, prompter);
+  if (band.outcome != PanelOutcome::Done || bandPass) return band;
+  for (size_t i = 0; i < r.size(); ++i) r[i] += band.values[i];
+  return result;
+}
 
 PanelOutcome FilterPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FilterRequest& request, Progress& progress) {
   const size_t traceCount = panel.Traces.size();  // traces added here are not filtered again
@@ -99,15 +109,17 @@ PanelOutcome FilterPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FilterReque
     if (trace.Selected == 0) continue;
     const std::optional<TraceSeries> series = SeriesOfTrace(doc.Data, trace);
     if (!series) continue;
-    std::optional<std::vector<double>> filtered =
-        FilterSeries(request, series->time->Values(), series->values->Values(), series->count, trace.DataNameY,
-                     progress, doc.Prompts());
-    if (!filtered) return PanelOutcome::Refused;
+    SeriesResult filtered = FilterSeries(request, series->time->Values(), series->values->Values(), series->count,
+                                         trace.DataNameY, progress, doc.Prompts());
+    if (filtered.outcome != PanelOutcome::Done) return filtered.outcome;
+    std::unique_ptr<double[]> values = TryValueArray(filtered.values);
+    if (!values) {
+      doc.Prompts().Error(MemoryMessage(request.method));
+      return PanelOutcome::Refused;
+    }
     const std::string name = UniqueLabelledName(doc.Data, FilterFieldPrefix(request.method), trace.DataNameY);
-    doc.Data.AddFieldLike(name, *series->values, series->count, ToValueArray(*filtered), 1);
+    doc.Data.AddFieldLike(name, *series->values, series->count, std::move(values), 1);
     AddTraceLike(panel, trace, name);
-    progress.StepIt();
-    if (progress.CheckCancel()) return PanelOutcome::Cancelled;
   }
   return PanelOutcome::Done;
 }
@@ -143,18 +155,10 @@ const char* FilterFieldPrefix(FilterMethod method) {
 
 CommandOutcome FilterTraces(CTavlinDoc& doc, const std::vector<CTavlinPanel*>& panels, const FilterRequest& request,
                             Progress& progress) {
-  AdditionLog log(doc);
-  int picked = 0;
-  for (const CTavlinPanel* panel : panels) {
-    picked += static_cast<int>(
-        std::count_if(panel->Traces.begin(), panel->Traces.end(), [](const auto& t) { return t->Selected != 0; }));
-  }
-  progress.SetRange(0, picked);
-  progress.SetStep(1);
-  progress.SetPos(0);
+  DocumentAdditions additions(doc);
   for (CTavlinPanel* panel : panels) {
     if (FilterPanel(doc, *panel, request, progress) == PanelOutcome::Cancelled) {
-      log.Undo();
+      additions.Undo();
       return CommandOutcome::Cancelled;
     }
     doc.UpdatePanel(*panel);

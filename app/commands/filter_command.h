@@ -35,9 +35,11 @@ std::vector<CTavlinPanel*> PanelsWithPickedTraces(const CTavlinPage& page);
 // The name prefix of a method ("Boxcar", "Gauss", "Median").
 const char* FilterFieldPrefix(FilterMethod method);
 
-// Filters the picked traces of the panels. A refusal (a frequency too high for the time step,
-// a mask too large) is shown and ends that panel; Cancel (checked between traces) removes
-// everything this call added and returns Cancelled.
+// Filters the picked traces of the panels. Each filter runs under `progress` as a window of
+// its own: its status text ("Calculating running average for " + Y name + "..." and the
+// like), a bar from 0 to 100 and Cancel. A refusal (a frequency
+// too high for the time step, a mask too large, memory refused) is shown and ends that
+// panel; Cancel removes everything this call added and returns Cancelled.
 CommandOutcome FilterTraces(CTavlinDoc& doc, const std::vector<CTavlinPanel*>& panels, const FilterRequest& request,
                             Progress& progress);
 

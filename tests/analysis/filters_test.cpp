@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/progress.h"
+#include "platform/try_allocate.h"
 #include "tests/analysis/expected_values.h"
 
 namespace tavlin {
@@ -144,6 +146,17 @@ TEST(FiltersTest, GaussianOutputsAreTheirOwnSumsAtEveryPoint) {
   }
 }
 
+// Fill values are weighed like any other: with N = 2 and sigma 1 the mask is 3 points
+// (0.24197082671117182, 0.3989424488876037, 0.24197082671117182), and a fill 1e32 among
+// ones spreads into its neighbours (worked out by hand, mirrored ends included).
+TEST(FiltersTest, GaussianWeighsFillValues) {
+  const double values[] = {1, 1, 1e32, 1, 1};
+  test::ExpectRelativelyClose(
+      GaussianFilter(values, 5, 2, 1).values,
+      {0.8828841023099474, 2.419708267111718e+31, 3.9894244888760375e+31, 2.419708267111718e+31, 0.8828841023099474},
+      1e-15);
+}
+
 TEST(FiltersTest, GaussianMaskRules) {
   const std::vector<double> values(20, 1.0);
   // N = 10, sigma 3: 31 points (+-5 sigma), half width 15; the unnormalised weights sum
@@ -183,7 +196,7 @@ std::vector<double> MedianBySortingEachWindow(const std::vector<double>& values,
     std::vector<double> held;
     for (int64_t l = 0; l < window; ++l) {
       const double v = values[static_cast<size_t>(std::clamp<int64_t>(i - window / 2 + l, 0, count - 1))];
-      if (std::abs(v) < 1e30 && !std::isnan(v)) held.push_back(v);
+      if (!std::isnan(v) && !(std::isfinite(v) && std::abs(v) >= 1e30)) held.push_back(v);  // infinities count
     }
     if (held.empty()) continue;
     std::sort(held.begin(), held.end());
@@ -214,6 +227,139 @@ TEST(FiltersTest, RunningMedianAgreesWithASortPerWindowOnRandomDataWithFills) {
     EXPECT_EQ(RunningMedian(values.data(), static_cast<int64_t>(values.size()), window).values,
               MedianBySortingEachWindow(values, window));
   }
+}
+
+// A long series (several blocks, which each start their windows afresh) of values with
+// ties, infinities and, in its second half, fill values and NaN scattered and in a run: the
+// short windows go through the sorting networks where all their values are valid and
+// through the sorted window elsewhere; every point agrees with a sort of its own window.
+TEST(FiltersTest, RunningMedianOfShortWindowsAcrossBlocksAgreesWithASortPerWindow) {
+  std::mt19937_64 random(11);
+  std::vector<double> values(40'000);
+  for (size_t j = 0; j < values.size(); ++j) {
+    const uint64_t draw = random() % 1000;
+    values[j] = draw < 2     ? std::numeric_limits<double>::infinity()
+                : draw < 4   ? -std::numeric_limits<double>::infinity()
+                : draw < 300 ? static_cast<double>(random() % 7)
+                             : std::ldexp(static_cast<double>(random() % 100'000) - 50'000, -7);
+    if (j > 20'000 && draw >= 990) values[j] = draw % 2 ? 1e32 : std::nan("");
+  }
+  std::fill(values.begin() + 30'000, values.begin() + 30'030, -1e99);
+  for (int64_t window = 1; window <= 18; ++window) {
+    SCOPED_TRACE(window);
+    EXPECT_EQ(RunningMedian(values.data(), static_cast<int64_t>(values.size()), window).values,
+              MedianBySortingEachWindow(values, window));
+  }
+}
+
+// The mean of each clamped window by prefix sums in long double over the values that take
+// part (all finite here), or 1e99 where none does.
+std::vector<double> MeansByPrefixSums(const std::vector<double>& values, int64_t window) {
+  const auto count = static_cast<int64_t>(values.size());
+  std::vector<long double> sums(values.size() + 1, 0), used(values.size() + 1, 0);
+  for (size_t k = 0; k < values.size(); ++k) {
+    const bool takes = std::abs(values[k]) < 1e30;
+    sums[k + 1] = sums[k] + (takes ? values[k] : 0);
+    used[k + 1] = used[k] + (takes ? 1 : 0);
+  }
+  std::vector<double> out(values.size());
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t low = i - window / 2, high = low + window - 1;
+    const int64_t before = std::max<int64_t>(0, std::min(high, int64_t{-1}) - low + 1);
+    const int64_t after = std::max<int64_t>(0, high - std::max(low, count) + 1);
+    const int64_t from = std::clamp<int64_t>(low, 0, count), to = std::clamp<int64_t>(high + 1, 0, count);
+    long double sum = sums[to] - sums[from], n = used[to] - used[from];
+    if (std::abs(values.front()) < 1e30) sum += before * static_cast<long double>(values.front()), n += before;
+    if (std::abs(values.back()) < 1e30) sum += after * static_cast<long double>(values.back()), n += after;
+    out[static_cast<size_t>(i)] = n > 0 ? static_cast<double>(sum / n) : 1e99;
+  }
+  return out;
+}
+
+// Values about 1000 over several blocks, the later ones with fill values (which those
+// blocks must leave out): each mean agrees with the prefix sums to 1e-13.
+TEST(FiltersTest, RunningAverageAcrossBlocksAgreesWithPrefixSums) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> uniform(-20, 20);
+  std::vector<double> values(300'000);
+  for (double& v : values) v = 1000 + uniform(random);
+  for (size_t j = 200'000; j < values.size(); j += 641) values[j] = 1e32;
+  std::fill(values.begin() + 250'000, values.begin() + 260'000, -1e99);
+  for (const int64_t window : {1, 2, 7, 5'000, 9'999, 400'000}) {
+    SCOPED_TRACE(window);
+    test::ExpectRelativelyClose(RunningAverage(values.data(), static_cast<int64_t>(values.size()), window).values,
+                                MeansByPrefixSums(values, window), 1e-13);
+  }
+}
+
+// What each filter shows: its text, the range 0 .. 100 from 0, and (but for the Gaussian)
+// one step every max(1, count / 100) points: 125 steps for 250 points, 40 for 40.
+TEST(FiltersTest, ProgressTextRangeStepsAndCancel) {
+  std::vector<double> values(250);
+  for (size_t j = 0; j < values.size(); ++j) values[j] = std::sin(0.1 * static_cast<double>(j));
+  using Filter = KernelResult (*)(const std::vector<double>&, int64_t, FilterProgress*);
+  const struct {
+    const char* name;
+    Filter filter;
+    bool steps;
+  } filters[] = {
+      {"average",
+       [](const std::vector<double>& v, int64_t n, FilterProgress* p) { return RunningAverage(v.data(), n, 9, p); },
+       true},
+      {"median",
+       [](const std::vector<double>& v, int64_t n, FilterProgress* p) { return RunningMedian(v.data(), n, 9, p); },
+       true},
+      {"gaussian",
+       [](const std::vector<double>& v, int64_t n, FilterProgress* p) { return GaussianFilter(v.data(), n, 3, 2, p); },
+       false},
+  };
+  for (const auto& f : filters) {
+    for (const int64_t count : {250, 40}) {
+      SCOPED_TRACE(std::string(f.name) + " " + std::to_string(count));
+      HeadlessProgress window;
+      window.SetPos(77);
+      FilterProgress progress{&window, "Filtering y..."};
+      const KernelResult result = f.filter(values, count, &progress);
+      EXPECT_EQ(result.values.size(), static_cast<size_t>(count));
+      EXPECT_FALSE(progress.cancelled);
+      EXPECT_EQ(window.statuses(), std::vector<std::string>{"Filtering y..."});
+      EXPECT_EQ(window.lower(), 0);
+      EXPECT_EQ(window.upper(), 100);
+      EXPECT_EQ(window.position(), f.steps ? (count == 250 ? 125 : 40) : 0);
+      EXPECT_GE(window.checks(), 1);
+
+      HeadlessProgress cancelling;
+      cancelling.CancelAtCheck(1);
+      FilterProgress cancelled{&cancelling, "Filtering y..."};
+      EXPECT_TRUE(f.filter(values, count, &cancelled).values.empty());
+      EXPECT_TRUE(cancelled.cancelled);
+    }
+  }
+}
+
+// Memory refused (a cap on what the allocation helper gives) for the result, for the
+// median's window (wider than the series) and for the Gaussian's mask (longer than it).
+TEST(FiltersTest, MemoryRefusedIsSaid) {
+  struct Limit {
+    explicit Limit(size_t bytes) { SetAllocationLimitForTesting(bytes); }
+    ~Limit() { SetAllocationLimitForTesting(0); }
+  };
+  const std::vector<double> values(10, 2.0);
+  const size_t resultBytes = values.size() * sizeof(double);
+  {
+    const Limit limit(resultBytes - 1);
+    EXPECT_EQ(RunningAverage(values.data(), 10, 3).message, kRunningAverageMemoryMessage);
+    EXPECT_EQ(RunningMedian(values.data(), 10, 3).message, kRunningMedianMemoryMessage);
+    EXPECT_EQ(GaussianFilter(values.data(), 10, 2, 1).message, kGaussianMaskMessage);
+  }
+  {
+    const Limit limit(resultBytes + 8);
+    EXPECT_FALSE(RunningAverage(values.data(), 10, 1000).Refused());
+    EXPECT_EQ(RunningMedian(values.data(), 10, 1000).message, kRunningMedianMemoryMessage);
+    EXPECT_EQ(RunningMedian(values.data(), 10, 10).values.size(), 10u);
+    EXPECT_EQ(GaussianFilter(values.data(), 10, 6, 3).message, kGaussianMaskMessage);  // 19 weights
+  }
+  EXPECT_EQ(RunningMedian(values.data(), 10, 4'000'000'000'000'000'000).message, kRunningMedianMemoryMessage);
 }
 
 TEST(FiltersTest, DerivativeEdgeCases) {

@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/progress.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 #include "tests/analysis/expected_values.h"
@@ -125,22 +128,81 @@ TEST(FilterCommand, RefusalsAreShownAndEndOnlyThatPanel) {
   EXPECT_EQ(f.doc.Data.FindField("Gaussy"), nullptr);
 }
 
+// Cancel in the second panel's first filter (the third Cancel check: the first panel's
+// band stop asked twice) takes back the first panel's new field and trace too.
 TEST(FilterCommand, CancelTakesBackEverythingAdded) {
   FilterFixture f;
   f.doc.SetModifiedFlag(false);
   f.doc.Page.SelectAllTraces(true);
-  class CancellingProgress : public NullProgress {
-   public:
-    bool CheckCancel() override { return ++checks == 2; }
-    int checks = 0;
-  } cancelling;
+  HeadlessProgress cancelling;
+  cancelling.CancelAtCheck(3);
   EXPECT_EQ(FilterTraces(f.doc, PanelsWithPickedTraces(f.doc.Page), Boxcar(FilterType::BandStop), cancelling),
             CommandOutcome::Cancelled);
+  EXPECT_EQ(cancelling.checks(), 3);
   EXPECT_EQ(f.doc.Data.FindField("Boxcary"), nullptr);
   EXPECT_EQ(f.doc.Data.FindField("2:Boxcary"), nullptr);
   EXPECT_EQ(f.doc.Page.Panels[0]->Traces.size(), 1u);
   EXPECT_EQ(f.doc.Page.Panels[1]->Traces.size(), 1u);
   EXPECT_FALSE(f.doc.IsModified());
+}
+
+// Each filter stage shows its own text and a bar from 0 to 100 that steps once a point
+// (20 points: max(1, 20 / 100)); a band filter's second stage starts its bar again at 0.
+// The Gaussian's bar does not move.
+TEST(FilterCommand, EachFilterStageShowsItsTextAndItsBar) {
+  const struct {
+    FilterMethod method;
+    FilterType type;
+    std::vector<std::string> statuses;
+    int position;
+  } cases[] = {
+      {FilterMethod::Boxcar, FilterType::BandStop, {2, "Calculating running average for y..."}, 20},
+      {FilterMethod::Despike, FilterType::HighPass, {"Despiking with Median Filter for y..."}, 20},
+      {FilterMethod::Gaussian,
+       FilterType::BandPass,
+       {"Calculating gaussing filter for y...", "Calculating gaussian filter for y..."},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statuses.front());
+    FilterFixture f;
+    PickTracesOfPanel(f.doc.Page, f.doc.Page.Panels[0].get());
+    HeadlessProgress window;
+    FilterRequest request = Boxcar(c.type);
+    request.method = c.method;
+    ASSERT_EQ(FilterTraces(f.doc, PanelsWithPickedTraces(f.doc.Page), request, window), CommandOutcome::Done);
+    EXPECT_EQ(window.statuses(), c.statuses);
+    EXPECT_EQ(window.lower(), 0);
+    EXPECT_EQ(window.upper(), 100);
+    EXPECT_EQ(window.position(), c.position);
+    EXPECT_EQ(f.doc.Page.Panels[0]->Traces.size(), 2u);
+  }
+}
+
+// Memory refused for a filter's arrays (a cap on what the allocation helper gives): the
+// filter's message for each panel, which goes on to the next, and nothing added.
+TEST(FilterCommand, MemoryRefusedIsSaidForEachPanelAndAddsNothing) {
+  const std::pair<FilterMethod, std::string> cases[] = {
+      {FilterMethod::Boxcar, "Unable to allocate sufficient memory to perform running average."},
+      {FilterMethod::Despike, "Unable to allocate sufficient memory to perform running median."},
+      {FilterMethod::Gaussian, "Gaussian mask too large!"},
+  };
+  for (const auto& [method, message] : cases) {
+    SCOPED_TRACE(message);
+    FilterFixture f;
+    f.doc.Page.SelectAllTraces(true);
+    FilterRequest request = Boxcar(FilterType::BandStop);
+    request.method = method;
+    SetAllocationLimitForTesting(kRecords * sizeof(double) - 1);
+    const CommandOutcome outcome = f.Run(request);
+    SetAllocationLimitForTesting(0);
+    EXPECT_EQ(outcome, CommandOutcome::Done);
+    EXPECT_EQ(f.prompts.texts(), (std::vector<std::string>{message, message}));
+    EXPECT_EQ(f.doc.Data.GetData(1)->Fields.size(), 2u);
+    EXPECT_EQ(f.doc.Data.GetData(2)->Fields.size(), 2u);
+    EXPECT_EQ(f.doc.Page.Panels[0]->Traces.size(), 1u);
+    EXPECT_EQ(f.doc.Page.Panels[1]->Traces.size(), 1u);
+  }
 }
 
 TEST(FilterCommand, PickingFollowsTheCurrentPanel) {
