@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "analysis/statistics.h"
 #include "app/commands/command_support.h"
@@ -35,9 +37,31 @@ std::string FirstHolding(const std::vector<std::string>& names, std::initializer
   return {};
 }
 
-// A copy of records first .. first + count - 1.
-std::vector<double> Records(const CTavlinField& field, int64_t first, int64_t count) {
-  return {field.Values() + first, field.Values() + first + count};
+// The arrays of the new document's fields: the time and the three components over the
+// span (the components centred when asked), and the area and magnitude curves.
+struct HodogramArrays {
+  std::unique_ptr<double[]> copies[4];
+  std::unique_ptr<double[]> area, magnitude;
+};
+
+// Nothing when memory is short.
+std::optional<HodogramArrays> ComputeHodogram(const std::vector<const CTavlinField*>& fields, int64_t first,
+                                              int64_t records, bool subtractAverage) {
+  HodogramArrays arrays;
+  for (size_t i = 0; i < 4; ++i) {
+    arrays.copies[i] = TryAllocateArray<double>(static_cast<size_t>(records));
+    if (!arrays.copies[i]) return std::nullopt;
+    std::copy_n(fields[i]->Values() + first, records, arrays.copies[i].get());
+    if (i > 0 && subtractAverage) SubtractMean(arrays.copies[i].get(), records);
+  }
+  HodogramQuantities curves;
+  if (!TryAllocating([&] { curves = Hodogram(arrays.copies[1].get(), arrays.copies[2].get(), records); })) {
+    return std::nullopt;
+  }
+  arrays.area = TryValueArray(curves.area);
+  arrays.magnitude = TryValueArray(curves.magnitude);
+  if (!arrays.area || !arrays.magnitude) return std::nullopt;
+  return arrays;
 }
 
 CTavlinPanel& AppendHodogramPanel(CTavlinPage& page, int row, int column) {
@@ -171,10 +195,10 @@ CommandOutcome BuildHodogramDocument(const CTavlinDoc& source, const HodogramReq
   const int64_t records = e - d + 1;
   CopiedNames copied{CTavlinDataset::StripDataIndex(names.time), CTavlinDataset::StripDataIndex(names.x),
                      CTavlinDataset::StripDataIndex(names.y), CTavlinDataset::StripDataIndex(names.z)};
-  std::vector<double> values[4];
-  for (size_t i = 0; i < 4; ++i) {
-    values[i] = Records(*fields[i], d, records);
-    if (i > 0 && request.subtractAverage) SubtractMean(values[i].data(), records);
+  std::optional<HodogramArrays> arrays = ComputeHodogram(fields, d, records, request.subtractAverage);
+  if (!arrays) {
+    source.Prompts().Warn(OutOfMemoryMessage("hodogram"));
+    return CommandOutcome::Failed;
   }
   target.Data.GetOrCreateData(1, records);
   const std::string* copiedNames[4] = {&copied.time, &copied.x, &copied.y, &copied.z};
@@ -183,11 +207,10 @@ CommandOutcome BuildHodogramDocument(const CTavlinDoc& source, const HodogramReq
     model.CopyAttributes(fields[i]);
     model.DataElements = 1;
     model.ValueLayout = kOneValuePerRecord;
-    target.Data.AddFieldLike(*copiedNames[i], model, records, ToValueArray(values[i]), 1);
+    target.Data.AddFieldLike(*copiedNames[i], model, records, std::move(arrays->copies[i]), 1);
   }
-  const HodogramQuantities curves = Hodogram(values[1].data(), values[2].data(), records);
-  target.Data.AddField("Area", "", records, ToValueArray(curves.area), 1);
-  target.Data.AddField("Magnitude", "", records, ToValueArray(curves.magnitude), 1);
+  target.Data.AddField("Area", "", records, std::move(arrays->area), 1);
+  target.Data.AddField("Magnitude", "", records, std::move(arrays->magnitude), 1);
   LayOutHodogramPage(target, request, copied, records);
   target.UpdateAllPanels();
   target.SetTitle("Hodogram");

@@ -30,8 +30,9 @@ struct HodogramRequest {
 std::optional<HodogramRequest> HodogramSpan(const CTavlinDoc& doc, const CTavlinPanel* currentPanel,
                                             const CTavlinMarker* selectedMarker);
 
-// Fills `target` (a fresh document). Names that are no fields, or a span without records,
-// are shown through the source's prompter and leave the target empty (Failed).
+// Fills `target` (a fresh document). Names that are no fields, a span without records, or
+// memory too short for the copies and curves ("Unable to allocate enough memory to perform
+// hodogram.") are shown through the source's prompter and leave the target empty (Failed).
 CommandOutcome BuildHodogramDocument(const CTavlinDoc& source, const HodogramRequest& request, CTavlinDoc& target);
 
 }  // namespace tavlin

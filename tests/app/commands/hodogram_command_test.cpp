@@ -10,6 +10,7 @@
 
 #include "app/document/tavlin_doc.h"
 #include "core/time/time_lib.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -97,6 +98,20 @@ TEST(HodogramCommand, RefusesNonTimeDataAndUnknownNames) {
   EXPECT_EQ(BuildHodogramDocument(f.doc, request, f.result), CommandOutcome::Failed);
   EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"One or more field names is invalid: nope, zilch"});
   EXPECT_TRUE(f.result.Data.Data.empty());
+}
+
+TEST(HodogramCommand, MemoryRunningOutIsSaidAndMakesNothing) {
+  HodogramFixture f;
+  std::optional<HodogramRequest> request = HodogramSpan(f.doc, f.doc.Page.Panels.front().get(), nullptr);
+  ASSERT_TRUE(request);
+  request->names = {"t", "bx", "by", "bz"};
+  SetAllocationLimitForTesting(8 * sizeof(double) - 1);  // the span holds 8 records
+  const CommandOutcome outcome = BuildHodogramDocument(f.doc, *request, f.result);
+  SetAllocationLimitForTesting(0);
+  EXPECT_EQ(outcome, CommandOutcome::Failed);
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"Unable to allocate enough memory to perform hodogram."});
+  EXPECT_TRUE(f.result.Data.Data.empty());
+  EXPECT_TRUE(f.result.Page.Panels.empty());
 }
 
 }  // namespace
