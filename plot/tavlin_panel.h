@@ -64,6 +64,9 @@ struct PanelAttributes {
   COLORREF LabelColor = 0;
   Rect ReadoutRect;      // the view's value read-out; not persisted
   int XLabelHeight = 0;  // computed by the layout; not persisted
+  // The left edge of the room the layout keeps left of the frame for the Y numbers and
+  // title (the page's edge or the column's); computed by the layout; not persisted.
+  int YLabelRoomLeft = 0;
 };
 
 class CTavlinPanel : public PanelAttributes {
@@ -134,6 +137,10 @@ class CTavlinPanel : public PanelAttributes {
   bool PtInPageRect(Point p) const;
   void EraseXBand(DeviceContext& dc, int x1, int x2) const;
   int LeftMarginWidth(double sx, double sy, int size) const;
+  // The width that the Y axis's numbers and title take left of the frame when drawn at
+  // full size on the device, with the gaps before them (axis_draw.cpp); 0 when they
+  // stand right of the frame or the axis is not annotated.
+  int LeftLabelsWidth(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const;
   void ApplyEqualScaling(int mode);
 
   // The drawing passes of the page (panel_draw.cpp and its neighbours). pageSize.cy is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/recording_dc.h"
 #include "plot/axis_range.h"
 #include "plot/draw/draw_support.h"
 #include "plot/tavlin_page.h"
@@ -86,6 +87,13 @@ void PlacePanel(CTavlinPanel& panel, Rect bounds, const LayoutScale& k) {
   panel.FrameRect = frame;
 }
 
+// The panel an overlaid panel is drawn in; none for a panel standing alone.
+const CTavlinPanel* HostOf(const CTavlinPage& page, const CTavlinPanel& panel) {
+  if (StandsAlone(panel)) return nullptr;
+  const CTavlinPanel* host = page.FindPanelById(panel.OverlayOnPanel);
+  return host != &panel ? host : nullptr;
+}
+
 // Overlaid panels take their host's rectangles, aligned panels their partner's width.
 void ApplyLinks(CTavlinPage& page) {
   for (const auto& panel : page.Panels) {
@@ -93,12 +101,115 @@ void ApplyLinks(CTavlinPage& page) {
       panel->BoundsRect.left = panel->FrameRect.left = align->FrameRect.left;
       panel->BoundsRect.right = panel->FrameRect.right = align->FrameRect.right;
     }
-    if (StandsAlone(*panel)) continue;
-    if (const CTavlinPanel* host = page.FindPanelById(panel->OverlayOnPanel); host && host != panel.get()) {
+    if (const CTavlinPanel* host = HostOf(page, *panel)) {
       panel->BoundsRect = host->BoundsRect;
       panel->FrameRect = host->FrameRect;
+      panel->YLabelRoomLeft = host->YLabelRoomLeft;
     }
   }
+}
+
+// What the columns of a page share: the scale, the rows and the room around the frames.
+struct PageGrid {
+  LayoutScale k;
+  int pageUp = 1;
+  int rows = 1;
+  int columns = 1;
+  int top0 = 0;
+  int areaHeight = 0;
+  int gap = 0;          // between columns
+  int labelRoom = 0;    // kept left of every frame, besides the column's label width
+  int columnWidth = 0;  // label room and frame
+  int marginLeft = 0;
+  std::vector<double> weights;
+
+  // Where a column begins: the left edge of the room for its panels' Y labels.
+  int ColumnLeft(int column) const { return marginLeft + (gap + columnWidth) * (column - 1); }
+};
+
+bool InColumn(const CTavlinPanel& panel, int column) { return StandsAlone(panel) && ColumnOf(panel) == column; }
+
+// The label width a column starts from: the page's label margin or the widest the
+// panels' own margins ask for.
+int MarginLabelWidth(const CTavlinPage& page, const PageGrid& g, int column) {
+  int width = DeviceUnits(g.k.f * page.Options.LabeLeftMargin * g.k.s);
+  for (const auto& panel : page.Panels) {
+    if (InColumn(*panel, column)) width = std::max(width, panel->LeftMarginWidth(g.k.f, g.k.text, g.pageUp));
+  }
+  return width;
+}
+
+// Places the column's stand-alone panels with `labelWidth` beside the label room left of
+// their frames.
+void PlaceColumn(CTavlinPage& page, const PageGrid& g, int column, int labelWidth) {
+  double weightSum = 0;
+  for (size_t i = 0; i < page.Panels.size(); ++i) {
+    if (InColumn(*page.Panels[i], column)) weightSum += g.weights[i];
+  }
+  int runningTop = g.top0;
+  int labelsAbove = 0;
+  for (size_t i = 0; i < page.Panels.size(); ++i) {
+    CTavlinPanel& panel = *page.Panels[i];
+    if (!InColumn(panel, column)) continue;
+    Rect bounds;
+    if (page.Options.Proportional) {
+      bounds.top = runningTop;
+      bounds.bottom = weightSum > 0 ? DeviceUnits(g.areaHeight * g.weights[i] / weightSum + runningTop) : runningTop;
+      runningTop = bounds.bottom + panel.XLabelHeight;
+    } else {
+      bounds.top = g.top0 + DeviceUnits(static_cast<double>(RowOf(panel) - 1) / g.rows * g.areaHeight) + labelsAbove;
+      const int spanHeight = DeviceUnits(static_cast<double>(g.areaHeight) * std::max(panel.RowSpan, 1));
+      bounds.bottom = DeviceUnits(static_cast<double>(spanHeight) * g.weights[i] / g.rows + bounds.top);
+      labelsAbove += panel.XLabelHeight;
+    }
+    const int left = g.ColumnLeft(column) + labelWidth;
+    bounds.left = left + g.labelRoom;
+    bounds.right = g.columnWidth * std::max(panel.ColumnSpan, 1) + left - labelWidth;
+    PlacePanel(panel, bounds, g.k);
+    panel.YLabelRoomLeft = std::min(g.ColumnLeft(column), panel.BoundsRect.left);
+  }
+}
+
+// A context that measures text for the layout: the device's capabilities with the
+// recording context's fixed metric, which is wider than the digits of the usual faces.
+// The drawing fits the labels to what the device really measures.
+RecordingDC MeasuringContext(const DeviceContext& dc) {
+  DeviceCaps caps;
+  caps.technology = dc.GetDeviceCaps(TECHNOLOGY);
+  caps.horzRes = dc.GetDeviceCaps(HORZRES);
+  caps.vertRes = dc.GetDeviceCaps(VERTRES);
+  caps.horzSize = dc.GetDeviceCaps(HORZSIZE);
+  caps.vertSize = dc.GetDeviceCaps(VERTSIZE);
+  caps.logPixelsX = dc.GetDeviceCaps(LOGPIXELSX);
+  caps.logPixelsY = dc.GetDeviceCaps(LOGPIXELSY);
+  caps.bitsPixel = dc.GetDeviceCaps(BITSPIXEL);
+  caps.planes = dc.GetDeviceCaps(PLANES);
+  caps.printing = dc.IsPrinting();
+  return RecordingDC(caps);
+}
+
+// Widens the label width of every column whose panels' Y numbers and titles would not fit
+// left of the frames, as far as leaves the frames half their column. True when a column
+// changed.
+bool WidenForYLabels(const CTavlinPage& page, const PageGrid& g, const DeviceContext& dc, Size pageExtent,
+                     std::vector<int>& labelWidths) {
+  RecordingDC measure = MeasuringContext(dc);
+  std::vector<int> needed(labelWidths.size(), 0);
+  for (const auto& panel : page.Panels) {
+    const CTavlinPanel* host = HostOf(page, *panel);
+    const size_t column = static_cast<size_t>(ColumnOf(host ? *host : *panel));
+    if (column >= needed.size()) continue;
+    needed[column] = std::max(needed[column], panel->LeftLabelsWidth(measure, page.Options, pageExtent) - g.labelRoom);
+  }
+  const int widest = g.columnWidth / 2 - g.labelRoom;
+  bool widened = false;
+  for (size_t column = 1; column < labelWidths.size(); ++column) {
+    const int width = std::min(needed[column], widest);
+    if (width <= labelWidths[column]) continue;
+    labelWidths[column] = width;
+    widened = true;
+  }
+  return widened;
 }
 
 }  // namespace
@@ -191,60 +302,46 @@ void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& 
   const int tableHeight = CeilUnits((static_cast<double>(page.Variables.size()) + 0.5) * 1.25 * numberHeight +
                                     o.LabelFontHeight * k.text * k.f);
 
-  int rows = 1, columns = 1;
+  PageGrid g;
+  g.k = k;
+  g.pageUp = pageUp;
   for (const auto& panel : page.Panels) {
-    rows = std::max(rows, RowOf(*panel));
-    columns = std::max(columns, ColumnOf(*panel));
+    g.rows = std::max(g.rows, RowOf(*panel));
+    g.columns = std::max(g.columns, ColumnOf(*panel));
   }
-  std::vector<int> labelSums(static_cast<size_t>(columns) + 1, 0);
+  std::vector<int> labelSums(static_cast<size_t>(g.columns) + 1, 0);
   for (const auto& panel : page.Panels) {
     panel->XLabelHeight = panel->XAxis.AnnotationOn ? numberHeight + labelHeight : 0;
     if (StandsAlone(*panel)) labelSums[static_cast<size_t>(ColumnOf(*panel))] += panel->XLabelHeight;
   }
   const int labelSum = *std::max_element(labelSums.begin(), labelSums.end());
-  const std::vector<double> weights = LayoutWeights(page);
+  g.weights = LayoutWeights(page);
 
-  const int gap = k.screen ? 0 : CeilUnits(k.f * 60 * k.s);
-  const int labelRoom = CeilUnits(k.f * 50 * k.s);
+  g.gap = k.screen ? 0 : CeilUnits(k.f * 60 * k.s);
+  g.labelRoom = CeilUnits(k.f * 50 * k.s);
   const int rightRoom = k.screen && !forOutput && !view.exporting ? CeilUnits(k.f * 80 * k.s) : 0;
   const PageMeasures measures = MeasurePage(dc, o, view);
-  const int areaHeight = view.pageExtent.cy - labelSum - tableHeight;
-  const int columnWidth =
-      (view.pageExtent.cx - (columns - 1) * gap - labelRoom - rightRoom - measures.Horizontal()) / columns;
-  const int top0 = measures.topGutter + measures.title + measures.marginTop;
+  g.areaHeight = view.pageExtent.cy - labelSum - tableHeight;
+  g.columnWidth =
+      (view.pageExtent.cx - (g.columns - 1) * g.gap - g.labelRoom - rightRoom - measures.Horizontal()) / g.columns;
+  g.top0 = measures.topGutter + measures.title + measures.marginTop;
+  g.marginLeft = measures.marginLeft;
 
-  for (int column = 1; column <= columns; ++column) {
-    int labelWidth = DeviceUnits(k.f * o.LabeLeftMargin * k.s);
-    double weightSum = 0;
-    for (size_t i = 0; i < page.Panels.size(); ++i) {
-      const CTavlinPanel& panel = *page.Panels[i];
-      if (!StandsAlone(panel) || ColumnOf(panel) != column) continue;
-      labelWidth = std::max(labelWidth, panel.LeftMarginWidth(k.f, k.text, pageUp));
-      weightSum += weights[i];
-    }
-    int runningTop = top0;
-    int labelsAbove = 0;
-    for (size_t i = 0; i < page.Panels.size(); ++i) {
-      CTavlinPanel& panel = *page.Panels[i];
-      if (!StandsAlone(panel) || ColumnOf(panel) != column) continue;
-      Rect bounds;
-      if (o.Proportional) {
-        bounds.top = runningTop;
-        bounds.bottom = weightSum > 0 ? DeviceUnits(areaHeight * weights[i] / weightSum + runningTop) : runningTop;
-        runningTop = bounds.bottom + panel.XLabelHeight;
-      } else {
-        bounds.top = top0 + DeviceUnits(static_cast<double>(RowOf(panel) - 1) / rows * areaHeight) + labelsAbove;
-        const int spanHeight = DeviceUnits(static_cast<double>(areaHeight) * std::max(panel.RowSpan, 1));
-        bounds.bottom = DeviceUnits(static_cast<double>(spanHeight) * weights[i] / rows + bounds.top);
-        labelsAbove += panel.XLabelHeight;
-      }
-      const int left = measures.marginLeft + labelWidth + (gap + columnWidth) * (column - 1);
-      bounds.left = left + labelRoom;
-      bounds.right = columnWidth * std::max(panel.ColumnSpan, 1) + left - labelWidth;
-      PlacePanel(panel, bounds, k);
-    }
+  std::vector<int> labelWidths(static_cast<size_t>(g.columns) + 1, 0);
+  for (int column = 1; column <= g.columns; ++column) {
+    labelWidths[static_cast<size_t>(column)] = MarginLabelWidth(page, g, column);
+    PlaceColumn(page, g, column, labelWidths[static_cast<size_t>(column)]);
   }
   UpdateAllPanels(page, data, prompter);
+  ApplyLinks(page);
+  // The Y numbers are known once the ranges are: a column whose numbers and titles do
+  // not fit beside its frames is laid out again with room for them.
+  if (!WidenForYLabels(page, g, dc, view.pageExtent, labelWidths)) return;
+  for (int column = 1; column <= g.columns; ++column)
+    PlaceColumn(page, g, column, labelWidths[static_cast<size_t>(column)]);
+  const bool frameShapesRanges =
+      std::any_of(page.Panels.begin(), page.Panels.end(), [](const auto& panel) { return panel->EqualScaling != 0; });
+  if (frameShapesRanges) UpdateAllPanels(page, data, prompter);
   ApplyLinks(page);
 }
 

@@ -2,6 +2,8 @@
 // the frame.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -183,33 +185,61 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
-  // The Y label fitted along the frame: a label running past the frame would overprint
-  // the panels above and below, their titles and the date line. It is drawn smaller, down
-  // to kSmallestLabel of its size, then cut short with "...".
+  // The Y title's font and text as drawn, and their extent (along the text, across it).
   struct FittedLabel {
     Font font;
     std::string text;
+    Size size;
   };
-  FittedLabel FitYLabel() {
-    FittedLabel label{LabelFont(panel.LabelOrientationY), panel.LabelTextY};
-    if (panel.LabelOrientationY != 900) return label;
-    const int length = std::abs(panel.FrameRect.bottom - panel.FrameRect.top);
-    const int along = [&] {
-      ScopedFont font(dc, label.font);
-      return MeasureRichText(dc, label.text).cx;
-    }();
-    if (along <= length || along <= 0) return label;
+
+  FittedLabel YLabelAt(double factor) {
+    FittedLabel label{scale.MakeFont(options.LabelFont, options.LabelFontHeight * factor, panel.LabelOrientationY),
+                      panel.LabelTextY,
+                      {}};
+    ScopedFont font(dc, label.font);
+    label.size = MeasureRichText(dc, label.text);
+    return label;
+  }
+
+  // The gap between the Y numbers and the title: a quarter of the title's font height.
+  static int TitleGap(const Font& font) { return std::abs(font.height) / 4; }
+
+  // What a Y title may take in the font it is drawn in, along its text and across it: an
+  // upright title the frame's height along, and `breadth` across less its gap; a level
+  // one `breadth` less its gap along.
+  Size YLabelLimits(const FittedLabel& label, int breadth) const {
+    const int room = breadth - TitleGap(label.font);
+    if (panel.LabelOrientationY != 900) return {room, std::numeric_limits<int>::max()};
+    return {std::abs(panel.FrameRect.bottom - panel.FrameRect.top), room};
+  }
+
+  // The Y title at the largest size, down to kSmallestLabel of it, at which it fits its
+  // limits: running past the frame it would overprint the panels above and below, their
+  // titles and the date line; wider than `breadth` (the room beside the tick numbers) it
+  // would overprint the numbers. At the smallest size a title still too long is cut short
+  // with "..."; when not even that fits, there is no title to draw.
+  std::optional<FittedLabel> FitYLabel(int breadth) {
+    const auto fits = [&](const FittedLabel& label) {
+      const Size limits = YLabelLimits(label, breadth);
+      return label.size.cx <= limits.cx && label.size.cy <= limits.cy;
+    };
+    FittedLabel label = YLabelAt(1);
+    if (fits(label)) return label;
     constexpr double kSmallestLabel = 0.6;
+    const Size limits = YLabelLimits(label, breadth);
+    const auto share = [](int limit, int extent) { return extent > 0 ? static_cast<double>(limit) / extent : 1.0; };
     // Font heights are whole device units: the size is brought down until it fits.
-    for (double factor = std::max(kSmallestLabel, static_cast<double>(length) / along);; factor *= 0.95) {
-      factor = std::max(kSmallestLabel, factor);
-      label.font = scale.MakeFont(options.LabelFont, options.LabelFontHeight * factor, panel.LabelOrientationY);
-      ScopedFont font(dc, label.font);
-      if (factor == kSmallestLabel || MeasureRichText(dc, label.text).cx <= length) {
-        label.text = ElideRichText(dc, label.text, length);
-        return label;
-      }
+    double factor = std::min(share(limits.cx, label.size.cx), share(limits.cy, label.size.cy));
+    for (factor = std::clamp(factor, kSmallestLabel, 1.0);; factor = std::max(kSmallestLabel, factor * 0.95)) {
+      label = YLabelAt(factor);
+      if (fits(label)) return label;
+      if (factor == kSmallestLabel) break;
     }
+    ScopedFont font(dc, label.font);
+    label.text = ElideRichText(dc, label.text, std::max(YLabelLimits(label, breadth).cx, 0));
+    label.size = MeasureRichText(dc, label.text);
+    if (!fits(label)) return std::nullopt;
+    return label;
   }
 
   // How far the Y annotation reaches out from the frame: the gap before its labels and
@@ -235,25 +265,38 @@ struct AxisDrawing {
   }
 
   void YLabel() {
-    const FittedLabel label = FitYLabel();
     const int reach = YAnnotationReach();
-    ScopedFont font(dc, label.font);
+    const Rect& f = panel.FrameRect;
+    const bool leftSide = panel.YAxis.DefaultSide != 0;
+    const int breadth = leftSide ? f.left - reach - panel.YLabelRoomLeft : std::numeric_limits<int>::max() / 2;
+    const std::optional<FittedLabel> label = FitYLabel(breadth);
+    if (!label) return;
+    ScopedFont font(dc, label->font);
     const COLORREF color = dc.SetTextColor(panel.LabelColor);
-    const Size size = MeasureRichText(dc, label.text);
     const bool upright = panel.LabelOrientationY == 900;
-    const int across = upright ? size.cy : size.cx;
-    const int along = upright ? size.cx : -size.cy;
+    const int across = upright ? label->size.cy : label->size.cx;
+    const int along = upright ? label->size.cx : -label->size.cy;
     const double k = scale.printer ? 1 : scale.pageUp;
     const int margin = DeviceUnits(static_cast<double>(panel.LabelMarginY) * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 /
                                    scale.pageUp * k * scale.fontViewFactor);
-    // Clear of the tick numbers by a quarter of the label's breadth.
-    const int clearance = std::max(across, reach + across / 4);
-    const Rect& f = panel.FrameRect;
-    int x = std::max(f.right + margin, f.right + reach + across / 4);
-    if (panel.YAxis.DefaultSide) x = std::max(f.left - across - clearance - margin, 0);
+    // Where the label margin puts the title, but never nearer the frame than clear of the
+    // tick numbers, nor out of the room the layout keeps for it.
+    const int clearOfNumbers = reach + TitleGap(label->font);
+    int x = f.right + std::max(margin, clearOfNumbers);
+    if (leftSide) {
+      x = std::max(std::min(f.left - 2 * across - margin, f.left - clearOfNumbers - across), panel.YLabelRoomLeft);
+    }
     const int y = (f.bottom + f.top + along) / 2;
-    DrawRichText(dc, x, y, label.text, scale.monochrome);
+    DrawRichText(dc, x, y, label->text, scale.monochrome);
     dc.SetTextColor(color);
+  }
+
+  // The width the Y numbers and title take left of the frame at full size.
+  int LeftLabelsWidth() {
+    if (!panel.YAxis.DefaultSide || !panel.YAxis.AnnotationOn) return 0;
+    const FittedLabel label = YLabelAt(1);
+    const int across = panel.LabelOrientationY == 900 ? label.size.cy : label.size.cx;
+    return YAnnotationReach() + TitleGap(label.font) + across;
   }
 
   // The date line names the day of the first labelled tick: the range itself may start on
@@ -441,6 +484,11 @@ struct AxisDrawing {
 };
 
 }  // namespace
+
+int CTavlinPanel::LeftLabelsWidth(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const {
+  AxisDrawing drawing{*this, dc, options, DrawScale::For(dc, options, pageSize)};
+  return drawing.LeftLabelsWidth();
+}
 
 void CTavlinPanel::DrawAxes(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const {
   AxisDrawing drawing{*this, dc, options, DrawScale::For(dc, options, pageSize)};

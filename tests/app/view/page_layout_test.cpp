@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/view/view_drawing.h"
 #include "platform/recording_dc.h"
 #include "tests/app/view/view_test_document.h"
+#include "tests/plot/draw/drawn_texts.h"
 
 namespace tavlin {
 namespace {
 
 using test::BuildSeries;
+using test::DrawnText;
 using test::PageDocument;
 using test::SeriesShape;
 
@@ -16,6 +23,8 @@ DeviceCaps Screen96() { return DeviceCaps{}; }  // 1920 x 1080 at 96 dpi
 
 // Letter paper at 600 dpi (8 x 11 inches printable).
 DeviceCaps Printer600() { return test::Printer600({4800, 6600}, {203, 279}, true); }
+// The same in landscape.
+DeviceCaps Landscape600() { return test::Printer600({6600, 4800}, {279, 203}, true); }
 
 struct LayoutFixture : ::testing::Test {
   PageDocument doc;
@@ -197,6 +206,92 @@ TEST_F(LayoutFixture, ScreenPanelsKeepRoomOnTheRightUnlessLaidOutForOutput) {
   const int onWindow = Panel(0).FrameRect.right;
   LayOut(Screen96(), true);
   EXPECT_GT(Panel(0).FrameRect.right, onWindow);
+}
+
+// Panels of the values of a simulation's output, whose tick numbers run to 10 characters
+// (-100000000, 1.5e-10), each with the long Y title of several traces and a title of its
+// own; the sheet laid out and drawn on the device.
+struct WideNumbersFixture : LayoutFixture {
+  static constexpr double kScales[] = {1.5e-11, -1e7, 1.6e-7};
+
+  void SetUp() override {
+    Build(3);
+    for (size_t i = 0; i < std::size(kScales); ++i) {
+      CTavlinField* field = doc.data.FindField("b" + std::to_string(i));
+      for (int64_t r = 0; r < field->DataPoints; ++r) field->Values()[r] *= kScales[i];
+      CTavlinPanel& panel = Panel(static_cast<int>(i));
+      panel.LabelTextY = "\\clRho[amu/cm3], \\crP[nPa], \\cgUx[km/s], \\cbrCurve[Re]";
+      panel.Title = "Panel title " + std::to_string(i + 1);
+    }
+    doc.UpdateAllPanels();
+  }
+  // The texts of the sheet, characters of one line joined.
+  std::vector<DrawnText> DrawnSheet(const DeviceCaps& caps, Size area) {
+    RecordingDC dc(caps);
+    SheetRequest request;
+    request.view.client = area;
+    request.view.currentPage = caps.printing ? 1 : 0;
+    if (caps.printing) request.outputRect = {0, 0, area.cx, area.cy};
+    request.view.pageExtent = PageExtentFor(area, 1, MeasurePage(dc, doc.page.Options, request.view));
+    LayoutPage(doc.page, dc, request.view, caps.printing, doc.data, doc.prompts);
+    dc.Clear();
+    DrawSheet(dc, doc.page, doc.data, request);
+    return test::JoinedTexts(test::DrawnTexts(dc.Text()));
+  }
+};
+
+// The layout keeps room left of the frames for the widest tick numbers and the Y titles
+// at full size, so that no title is drawn over the numbers, on the screen or on paper.
+TEST_F(WideNumbersFixture, YTitlesStandClearOfWideTickNumbers) {
+  const struct {
+    const char* device;
+    DeviceCaps caps;
+    Size area;
+  } cases[] = {{"screen", Screen96(), {1600, 700}}, {"printer", Landscape600(), {6600, 4800}}};
+  for (const auto& panel : doc.page.Panels) panel->LabelTextY = "\\clRho, \\crP";  // as long as the frames allow
+  for (const auto& c : cases) {
+    const std::vector<DrawnText> texts = DrawnSheet(c.caps, c.area);
+    size_t widestNumber = 0;
+    int numberHeight = 0;
+    for (const DrawnText& t : texts) {
+      if (t.rotated || t.box.right > Panel(0).FrameRect.left) continue;
+      widestNumber = std::max(widestNumber, t.text.size());
+      numberHeight = t.height;
+    }
+    ASSERT_GE(widestNumber, 7u) << c.device;
+    int titles = 0;
+    for (const DrawnText& title : texts) {
+      if (!title.rotated) continue;
+      ++titles;
+      EXPECT_EQ(title.height, numberHeight) << c.device << " " << title.text;
+      for (const DrawnText& t : texts) {
+        if (t.rotated) continue;
+        EXPECT_FALSE(title.box.Intersects(t.box)) << c.device << " " << title.text << " over " << t.text;
+      }
+    }
+    EXPECT_EQ(titles, 3) << c.device;
+  }
+}
+
+// On a printed page the stacked Y titles keep to their panels: none runs into another
+// panel's Y title, a panel title or a date line.
+TEST_F(WideNumbersFixture, PrintedStackedTitlesOverprintNoTitleNorTheDateLine) {
+  const std::vector<DrawnText> texts = DrawnSheet(Printer600(), {4800, 6600});
+  std::vector<const DrawnText*> titles, others;
+  for (const DrawnText& t : texts) {
+    const bool panelTitle = t.text.rfind("Panel title ", 0) == 0;
+    const bool dateLine = t.text == "DOY: 61" || t.text == "2008-Mar-1";
+    if (t.rotated) titles.push_back(&t);
+    if (t.rotated || panelTitle || dateLine) others.push_back(&t);
+  }
+  ASSERT_EQ(titles.size(), 3u);
+  ASSERT_EQ(others.size(), 3u + 3u + 3u * 2u);  // a date line of two lines under every panel
+  for (const DrawnText* title : titles) {
+    for (const DrawnText* other : others) {
+      if (other == title) continue;
+      EXPECT_FALSE(title->box.Intersects(other->box)) << title->text << " over " << other->text;
+    }
+  }
 }
 
 }  // namespace

@@ -15,12 +15,16 @@
 #include "platform/recording_dc.h"
 #include "plot/draw/draw_support.h"
 #include "plot/tavlin_page.h"
+#include "tests/plot/draw/drawn_texts.h"
 #include "tests/plot/plot_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/page_file.h"
 
 namespace tavlin {
 namespace {
+
+using test::DrawnText;
+using test::DrawnTexts;
 
 constexpr Size kDevice{800, 600};
 
@@ -218,51 +222,31 @@ TEST(PageDraw, ColourBarEndsAreLabelledWithTheDigitsThatStateThem) {
   }
 }
 
-// One TextOut of a log with the escapement and height of the font it was drawn in.
-struct DrawnText {
-  Point at;
-  std::string text;
-  int height = 0;
-  bool rotated = false;
-};
-
-std::vector<DrawnText> DrawnTexts(const std::string& log) {
-  std::vector<DrawnText> texts;
-  int height = 0;
-  bool rotated = false;
-  size_t start = 0;
-  for (size_t end = log.find('\n'); end != std::string::npos; start = end + 1, end = log.find('\n', start)) {
-    const std::string line = log.substr(start, end - start);
-    if (line.rfind("SelectFont", 0) == 0) {
-      height = std::abs(std::atoi(line.c_str() + line.find("height=") + 7));
-      rotated = line.find("escapement=900") != std::string::npos;
-    } else if (line.rfind("TextOut ", 0) == 0) {
-      DrawnText t;
-      t.at.x = std::atoi(line.c_str() + 8);
-      t.at.y = std::atoi(line.c_str() + line.find(',') + 1);
-      const size_t open = line.find('"');
-      t.text = line.substr(open + 1, line.rfind('"') - open - 1);
-      t.height = height, t.rotated = rotated;
-      texts.push_back(t);
-    }
-  }
-  return texts;
-}
-
 // A panel's upright Y label stays within its frame's height, smaller and then cut short
-// with "...", and clear of the tick numbers beside the frame.
+// with "...", and clear of the tick numbers beside the frame: smaller where the room
+// left of the numbers is narrow, and left out where not even its smallest size fits.
 TEST(PageDraw, StackedYTitlesFitThePanelAndClearTheTickNumbers) {
   struct Case {
     int traces;
-    bool smaller, elided;
+    int frameLeft;
+    bool smaller, elided, drawn;
   };
-  for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{20, true, true}}) {
+  // The numbers -10000.0 reach 8 x 11 units and a gap of 1.5 % of the frame's width left
+  // of the frame; the title at full size takes 19 units and a gap of 4 beside them.
+  const Case cases[] = {
+      {1, 200, false, false, true},  // 108 units of room
+      {2, 200, true, false, true},   // too long for the frame's 150 units
+      {20, 200, true, true, true},   // too long even at its smallest
+      {1, 112, true, false, true},   // 19 units of room
+      {1, 105, false, false, false}  // 12 units: not even the smallest size's 12 and 3
+  };
+  for (const Case& c : cases) {
     LoadedPage loaded(OverlappingPanels());
     CTavlinPanel& panel = *loaded.page.Panels[0];
     panel.LabelOrientationY = 900;
     panel.LabelTextY.clear();
     for (int i = 0; i < c.traces; ++i) panel.LabelTextY += (i ? ", " : "") + std::string("Bx[nT]");
-    panel.FrameRect = {200, 100, 500, 250};
+    panel.FrameRect = {c.frameLeft, 100, 500, 250};
     panel.YAxis.Min = -12345, panel.YAxis.Max = 12345;
     panel.YAxis.Annotate = panel.YAxis.Tick.IncMajor = 5000;
     panel.YAxis.AnnotateStyle = 26;  // wide labels: -10000.0
@@ -270,21 +254,25 @@ TEST(PageDraw, StackedYTitlesFitThePanelAndClearTheTickNumbers) {
     panel.DrawAxes(dc, loaded.page.Options, kDevice);
     const std::vector<DrawnText> texts = DrawnTexts(dc.Text());
     std::string label;
-    int labelRight = 0, fontHeight = 0, ticksLeft = panel.FrameRect.left;
+    int labelLeft = panel.FrameRect.left, labelRight = 0, fontHeight = 0, ticksLeft = panel.FrameRect.left;
     for (const DrawnText& t : texts) {
       if (t.rotated) {
         label += t.text;
-        labelRight = std::max(labelRight, t.at.x + t.height);
+        labelLeft = std::min(labelLeft, t.box.left);
+        labelRight = std::max(labelRight, t.box.right);
         fontHeight = t.height;
-        EXPECT_GE(t.at.y, panel.FrameRect.top) << c.traces << " " << t.text;
-        EXPECT_LE(t.at.y, panel.FrameRect.bottom) << c.traces << " " << t.text;
+        EXPECT_GE(t.box.top, panel.FrameRect.top) << c.traces << " " << t.text;
+        EXPECT_LE(t.box.bottom, panel.FrameRect.bottom) << c.traces << " " << t.text;
       } else if (t.at.x < panel.FrameRect.left && t.text.find('.') != std::string::npos) {
-        ticksLeft = std::min(ticksLeft, t.at.x);
+        ticksLeft = std::min(ticksLeft, t.box.left);
       }
     }
-    EXPECT_EQ(fontHeight < 19, c.smaller) << c.traces;
+    EXPECT_EQ(!label.empty(), c.drawn) << c.traces << " " << c.frameLeft;
+    if (!c.drawn) continue;
+    EXPECT_EQ(fontHeight < 19, c.smaller) << c.traces << " " << c.frameLeft;
     EXPECT_EQ(label.size() >= 3 && label.substr(label.size() - 3) == "...", c.elided) << label;
-    EXPECT_LT(labelRight, ticksLeft) << c.traces;
+    EXPECT_LT(labelRight, ticksLeft) << c.traces << " " << c.frameLeft;
+    EXPECT_GE(labelLeft, 0) << c.traces << " " << c.frameLeft;
   }
 }
 
