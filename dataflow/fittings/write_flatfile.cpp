@@ -2,14 +2,24 @@
 // An existing flatfile of that name is replaced only with OVERWRITE=YES. The files are
 // written in a fresh folder beside the target and moved into place once complete, so
 // that a run cut short never leaves a half-written flatfile under the wanted name.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/flatfile/flatfile.h"
 #include "core/strutil/file_lookup.h"
 #include "dataflow/fittings/fitting.h"
+#include "platform/replacing_path.h"
 
 namespace {
 
@@ -59,20 +69,79 @@ bool MoveIntoPlace(const fs::path& scratch, const fs::path& folder) {
   return !error;
 }
 
+// The folder the flatfile is written in, named as our other temporaries are. It goes when
+// the program ends, whether it returns or the host asks it to end (a Cancel of the run
+// sends SIGTERM, which would otherwise leave it behind). A program killed outright leaves
+// it; a later run in that folder removes it once it is a day old, and meanwhile a watch
+// thread marks it as in use every hour, so that a capture running for days is never taken
+// for a leftover.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const fs::path& beside) {
-    std::string pattern = (beside.parent_path() / ".write_flatfile-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
+  explicit ScratchFolder(const fs::path& target) {
+    tavlin::RemoveStaleTemporaries(target.parent_path());
+    std::string pattern = tavlin::TemporaryPatternBeside(target);
+    if (!::mkdtemp(pattern.data())) return;
+    path_ = pattern;
+    sigemptyset(&watched_);
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, kStopWatch}) sigaddset(&watched_, signal_number);
+    // Blocked here and in the watch thread, which takes them with sigtimedwait.
+    pthread_sigmask(SIG_BLOCK, &watched_, &saved_mask_);
+    watch_ = std::thread([this] { Watch(); });
   }
   ~ScratchFolder() {
+    if (path_.empty()) return;
+    pthread_kill(watch_.native_handle(), kStopWatch);
+    watch_.join();
     std::error_code error;
-    if (!path_.empty()) fs::remove_all(path_, error);
+    fs::remove_all(path_, error);
+    pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);  // an end asked for since comes now
   }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
   const fs::path& path() const { return path_; }
 
+  // Moves every file of the folder into `folder`; an end asked for meanwhile waits for it.
+  bool MoveInto(const fs::path& folder) {
+    const std::lock_guard lock(moving_);
+    return MoveIntoPlace(path_, folder);
+  }
+
  private:
+  static constexpr int kStopWatch = SIGUSR2;
+
+  void Watch() {
+    const timespec hour{3600, 0};
+    for (;;) {
+      const int signal_number = sigtimedwait(&watched_, nullptr, &hour);
+      if (signal_number == kStopWatch) return;
+      if (signal_number < 0) {
+        if (errno == EAGAIN) ::utimensat(AT_FDCWD, path_.c_str(), nullptr, 0);
+        continue;
+      }
+      const std::lock_guard lock(moving_);
+      std::error_code error;
+      fs::remove_all(path_, error);
+      EndBy(signal_number);
+    }
+  }
+
+  // Ends the program by the signal that asked it to end, as it would have without the watch.
+  [[noreturn]] static void EndBy(int signal_number) {
+    ::signal(signal_number, SIG_DFL);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+    ::_exit(128 + signal_number);
+  }
+
   fs::path path_;
+  sigset_t watched_{};
+  sigset_t saved_mask_{};
+  std::mutex moving_;
+  std::thread watch_;
 };
 
 }  // namespace
@@ -114,7 +183,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (tavlin::flatfile_exists(outfile)) tavlin::flatfile_delete(outfile);
-  if (!MoveIntoPlace(scratch.path(), target.parent_path())) {
+  if (!scratch.MoveInto(target.parent_path())) {
     fitting.Log("cannot move the flatfile into place as " + outfile);
     return 1;
   }
