@@ -1,6 +1,8 @@
 #include "app/commands/slice_command.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/commands/command_support.h"
 #include "app/document/tavlin_doc.h"
@@ -29,29 +31,29 @@ struct SliceValues {
 };
 
 // Along the cut coordinate's own field: the other coordinate's values and the matrix
-// values at index `at` of the cut.
-SliceValues Cut(const CTavlinField& other, const CTavlinField& matrix, int64_t bins, int64_t at,
-                SliceDirection direction) {
-  SliceValues slice;
-  slice.x.assign(other.Values(), other.Values() + other.ValueCount());
+// values at index `at` of the cut; nothing when memory is short.
+std::optional<SliceValues> Cut(const CTavlinField& other, const CTavlinField& matrix, int64_t bins, int64_t at,
+                               SliceDirection direction) {
   const double* z = matrix.Values();
-  const int64_t records = matrix.ValueCount() / std::max<int64_t>(bins, 1);
-  if (direction == SliceDirection::Vertical) {
-    const int64_t start = at * bins;
-    slice.y.assign(z + start, z + std::min(start + bins, matrix.ValueCount()));
-  } else {
-    for (int64_t r = 0; r < records; ++r) slice.y.push_back(z[r * bins + at]);
+  const bool vertical = direction == SliceDirection::Vertical;
+  const int64_t start = at * bins;
+  const int64_t available = vertical ? std::clamp<int64_t>(matrix.ValueCount() - start, 0, bins)
+                                     : matrix.ValueCount() / std::max<int64_t>(bins, 1);
+  const auto count = static_cast<size_t>(std::max<int64_t>(std::min(other.ValueCount(), available), 0));
+  SliceValues slice;
+  if (!TryAllocate(slice.x, count) || !TryAllocate(slice.y, count)) return std::nullopt;
+  std::copy_n(other.Values(), count, slice.x.begin());
+  for (size_t i = 0; i < count; ++i) {
+    const auto k = static_cast<int64_t>(i);
+    slice.y[i] = vertical ? z[start + k] : z[k * bins + at];
   }
-  const size_t count = std::min(slice.x.size(), slice.y.size());
-  slice.x.resize(count);
-  slice.y.resize(count);
   return slice;
 }
 
-std::string AddSliceField(CTavlinDoc& target, const CTavlinField& model, const std::vector<double>& values) {
+std::string AddSliceField(CTavlinDoc& target, const CTavlinField& model, int64_t count,
+                          std::unique_ptr<double[]> values) {
   const std::string name = target.Data.MakeUniqueFieldName(CTavlinDataset::StripDataIndex(model.Name));
-  CTavlinField* field =
-      target.Data.AddField(name, model.Units, static_cast<int64_t>(values.size()), ToValueArray(values), 1);
+  CTavlinField* field = target.Data.AddField(name, model.Units, count, std::move(values), 1);
   field->Type = model.Type;
   return name;
 }
@@ -67,10 +69,14 @@ void SetSliceAxis(CTavlinAxis& axis, const CTavlinAxis& dates, int annotateStyle
   axis.Max = values.back();
 }
 
-void AddSlicePanel(CTavlinDoc& target, const CTavlinAxis& cutAxis, const CTavlinTrace& source,
+// False, with nothing added, when memory is short for the slice's fields.
+bool AddSlicePanel(CTavlinDoc& target, const CTavlinAxis& cutAxis, const CTavlinTrace& source,
                    const CTavlinField& xModel, const CTavlinField& yModel, const SliceValues& slice) {
-  const std::string xName = AddSliceField(target, xModel, slice.x);
-  const std::string yName = AddSliceField(target, yModel, slice.y);
+  std::unique_ptr<double[]> xValues = TryValueArray(slice.x), yValues = TryValueArray(slice.y);
+  if (!xValues || !yValues) return false;
+  const auto count = static_cast<int64_t>(slice.x.size());
+  const std::string xName = AddSliceField(target, xModel, count, std::move(xValues));
+  const std::string yName = AddSliceField(target, yModel, count, std::move(yValues));
   CTavlinPanel& panel = *target.Page.AddPanel();
   SetSliceAxis(panel.XAxis, cutAxis, cutAxis.AnnotateStyle, slice.x);
   SetSliceAxis(panel.YAxis, CTavlinAxis(), source.BarAnnotateStyle, slice.y);
@@ -81,6 +87,31 @@ void AddSlicePanel(CTavlinDoc& target, const CTavlinAxis& cutAxis, const CTavlin
   trace.DataTypeY = yModel.Type;
   panel.LabelTextY = panel.YDataNames();
   panel.LabelTextX = panel.XDataNames();
+  return true;
+}
+
+// The slice of one spectra trace as a panel of the target; `sliceText` becomes its
+// "name = value". False when memory is short (nothing added).
+bool SliceTrace(const CTavlinDoc& source, const CTavlinPanel& panel, const CTavlinTrace& trace, double x, double y,
+                SliceDirection direction, CTavlinDoc& target, std::string& sliceText) {
+  const CTavlinField* xField = source.Data.FindField(trace.DataNameX);
+  const CTavlinField* yField = source.Data.FindField(trace.DataNameY);
+  const CTavlinField* zField = source.Data.FindField(trace.DataNameZ);
+  if (xField == nullptr || yField == nullptr || zField == nullptr || xField->Values() == nullptr ||
+      yField->Values() == nullptr || zField->Values() == nullptr)
+    return true;
+  const bool vertical = direction == SliceDirection::Vertical;
+  const CTavlinField& cut = vertical ? *xField : *yField;
+  const double at = vertical ? x : y;
+  const int style = vertical ? panel.XAxis.AnnotateStyle : panel.YAxis.AnnotateStyle;
+  const std::string value = cut.Type != 0 ? FormatAnnotation(at, style) : time_to_text(at, 0);
+  sliceText = CTavlinDataset::StripDataIndex(cut.Name) + " = " + value;
+  const int64_t index = FirstAtOrAbove(cut, at);
+  if (index < 0) return true;
+  const CTavlinField& other = vertical ? *yField : *xField;
+  const std::optional<SliceValues> slice = Cut(other, *zField, yField->ValueCount(), index, direction);
+  if (!slice) return false;
+  return slice->x.empty() || AddSlicePanel(target, vertical ? panel.YAxis : panel.XAxis, trace, other, *zField, *slice);
 }
 
 }  // namespace
@@ -94,29 +125,17 @@ void FillSliceDocument(const CTavlinDoc& source, int firstPanel, int lastPanel, 
     lastPanel = static_cast<int>(panels.size()) - 1;
   }
   lastPanel = std::min(lastPanel, static_cast<int>(panels.size()) - 1);
-  const bool vertical = direction == SliceDirection::Vertical;
   std::string sliceText;
-  for (int p = std::max(firstPanel, 0); p <= lastPanel; ++p) {
+  bool memoryShort = false;
+  for (int p = std::max(firstPanel, 0); p <= lastPanel && !memoryShort; ++p) {
     const CTavlinPanel& panel = *panels[static_cast<size_t>(p)];
     for (const auto& trace : panel.Traces) {
       if (trace->PlotStyle != kSpectraStyle) continue;
-      const CTavlinField* xField = source.Data.FindField(trace->DataNameX);
-      const CTavlinField* yField = source.Data.FindField(trace->DataNameY);
-      const CTavlinField* zField = source.Data.FindField(trace->DataNameZ);
-      if (xField == nullptr || yField == nullptr || zField == nullptr || xField->Values() == nullptr ||
-          yField->Values() == nullptr || zField->Values() == nullptr)
-        continue;
-      const CTavlinField& cut = vertical ? *xField : *yField;
-      const double at = vertical ? x : y;
-      const int style = vertical ? panel.XAxis.AnnotateStyle : panel.YAxis.AnnotateStyle;
-      const std::string value = cut.Type != 0 ? FormatAnnotation(at, style) : time_to_text(at, 0);
-      sliceText = CTavlinDataset::StripDataIndex(cut.Name) + " = " + value;
-      const int64_t index = FirstAtOrAbove(cut, at);
-      if (index < 0) continue;
-      const CTavlinField& other = vertical ? *yField : *xField;
-      const SliceValues slice = Cut(other, *zField, yField->ValueCount(), index, direction);
-      if (slice.x.empty()) continue;
-      AddSlicePanel(target, vertical ? panel.YAxis : panel.XAxis, *trace, other, *zField, slice);
+      if (!SliceTrace(source, panel, *trace, x, y, direction, target, sliceText)) {
+        source.Prompts().Warn(OutOfMemoryMessage("slice"));
+        memoryShort = true;
+        break;
+      }
     }
   }
   target.Page.Options.TitleString = source.Page.Options.TitleString + "(" + sliceText + ")";

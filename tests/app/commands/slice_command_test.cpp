@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/try_allocate.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 #include "tests/app/commands/command_fixture.h"
@@ -81,6 +82,16 @@ TEST(SliceCommand, APointBeyondTheDataOrNoSpectraGivesNoPanel) {
   FillSliceDocument(lineOnly.doc, 0, 0, 115, 0, SliceDirection::Vertical, lineOnly.result);
   EXPECT_TRUE(lineOnly.result.Page.Panels.empty());
   EXPECT_EQ(lineOnly.result.Page.Options.TitleString, "Day()");
+}
+
+TEST(SliceCommand, MemoryRunningOutIsSaidAndAddsNoPanel) {
+  SpectraFixture f;
+  SetAllocationLimitForTesting(5 * sizeof(double) - 1);  // the horizontal slice holds 5 values
+  FillSliceDocument(f.doc, 1, 1, 0, 0.7, SliceDirection::Horizontal, f.result);
+  SetAllocationLimitForTesting(0);
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"Unable to allocate enough memory to perform slice."});
+  EXPECT_TRUE(f.result.Page.Panels.empty());
+  EXPECT_TRUE(DocumentFieldNames(f.result).empty());
 }
 
 }  // namespace
