@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "analysis/min_variance.h"
+#include "app/commands/command_support.h"
 #include "app/document/tavlin_doc.h"
 #include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
@@ -76,22 +78,41 @@ MinVarChoice DefaultApplyChoice(const std::vector<std::string>& names, MinVarCho
   return choice;
 }
 
+namespace {
+
+// Copies of the fields computed in the program (filters, fits, ...), per data set: they have
+// no column in the file, so their values are kept through a reading. Nothing when memory is
+// short for them.
+std::optional<std::vector<std::vector<std::unique_ptr<CTavlinField>>>> ComputedFields(const CTavlinDoc& doc) {
+  std::vector<std::vector<std::unique_ptr<CTavlinField>>> computed(doc.Data.Data.size());
+  const bool copied = TryAllocating([&] {
+    for (size_t i = 0; i < computed.size(); ++i) {
+      for (const auto& field : doc.Data.Data[i]->Fields) {
+        if (field->IsInternal != 0) computed[i].push_back(std::make_unique<CTavlinField>(*field));
+      }
+    }
+  });
+  if (!copied) return std::nullopt;
+  return computed;
+}
+
+}  // namespace
+
 void ReloadDataFiles(CTavlinDoc& doc) {
+  std::optional<std::vector<std::vector<std::unique_ptr<CTavlinField>>>> computed = ComputedFields(doc);
+  if (!computed) {
+    doc.Prompts().Warn(OutOfMemoryMessage("minimum variance"));
+    return;
+  }
   const size_t count = doc.Data.Data.size();
   for (size_t i = 0; i < count; ++i) {
     CTavlinData& data = *doc.Data.Data[i];
     if (data.DataPath.empty()) continue;
-    // The fields computed in the program (filters, fits, ...) have no column in the file:
-    // their values are kept through the reading.
-    std::vector<std::unique_ptr<CTavlinField>> computed;
-    for (auto& field : data.Fields) {
-      if (field->IsInternal != 0) computed.push_back(std::make_unique<CTavlinField>(*field));
-    }
     const std::string status = "Reading file " + std::to_string(i + 1) + " of " + std::to_string(count) + "...";
     if (data.LoadData(doc.Services(), status, -1, -1) != 1) {
       doc.Prompts().Warn("Unable to read data file:\n\t" + data.GetFileName());
     }
-    for (auto& field : computed) {
+    for (auto& field : (*computed)[i]) {
       const auto reread = std::find_if(data.Fields.begin(), data.Fields.end(),
                                        [&](const auto& other) { return other->Name == field->Name; });
       if (reread != data.Fields.end()) {

@@ -31,7 +31,10 @@ MinVarChoice DefaultMinVarChoice(const std::vector<std::string>& names, MinVarCh
 MinVarChoice DefaultApplyChoice(const std::vector<std::string>& names, MinVarChoice choice);
 
 // Reads every data set with a data file again ("Reading file %d of %d..."), then resets the
-// document's rotation and drops its apply items. Data sets without a file (results) stay.
+// document's rotation and drops its apply items. Data sets without a file (results) stay,
+// and so do the fields computed in the program. When memory is too short to keep those
+// through the reading, "Unable to allocate enough memory to perform minimum variance." is
+// said and nothing is read or reset.
 void ReloadDataFiles(CTavlinDoc& doc);
 
 // Whether the first trace of the panel plots against time (the command needs that).
