@@ -100,6 +100,7 @@ void ApplyLinks(CTavlinPage& page) {
     if (const CTavlinPanel* align = panel->AlignPanel) {
       panel->BoundsRect.left = panel->FrameRect.left = align->FrameRect.left;
       panel->BoundsRect.right = panel->FrameRect.right = align->FrameRect.right;
+      panel->YLabelRoomLeft = align->YLabelRoomLeft;
     }
     if (const CTavlinPanel* host = HostOf(page, *panel)) {
       panel->BoundsRect = host->BoundsRect;
@@ -166,7 +167,8 @@ void PlaceColumn(CTavlinPage& page, const PageGrid& g, int column, int labelWidt
     bounds.left = left + g.labelRoom;
     bounds.right = g.columnWidth * std::max(panel.ColumnSpan, 1) + left - labelWidth;
     PlacePanel(panel, bounds, g.k);
-    panel.YLabelRoomLeft = std::min(g.ColumnLeft(column), panel.BoundsRect.left);
+    // A panel placed by hand has whatever the page leaves left of it.
+    panel.YLabelRoomLeft = panel.UseFixedLeft ? 0 : g.ColumnLeft(column);
   }
 }
 
