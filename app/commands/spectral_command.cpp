@@ -155,39 +155,27 @@ class SpectraBuilder {
     trace.RangeMax = request_.highFrequency;
   }
 
-  void AddWavePanel(int kind, const std::string& output, const std::vector<double>& frequencies, ColorRange times) {
+  // A wave output's panel, laid out as the spectra panels are: the panel's times (annotated,
+  // which leaves its colour bar room for its title), the frequency bins, and the output's
+  // 0 .. 1 coloured linearly over all of it, so that pages compare and differences at the
+  // level of rounding never fill the colour table.
+  void AddWavePanel(const std::string& output, const std::string& frequencyName, const std::vector<double>& frequencies,
+                    ColorRange times, int sourceTypeX) {
     CTavlinPanel& panel = AppendPanel();
-    panel.XAxis.Min = times.low;
-    panel.XAxis.Max = times.high;
-    panel.XAxis.AnnotateStyle = 12;
-    panel.YAxis.AnnotateStyle = 28;
+    SetTimeAxis(panel, 2, times, sourceTypeX);
+    panel.XAxis.AnnotationOn = 1;
+    SetFrequencyAxis(panel.YAxis, frequencies);
     panel.ZAxis.AnnotateStyle = 28;
-    CTavlinTrace& trace = AddSpectraTrace(panel, "Frequency", output);
-    trace.DataTypeX = target_.Data.FindField(output)->Type;
-    if (kind == 0) {  // polarization
-      panel.XAxis.Autorange = 1;
-      panel.XAxis.RangeMargin = 0;
-      panel.YAxis.Autorange = 0;
-      panel.ZAxis.Autorange = 0;
-    } else if (kind == 1) {  // coherence
-      panel.XAxis.Autorange = 1;
-      panel.YAxis.Autorange = 0;
-      panel.ZAxis.Autorange = 2;
-    } else {  // ellipticity
-      panel.XAxis.Autorange = 2;
-      SetFrequencyAxis(panel.YAxis, frequencies);
-      panel.ZAxis.Scaling = 1;
-      panel.ZAxis.RangeMargin = 0;
-      panel.ZAxis.Autorange = 2;
-      trace.DataTypeX = 0;
-      SetRangeLimit(trace);
-    }
-    // The three lie in 0 .. 1: coloured linearly over all of it, so that pages compare and
-    // differences at the level of rounding never fill the colour table.
-    panel.ZAxis.Min = trace.MinVal = 0;
-    panel.ZAxis.Max = trace.MaxVal = 1;
+    panel.ZAxis.RangeMargin = 0;
+    panel.ZAxis.Autorange = 2;
+    CTavlinTrace& trace = AddSpectraTrace(panel, frequencyName, output);
+    trace.DataTypeX = 0;
     trace.DataScale = 0;
     trace.BarAnnotateStyle = 27;
+    panel.ZAxis.Min = trace.MinVal = 0;
+    panel.ZAxis.Max = trace.MaxVal = 1;
+    SetRangeLimit(trace);
+    panel.LabelTextY = panel.YDataNames();
   }
 
   void AddSourcePanel(const CTavlinField& x, const CTavlinField& y, int64_t first, int64_t count, ColorRange times) {
@@ -300,15 +288,15 @@ bool BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_
   }
   builder.AddSegmentTimes(times);
   const ColorRange range = PanelTimeRange(start, end, at(i + 1) - at(i), request.spectra.points, request.clip);
-  builder.AddFrequencies("Frequency", waves.frequencies);
+  const std::string frequencyName = builder.AddFrequencies("Frequency", waves.frequencies);
   const std::pair<bool, std::pair<const std::string*, const std::vector<double>*>> outputs[3] = {
       {request.polarization, {&request.polarizationName, &waves.polarization}},
       {request.coherence, {&request.coherenceName, &waves.coherence}},
       {request.ellipticity, {&request.ellipticityName, &waves.ellipticity}}};
-  for (int kind = 0; kind < 3; ++kind) {
-    if (!outputs[kind].first) continue;
-    const std::string name = builder.AddMatrix(*outputs[kind].second.first, "", *outputs[kind].second.second, h);
-    builder.AddWavePanel(kind, name, waves.frequencies, range);
+  for (const auto& [wanted, output] : outputs) {
+    if (!wanted) continue;
+    const std::string name = builder.AddMatrix(*output.first, "", *output.second, h);
+    builder.AddWavePanel(name, frequencyName, waves.frequencies, range, t->Type);
   }
   return true;
 }

@@ -137,8 +137,8 @@ TEST(SpectralCommand, TooFewPointsOrMissingWaveFieldsAreRefused) {
   EXPECT_EQ(SpectralPointsNote(200), "Note: Selected region contains 200 points.");
 }
 
-// The three wave outputs of the circularly polarised chirp: fields of values in 0 .. 1,
-// each drawn on a linear colour range of 0 .. 1.
+// The three wave outputs of the circularly polarised chirp: fields of values in 0 .. 1, each
+// drawn on a linear colour range of 0 .. 1 over the frequency bins, its times annotated.
 TEST(SpectralCommand, WaveOutputsBecomeMatrixFieldsWithTheirPanels) {
   ChirpFixture f;
   f.request.traces.clear();
@@ -161,8 +161,11 @@ TEST(SpectralCommand, WaveOutputsBecomeMatrixFieldsWithTheirPanels) {
     EXPECT_EQ(trace.DataScale, 0);
     EXPECT_EQ(trace.MinVal, 0);
     EXPECT_EQ(trace.MaxVal, 1);
+    const CTavlinPanel& panel = *f.result.Page.Panels[p];
+    EXPECT_EQ(panel.YAxis.Min, 0);
+    EXPECT_EQ(panel.YAxis.Max, 31.0 / 64);
+    EXPECT_EQ(panel.XAxis.AnnotationOn, 1);
   }
-  EXPECT_EQ(f.result.Page.Panels[2]->ZAxis.Scaling, 1);
   EXPECT_NE(f.result.Data.FindField("Time"), nullptr);
 }
 
