@@ -78,7 +78,9 @@ bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool 
     run(0, blocks);
     return true;
   }
-  const auto blocksPerRound = static_cast<int64_t>(4 * FilterThreads().Workers());
+  // A round of one block per thread: the window, which repaints at most so often, then
+  // shows the bar at most a round behind.
+  const auto blocksPerRound = static_cast<int64_t>(FilterThreads().Workers());
   for (int64_t first = 0; first < blocks; first += blocksPerRound) {
     const int64_t last = std::min(blocks, first + blocksPerRound);
     run(first, last);
@@ -87,13 +89,17 @@ bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool 
   return true;
 }
 
-// Blocks long enough that starting a window afresh in each (`window` values read again)
-// costs a small part of the block.
-int64_t BlockSize(int64_t count, int64_t window, int64_t shortest) {
+// Blocks of the running average: long enough that summing a window afresh in each costs a
+// small part of the block. The median's and the Gaussian's blocks have a fixed length: a
+// step of the median's sorted window costs a binary search and a move of up to the window,
+// so sorting a window afresh costs about as much as a few hundred steps whatever its
+// length, and the Gaussian has nothing to start afresh.
+int64_t AverageBlockSize(int64_t count, int64_t window) {
   constexpr int64_t kWindowsPerBlock = 16;
   if (window >= count / kWindowsPerBlock) return std::max<int64_t>(count, 1);
-  return std::max(shortest, window * kWindowsPerBlock);
+  return std::max<int64_t>(1 << 16, window * kWindowsPerBlock);
 }
+constexpr int64_t kMedianBlockSize = 1 << 15, kGaussianBlockSize = 1 << 15;
 
 // The window of point i is the indices i - window/2 + l (l = 0 .. window-1), each clamped
 // to 0 .. count-1: calls add(index, times) for each index of the window of point `first`,
@@ -446,7 +452,7 @@ KernelResult RunningAverage(const double* values, int64_t count, int64_t window,
       AverageOfAnyValues(values, count, window, first, last, out);
     }
   };
-  if (!RunInBlocks(count, BlockSize(count, window, 1 << 16), report, true, block)) return {};
+  if (!RunInBlocks(count, AverageBlockSize(count, window), report, true, block)) return {};
   return result;
 }
 
@@ -514,7 +520,7 @@ KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsP
       }
     }
   };
-  if (!RunInBlocks(count, BlockSize(count, mask, 1 << 15), report, false, block)) return {};
+  if (!RunInBlocks(count, kGaussianBlockSize, report, false, block)) return {};
   return result;
 }
 
@@ -543,7 +549,7 @@ KernelResult RunningMedian(const double* values, int64_t count, int64_t window, 
     }
     MedianOfBlock(values, count, window, first, last, storage.data(), out);
   };
-  if (!RunInBlocks(count, BlockSize(count, window, 1 << 15), report, true, block)) return {};
+  if (!RunInBlocks(count, kMedianBlockSize, report, true, block)) return {};
   if (refused) return KernelResult::Refusal(kRunningMedianMemoryMessage);
   return result;
 }
