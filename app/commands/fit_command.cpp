@@ -30,7 +30,7 @@ const char* StatusLead(FitMethod method) {
 // The message when the new fields of a model cannot be had.
 std::string MemoryMessage(FitMethod method) {
   switch (method) {
-    case FitMethod::RunningAverage: return "Unable to allocate sufficient memory to perform running average.";
+    case FitMethod::RunningAverage: return kRunningAverageMemoryMessage;
     case FitMethod::Polynomial: return kPolynomialFitMemoryMessage;
     case FitMethod::Taper: return OutOfMemoryMessage("taper fit");
     case FitMethod::Gaussian: break;
@@ -66,10 +66,11 @@ class TraceFitter {
   std::optional<std::vector<double>> Model(const double* t, const double* y, int64_t count, const std::string& status) {
     const bool moving = request_.movingWindow;
     const int64_t window = moving ? request_.window : count;
+    FilterProgress filter{&progress_, status};
     switch (request_.method) {
-      case FitMethod::RunningAverage: return Kernel(RunningAverage(y, count, window));
+      case FitMethod::RunningAverage: return Filtered(RunningAverage(y, count, window, &filter), filter);
       case FitMethod::Taper: return Kernel(TaperFit(y, count, window));
-      case FitMethod::Gaussian: return Kernel(GaussianFilter(y, count, window, request_.degree));
+      case FitMethod::Gaussian: return Filtered(GaussianFilter(y, count, window, request_.degree, &filter), filter);
       case FitMethod::Polynomial: break;
     }
     const bool save = moving && request_.saveCoefficients;
@@ -85,6 +86,10 @@ class TraceFitter {
   std::optional<std::vector<double>> Refuse(const std::string& message) {
     if (!message.empty()) doc_.Prompts().Warn(message);
     return std::nullopt;
+  }
+  std::optional<std::vector<double>> Filtered(KernelResult result, const FilterProgress& filter) {
+    cancelled_ = filter.cancelled;
+    return Kernel(std::move(result));
   }
   std::optional<std::vector<double>> Kernel(KernelResult result) {
     if (result.Refused()) return Refuse(result.message);

@@ -154,27 +154,33 @@ TEST(FitCommand, PolynomialFitShowsEachThousandPointsAndCleansUp) {
   EXPECT_NE(f.doc.Data.FindField("PolyBx"), nullptr);
 }
 
-// Cancel while the second panel's polynomial is fitted: the first panel's result goes too,
-// and the traces a replacing fit took away come back.
-TEST(FitCommand, CancelDuringThePolynomialLeavesTheDocumentAsItWas) {
-  for (const bool addToPanel : {true, false}) {
-    SCOPED_TRACE(addToPanel);
-    FitFixture f(2500);
-    CTavlinPanel* second = f.doc.Page.AddPanel();
-    second->AddTraceByNames("t", "Bx", "", "")->LastPoint = 2499;
-    second->Traces[0]->Selected = 1;
-    f.request.method = FitMethod::Polynomial;
-    f.request.addToPanel = addToPanel;
-    const std::vector<std::string> fields = f.FieldNames(), traces = f.TraceNames();
-    const CTavlinTrace* firstTrace = f.panel->Traces[0].get();
-    HeadlessProgress cancelling;
-    cancelling.CancelAtCheck(3);  // the first fit checks twice
-    EXPECT_EQ(FitTraces(f.doc, {f.panel, second}, f.request, {}, cancelling), CommandOutcome::Cancelled);
-    EXPECT_EQ(f.FieldNames(), fields);
-    EXPECT_EQ(f.TraceNames(), traces);
-    EXPECT_EQ(f.panel->Traces[0].get(), firstTrace);
-    EXPECT_FALSE(f.doc.IsModified());
-    EXPECT_TRUE(f.prompts.texts().empty());
+// Cancel while the second panel's polynomial is fitted (the first one's result goes too, and
+// the traces a replacing fit took away come back), or inside the running average.
+TEST(FitCommand, CancelDuringAFitLeavesTheDocumentAsItWas) {
+  struct Case {
+    FitMethod method;
+    int64_t cancelAt;
+  };
+  for (const Case& c : {Case{FitMethod::Polynomial, 3}, Case{FitMethod::RunningAverage, 1}}) {
+    for (const bool addToPanel : {true, false}) {
+      SCOPED_TRACE(testing::Message() << FitFieldLabel(c.method) << " " << addToPanel);
+      FitFixture f(2500);
+      CTavlinPanel* second = f.doc.Page.AddPanel();
+      second->AddTraceByNames("t", "Bx", "", "")->LastPoint = 2499;
+      second->Traces[0]->Selected = 1;
+      f.request.method = c.method;
+      f.request.addToPanel = addToPanel;
+      const std::vector<std::string> fields = f.FieldNames(), traces = f.TraceNames();
+      const CTavlinTrace* firstTrace = f.panel->Traces[0].get();
+      HeadlessProgress cancelling;
+      cancelling.CancelAtCheck(c.cancelAt);  // the polynomial checks twice per panel
+      EXPECT_EQ(FitTraces(f.doc, {f.panel, second}, f.request, {}, cancelling), CommandOutcome::Cancelled);
+      EXPECT_EQ(f.FieldNames(), fields);
+      EXPECT_EQ(f.TraceNames(), traces);
+      EXPECT_EQ(f.panel->Traces[0].get(), firstTrace);
+      EXPECT_FALSE(f.doc.IsModified());
+      EXPECT_TRUE(f.prompts.texts().empty());
+    }
   }
 }
 
