@@ -27,6 +27,12 @@ const char* StatusLead(FitMethod method) {
   return "Calculating gaussing filter for ";
 }
 
+// The polynomial and the running average set the bar's range for each trace and step it as
+// they go; the others leave it to the command, one step per trace.
+bool MovesTheBarItself(FitMethod method) {
+  return method == FitMethod::Polynomial || method == FitMethod::RunningAverage;
+}
+
 // The message when the new fields of a model cannot be had.
 std::string MemoryMessage(FitMethod method) {
   switch (method) {
@@ -168,7 +174,7 @@ PanelOutcome FitPanel(CTavlinDoc& doc, CTavlinPanel& panel, const FitRequest& re
       additions.SetAsideTraces(panel);
       AddTraceLike(panel, kept, shown);
     }
-    progress.StepIt();
+    if (!MovesTheBarItself(request.method)) progress.StepIt();
     if (!request.addToPanel) return PanelOutcome::Done;
     if (progress.CheckCancel()) return PanelOutcome::Cancelled;
   }

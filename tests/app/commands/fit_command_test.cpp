@@ -150,7 +150,7 @@ TEST(FitCommand, PolynomialFitShowsEachThousandPointsAndCleansUp) {
   EXPECT_EQ(shown.statuses(), (std::vector<std::string>{"Calculating polynomial fit for Bx...", "Processing point 1000",
                                                         "Processing point 2000", "Cleaning up..."}));
   EXPECT_EQ(shown.upper(), 4);     // 2500 / 1000 + 2
-  EXPECT_EQ(shown.position(), 3);  // two thousands and the trace done
+  EXPECT_EQ(shown.position(), 2);  // a step for each thousand
   EXPECT_NE(f.doc.Data.FindField("PolyBx"), nullptr);
 }
 
