@@ -1,6 +1,7 @@
 #include "app/ui/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -130,6 +131,7 @@ CMainFrame::CMainFrame(ApplicationSettings& settings, DocumentManager& documents
   CreateMenus();
   CreateBars();
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::ChildActivated);
+  qApp->installEventFilter(this);
   positionBar_->onScroll = [this](const ScrollRequest& request) { return ScrollActiveView(request); };
   if (!settings_.barState.empty()) {
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(settings_.barState)));
@@ -377,17 +379,14 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content
       if (ActiveView() == view) FollowView(*view);
     });
   }
+  keptActive_ = nullptr;  // the new window takes over
   auto* child = new CChildFrame(content->view, content->title, std::move(content->mayClose));
   child->SetDocument(std::move(content->document));
   mdiArea_->addSubWindow(child);
   child->showMaximized();
   mdiArea_->setActiveSubWindow(child);
-  // The dialogs and progress window of the command that made it give the focus back to
-  // the view that had it as they close: the new window takes it again after them.
-  QTimer::singleShot(0, child, [this, child] {
-    mdiArea_->setActiveSubWindow(child);
-    if (QWidget* view = child->widget()) view->setFocus();
-  });
+  if (QWidget* view = child->widget()) view->setFocus();
+  keptActive_ = child;
   return child;
 }
 
@@ -411,6 +410,16 @@ bool CMainFrame::CloseAllDocuments() {
 }
 
 void CMainFrame::ChildActivated(QMdiSubWindow* window) {
+  if (keptActive_ && window && window != keptActive_) {
+    // Once the area is done activating the other window: doing it inside leaves that one
+    // restored and stacked above the kept one.
+    QTimer::singleShot(0, keptActive_, [this, kept = keptActive_] {
+      if (keptActive_ != kept) return;
+      mdiArea_->setActiveSubWindow(kept);
+      if (QWidget* view = kept->widget()) view->setFocus();
+    });
+    return;
+  }
   // The document windows' menu names two items differently.
   newAction_->setText(window ? tr("&New TAVLIN document...") : tr("&New"));
   urlAction_->setText(window ? tr("Other") : tr("SPASE or URL"));
@@ -424,6 +433,14 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
     SetDataFileText(QString());
     positionBar_->Reset();
   }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  const bool userInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+  if (userInput && keptActive_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    keptActive_ = nullptr;  // the user picks the window from now on
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -121,6 +122,7 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -153,6 +155,11 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   QAction* urlAction_ = nullptr;
   DocumentCommands* documentCommands_ = nullptr;
   QRect restoredGeometry_;
+  // The window made last, kept active until the user presses a key or a mouse button in
+  // this frame: the dialogs and progress window of the command that made it hand the
+  // focus back to the view that had it when they close, and the focus would take the
+  // activation with it.
+  QPointer<QMdiSubWindow> keptActive_;
 };
 
 }  // namespace tavlin

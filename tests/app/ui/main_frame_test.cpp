@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 
@@ -225,6 +227,48 @@ TEST(MainFrame, DocumentWindowsComeFromTheManager) {
   EXPECT_EQ(frame.dataFileText(), QString());
   EXPECT_FALSE(frame.positionBar()->scrollBar()->isEnabled());
   EXPECT_EQ(frame.positionBar()->model().scroll().maximum, 0);
+}
+
+// A window a command made stays the active one, and the document commands act on it,
+// when the focus comes back afterwards to the view that had it (as the window system
+// hands it back once the command's dialogs and progress window have closed). A click in
+// the other window makes that one active again.
+TEST(MainFrame, WindowACommandMadeStaysActiveUntilTheUserPicksAnother) {
+  Frame f;
+  CMainFrame& frame = *f.frame;
+  frame.show();
+  frame.activateWindow();
+  QCoreApplication::processEvents();
+  const auto addWindow = [&frame](const QString& title) {
+    auto content = std::make_unique<DocumentWindowContent>();
+    auto* view = new QLineEdit(title);
+    content->view = view;
+    content->title = title;
+    frame.AddChild(std::move(content));
+    QCoreApplication::processEvents();
+    return view;
+  };
+  const auto current = [&frame] {
+    QMdiSubWindow* window = frame.mdiArea()->currentSubWindow();
+    return window ? window->windowTitle() : QString();
+  };
+  QLineEdit* first = addWindow(QStringLiteral("Document1"));
+  ASSERT_TRUE(frame.isActiveWindow());
+  ASSERT_EQ(current(), QStringLiteral("Document1"));
+
+  QLineEdit* made = addWindow(QStringLiteral("FFT"));
+  first->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(current(), QStringLiteral("FFT"));
+  EXPECT_TRUE(made->hasFocus());
+
+  frame.mdiArea()->tileSubWindows();  // side by side, so that the click reaches the first one
+  QCoreApplication::processEvents();
+  QTest::mouseClick(first, Qt::LeftButton);
+  first->setFocus(Qt::MouseFocusReason);  // as the click gives it
+  QCoreApplication::processEvents();
+  EXPECT_EQ(current(), QStringLiteral("Document1"));
+  EXPECT_TRUE(first->hasFocus());
 }
 
 // The axis options need an active document window and the way to run the sheet.
