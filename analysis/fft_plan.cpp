@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#include "platform/worker_rounds.h"
 
 namespace tavlin {
 
@@ -82,6 +85,399 @@ RootTable::RootTable(int64_t n) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Long lengths: the four-step decomposition on separate real and imaginary arrays.
+
+namespace {
+
+using DoubleBuffer = std::vector<double, LargePageAllocator<double>>;
+
+// Sequences transformed side by side in a batch: value j of sequence b sits at j * batch + b,
+// so every butterfly loop runs over `batch` (or more) neighbouring values and a batch of
+// columns is read as whole cache lines.
+constexpr int64_t kBatch = 16;
+// Rows of a column batch are asked for this many rows ahead of their turn.
+constexpr int64_t kPrefetchRows = 8;
+// Workers sharing the batches of one transform.
+constexpr size_t kMostWorkers = 8;
+
+// The threads that share out the batches of long transforms.
+SharedTasks& FftTasks() {
+  static SharedTasks tasks(std::min<size_t>(UsableProcessors(), kMostWorkers));
+  return tasks;
+}
+
+// Two neighbouring doubles, worked on as one value: the compiler maps the arithmetic to
+// whatever vector instructions the target has.
+using Lanes = double __attribute__((vector_size(16)));
+constexpr int64_t kLanes = sizeof(Lanes) / sizeof(double);
+
+template <typename T>
+T Load(const double* from) {
+  T value;
+  std::memcpy(&value, from, sizeof value);
+  return value;
+}
+template <typename T>
+void Store(double* to, T value) {
+  std::memcpy(to, &value, sizeof value);
+}
+
+// A complex value (or kLanes of them) in registers, for the butterflies on split arrays.
+template <typename T>
+struct Pair {
+  T re, im;
+};
+template <typename T>
+Pair<T> operator+(Pair<T> a, Pair<T> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <typename T>
+Pair<T> operator-(Pair<T> a, Pair<T> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <typename T, typename U>
+Pair<T> operator*(Pair<T> a, Pair<U> b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+template <typename T>
+Pair<T> operator*(double f, Pair<T> a) {
+  return {f * a.re, f * a.im};
+}
+template <typename T>
+Pair<T> TimesMinusI(Pair<T> a) {
+  return {a.im, -a.re};
+}
+
+// Reads and writes value j of a pair of split arrays.
+struct SplitRef {
+  double* re;
+  double* im;
+  Pair<double> Get(int64_t j) const { return {re[j], im[j]}; }
+  void Set(int64_t j, Pair<double> v) const {
+    re[j] = v.re;
+    im[j] = v.im;
+  }
+};
+
+// One group of a self-sorting pass of radix P on split arrays: the P inputs
+// x[i + r span] give y[i + k s] = (sum_r x_r w_P^(rk)) w[k - 1], for i < s; kLanes values
+// of i at a time, the rest one by one.
+template <int P, typename T, typename Butterfly>
+void SplitGroupLanes(int64_t i, int64_t s, int64_t span, const double* xRe, const double* xIm, double* yRe, double* yIm,
+                     const Pair<double>* w, Butterfly butterfly) {
+  Pair<T> a[P];
+  for (int r = 0; r < P; ++r) a[r] = {Load<T>(xRe + i + r * span), Load<T>(xIm + i + r * span)};
+  butterfly(a);
+  Store(yRe + i, a[0].re);
+  Store(yIm + i, a[0].im);
+  for (int k = 1; k < P; ++k) {
+    const Pair<T> v = a[k] * w[k - 1];
+    Store(yRe + i + k * s, v.re);
+    Store(yIm + i + k * s, v.im);
+  }
+}
+
+template <int P, typename Butterfly>
+void SplitGroup(int64_t s, int64_t span, const double* xRe, const double* xIm, double* yRe, double* yIm,
+                const Pair<double>* w, Butterfly butterfly) {
+  int64_t i = 0;
+  for (; i + kLanes <= s; i += kLanes) SplitGroupLanes<P, Lanes>(i, s, span, xRe, xIm, yRe, yIm, w, butterfly);
+  for (; i < s; ++i) SplitGroupLanes<P, double>(i, s, span, xRe, xIm, yRe, yIm, w, butterfly);
+}
+
+// One self-sorting pass of radix P: for each group q, the P inputs x[s(q + r m) + i] give
+// y[s(P q + k) + i] = (sum_r x_r w_P^(rk)) w_(Pm)^(qk), the rotation factors w_(Pm)^(qk),
+// k = 1 .. P-1, read from `roots` at q (P - 1) + k - 1.
+template <int P, typename Butterfly>
+void SplitPass(int64_t m, int64_t s, SplitRef x, SplitRef y, const Pair<double>* roots, Butterfly butterfly) {
+  for (int64_t q = 0; q < m; ++q) {
+    SplitGroup<P>(s, s * m, x.re + s * q, x.im + s * q, y.re + s * P * q, y.im + s * P * q, roots + q * (P - 1),
+                  butterfly);
+  }
+}
+
+// The butterflies, in place on a[0 .. P-1]: a_k <- sum_r a_r exp(-2 pi i r k / P).
+struct Butterfly2 {
+  template <typename T>
+  void operator()(Pair<T>* a) const {
+    const Pair<T> sum = a[0] + a[1], difference = a[0] - a[1];
+    a[0] = sum;
+    a[1] = difference;
+  }
+};
+
+struct Butterfly3 {
+  template <typename T>
+  void operator()(Pair<T>* a) const {
+    constexpr double kSin60 = 0.8660254037844386;
+    const Pair<T> t = a[1] + a[2];
+    const Pair<T> mid = a[0] - 0.5 * t;
+    const Pair<T> rot = TimesMinusI(kSin60 * (a[1] - a[2]));
+    a[0] = a[0] + t;
+    a[1] = mid + rot;
+    a[2] = mid - rot;
+  }
+};
+
+struct Butterfly4 {
+  template <typename T>
+  void operator()(Pair<T>* a) const {
+    const Pair<T> t0 = a[0] + a[2], t1 = a[0] - a[2];
+    const Pair<T> t2 = a[1] + a[3], t3 = TimesMinusI(a[1] - a[3]);
+    a[0] = t0 + t2;
+    a[1] = t1 + t3;
+    a[2] = t0 - t2;
+    a[3] = t1 - t3;
+  }
+};
+
+struct Butterfly5 {
+  template <typename T>
+  void operator()(Pair<T>* a) const {
+    constexpr double kCos72 = 0.3090169943749474, kSin72 = 0.9510565162951535;
+    constexpr double kCos144 = kCos72 * kCos72 - kSin72 * kSin72, kSin144 = 2 * kCos72 * kSin72;
+    const Pair<T> t1 = a[1] + a[4], t2 = a[2] + a[3], t3 = a[1] - a[4], t4 = a[2] - a[3];
+    const Pair<T> m1 = a[0] + kCos72 * t1 + kCos144 * t2, m2 = a[0] + kCos144 * t1 + kCos72 * t2;
+    const Pair<T> n1 = TimesMinusI(kSin72 * t3 + kSin144 * t4), n2 = TimesMinusI(kSin144 * t3 - kSin72 * t4);
+    a[0] = a[0] + t1 + t2;
+    a[1] = m1 + n1;
+    a[2] = m2 + n2;
+    a[3] = m2 - n2;
+    a[4] = m1 - n1;
+  }
+};
+
+}  // namespace
+
+// A transform of one length (factors 2, 3 and 5 only) of a batch of sequences side by side,
+// as self-sorting passes of radix 4 (then 2), 3 and 5 between two pairs of split arrays.
+class BatchTransform {
+ public:
+  explicit BatchTransform(int64_t length) {
+    int64_t rest = length;
+    std::vector<int> radices;
+    for (int radix : {4, 2, 3, 5}) {
+      while (rest % radix == 0) {
+        radices.push_back(radix);
+        rest /= radix;
+      }
+    }
+    int64_t subLength = length, stride = 1;
+    for (int radix : radices) {
+      const int64_t m = subLength / radix;
+      stages_.push_back({radix, m, stride, roots_.size()});
+      for (int64_t q = 0; q < m; ++q) {
+        for (int k = 1; k < radix; ++k) {
+          const Cx w = Root(q * k, subLength);
+          roots_.push_back({w.re, w.im});
+        }
+      }
+      subLength = m;
+      stride *= radix;
+    }
+  }
+
+  // Transforms `batch` sequences held in `a`, using `b` as scratch; the result is in
+  // whichever of the two the returned reference names.
+  SplitRef Run(SplitRef a, SplitRef b, int64_t batch) const {
+    for (const Stage& stage : stages_) {
+      const int64_t m = stage.groups, s = stage.stride * batch;
+      const Pair<double>* roots = roots_.data() + stage.rootsAt;
+      switch (stage.radix) {
+        case 2: SplitPass<2>(m, s, a, b, roots, Butterfly2()); break;
+        case 3: SplitPass<3>(m, s, a, b, roots, Butterfly3()); break;
+        case 4: SplitPass<4>(m, s, a, b, roots, Butterfly4()); break;
+        default: SplitPass<5>(m, s, a, b, roots, Butterfly5()); break;
+      }
+      std::swap(a, b);
+    }
+    return a;
+  }
+
+ private:
+  struct Stage {
+    int radix;
+    int64_t groups;
+    int64_t stride;
+    size_t rootsAt;
+  };
+  std::vector<Stage> stages_;
+  std::vector<Pair<double>> roots_;
+};
+
+// The transform of n = n1 n2 values x[n2 j1 + j2] in four steps: transforms of length n1
+// down the n2 columns, a rotation of each result by w_n^(j2 k1), transforms of length n2
+// along the n1 rows, the result read out transposed: X[k1 + n1 k2]. Columns and rows are
+// taken kBatch at a time into arrays that stay in the processor's cache, so the data makes
+// two round trips through memory rather than one per factor.
+class FourStep {
+ public:
+  FourStep(int64_t n, int64_t n1)
+      : n1_(n1),
+        n2_(n / n1),
+        middleStride_(n1 + kBatch),
+        roots_(n),
+        columns_(n1),
+        rows_(n / n1),
+        batchRoots_(static_cast<size_t>(n1 * kBatch)),
+        middleRe_(static_cast<size_t>(n2_ * middleStride_)),
+        middleIm_(middleRe_.size()) {
+    for (int64_t k1 = 0; k1 < n1_; ++k1) {
+      for (int64_t t = 0; t < kBatch; ++t) {
+        const Cx w = roots_.At(k1 * t);
+        batchRoots_[static_cast<size_t>(k1 * kBatch + t)] = {w.re, w.im};
+      }
+    }
+  }
+
+  void Run(double* re, double* im, int64_t step, bool conjugate) {
+    const double sign = conjugate ? -1.0 : 1.0;
+    switch (step) {  // the usual steps known to the compiler
+      case 1: RunWithStep<1>(re, im, step, sign); break;
+      case 2: RunWithStep<2>(re, im, step, sign); break;
+      default: RunWithStep<0>(re, im, step, sign); break;
+    }
+  }
+
+ private:
+  // The arrays of one worker: a batch, its scratch, the rotation factors of a column batch.
+  struct Workspace {
+    std::vector<double> re, im, scratchRe, scratchIm;
+    std::vector<Pair<double>> columnRoots;
+  };
+
+  // The batches of `total` columns (or rows) start where a value starts a cache line, so
+  // that the rows of a batch are read and written as whole lines: the lines of a column lie
+  // far apart in memory and share a few cache sets, and a line read by halves would be
+  // fetched twice. The first batch holds the values before the first such start.
+  struct Batches {
+    int64_t lead, total;
+    int64_t First(int64_t index) const {
+      return index == 0 || lead == 0 ? index * kBatch : lead + (index - 1) * kBatch;
+    }
+    int64_t Count() const {
+      return lead == 0 ? (total + kBatch - 1) / kBatch : 1 + (total - lead + kBatch - 1) / kBatch;
+    }
+    int64_t Size(int64_t index) const { return std::min(First(index + 1), total) - First(index); }
+  };
+  static int64_t LeadToCacheLine(const double* values, int64_t step) {
+    constexpr int64_t kLine = 64;
+    const auto offset = static_cast<int64_t>(reinterpret_cast<uintptr_t>(values) % kLine);
+    const int64_t bytes = (kLine - offset) % kLine, valueBytes = step * static_cast<int64_t>(sizeof(double));
+    return bytes % valueBytes == 0 ? bytes / valueBytes : 0;
+  }
+
+  // kStep 0: the step given at run time.
+  template <int64_t kStep>
+  void RunWithStep(double* re, double* im, int64_t runtimeStep, double sign) {
+    const int64_t step = kStep ? kStep : runtimeStep;
+    const int64_t lead = LeadToCacheLine(re, step);
+    const Batches columns{lead, n2_}, rows{lead, n1_};
+    ForEachBatch(columns, [&](Workspace& space, int64_t c, int64_t count) {
+      const SplitRef batch{space.re.data(), space.im.data()};
+      for (int64_t j1 = 0; j1 < n1_; ++j1) {
+        const int64_t from = (j1 * n2_ + c) * step;
+        __builtin_prefetch(re + from + kPrefetchRows * n2_ * step);
+        __builtin_prefetch(im + from + kPrefetchRows * n2_ * step);
+        for (int64_t t = 0; t < count; ++t)
+          batch.Set(j1 * count + t, {re[from + t * step], sign * im[from + t * step]});
+      }
+      StoreRotatedColumns(space, columns_.Run(batch, {space.scratchRe.data(), space.scratchIm.data()}, count), c,
+                          count);
+    });
+    ForEachBatch(rows, [&](Workspace& space, int64_t r, int64_t count) {
+      const SplitRef batch{space.re.data(), space.im.data()};
+      for (int64_t j2 = 0; j2 < n2_; ++j2) {
+        const int64_t from = j2 * middleStride_ + r;
+        for (int64_t t = 0; t < count; ++t) batch.Set(j2 * count + t, {middleRe_[from + t], middleIm_[from + t]});
+      }
+      const SplitRef done = rows_.Run(batch, {space.scratchRe.data(), space.scratchIm.data()}, count);
+      for (int64_t k2 = 0; k2 < n2_; ++k2) {
+        const int64_t to = (r + n1_ * k2) * step;
+        for (int64_t t = 0; t < count; ++t) {
+          re[to + t * step] = done.re[k2 * count + t];
+          im[to + t * step] = sign * done.im[k2 * count + t];
+        }
+      }
+    });
+  }
+
+  // work(workspace, first, count) for every batch, shared out among the analysis threads
+  // when they are free. Each batch is done the same way whichever thread takes it.
+  template <typename Work>
+  void ForEachBatch(const Batches& batches, Work work) {
+    SharedTasks& tasks = FftTasks();
+    const auto workers = static_cast<int64_t>(std::min<size_t>(tasks.Workers(), kMostWorkers));
+    while (static_cast<int64_t>(spaces_.size()) < workers) spaces_.push_back(NewWorkspace());
+    const int64_t count = batches.Count();
+    const auto share = [&](size_t worker) {
+      for (int64_t b = static_cast<int64_t>(worker); b < count; b += workers) {
+        work(spaces_[worker], batches.First(b), batches.Size(b));
+      }
+    };
+    if (workers > 1 && tasks.TryRun(static_cast<size_t>(workers), share)) return;
+    for (int64_t b = 0; b < count; ++b) work(spaces_[0], batches.First(b), batches.Size(b));
+  }
+
+  Workspace NewWorkspace() const {
+    const auto size = static_cast<size_t>(std::max(n1_, n2_) * kBatch);
+    return {std::vector<double>(size), std::vector<double>(size), std::vector<double>(size), std::vector<double>(size),
+            std::vector<Pair<double>>(static_cast<size_t>(n1_))};
+  }
+
+  // Columns c .. c + count - 1 transformed (value k1 of column c + t at k1 count + t), times
+  // w_n^((c + t) k1) = w_n^(c k1) w_n^(t k1), stored as rows c + t of the middle array.
+  void StoreRotatedColumns(Workspace& space, SplitRef done, int64_t c, int64_t count) {
+    for (int64_t k1 = 0, j = 0; k1 < n1_; ++k1, j += c) {
+      const Cx w = roots_.At(j);
+      space.columnRoots[static_cast<size_t>(k1)] = {w.re, w.im};
+    }
+    for (int64_t k1 = 0; k1 < n1_; ++k1) {
+      const Pair<double> base = space.columnRoots[static_cast<size_t>(k1)];
+      const Pair<double>* w = batchRoots_.data() + k1 * kBatch;
+      for (int64_t t = 0; t < count; ++t) done.Set(k1 * count + t, done.Get(k1 * count + t) * (base * w[t]));
+    }
+    for (int64_t t = 0; t < count; ++t) {
+      double* toRe = middleRe_.data() + (c + t) * middleStride_;
+      double* toIm = middleIm_.data() + (c + t) * middleStride_;
+      for (int64_t k1 = 0; k1 < n1_; ++k1) {
+        toRe[k1] = done.re[k1 * count + t];
+        toIm[k1] = done.im[k1 * count + t];
+      }
+    }
+  }
+
+  // Rows of the middle array are a little longer than n1: at a stride of a power of two
+  // they would all fall in the same few cache sets.
+  int64_t n1_, n2_, middleStride_;
+  RootTable roots_;
+  BatchTransform columns_, rows_;
+  std::vector<Pair<double>> batchRoots_;  // w_n^(t k1) at k1 kBatch + t
+  DoubleBuffer middleRe_, middleIm_;
+  std::vector<Workspace> spaces_;
+};
+
+namespace {
+
+// The four-step split n = n1 n2 of a long length with factors 2, 3 and 5 only (n1 the
+// largest divisor not above sqrt n), or 0 when the length is short or has other factors.
+int64_t FourStepSplit(int64_t n) {
+  if (n < FftPlan::kFourStepFrom) return 0;
+  int64_t rest = n;
+  for (int64_t f : {2, 3, 5}) {
+    while (rest % f == 0) rest /= f;
+  }
+  if (rest != 1) return 0;
+  int64_t n1 = 1;
+  for (int64_t d = 1; d * d <= n; ++d) {
+    if (n % d == 0) n1 = d;
+  }
+  return n1;
+}
+
+}  // namespace
+
 std::vector<int> SingletonFactors(int64_t length, int* squareCount) {
   std::vector<int> square;
   std::vector<int> middle;
@@ -123,6 +519,10 @@ std::vector<int> SingletonFactors(int64_t length, int* squareCount) {
 }
 
 FftPlan::FftPlan(int64_t length, const std::vector<int>& factors) : length_(length), roots_(length) {
+  if (const int64_t n1 = FourStepSplit(length)) {
+    fourStep_ = std::make_unique<FourStep>(length, n1);
+    return;
+  }
   int64_t subLength = length;
   int64_t stride = 1;
   for (int radix : factors) {
@@ -148,6 +548,10 @@ CxBuffer& FftPlan::Work() {
 }
 
 void FftPlan::Forward(Cx* data) {
+  if (fourStep_) {
+    fourStep_->Run(&data->re, &data->im, 2, false);
+    return;
+  }
   if (stages_.size() == 1 && stages_[0].radix > kDirectOddLimit) {  // one chirp-z pass, in place
     chirps_.at(stages_[0].radix)->Transform(data, data);
     return;
@@ -160,6 +564,21 @@ void FftPlan::Forward(Cx* data) {
     std::swap(in, out);
   }
   if (in != data) std::copy(in, in + length_, data);
+}
+
+void FftPlan::Forward(double* re, double* im, int64_t step, bool conjugate) {
+  if (fourStep_) {
+    fourStep_->Run(re, im, step, conjugate);
+    return;
+  }
+  CxBuffer& run = Work();
+  const double direction = conjugate ? -1.0 : 1.0;
+  for (int64_t j = 0; j < length_; ++j) run[static_cast<size_t>(j)] = {re[j * step], direction * im[j * step]};
+  Forward(run.data());
+  for (int64_t j = 0; j < length_; ++j) {
+    re[j * step] = run[static_cast<size_t>(j)].re;
+    im[j * step] = direction * run[static_cast<size_t>(j)].im;
+  }
 }
 
 // One self-sorting decimation-in-frequency pass: for each group q and each of the s

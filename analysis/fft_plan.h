@@ -34,6 +34,7 @@ inline SplitSpectra Split(Cx z, Cx mirror) {
 }
 
 class ChirpZ;
+class FourStep;
 
 // Allocates arrays of 4 MiB and more on 2 MiB boundaries and asks the kernel for huge pages:
 // a transform of a million points otherwise spends most of a one-off call taking page
@@ -96,11 +97,16 @@ class FftPlan {
   int64_t Length() const { return length_; }
   // The forward transform (exponent sign -1) of data[0 .. length-1], in place.
   void Forward(Cx* data);
+  // The same of the values re[j * step] + i im[j * step], j < length, in place; with
+  // `conjugate` the imaginary parts are negated on the way in and out (the inverse direction).
+  void Forward(double* re, double* im, int64_t step, bool conjugate);
   // The work array the caller may fill and transform in place (length values).
   CxBuffer& Work();
 
   // Odd factors above this run as chirp-z passes.
   static constexpr int kDirectOddLimit = 64;
+  // Lengths from this on with factors 2, 3 and 5 only run in four steps.
+  static constexpr int64_t kFourStepFrom = 8192;
 
  private:
   struct Stage {
@@ -121,6 +127,7 @@ class FftPlan {
   std::vector<Cx> gathered_, transformed_, sums_, diffs_;
   std::map<int, std::unique_ptr<ChirpZ>> chirps_;
   std::map<int, std::vector<Cx>> oddRoots_;  // exp(-2 pi i j / p), j < p, for direct odd factors
+  std::unique_ptr<FourStep> fourStep_;       // long lengths of factors 2, 3 and 5 only
 };
 
 }  // namespace tavlin

@@ -84,23 +84,12 @@ int CSingletonFFT::Radix(double re[], double im[], int total, int passLength, in
 
   try {
     FftPlan& plan = PlanFor(passLength);
-    CxBuffer& run = plan.Work();
     const int64_t stride = std::abs(sign);
     const int64_t step = static_cast<int64_t>(span / passLength) * stride;
-    const double direction = sign < 0 ? 1.0 : -1.0;  // the inverse runs on conjugates
     for (int64_t block = 0; block < total / span; ++block) {
       for (int64_t offset = 0; offset < span / passLength; ++offset) {
         const int64_t base = (block * span + offset) * stride;
-        for (int64_t j = 0; j < passLength; ++j) {
-          const int64_t at = base + j * step;
-          run[static_cast<size_t>(j)] = {re[at], direction * im[at]};
-        }
-        plan.Forward(run.data());
-        for (int64_t j = 0; j < passLength; ++j) {
-          const int64_t at = base + j * step;
-          re[at] = run[static_cast<size_t>(j)].re;
-          im[at] = direction * run[static_cast<size_t>(j)].im;
-        }
+        plan.Forward(re + base, im + base, step, sign > 0);
       }
     }
   } catch (const std::bad_alloc&) {

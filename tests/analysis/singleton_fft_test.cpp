@@ -74,7 +74,7 @@ std::vector<ExpectedCase> ReadExpected() {
 
 TEST(SingletonFftTest, MatchesNumpyForEveryLengthKind) {
   const auto cases = ReadExpected();
-  ASSERT_EQ(cases.size(), 21u);
+  ASSERT_EQ(cases.size(), 25u);
   CSingletonFFT fft;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
@@ -102,7 +102,7 @@ TEST(SingletonFftTest, MatchesNumpyForEveryLengthKind) {
 
 TEST(SingletonFftTest, InverseDirectionRestoresTheInputAndStrideIsHonoured) {
   CSingletonFFT fft;
-  for (int n : {6, 97, 1000, 1031}) {
+  for (int n : {6, 97, 1000, 1031, 19683}) {
     SCOPED_TRACE(n);
     Input in = MakeInput(n);
     const Input original = in;
@@ -129,6 +129,41 @@ TEST(SingletonFftTest, InverseDirectionRestoresTheInputAndStrideIsHonoured) {
     EXPECT_NEAR(im[2 * j], plain.im[j], 1e-14);
     EXPECT_EQ(re[2 * j + 1], 99.0);
     EXPECT_EQ(im[2 * j + 1], 77.0);
+  }
+}
+
+// Long lengths are read and written in batches of columns aligned on cache lines and shared
+// among threads: arrays starting off a line, values spaced by a stride, and a second run
+// (its batches taken by other threads) give the transform of the plain arrays.
+TEST(SingletonFftTest, LongTransformsAgreeWhateverTheArraysLayout) {
+  for (const int n : {8192, 19683}) {
+    SCOPED_TRACE(n);
+    Input plain = MakeInput(n);
+    const Input original = plain;
+    const int dims[] = {n};
+    CSingletonFFT fft;
+    ASSERT_EQ(fft.Perform(1, dims, plain.re.data(), plain.im.data(), -1, 1), 0);
+    Input again = original;
+    ASSERT_EQ(CSingletonFFT().Perform(1, dims, again.re.data(), again.im.data(), -1, 1), 0);
+    EXPECT_EQ(again.re, plain.re);
+    EXPECT_EQ(again.im, plain.im);
+    for (const int stride : {1, 2, 3}) {
+      for (const size_t offset : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(testing::Message() << "stride " << stride << " offset " << offset);
+        std::vector<double> re(offset + static_cast<size_t>(n * stride), 99.0), im(re.size(), 77.0);
+        for (size_t j = 0; j < static_cast<size_t>(n); ++j) {
+          re[offset + j * stride] = original.re[j];
+          im[offset + j * stride] = original.im[j];
+        }
+        ASSERT_EQ(fft.Perform(1, dims, re.data() + offset, im.data() + offset, -stride, 1), 0);
+        for (size_t j = 0; j < re.size(); ++j) {
+          const bool value = j >= offset && (j - offset) % static_cast<size_t>(stride) == 0;
+          const size_t k = (j - offset) / static_cast<size_t>(stride);
+          ASSERT_NEAR(re[j], value ? plain.re[k] : 99.0, 1e-12) << j;
+          ASSERT_NEAR(im[j], value ? plain.im[k] : 77.0, 1e-12) << j;
+        }
+      }
+    }
   }
 }
 

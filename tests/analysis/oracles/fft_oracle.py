@@ -20,7 +20,9 @@ def case(n):
 
 
 SMALL = [1, 2, 3, 4, 5, 6, 7, 8, 12, 24, 32, 48, 97, 100]
-LARGE = [2310, 3 * 4096, 127 * 131, 2**22, 999983, 3 * 2**18, 1000000]
+# Long lengths of factors 2, 3 and 5 run in four steps: among them splits into rows and
+# columns that are not whole batches (3^9 = 81 x 243, 5^7 = 125 x 625) and the shortest (8192).
+LARGE = [2310, 3 * 4096, 127 * 131, 2**22, 999983, 3 * 2**18, 1000000, 8192, 3**9, 5**7, 2**21]
 
 for n in SMALL:
     spectrum = case(n)
