@@ -136,7 +136,9 @@ CDataTypeDlg::CDataTypeDlg(std::vector<std::unique_ptr<CTavlinField>> fields, co
   layout->addWidget(DialogButtons(*this, QDialogButtonBox::Ok));
   FillList();
   ShowEditor();
-  connect(list_, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+  // The selection, not the current row: the list makes its first row current when it
+  // takes the focus, and the dialog opens with no field shown.
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (showing_) return;
     editor_.SetChecked(static_cast<size_t>(list_->row(item)), item->checkState() == Qt::Checked);
@@ -183,7 +185,8 @@ void CDataTypeDlg::ReadControls() {
 void CDataTypeDlg::SelectionChanged() {
   if (showing_) return;
   ReadControls();
-  editor_.Select(list_->currentRow());
+  const QList<QListWidgetItem*> selected = list_->selectedItems();
+  editor_.Select(selected.isEmpty() ? -1 : list_->row(selected.front()));
   ShowEditor();
 }
 

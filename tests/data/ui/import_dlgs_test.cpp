@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -83,6 +84,12 @@ TEST(CDataTypeDlg, GoingBackToAFieldShowsItsSettingsWithTheDefaultFormat) {
   }
   COptions options;  // default sample "758979930.234", code 16
   CDataTypeDlg dialog(std::move(fields), options);
+  dialog.show();  // the list takes the focus, which makes a row current but shows no field
+  dialog.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog.List()->hasFocus());
+  EXPECT_TRUE(dialog.Sample()->text().isEmpty());
+  EXPECT_FALSE(dialog.MaskButton()->isChecked());
   dialog.List()->setCurrentRow(0);
   dialog.List()->item(0)->setCheckState(Qt::Checked);
   dialog.Formats()->setCurrentIndex(28);
