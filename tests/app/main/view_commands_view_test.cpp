@@ -1,5 +1,5 @@
 // The view's own commands in the running program's menus: tracking the page variables
-// at the pointer, with its check mark.
+// at the pointer, with its check mark; one Y range for the panels; the Y-range lock.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
@@ -28,21 +29,39 @@ QMenu* TopMenu(CTavlinApp& app, const QString& title) {
   return nullptr;
 }
 
-CTavlinView* ActiveView(CTavlinApp& app) {
-  QMdiSubWindow* active = app.mainFrame()->mdiArea()->activeSubWindow();
-  return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
-}
+// The program started on a saved document of the sample day, its window active.
+class ViewCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string saved = test::SaveSampleDocument(stores.folder);
+    app = std::make_unique<CTavlinApp>(stores.Make(), BuildVersionStrings(), &prompter);
+    ASSERT_TRUE(app->InitInstance(test::Quiet({QString::fromStdString(saved)})));
+    auto* child = qobject_cast<CChildFrame*>(app->mainFrame()->mdiArea()->activeSubWindow());
+    ASSERT_NE(child, nullptr);
+    view = qobject_cast<CTavlinView*>(child->widget());
+    doc = child->document();
+    ASSERT_TRUE(view && doc);
+  }
+  QMenu* Graph() const { return TopMenu(*app, QStringLiteral("&Graph")); }
+  QAction* Item(const char* text) const { return app->mainFrame()->FindAction(QString::fromUtf8(text)); }
+  // Every panel's Y axis scaled to its own data.
+  void AutoscaleY() {
+    for (const auto& panel : doc->Page.Panels) panel->YAxis.Autorange = 0;
+    view->OnUpdate();
+  }
+  double YSpan(size_t panel) const { return doc->Page.Panels[panel]->YAxis.Max - doc->Page.Panels[panel]->YAxis.Min; }
 
-TEST(ViewCommands, TrackAdditionalVariablesTogglesWithItsCheckMark) {
   test::Stores stores;
-  const std::string saved = test::SaveSampleDocument(stores.folder);
   ScriptedPrompter prompter;
-  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
-  CTavlinView* view = ActiveView(app);
-  QMenu* graph = TopMenu(app, QStringLiteral("&Graph"));
-  QAction* item = app.mainFrame()->FindAction(QStringLiteral("T&rack Additional Variables"));
-  ASSERT_TRUE(view && graph && item);
+  std::unique_ptr<CTavlinApp> app;
+  CTavlinView* view = nullptr;
+  CTavlinDoc* doc = nullptr;
+};
+
+TEST_F(ViewCommands, TrackAdditionalVariablesTogglesWithItsCheckMark) {
+  QMenu* graph = Graph();
+  QAction* item = Item("T&rack Additional Variables");
+  ASSERT_TRUE(graph && item);
   EXPECT_TRUE(graph->actions().contains(item));
   EXPECT_TRUE(item->isCheckable());
 
@@ -58,54 +77,33 @@ TEST(ViewCommands, TrackAdditionalVariablesTogglesWithItsCheckMark) {
 }
 
 // "Same Axis Range" gives the panels one Y range, and the view shows them so.
-TEST(ViewCommands, SameAxisRangeMakesThePanelsRangesEqual) {
-  test::Stores stores;
-  const std::string saved = test::SaveSampleDocument(stores.folder);
-  ScriptedPrompter prompter;
-  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
-  CTavlinView* view = ActiveView(app);
-  QAction* item = app.mainFrame()->FindAction(QStringLiteral("Same Axis Range"));
-  ASSERT_TRUE(view && item);
-  CTavlinDoc& doc = *qobject_cast<CChildFrame*>(app.mainFrame()->mdiArea()->activeSubWindow())->document();
-  ASSERT_GE(doc.Page.Panels.size(), 2u);
-  for (const auto& panel : doc.Page.Panels) panel->YAxis.Autorange = 0;
-  const auto spans = [&doc] {
-    std::vector<double> all;
-    for (const auto& panel : doc.Page.Panels) all.push_back(panel->YAxis.Max - panel->YAxis.Min);
-    return all;
-  };
-  view->OnUpdate();
-  const std::vector<double> before = spans();
+TEST_F(ViewCommands, SameAxisRangeMakesThePanelsRangesEqual) {
+  QAction* item = Item("Same Axis Range");
+  ASSERT_NE(item, nullptr);
+  ASSERT_GE(doc->Page.Panels.size(), 2u);
+  AutoscaleY();
+  std::vector<double> before;
+  for (size_t i = 0; i < doc->Page.Panels.size(); ++i) before.push_back(YSpan(i));
   ASSERT_NE(*std::min_element(before.begin(), before.end()),
             *std::max_element(before.begin(), before.end()));  // each panel scaled to its own data
 
-  emit TopMenu(app, QStringLiteral("&Graph"))->aboutToShow();
+  emit Graph()->aboutToShow();
   item->trigger();
   view->grab();
-  const std::vector<double> after = spans();
-  for (double span : after) EXPECT_DOUBLE_EQ(span, after.front());
-  EXPECT_TRUE(doc.IsModified());
+  for (size_t i = 1; i < doc->Page.Panels.size(); ++i) EXPECT_DOUBLE_EQ(YSpan(i), YSpan(0));
+  EXPECT_TRUE(doc->IsModified());
 }
 
 // A panel locked in "Lock Axis Range" keeps its Y range while the page steps on and when
 // "Same Axis Range" gives the other panels one range; the unlocked panels scale anew.
-TEST(ViewCommands, LockedPanelKeepsItsYRangeThroughPageStepsAndSameAxisRange) {
-  test::Stores stores;
-  const std::string saved = test::SaveSampleDocument(stores.folder);
-  ScriptedPrompter prompter;
-  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
-  CTavlinView* view = ActiveView(app);
-  QAction* lock = app.mainFrame()->FindAction(QStringLiteral("Lock Axis Range"));
-  QAction* same = app.mainFrame()->FindAction(QStringLiteral("Same Axis Range"));
-  ASSERT_TRUE(view && lock && same);
-  CTavlinDoc& doc = *qobject_cast<CChildFrame*>(app.mainFrame()->mdiArea()->activeSubWindow())->document();
-  ASSERT_GE(doc.Page.Panels.size(), 3u);
-  for (const auto& panel : doc.Page.Panels) panel->YAxis.Autorange = 0;
-  view->OnUpdate();
-  const auto range = [&doc](size_t panel) {
-    const CTavlinAxis& y = doc.Page.Panels[panel]->YAxis;
+TEST_F(ViewCommands, LockedPanelKeepsItsYRangeThroughPageStepsAndSameAxisRange) {
+  QAction* lock = Item("Lock Axis Range");
+  QAction* same = Item("Same Axis Range");
+  ASSERT_TRUE(lock && same);
+  ASSERT_GE(doc->Page.Panels.size(), 3u);
+  AutoscaleY();
+  const auto range = [this](size_t panel) {
+    const CTavlinAxis& y = doc->Page.Panels[panel]->YAxis;
     return std::pair(y.Min, y.Max);
   };
 
@@ -114,9 +112,9 @@ TEST(ViewCommands, LockedPanelKeepsItsYRangeThroughPageStepsAndSameAxisRange) {
     dialog.lockButton()->click();
     dialog.accept();
   });
-  emit TopMenu(app, QStringLiteral("&Graph"))->aboutToShow();
+  emit Graph()->aboutToShow();
   lock->trigger();
-  ASSERT_EQ(doc.Page.Panels[0]->LockedYRange, 1);
+  ASSERT_EQ(doc->Page.Panels[0]->LockedYRange, 1);
   const auto locked = range(0);
   const auto unlocked = range(1);
   view->OnNextPage();
@@ -124,11 +122,11 @@ TEST(ViewCommands, LockedPanelKeepsItsYRangeThroughPageStepsAndSameAxisRange) {
   EXPECT_EQ(range(0), locked);
   ASSERT_NE(range(1), unlocked);  // the next page's data need another range
 
-  emit TopMenu(app, QStringLiteral("&Graph"))->aboutToShow();
+  emit Graph()->aboutToShow();
   same->trigger();
   EXPECT_EQ(range(0), locked);
-  EXPECT_NE(range(0).second - range(0).first, range(1).second - range(1).first);
-  EXPECT_DOUBLE_EQ(range(1).second - range(1).first, range(2).second - range(2).first);
+  EXPECT_NE(YSpan(0), YSpan(1));
+  EXPECT_DOUBLE_EQ(YSpan(1), YSpan(2));
 }
 
 }  // namespace
