@@ -406,6 +406,24 @@ void MedianOfBlock(const double* values, int64_t count, int64_t window, int64_t 
   }
 }
 
+// The result array of a filter over windows: refused with `memoryMessage` when it cannot be
+// had, and all 1e99 for a window below 1; either way the filter is `finished`.
+struct WindowFilterStart {
+  KernelResult result;
+  bool finished = true;
+};
+WindowFilterStart StartWindowFilter(int64_t count, int64_t window, const char* memoryMessage) {
+  WindowFilterStart start;
+  if (!TryAllocate(start.result.values, static_cast<size_t>(std::max<int64_t>(count, 0)))) {
+    start.result = KernelResult::Refusal(memoryMessage);
+  } else if (window < 1) {
+    std::fill(start.result.values.begin(), start.result.values.end(), kUndefinedValue);
+  } else {
+    start.finished = false;
+  }
+  return start;
+}
+
 }  // namespace
 
 double TimeStep(const double* times, int64_t count, std::string& message) {
@@ -431,16 +449,10 @@ PointsPerPeriodResult PointsPerPeriod(const double* times, int64_t count, double
 }
 
 KernelResult RunningAverage(const double* values, int64_t count, int64_t window, FilterProgress* progress) {
-  KernelResult result;
-  if (!TryAllocate(result.values, static_cast<size_t>(std::max<int64_t>(count, 0)))) {
-    return KernelResult::Refusal(kRunningAverageMemoryMessage);
-  }
   ProgressReport report(progress, count);
-  if (window < 1) {
-    std::fill(result.values.begin(), result.values.end(), kUndefinedValue);
-    return result;
-  }
-  double* out = result.values.data();
+  WindowFilterStart start = StartWindowFilter(count, window, kRunningAverageMemoryMessage);
+  if (start.finished) return std::move(start.result);
+  double* out = start.result.values.data();
   const int64_t half = window / 2;
   const auto block = [&](int64_t first, int64_t last) {
     // The values the windows of this block reach.
@@ -453,7 +465,7 @@ KernelResult RunningAverage(const double* values, int64_t count, int64_t window,
     }
   };
   if (!RunInBlocks(count, AverageBlockSize(count, window), report, true, block)) return {};
-  return result;
+  return std::move(start.result);
 }
 
 KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsPerPeriod, double sigma,
@@ -525,22 +537,16 @@ KernelResult GaussianFilter(const double* values, int64_t count, int64_t pointsP
 }
 
 KernelResult RunningMedian(const double* values, int64_t count, int64_t window, FilterProgress* progress) {
-  KernelResult result;
-  if (!TryAllocate(result.values, static_cast<size_t>(std::max<int64_t>(count, 0)))) {
-    return KernelResult::Refusal(kRunningMedianMemoryMessage);
-  }
   ProgressReport report(progress, count);
-  if (window < 1) {
-    std::fill(result.values.begin(), result.values.end(), kUndefinedValue);
-    return result;
-  }
+  WindowFilterStart start = StartWindowFilter(count, window, kRunningMedianMemoryMessage);
+  if (start.finished) return std::move(start.result);
   // Each block sorts a window of its own; one is tried first, so that a window too large
   // for the memory is told before the work begins.
   if (std::vector<double> trial; !TryAllocate(trial, static_cast<size_t>(window))) {
     return KernelResult::Refusal(kRunningMedianMemoryMessage);
   }
   std::atomic<bool> refused{false};
-  double* out = result.values.data();
+  double* out = start.result.values.data();
   const auto block = [&](int64_t first, int64_t last) {
     std::vector<double> storage;
     if (!TryAllocate(storage, static_cast<size_t>(window))) {
@@ -551,7 +557,7 @@ KernelResult RunningMedian(const double* values, int64_t count, int64_t window, 
   };
   if (!RunInBlocks(count, kMedianBlockSize, report, true, block)) return {};
   if (refused) return KernelResult::Refusal(kRunningMedianMemoryMessage);
-  return result;
+  return std::move(start.result);
 }
 
 std::vector<double> Derivative(const double* times, const double* values, int64_t count) {
