@@ -90,7 +90,21 @@ RootTable::RootTable(int64_t n) {
 
 namespace {
 
-using DoubleBuffer = std::vector<double, LargePageAllocator<double>>;
+// Doubles left uninitialised (each is written before it is read), on large pages when many:
+// zeroing the middle array of a transform of a million points cost a tenth of the transform.
+class Doubles {
+ public:
+  explicit Doubles(size_t size) : size_(size), values_(LargePageAllocator<double>().allocate(size)) {}
+  ~Doubles() { LargePageAllocator<double>().deallocate(values_, size_); }
+  Doubles(const Doubles&) = delete;
+  Doubles& operator=(const Doubles&) = delete;
+  double* data() const { return values_; }
+  double& operator[](int64_t j) const { return values_[j]; }
+
+ private:
+  size_t size_;
+  double* values_;
+};
 
 // Sequences transformed side by side in a batch: value j of sequence b sits at j * batch + b,
 // so every butterfly loop runs over `batch` (or more) neighbouring values and a batch of
@@ -322,7 +336,7 @@ class FourStep {
         rows_(n / n1),
         batchRoots_(static_cast<size_t>(n1 * kBatch)),
         middleRe_(static_cast<size_t>(n2_ * middleStride_)),
-        middleIm_(middleRe_.size()) {
+        middleIm_(static_cast<size_t>(n2_ * middleStride_)) {
     for (int64_t k1 = 0; k1 < n1_; ++k1) {
       for (int64_t t = 0; t < kBatch; ++t) {
         const Cx w = roots_.At(k1 * t);
@@ -343,7 +357,9 @@ class FourStep {
  private:
   // The arrays of one worker: a batch, its scratch, the rotation factors of a column batch.
   struct Workspace {
-    std::vector<double> re, im, scratchRe, scratchIm;
+    explicit Workspace(size_t size, size_t roots)
+        : re(size), im(size), scratchRe(size), scratchIm(size), columnRoots(roots) {}
+    Doubles re, im, scratchRe, scratchIm;
     std::vector<Pair<double>> columnRoots;
   };
 
@@ -375,7 +391,7 @@ class FourStep {
     const int64_t lead = LeadToCacheLine(re, step);
     const Batches columns{lead, n2_}, rows{lead, n1_};
     ForEachBatch(columns, [&](Workspace& space, int64_t c, int64_t count) {
-      const SplitRef batch{space.re.data(), space.im.data()};
+      const SplitRef batch{space.re.data(), space.im.data()}, scratch{space.scratchRe.data(), space.scratchIm.data()};
       for (int64_t j1 = 0; j1 < n1_; ++j1) {
         const int64_t from = (j1 * n2_ + c) * step;
         __builtin_prefetch(re + from + kPrefetchRows * n2_ * step);
@@ -383,16 +399,15 @@ class FourStep {
         for (int64_t t = 0; t < count; ++t)
           batch.Set(j1 * count + t, {re[from + t * step], sign * im[from + t * step]});
       }
-      StoreRotatedColumns(space, columns_.Run(batch, {space.scratchRe.data(), space.scratchIm.data()}, count), c,
-                          count);
+      StoreRotatedColumns(space, columns_.Run(batch, scratch, count), c, count);
     });
     ForEachBatch(rows, [&](Workspace& space, int64_t r, int64_t count) {
-      const SplitRef batch{space.re.data(), space.im.data()};
+      const SplitRef batch{space.re.data(), space.im.data()}, scratch{space.scratchRe.data(), space.scratchIm.data()};
       for (int64_t j2 = 0; j2 < n2_; ++j2) {
         const int64_t from = j2 * middleStride_ + r;
         for (int64_t t = 0; t < count; ++t) batch.Set(j2 * count + t, {middleRe_[from + t], middleIm_[from + t]});
       }
-      const SplitRef done = rows_.Run(batch, {space.scratchRe.data(), space.scratchIm.data()}, count);
+      const SplitRef done = rows_.Run(batch, scratch, count);
       for (int64_t k2 = 0; k2 < n2_; ++k2) {
         const int64_t to = (r + n1_ * k2) * step;
         for (int64_t t = 0; t < count; ++t) {
@@ -413,37 +428,33 @@ class FourStep {
     const int64_t count = batches.Count();
     const auto share = [&](size_t worker) {
       for (int64_t b = static_cast<int64_t>(worker); b < count; b += workers) {
-        work(spaces_[worker], batches.First(b), batches.Size(b));
+        work(*spaces_[worker], batches.First(b), batches.Size(b));
       }
     };
     if (workers > 1 && tasks.TryRun(static_cast<size_t>(workers), share)) return;
-    for (int64_t b = 0; b < count; ++b) work(spaces_[0], batches.First(b), batches.Size(b));
+    for (int64_t b = 0; b < count; ++b) work(*spaces_[0], batches.First(b), batches.Size(b));
   }
 
-  Workspace NewWorkspace() const {
-    const auto size = static_cast<size_t>(std::max(n1_, n2_) * kBatch);
-    return {std::vector<double>(size), std::vector<double>(size), std::vector<double>(size), std::vector<double>(size),
-            std::vector<Pair<double>>(static_cast<size_t>(n1_))};
+  std::unique_ptr<Workspace> NewWorkspace() const {
+    return std::make_unique<Workspace>(static_cast<size_t>(std::max(n1_, n2_) * kBatch), static_cast<size_t>(n1_));
   }
 
   // Columns c .. c + count - 1 transformed (value k1 of column c + t at k1 count + t), times
   // w_n^((c + t) k1) = w_n^(c k1) w_n^(t k1), stored as rows c + t of the middle array.
   void StoreRotatedColumns(Workspace& space, SplitRef done, int64_t c, int64_t count) {
+    Pair<double>* base = space.columnRoots.data();
     for (int64_t k1 = 0, j = 0; k1 < n1_; ++k1, j += c) {
       const Cx w = roots_.At(j);
-      space.columnRoots[static_cast<size_t>(k1)] = {w.re, w.im};
-    }
-    for (int64_t k1 = 0; k1 < n1_; ++k1) {
-      const Pair<double> base = space.columnRoots[static_cast<size_t>(k1)];
-      const Pair<double>* w = batchRoots_.data() + k1 * kBatch;
-      for (int64_t t = 0; t < count; ++t) done.Set(k1 * count + t, done.Get(k1 * count + t) * (base * w[t]));
+      base[k1] = {w.re, w.im};
     }
     for (int64_t t = 0; t < count; ++t) {
       double* toRe = middleRe_.data() + (c + t) * middleStride_;
       double* toIm = middleIm_.data() + (c + t) * middleStride_;
+      const Pair<double>* w = batchRoots_.data() + t;
       for (int64_t k1 = 0; k1 < n1_; ++k1) {
-        toRe[k1] = done.re[k1 * count + t];
-        toIm[k1] = done.im[k1 * count + t];
+        const Pair<double> v = done.Get(k1 * count + t) * (base[k1] * w[k1 * kBatch]);
+        toRe[k1] = v.re;
+        toIm[k1] = v.im;
       }
     }
   }
@@ -454,8 +465,8 @@ class FourStep {
   RootTable roots_;
   BatchTransform columns_, rows_;
   std::vector<Pair<double>> batchRoots_;  // w_n^(t k1) at k1 kBatch + t
-  DoubleBuffer middleRe_, middleIm_;
-  std::vector<Workspace> spaces_;
+  Doubles middleRe_, middleIm_;
+  std::vector<std::unique_ptr<Workspace>> spaces_;
 };
 
 namespace {
