@@ -1,7 +1,8 @@
 #pragma once
 // The working part of CSingletonFFT: a forward transform of one length over contiguous
 // complex values, as a self-sorting (Stockham) sequence of butterfly passes, one per
-// factor. Large odd factors run as chirp-z passes. See docs/fft.md.
+// factor. Large odd factors run as chirp-z passes; long lengths of factors 2, 3 and 5 in
+// four steps over cache-sized batches, shared among threads. See docs/fft.md.
 #include <sys/mman.h>
 
 #include <cstdint>
