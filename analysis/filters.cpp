@@ -133,9 +133,7 @@ bool AllUsable(const double* values, int64_t count) {
 void AverageOfUsableValues(const double* values, int64_t count, int64_t window, int64_t first, int64_t last,
                            double* out) {
   FiniteSlidingSum sum;
-  AddClampedWindow(count, window, first, [&](int64_t k, int64_t times) {
-    for (int64_t n = 0; n < times; ++n) sum.Add(values[k]);
-  });
+  AddClampedWindow(count, window, first, [&](int64_t k, int64_t times) { sum.Add(values[k], times); });
   const auto size = static_cast<double>(window);
   const int64_t half = window / 2;
   for (int64_t i = first;; ++i) {

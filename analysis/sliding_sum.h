@@ -15,6 +15,12 @@ namespace tavlin {
 class FiniteSlidingSum {
  public:
   void Add(double v) { error_ += TwoSumError(sum_, v); }
+  // Adds v `times` times, as one product and the part of it lost to rounding.
+  void Add(double v, int64_t times) {
+    const double product = v * static_cast<double>(times);
+    error_ += std::fma(v, static_cast<double>(times), -product);
+    Add(product);
+  }
   // Takes `out` out and puts `in` in.
   void Replace(double out, double in) {
     const double difference = in - out;

@@ -103,6 +103,9 @@ TEST(FiltersTest, RunningAverageFillAndNonFiniteRules) {
   EXPECT_EQ(RunningAverage(fills, 3, 2).values, std::vector<double>(3, 1e99));
   const double some[] = {1, 2, 3};
   EXPECT_EQ(RunningAverage(some, 3, 0).values, std::vector<double>(3, 1e99));
+  // A window far longer than the series (the points per period stop at 4e18): the end
+  // values, each as many times as the window reaches past its end.
+  for (double v : RunningAverage(some, 3, 4'000'000'000'000'000'000).values) EXPECT_NEAR(v, 2.0, 1e-12);
   // Non-finite values take part and leave no trace once out of the window.
   const double spikes[] = {1, inf, 1, 1, 1, 1, 1};
   const auto out = RunningAverage(spikes, 7, 3).values;
