@@ -408,7 +408,44 @@ double TextRecordLayout::TimeValue(const Column& column, const TextItem* items, 
   return column.customTime ? text_to_time_custom(text, column.custom) : text_to_time(text, column.timeFormat);
 }
 
+namespace {
+
+// Reads an item that is nothing but a plain decimal of at most 15 digits, such as "-10.25"
+// or "42", the way most data files write their values: the digits as an integer (exact in
+// a double) divided by a power of ten (exact too) is rounded once, as the general reader
+// rounds it. False for anything else, which the general reader takes.
+bool ReadPlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMostDigits = 15;
+  size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  uint64_t digits = 0;
+  int count = 0, afterPoint = -1;  // -1: no point yet
+  for (; i < text.size(); ++i) {
+    const auto digit = static_cast<unsigned>(text[i] - '0');
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+      ++count;
+      if (afterPoint >= 0) ++afterPoint;
+    } else if (text[i] == '.' && afterPoint < 0 && count > 0) {
+      afterPoint = 0;
+    } else {
+      return false;
+    }
+    if (count > kMostDigits) return false;
+  }
+  if (count == 0 || afterPoint == 0) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[std::max(afterPoint, 0)];
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
 double TextRecordLayout::NumberValue(const Column& column, const TextItem* items, const std::vector<double>& flags) {
+  double plain = 0;
+  if (ReadPlainDecimal(items[0].token, plain)) return FlaggedValue(plain, flags);
   // Only the first item can hold the number: a joined text is read up to its first blank.
   constexpr std::string_view kInfinity = "Infinity";
   if (column.span == 1 && items[0].token.size() >= kInfinity.size() && trimmed_view(items[0].token) == kInfinity) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,59 @@ TEST(ReadAsciiData, ReadsQuotedNamesCommentsFlagsAndCellsWithoutNumbers) {
   EXPECT_EQ(Loaded(*data->Fields[3]), (std::vector<double>{300.0, kUndefinedValue, 8.0, HUGE_VAL}));
   EXPECT_EQ(h.prompter.texts(), (std::vector<std::string>{"Bad record at line: 6"}));
   EXPECT_EQ(data->NeedsLoad, 0);
+}
+
+// Every number of a column reads as the C library's strtod reads its text, bit for bit:
+// plain decimals of up to 15 digits, which have a short way of their own, on both sides
+// of that limit, and the forms that do not take it (exponents, '+', a point without
+// digits after it, 16 digits and more, blanks).
+TEST(ReadAsciiData, NumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> numbers = {"0",
+                                      "-0",
+                                      "-0.00",
+                                      "7",
+                                      "0.1",
+                                      "-10.25",
+                                      "0.3",
+                                      "2.675",
+                                      "1e3",
+                                      "+4.5",
+                                      "5.",
+                                      "-.5",
+                                      "1.5e-7",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "9007199254740993",
+                                      "99999999999999.9",
+                                      "0.123456789012345",
+                                      "3.14159265358979312",
+                                      " 8.25",
+                                      "-999999999999999"};
+  std::mt19937_64 random(43);
+  for (int k = 0; k < 20000; ++k) {
+    // Random plain decimals of 1 to 17 digits with the point anywhere.
+    std::string digits = std::to_string(random() % 100'000'000'000'000'000ull);
+    digits.resize(1 + random() % std::min<size_t>(digits.size(), 17));
+    const size_t point = random() % (digits.size() + 1);
+    if (point > 0 && point < digits.size()) digits.insert(point, ".");
+    numbers.push_back((random() % 2 ? "-" : "") + digits);
+  }
+  std::string text = "X,Y\n";
+  for (size_t i = 0; i < numbers.size(); ++i) text += std::to_string(i) + "," + numbers[i] + "\n";
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "numbers.csv", text);
+  LoadingHarness h;
+  auto data = h.Open(dir / "numbers.csv");
+  data->AsciiFieldDelim = ",";
+  ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
+  ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+  ASSERT_EQ(data->RecordCount, static_cast<int64_t>(numbers.size()));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const double expected = std::strtod(numbers[i].c_str(), nullptr);
+    const double read = data->Fields[1]->Values()[i];
+    EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected)) << numbers[i];
+  }
 }
 
 TEST(ReadColumnNames, NumericFirstLineGeneratesNamesOnYes) {
