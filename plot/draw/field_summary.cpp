@@ -112,7 +112,8 @@ struct FieldSummary::Running {
 FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::max<int64_t>(count, 0)) {
   for (int64_t size = kBaseBlock; size <= count_; size *= kFanOut) {
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
-    levels_.push_back({size, std::vector<double>(blocks), std::vector<double>(blocks), std::vector<double>(blocks)});
+    levels_.push_back({size, WrittenLaterVector<double>(blocks), WrittenLaterVector<double>(blocks),
+                       WrittenLaterVector<double>(blocks)});
     if (size >= kTallyBlock) tallies_.push_back({size, std::vector<ValueTally>(blocks)});
   }
   if (levels_.empty()) {
@@ -122,7 +123,7 @@ FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::ma
   BuildBaseLevel(values);
   BuildUpperLevels();
   BuildUpperTallies();
-  const std::vector<double>& lows = levels_.back().low;
+  const auto& lows = levels_.back().low;
   allDrawable_ = std::none_of(lows.begin(), lows.end(), [](double low) { return std::isnan(low); });
 }
 
@@ -138,6 +139,7 @@ void FieldSummary::BuildBaseLevel(const double* values) {
     base.low[k0] = block.drawable ? block.low : NAN;
     base.high[k0] = block.high;
     base.step[k0] = WidestStepOf(values, std::max<int64_t>(s, 1), e);
+    firstAt_[k0] = {};
     if (block.drawable) {
       firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
                       static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
@@ -219,7 +221,7 @@ int64_t FieldSummary::FirstRecordOf(const double* values, Origin origin, int64_t
     // level, to where it first occurs in a block of the first level.
     int64_t block = origin.at;
     for (int level = origin.level; level > 0; --level) {
-      const std::vector<double>& below =
+      const auto& below =
           lowest ? levels_[static_cast<size_t>(level - 1)].low : levels_[static_cast<size_t>(level - 1)].high;
       int64_t child = block * kFanOut;
       while (below[static_cast<size_t>(child)] != value) ++child;

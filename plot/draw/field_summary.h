@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "plot/draw/line_reduction.h"
@@ -50,6 +52,28 @@ struct ValueTally {
 // The tally of values[a, b) one by one, as the searches did before the summaries.
 ValueTally TallyValues(const double* values, int64_t a, int64_t b, const TallyWindow& window = {});
 
+// An allocator whose vectors leave new elements default-initialised: a summary's arrays
+// are written whole by the threads that make it, and zeroing them first on one thread
+// cost more than making them (each first write into a fresh page is a page fault).
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using WrittenLaterVector = std::vector<T, DefaultInitAllocator<T>>;
+
 class FieldSummary {
  public:
   static constexpr int64_t kBaseBlock = 64;  // records of a block of the first level
@@ -79,8 +103,8 @@ class FieldSummary {
  private:
   struct Level {
     int64_t blockSize;
-    std::vector<double> low, high;  // low is NaN when a value of the block is not drawable
-    std::vector<double> step;       // the widest step from a value to the next within the field
+    WrittenLaterVector<double> low, high;  // low is NaN when a value of the block is not drawable
+    WrittenLaterVector<double> step;       // the widest step from a value to the next within the field
   };
   // Where in each block of the first level its lowest and highest value first occur.
   struct FirstAt {
@@ -115,8 +139,8 @@ class FieldSummary {
 
   int64_t count_;
   std::vector<Level> levels_;
-  std::vector<FirstAt> firstAt_;     // one per block of the first level
-  std::vector<TallyLevel> tallies_;  // blocks of 1024, 16384, ... records
+  WrittenLaterVector<FirstAt> firstAt_;  // one per block of the first level
+  std::vector<TallyLevel> tallies_;      // blocks of 1024, 16384, ... records
   bool allDrawable_ = false;
 };
 
