@@ -4,6 +4,8 @@
 // nothing else.
 //   first_page:             load, lay out (ranges from the data) and draw, against the load.
 //   first_page_peak_memory: the largest resident size of the same, against the load's.
+//   first_page_summaries:   the column summaries of the loaded fields made as the first
+//                           page makes them, against one plain pass over their values.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "bench/bench_support.h"
 #include "bench/day_page.h"
 #include "bench/qt_app.h"
+#include "plot/draw/field_summary.h"
 
 namespace {
 
@@ -90,6 +93,34 @@ void FirstPageRef(benchmark::State& state) {
   tavlin::bench::TimeLoads(state, LoadDay);
 }
 
+// The loaded day, kept for the figures that need its values only.
+const tavlin::CTavlinData& LoadedDay() {
+  static const std::unique_ptr<tavlin::CTavlinData> day = LoadDay();
+  return *day;
+}
+
+void SummariesOurs(benchmark::State& state) {
+  const tavlin::CTavlinData& day = LoadedDay();
+  for (auto _ : state) {
+    for (const auto& field : day.Fields) {
+      field->ValuesChanged();  // as after a load: no summary kept
+      benchmark::DoNotOptimize(tavlin::SummaryOf(*field));
+    }
+  }
+}
+
+void SummariesRef(benchmark::State& state) {
+  const tavlin::CTavlinData& day = LoadedDay();
+  for (auto _ : state) {
+    double sum = 0;
+    for (const auto& field : day.Fields) {
+      const double* values = static_cast<const tavlin::CTavlinField&>(*field).Values();
+      for (int64_t i = 0; i < field->ValueCount(); ++i) sum += values[i];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 // The largest resident size of a child that runs `work`, as "seconds" of one per GB, so
 // that the figure's ratio is the ratio of the sizes.
 template <typename Work>
@@ -125,3 +156,5 @@ BENCHMARK(PeakMemoryOurs)
 BENCHMARK(PeakMemoryRef)->Name("first_page_peak_memory/ref")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(FirstPageOurs)->Name("first_page/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FirstPageRef)->Name("first_page/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SummariesOurs)->Name("first_page_summaries/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SummariesRef)->Name("first_page_summaries/ref")->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -4,10 +4,12 @@
 // any load (the file read into fresh memory of the values' size); and the peak memory of
 // each load against the size of the values loaded.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -175,6 +177,40 @@ void BM_CsvCat(benchmark::State& state) {
   state.counters["target"] = 12;
 }
 BENCHMARK(BM_CsvCat)->Name("csv_load_day/ref-cat")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The CSV load in a fresh process, as when the program starts on the file: the threads,
+// the allocator's arenas and every page of the process are new. The child is this program
+// run again for the one benchmark below, timed from its start to its end; `cat` of the
+// file in a process of its own is the reference.
+constexpr const char* kFreshChild = "TAVLIN_BENCH_FRESH_CSV_CHILD";
+
+void BM_CsvFreshChild(benchmark::State& state) {
+  if (std::getenv(kFreshChild) == nullptr) {
+    state.SkipWithError("run by csv_load_fresh only");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(Load(MakeCsv(), true));
+}
+BENCHMARK(BM_CsvFreshChild)->Name("csv_load_fresh_child")->Iterations(1);
+
+void BM_CsvFresh(benchmark::State& state) {
+  MakeCsv();
+  const std::string command = std::string(kFreshChild) + "=1 /proc/" + std::to_string(getpid()) +
+                              "/exe --benchmark_filter=^csv_load_fresh_child/ >/dev/null 2>&1";
+  for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
+  state.counters["target"] = 2.5;
+}
+BENCHMARK(BM_CsvFresh)->Name("csv_load_fresh/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CsvFreshCat(benchmark::State& state) {
+  const std::string command = "cat '" + MakeCsv().string() + "' >/dev/null";
+  for (auto _ : state) state.SetIterationTime(tavlin::bench::TimedCommand(command));
+}
+BENCHMARK(BM_CsvFreshCat)
+    ->Name("csv_load_fresh/ref-cat")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Seconds of processor time the process has used.
 double ProcessorSeconds() {
