@@ -12,6 +12,10 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "app/document/view_doc_adapter.h"
 #include "app/view/ui/metafile_dlg.h"
@@ -44,6 +48,20 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()
 int& RememberedReference() {
   static int choice = 0;
   return choice;
+}
+
+// With TAVLIN_REPORT_FIRST_PAINT set in the environment, the end of the first paint of a
+// page with data is written to standard error as the wall-clock time, so that the time
+// from starting the program on a file to its first page can be measured from outside
+// (docs/csv-load-profile.md).
+void ReportFirstPaintOfData(const CTavlinDataset& data) {
+  static bool reported = false;
+  if (reported || std::getenv("TAVLIN_REPORT_FIRST_PAINT") == nullptr) return;
+  if (std::none_of(data.Data.begin(), data.Data.end(), [](const auto& set) { return set->RecordCount > 0; })) return;
+  reported = true;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "first page drawn at %lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
 }
 
 std::string FirstDataFileName(const ViewDocument& doc) {
@@ -283,6 +301,7 @@ void CTavlinView::paintEvent(QPaintEvent* event) {
   InvertPixels(page_, marks, area);
   painter.scale(1 / ratio, 1 / ratio);
   PaintOverlay(painter, region);
+  if (drawingEnabled_) ReportFirstPaintOfData(doc_.Data());
 }
 
 // A region of one rectangle (the whole window, or the lines of a cross-hair that moved a
