@@ -1,6 +1,7 @@
 #include "analysis/fft_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -112,8 +113,11 @@ class Doubles {
 constexpr int64_t kBatch = 16;
 // Rows of a column batch are asked for this many rows ahead of their turn.
 constexpr int64_t kPrefetchRows = 8;
-// Workers sharing the batches of one transform.
+// Workers sharing the batches of one transform, from this length on (shorter transforms
+// took longer shared, as waking the threads cost more than their share of the work).
 constexpr size_t kMostWorkers = 8;
+constexpr int64_t kThreadsFrom = int64_t{1} << 18;
+constexpr int64_t kPiecesPerWorker = 4;
 
 // The threads that share out the batches of long transforms.
 SharedTasks& FftTasks() {
@@ -361,6 +365,7 @@ class FourStep {
         : re(size), im(size), scratchRe(size), scratchIm(size), columnRoots(roots) {}
     Doubles re, im, scratchRe, scratchIm;
     std::vector<Pair<double>> columnRoots;
+    std::atomic<bool> taken{false};  // by a thread, while it does a piece of the batches
   };
 
   // The batches of `total` columns (or rows) start where a value starts a cache line, so
@@ -418,21 +423,36 @@ class FourStep {
     });
   }
 
-  // work(workspace, first, count) for every batch, shared out among the analysis threads
-  // when they are free. Each batch is done the same way whichever thread takes it.
+  // work(workspace, first, count) for every batch, shared out among the threads when the
+  // length is worth it and they are free. Each batch is done the same way whichever thread
+  // takes it, in whichever workspace.
   template <typename Work>
   void ForEachBatch(const Batches& batches, Work work) {
     SharedTasks& tasks = FftTasks();
+    const int64_t count = batches.Count();
     const auto workers = static_cast<int64_t>(std::min<size_t>(tasks.Workers(), kMostWorkers));
     while (static_cast<int64_t>(spaces_.size()) < workers) spaces_.push_back(NewWorkspace());
-    const int64_t count = batches.Count();
-    const auto share = [&](size_t worker) {
-      for (int64_t b = static_cast<int64_t>(worker); b < count; b += workers) {
-        work(*spaces_[worker], batches.First(b), batches.Size(b));
-      }
-    };
-    if (workers > 1 && tasks.TryRun(static_cast<size_t>(workers), share)) return;
+    if (workers > 1 && n1_ * n2_ >= kThreadsFrom) {
+      // A few pieces per worker, so that a worker woken late leaves its share to the others.
+      const int64_t pieces = std::min(count, workers * kPiecesPerWorker);
+      const auto piece = [&](size_t index) {
+        Workspace& space = FreeWorkspace();
+        for (auto b = static_cast<int64_t>(index); b < count; b += pieces)
+          work(space, batches.First(b), batches.Size(b));
+        space.taken.store(false, std::memory_order_release);
+      };
+      if (tasks.TryRun(static_cast<size_t>(pieces), piece)) return;
+    }
     for (int64_t b = 0; b < count; ++b) work(*spaces_[0], batches.First(b), batches.Size(b));
+  }
+
+  // A workspace no other thread is using: there is one per worker.
+  Workspace& FreeWorkspace() {
+    for (;;) {
+      for (const auto& space : spaces_) {
+        if (!space->taken.exchange(true, std::memory_order_acquire)) return *space;
+      }
+    }
   }
 
   std::unique_ptr<Workspace> NewWorkspace() const {

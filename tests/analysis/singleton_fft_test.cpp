@@ -33,6 +33,9 @@ Input MakeInput(int n) {
   return in;
 }
 
+// Rounding grows like log n; the inputs are of order 1 and sums of order sqrt(n).
+double Tolerance(int n) { return 1e-12 * std::sqrt(static_cast<double>(n)) * std::log2(2.0 * n); }
+
 struct ExpectedCase {
   int n = 0;
   bool full = false;
@@ -84,8 +87,7 @@ TEST(SingletonFftTest, MatchesNumpyForEveryLengthKind) {
     if (c.full) {
       ASSERT_EQ(static_cast<int>(c.bins.size()), c.n);
     }
-    // Rounding grows like log n; the inputs are of order 1 and sums of order sqrt(n).
-    const double tolerance = 1e-12 * std::sqrt(static_cast<double>(c.n)) * std::log2(2.0 * c.n);
+    const double tolerance = Tolerance(c.n);
     for (const auto& [bin, value] : c.bins) {
       EXPECT_NEAR(in.re[static_cast<size_t>(bin)], value.real(), tolerance) << "bin " << bin;
       EXPECT_NEAR(in.im[static_cast<size_t>(bin)], value.imag(), tolerance) << "bin " << bin;
@@ -133,10 +135,11 @@ TEST(SingletonFftTest, InverseDirectionRestoresTheInputAndStrideIsHonoured) {
 }
 
 // Long lengths are read and written in batches of columns aligned on cache lines and shared
-// among threads: arrays starting off a line, values spaced by a stride, and a second run
-// (its batches taken by other threads) give the transform of the plain arrays.
+// among threads: a second run (its batches taken by other threads) gives the same values to
+// the bit, and arrays starting off a line or values spaced by a stride (batches cut
+// elsewhere) the transform of the plain arrays.
 TEST(SingletonFftTest, LongTransformsAgreeWhateverTheArraysLayout) {
-  for (const int n : {8192, 19683}) {
+  for (const int n : {8192, 19683, 455625}) {  // the last shared among threads
     SCOPED_TRACE(n);
     Input plain = MakeInput(n);
     const Input original = plain;
@@ -159,8 +162,8 @@ TEST(SingletonFftTest, LongTransformsAgreeWhateverTheArraysLayout) {
         for (size_t j = 0; j < re.size(); ++j) {
           const bool value = j >= offset && (j - offset) % static_cast<size_t>(stride) == 0;
           const size_t k = (j - offset) / static_cast<size_t>(stride);
-          ASSERT_NEAR(re[j], value ? plain.re[k] : 99.0, 1e-12) << j;
-          ASSERT_NEAR(im[j], value ? plain.im[k] : 77.0, 1e-12) << j;
+          ASSERT_NEAR(re[j], value ? plain.re[k] : 99.0, Tolerance(n)) << j;
+          ASSERT_NEAR(im[j], value ? plain.im[k] : 77.0, Tolerance(n)) << j;
         }
       }
     }
