@@ -428,11 +428,12 @@ class FourStep {
   // takes it, in whichever workspace.
   template <typename Work>
   void ForEachBatch(const Batches& batches, Work work) {
-    SharedTasks& tasks = FftTasks();
     const int64_t count = batches.Count();
-    const auto workers = static_cast<int64_t>(std::min<size_t>(tasks.Workers(), kMostWorkers));
-    while (static_cast<int64_t>(spaces_.size()) < workers) spaces_.push_back(NewWorkspace());
-    if (workers > 1 && n1_ * n2_ >= kThreadsFrom) {
+    if (spaces_.empty()) spaces_.push_back(NewWorkspace());
+    if (n1_ * n2_ >= kThreadsFrom) {
+      SharedTasks& tasks = FftTasks();
+      const auto workers = static_cast<int64_t>(std::min<size_t>(tasks.Workers(), kMostWorkers));
+      while (static_cast<int64_t>(spaces_.size()) < workers) spaces_.push_back(NewWorkspace());
       // A few pieces per worker, so that a worker woken late leaves its share to the others.
       const int64_t pieces = std::min(count, workers * kPiecesPerWorker);
       const auto piece = [&](size_t index) {
@@ -441,7 +442,7 @@ class FourStep {
           work(space, batches.First(b), batches.Size(b));
         space.taken.store(false, std::memory_order_release);
       };
-      if (tasks.TryRun(static_cast<size_t>(pieces), piece)) return;
+      if (workers > 1 && tasks.TryRun(static_cast<size_t>(pieces), piece)) return;
     }
     for (int64_t b = 0; b < count; ++b) work(*spaces_[0], batches.First(b), batches.Size(b));
   }
