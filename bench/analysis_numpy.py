@@ -8,6 +8,9 @@ MALLOC_MMAP_THRESHOLD_ and glibc.malloc.hugetlb, as for our side.
                                                  scipy.signal.spectrogram, rectangular window,
                                                  overlap points - shift, detrend=False
   analysis_numpy.py median <n> <w>               scipy.ndimage.median_filter, mode nearest
+  analysis_numpy.py median_pandas <n> <w>        pandas' rolling median, centred, shorter windows
+                                                 at the ends: a skip list, O(n log w), faster
+                                                 than scipy's from about 100 points (not at 11)
   analysis_numpy.py correlation <n> <shifts>     Pearson coefficient at every shift of a segment
                                                  of n - shifts points along n, fill-aware, by
                                                  FFTs of the values and validity masks
@@ -61,6 +64,15 @@ def median(n, w):
     out = np.empty_like(x)
     start = time.perf_counter()
     scipy.ndimage.median_filter(x, size=w, mode="nearest", output=out)
+    return time.perf_counter() - start
+
+
+def median_pandas(n, w):
+    import pandas
+
+    series = pandas.Series(signal(n))
+    start = time.perf_counter()
+    series.rolling(w, center=True, min_periods=1).median().to_numpy()
     return time.perf_counter() - start
 
 
@@ -153,7 +165,7 @@ def subtract(n):
 
 
 def main(argv):
-    kinds = {"fft": fft, "spectrogram": spectrogram, "median": median, "correlation": correlation,
+    kinds = {"fft": fft, "spectrogram": spectrogram, "median": median, "median_pandas": median_pandas, "correlation": correlation,
              "polyfit": polyfit, "eigh": eigh, "boxcar": boxcar, "gaussian": gaussian, "derivative": derivative,
              "statistics": usable_statistics, "subtract": subtract}
     numbers = [int(a) for a in argv[2:]]

@@ -5,8 +5,9 @@
 // and made before it; FFTW's shared library is opened at run time), and against numpy and
 // scipy (bench/analysis_numpy.py, one process per figure, arrays made before timing): the
 // dynamic spectrum of a 128 Hz day against scipy.signal.spectrogram, the running median
-// against scipy.ndimage.median_filter, the sliding correlation against a fill-aware FFT
-// correlation in numpy, the polynomial fit against numpy.polyfit, minimum variance against
+// against scipy.ndimage.median_filter (and pandas' rolling median, the faster peer at the
+// longer windows), the sliding correlation against a fill-aware FFT correlation in numpy,
+// the polynomial fit against numpy.polyfit, minimum variance against
 // numpy.linalg.eigh, and the filters, derivative, statistics and mean removal against
 // their numpy and scipy counterparts. Freed memory stays with both sides (glibc's trim and
 // mmap thresholds raised).
@@ -215,6 +216,11 @@ void NumpyMedian(benchmark::State& state, int64_t n, int64_t window) {
   NumpyReference(state, "median " + std::to_string(n) + " " + std::to_string(window));
 }
 
+// pandas' rolling median, the faster peer from about 100 points of window.
+void PandasMedian(benchmark::State& state, int64_t n, int64_t window) {
+  NumpyReference(state, "median_pandas " + std::to_string(n) + " " + std::to_string(window));
+}
+
 // Our running median alone at 2^16, 2^20 and 2^24 points: the time per point should grow
 // with log w, not with n.
 void MedianGrowth(benchmark::State& state) {
@@ -324,6 +330,12 @@ void SubtractMean(benchmark::State& state) {
 #define OURS_PLAIN(name, function) BENCHMARK(function)->Name(name "/ours")->Unit(benchmark::kMillisecond)->UseRealTime()
 #define REF(name, ...) BENCHMARK_CAPTURE(__VA_ARGS__)->Name(name "/ref")->Unit(benchmark::kMillisecond)->UseManualTime()
 #define REF_ONCE(name, ...) REF(name, __VA_ARGS__)->Iterations(1)
+#define PANDAS_ONCE(name, ...)        \
+  BENCHMARK_CAPTURE(__VA_ARGS__)      \
+      ->Name(name "/ref-pandas")      \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()               \
+      ->Iterations(1)
 #define REF_REAL(name, ref, ...) \
   BENCHMARK_CAPTURE(__VA_ARGS__)->Name(name "/" ref)->Unit(benchmark::kMillisecond)->UseRealTime()
 
@@ -364,14 +376,18 @@ OURS("analysis_median_1048576_w11", Median, m20_11, 1 << 20, 11);
 REF_ONCE("analysis_median_1048576_w11", NumpyMedian, m20_11, 1 << 20, 11);
 OURS("analysis_median_1048576_w129", Median, m20_129, 1 << 20, 129);
 REF_ONCE("analysis_median_1048576_w129", NumpyMedian, m20_129, 1 << 20, 129);
+PANDAS_ONCE("analysis_median_1048576_w129", PandasMedian, m20_129, 1 << 20, 129);
 OURS("analysis_median_1048576_w601", Median, m20_601, 1 << 20, 601);
 REF_ONCE("analysis_median_1048576_w601", NumpyMedian, m20_601, 1 << 20, 601);
+PANDAS_ONCE("analysis_median_1048576_w601", PandasMedian, m20_601, 1 << 20, 601);
 OURS("analysis_median_day_w11", Median, day_11, kDayRecords, 11);
 REF_ONCE("analysis_median_day_w11", NumpyMedian, day_11, kDayRecords, 11);
 OURS("analysis_median_day_w129", Median, day_129, kDayRecords, 129);
 REF_ONCE("analysis_median_day_w129", NumpyMedian, day_129, kDayRecords, 129);
+PANDAS_ONCE("analysis_median_day_w129", PandasMedian, day_129, kDayRecords, 129);
 OURS("analysis_median_day_w601", Median, day_601, kDayRecords, 601);
 REF_ONCE("analysis_median_day_w601", NumpyMedian, day_601, kDayRecords, 601);
+PANDAS_ONCE("analysis_median_day_w601", PandasMedian, day_601, kDayRecords, 601);
 BENCHMARK(MedianGrowth)
     ->Name("analysis_median_growth_w129/ours")
     ->Arg(1 << 16)
