@@ -90,16 +90,23 @@ bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool 
 }
 
 // Blocks of the running average: long enough that summing a window afresh in each costs a
-// small part of the block. The median's and the Gaussian's blocks have a fixed length: a
-// step of the median's sorted window costs a binary search and a move of up to the window,
-// so sorting a window afresh costs about as much as a few hundred steps whatever its
-// length, and the Gaussian has nothing to start afresh.
+// small part of the block.
 int64_t AverageBlockSize(int64_t count, int64_t window) {
   constexpr int64_t kWindowsPerBlock = 16;
   if (window >= count / kWindowsPerBlock) return std::max<int64_t>(count, 1);
   return std::max<int64_t>(1 << 16, window * kWindowsPerBlock);
 }
-constexpr int64_t kMedianBlockSize = 1 << 15, kGaussianBlockSize = 1 << 15;
+
+// Blocks of the running median: a step of the sorted window costs a binary search and a
+// move of up to the window, so sorting a window afresh costs about as much as a few hundred
+// steps whatever its length. A window longer than the series (mostly its end values again
+// and again) is held once, not by every thread.
+int64_t MedianBlockSize(int64_t count, int64_t window) {
+  return window >= count ? std::max<int64_t>(count, 1) : int64_t{1} << 15;
+}
+
+// The Gaussian has nothing to start afresh in a block.
+constexpr int64_t kGaussianBlockSize = 1 << 15;
 
 // The window of point i is the indices i - window/2 + l (l = 0 .. window-1), each clamped
 // to 0 .. count-1: calls add(index, times) for each index of the window of point `first`,
@@ -553,7 +560,7 @@ KernelResult RunningMedian(const double* values, int64_t count, int64_t window, 
     }
     MedianOfBlock(values, count, window, first, last, storage.data(), out);
   };
-  if (!RunInBlocks(count, kMedianBlockSize, report, true, block)) return {};
+  if (!RunInBlocks(count, MedianBlockSize(count, window), report, true, block)) return {};
   if (refused) return KernelResult::Refusal(kRunningMedianMemoryMessage);
   return std::move(start.result);
 }
