@@ -2,13 +2,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
 #include "plot/axis_labels.h"
+#include "plot/draw/fitted_text.h"
 #include "plot/draw/panel_draw_internal.h"
+#include "plot/draw/plot_text.h"
+#include "plot/draw/text_markup.h"
 #include "plot/tavlin_options.h"
 #include "plot/tavlin_trace.h"
 
@@ -85,11 +92,20 @@ std::pair<double, double> ColourRange(const CTavlinTrace& trace, const double* z
   return {low, high};
 }
 
+// The room along a bar that its texts take beyond its ends: a label at each end (G high,
+// H from the bar) and, below a vertical bar, the title under the low label (G, H below
+// it), so that bar, labels and title stay within the frame's height and stacked panels
+// never overprint each other's bars.
+int64_t TextRoom(int place, bool titled, int g, int h) {
+  const bool vertical = place == 2 || place == 3;
+  return 2 * h + 2 * g + (vertical && titled ? g : 0);
+}
+
 Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale& scale, int g, int h) {
   const int64_t t = DeviceUnits(scale.pointFactor * bar.widthPoints);
   const int64_t n = DeviceUnits(scale.pointFactor * bar.lengthPoints);
   if (n <= 0) return {};
-  const int64_t k = 2 * h + 2 * g;
+  const int64_t k = TextRoom(bar.place, !bar.title.empty(), g, h);
   const Rect& f = panel.FrameRect;
   const Rect& b = panel.BoundsRect;
   const int64_t a = std::min<int64_t>(f.Width(), n);
@@ -108,7 +124,8 @@ Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale
     case 3:
       r.left = bar.place == 2 ? b.left : f.right + DeviceUnits(scale.pointFactor * 20);
       r.right = r.left + static_cast<int>(std::clamp<int64_t>(v * t / n, 6, 1 << 20));
-      r.bottom = f.bottom - h - g;
+      // The high label and its gap above the bar, the rest of the text room below it.
+      r.bottom = f.bottom - static_cast<int>(k - h - g);
       r.top = r.bottom - static_cast<int>(v);
       break;
     default: return {};
@@ -136,6 +153,131 @@ void FillStrips(DeviceContext& dc, const Rect& r, bool horizontal, const ColorTa
   } else {
     dc.FillRect({r.left, r.top, r.right, r.bottom - previous}, last);
   }
+}
+
+// The exponent of a value that is a power of the logarithmic bar's base (10, or e).
+std::optional<int> DecadeExponent(double value, int scaling) {
+  if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
+  const double exponent = std::log(value) / std::log(scaling == 2 ? kNaturalLogBase : 10.0);
+  const double decade = std::round(exponent);
+  if (std::fabs(exponent - decade) >= 1e-9 || std::fabs(decade) > 999) return std::nullopt;
+  return static_cast<int>(decade);
+}
+
+// The style that writes the value to a hundredth of itself, starting from `style`.
+int StyleStating(int style, double value) {
+  const double alone[] = {value};
+  return LegibleAnnotationStyle(style, alone, value);
+}
+
+// Exponent form in the fewest digits, for the ends of a logarithmic bar that its own style
+// cannot state.
+constexpr int kFewestExponentDigits = 15;  // "e0"
+
+// The label of a bar's end. A logarithmic bar labels a decade as its axis would, the base
+// raised to the exponent, and its other ends to a hundredth of themselves: in the bar's
+// style when it states them all, else in exponent form. A linear bar's ends are written in
+// the digits that state both to a hundredth of the range.
+std::string EndLabel(const ColorBarSpec& bar, double value) {
+  const double ends[] = {bar.low, bar.high};
+  if (bar.scaling != 0 && bar.low > 0 && std::isfinite(bar.high)) {
+    if (const std::optional<int> exponent = DecadeExponent(value, bar.scaling)) {
+      return format_text(bar.scaling == 2 ? "e\\U%d" : "10\\U%d", *exponent);
+    }
+    const bool ownStyleStates = std::all_of(std::begin(ends), std::end(ends), [&](double end) {
+      return DecadeExponent(end, bar.scaling) || StyleStating(bar.annotateStyle, end) == bar.annotateStyle;
+    });
+    return FormatAnnotation(value, ownStyleStates ? bar.annotateStyle : StyleStating(kFewestExponentDigits, value));
+  }
+  return FormatAnnotation(value, LegibleAnnotationStyle(bar.annotateStyle, ends, bar.high - bar.low));
+}
+
+// The left edge of a text `width` wide centred on `middle`, moved to lie within [low, high]
+// as far as it fits.
+int CentredWithin(int middle, int width, int low, int high) {
+  return std::max(low, std::min(middle - width / 2, high - width));
+}
+
+// Bar texts are drawn whole; only those with markup (a decade's raised exponent, a title's
+// codes) go through the markup drawing, which places them piece by piece.
+bool HasMarkup(std::string_view text) { return text.find('\\') != std::string_view::npos; }
+
+int TextWidth(DeviceContext& dc, std::string_view text) {
+  return HasMarkup(text) ? MeasureRichText(dc, text).cx : dc.GetTextExtent(text).cx;
+}
+
+void DrawBarText(DeviceContext& dc, int x, int y, std::string_view text, bool monochrome) {
+  if (HasMarkup(text)) {
+    DrawRichText(dc, x, y, text, monochrome);
+  } else {
+    dc.TextOut({x, y}, text);
+  }
+}
+
+struct BarTextLayout {
+  const CTavlinOptions& options;
+  const DrawScale& scale;
+  int g, h;
+};
+
+// The bar's title at the largest size up to the label font's (selected) that fits `width`
+// and one line of the label font; nothing when not even "..." does.
+std::optional<FittedText> FitBarTitle(DeviceContext& dc, const ColorBarSpec& bar, const BarTextLayout& layout,
+                                      int width) {
+  if (bar.title.empty()) return std::nullopt;
+  const int line = dc.GetTextExtent("A").cy;
+  return FitRichText(
+      dc, bar.title,
+      [&](double factor) {
+        return layout.scale.MakeFontScaled(layout.options.LabelFont, layout.options.LabelFontHeight * factor,
+                                           bar.fontViewFactor);
+      },
+      [&](const Font&) {
+        return Size{width, line};
+      });
+}
+
+void DrawTitle(DeviceContext& dc, const FittedText& title, int x, int y, bool monochrome) {
+  ScopedFont font(dc, title.font);
+  DrawBarText(dc, x, y, title.text, monochrome);
+}
+
+// The texts of a bar beside the frame: the labels centred on the bar but never reaching
+// into the frame, and the title below the low label, fitted to the room between the frame
+// and the page's edge.
+void DrawVerticalBarTexts(const CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const Rect& r,
+                          const BarTextLayout& layout) {
+  const Rect& f = panel.FrameRect;
+  const int edge = panel.PageRect.IsEmpty() ? std::numeric_limits<int>::max() / 2 : panel.PageRect.right;
+  const int low = bar.place == 2 ? (panel.PageRect.IsEmpty() ? 0 : panel.PageRect.left) : f.right + layout.h;
+  const int high = bar.place == 2 ? f.left - layout.h : edge;
+  const int middle = (r.left + r.right) / 2;
+  // A decade's exponent stands half a font height (H) above its line: such a label is
+  // moved down by as much, so that it keeps within its room above or below the bar.
+  const auto label = [&](const std::string& text, int y) {
+    const int raise = HasMarkup(text) ? layout.h : 0;
+    DrawBarText(dc, CentredWithin(middle, TextWidth(dc, text), low, high), y + raise, text, layout.scale.monochrome);
+  };
+  if (const auto title = FitBarTitle(dc, bar, layout, high - low)) {
+    DrawTitle(dc, *title, CentredWithin(middle, title->size.cx, low, high), r.bottom + layout.h + layout.g,
+              layout.scale.monochrome);
+  }
+  label(EndLabel(bar, bar.low), r.bottom);
+  label(EndLabel(bar, bar.high), r.top - layout.h - layout.g);
+}
+
+// The texts of a bar above or below the frame, in a line over the bar: the labels centred
+// on its ends, the title in the middle, fitted between them.
+void DrawHorizontalBarTexts(DeviceContext& dc, const ColorBarSpec& bar, const Rect& r, const BarTextLayout& layout) {
+  const int y = r.top - layout.h - layout.g;
+  const std::string lowText = EndLabel(bar, bar.low), highText = EndLabel(bar, bar.high);
+  const int lowWidth = TextWidth(dc, lowText), highWidth = TextWidth(dc, highText);
+  DrawBarText(dc, r.left - lowWidth / 2, y, lowText, layout.scale.monochrome);
+  const int low = r.left + (lowWidth + 1) / 2 + layout.h, high = r.right - (highWidth + 1) / 2 - layout.h;
+  if (const auto title = FitBarTitle(dc, bar, layout, high - low)) {
+    DrawTitle(dc, *title, CentredWithin((r.left + r.right) / 2, title->size.cx, low, high), y, layout.scale.monochrome);
+  }
+  DrawBarText(dc, r.right - highWidth / 2, y, highText, layout.scale.monochrome);
 }
 
 }  // namespace
@@ -167,25 +309,12 @@ void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& ba
   FillStrips(dc, r, horizontal, *bar.table);
 
   ScopedBkMode mode(dc, TRANSPARENT);
-  const unsigned align = dc.SetTextAlign(TA_CENTER);
-  // The end labels in a style that states both ends: to a hundredth of the range on a
-  // linear bar, of the lower end on a logarithmic one.
-  const double ends[] = {bar.low, bar.high};
-  const double closeness = bar.scaling == 0 ? bar.high - bar.low : std::min(std::fabs(bar.low), std::fabs(bar.high));
-  const int style = LegibleAnnotationStyle(bar.annotateStyle, ends, closeness);
-  const std::string low = FormatAnnotation(bar.low, style);
-  const std::string high = FormatAnnotation(bar.high, style);
-  const int middleX = (r.left + r.right) / 2;
+  const BarTextLayout layout{options, scale, g, h};
   if (horizontal) {
-    dc.TextOut({r.left, r.top - h - g}, low);
-    dc.TextOut({middleX, r.top - h - g}, bar.title);
-    dc.TextOut({r.right, r.top - h - g}, high);
+    DrawHorizontalBarTexts(dc, bar, r, layout);
   } else {
-    dc.TextOut({middleX, r.bottom + h + g}, bar.title);
-    dc.TextOut({middleX, r.bottom}, low);
-    dc.TextOut({middleX, r.top - h - g}, high);
+    DrawVerticalBarTexts(panel, dc, bar, r, layout);
   }
-  dc.SetTextAlign(align);
 
   // The ticks come from a scratch panel whose frame is the bar.
   CTavlinPanel scratch;

@@ -1,12 +1,14 @@
 // Spectra cells drawn into the recording context.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "plot/draw/color_tables.h"
 #include "plot/draw/plot_text.h"
 #include "plot/tavlin_page.h"
+#include "tests/plot/draw/drawn_texts.h"
 #include "tests/plot/plot_test_support.h"
 
 namespace tavlin {
@@ -85,6 +87,75 @@ TEST(Spectra, CellsOfOneValueTakeTheMiddleOfARangeAroundIt) {
         Fill(15, 0, 25, 50, 127),
     };
     EXPECT_EQ(FillRects(page), expected);
+  }
+}
+
+// A spectra panel with a colour bar on the right, its frame 100 units tall, drawn on a page
+// whose right edge is `pageRight`: the texts of the bar and the bar itself.
+struct DrawnBar {
+  Rect frame, bar;
+  std::vector<test::DrawnText> texts;
+};
+DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string& title, int pageRight) {
+  const std::string text =
+      test::DataBlock(test::FieldBlock("t", {10, 20}, 0) + test::FieldBlock("e", {5, 10}) +
+                      test::FieldBlock("z", {1, 2, 3, 4}, 1, 2)) +
+      "<Page>\n<Panel>\n   FrameRect = [20, 100, 120, 200]\n   BoundsRect = [0, 90, 200, 210]\n"
+      "<AxisX>\n   Min = 0\n   Max = 100\n   Autorange = 2\n</AxisX>\n"
+      "<AxisY>\n   Min = 0\n   Max = 10\n   Autorange = 2\n</AxisY>\n"
+      "<Trace>\n   DataNameX = t\n   DataNameY = e\n   DataNameZ = z\n   PlotStyle = 1\n   DataScale = " +
+      std::to_string(dataScale) + "\n   MinVal = " + format_text("%.17g", minVal) +
+      "\n   MaxVal = " + format_text("%.17g", maxVal) + "\n   BarAnnotateStyle = 28\n   BarLabel = " + title +
+      "\n   ColorBarPlace = 3\n</Trace>\n</Panel>\n</Page>\n";
+  pagefile::LoadedPage loaded(text, {pageRight, 300});
+  EXPECT_TRUE(loaded.read);
+  CTavlinPanel& panel = *loaded.page.Panels[0];
+  panel.PageRect = {0, 0, pageRight, 300};
+  RecordingDC dc(DeviceCaps{});
+  panel.DrawTraces(dc, loaded.data, loaded.page.Options, {pageRight, 300});
+  return {panel.FrameRect, panel.ColorBarRect, test::JoinedTexts(test::DrawnTexts(dc.Text()))};
+}
+
+// Stacked spectra panels (power above amplitude, no time labels between them) each keep
+// their bar, its labels and its title within their own frame's height, beside the frame,
+// none over another or over the bar. Labels state the ends in few digits: a decade as the
+// base raised to its exponent, half decades in exponent form; a title too long for the
+// room beside the frame is drawn smaller or cut short, never past the page's edge.
+TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
+  const double halfDecade = std::sqrt(10.0);
+  struct Case {
+    int dataScale;
+    double low, high;
+    std::string title;
+    int pageRight;
+    std::vector<std::string> labels;  // low, high (a decade as its base and its exponent)
+  };
+  const Case cases[] = {
+      {1, 1e-3, 10, "Power(BR)", 400, {"10", "-3", "10", "1"}},
+      {1, halfDecade * 1e-4, halfDecade, "Amplitude(BR)", 400, {"3.16e-04", "3.16e+00"}},
+      {0, 0, 1, "Coherence", 400, {"0.000", "1.000"}},
+      {1, 1e-3, 10, "A title much longer than the room beside the frame", 260, {"10", "-3", "10", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const DrawnBar drawn = DrawBar(c.dataScale, c.low, c.high, c.title, c.pageRight);
+    ASSERT_FALSE(drawn.bar.IsEmpty());
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < drawn.texts.size(); ++i) {
+      const test::DrawnText& t = drawn.texts[i];
+      SCOPED_TRACE(t.text);
+      if (i > 0) labels.push_back(t.text);  // the title comes first
+      EXPECT_GE(t.box.top, drawn.frame.top);
+      EXPECT_LE(t.box.bottom, drawn.frame.bottom);
+      EXPECT_GE(t.box.left, drawn.frame.right);
+      EXPECT_LE(t.box.right, c.pageRight);
+      EXPECT_FALSE(t.box.Intersects(drawn.bar));
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(t.box.Intersects(drawn.texts[j].box)) << drawn.texts[j].text;
+    }
+    ASSERT_FALSE(drawn.texts.empty());
+    EXPECT_EQ(labels, c.labels);
+    const bool fitted = drawn.texts[0].text != c.title || drawn.texts[0].height < drawn.texts.back().height;
+    EXPECT_EQ(fitted, c.pageRight < 400);
   }
 }
 
