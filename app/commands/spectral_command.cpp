@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "analysis/fill_values.h"
 #include "analysis/singleton_fft.h"
@@ -25,10 +26,19 @@ struct ColorRange {
   double low = 0, high = 0;
 };
 
-// Four decades ending at the half decade above the largest usable value.
-ColorRange DecadesBelowLargest(const std::vector<double>& values) {
+// Four decades ending at the half decade above the largest usable value of the bins a
+// panel shows: all of them, or those whose frequency lies in `shown` (rows of one value per
+// frequency).
+ColorRange DecadesBelowLargest(const std::vector<double>& values, const std::vector<double>& frequencies,
+                               std::optional<ColorRange> shown) {
   double largest = 0;
-  for (double v : values) {
+  const size_t bins = std::max<size_t>(frequencies.size(), 1);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    if (shown && frequencies.size() == bins) {
+      const double f = frequencies[i % bins];
+      if (f < shown->low || f > shown->high) continue;
+    }
     if (IsUsable(v)) largest = std::max(largest, v);
   }
   if (largest <= 0) return {1e-4, 1};
@@ -127,7 +137,7 @@ class SpectraBuilder {
                        const std::vector<double>& frequencies, ColorRange times, int sourceTypeX) {
     const ColorRange colors = output.phase ? ColorRange{request_.spectra.keepPhasePositive ? 0.0 : -180.0,
                                                         request_.spectra.keepPhasePositive ? 360.0 : 180.0}
-                                           : DecadesBelowLargest(*output.values);
+                                           : DecadesBelowLargest(*output.values, frequencies, KeptFrequencies());
     CTavlinPanel& panel = AppendPanel();
     SetTimeAxis(panel, 2, times, sourceTypeX);
     SetFrequencyAxis(panel.YAxis, frequencies);
@@ -141,12 +151,19 @@ class SpectraBuilder {
     trace.DataTypeX = 0;
     trace.DataScale = output.phase ? 0 : 1;
     trace.BarAnnotateStyle = output.phase ? 26 : 28;
-    trace.MinVal = request_.keepFrequencies ? request_.lowFrequency : colors.low;
-    trace.MaxVal = request_.keepFrequencies ? request_.highFrequency : colors.high;
+    // The kept frequencies bound the Y axis (above) and the bins drawn (the trace's range
+    // limit); the colours stay those of the values shown.
+    trace.MinVal = colors.low;
+    trace.MaxVal = colors.high;
     SetRangeLimit(trace);
     panel.LabelTextX = panel.XDataNames();
     panel.LabelTextY = panel.YDataNames();
     lastSpectraPanel_ = &panel;
+  }
+
+  std::optional<ColorRange> KeptFrequencies() const {
+    if (!request_.keepFrequencies) return std::nullopt;
+    return ColorRange{request_.lowFrequency, request_.highFrequency};
   }
 
   void SetRangeLimit(CTavlinTrace& trace) const {

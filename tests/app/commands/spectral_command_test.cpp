@@ -116,6 +116,40 @@ TEST(SpectralCommand, DocumentHoldsOneSpectraPanelPerOutputAndItsTitle) {
   EXPECT_EQ(f.result.Page.Options.IntraPanelSpacing, 3.0);
 }
 
+// With "Keep frequencies" the kept band bounds the frequency axis and the bins drawn, while
+// the colours span the values shown: four decades up to the half decade above the largest
+// amplitude inside the band. A strong mean (50 nT at 0 Hz, outside the band) does not count.
+TEST(SpectralCommand, KeptFrequenciesBoundTheFrequenciesNotTheColours) {
+  ChirpFixture f;
+  double* y = f.doc.Data.FindField(f.trace->DataNameY)->Values();
+  for (int j = 0; j < kRecords; ++j) y[j] += 50;
+  f.request.keepFrequencies = true;
+  f.request.lowFrequency = 0.1;
+  f.request.highFrequency = 0.2;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  const CTavlinPanel& panel = *f.result.Page.Panels.front();
+  const CTavlinTrace& trace = *panel.Traces.front();
+  EXPECT_EQ(panel.YAxis.Min, 0.1);
+  EXPECT_EQ(panel.YAxis.Max, 0.2);
+  EXPECT_EQ(trace.RangeLimit, 1);
+  EXPECT_EQ(trace.RangeMin, 0.1);
+  EXPECT_EQ(trace.RangeMax, 0.2);
+  const std::vector<double> amplitude = test::FieldValues(f.result, "Amplitude(y)");
+  const std::vector<double> frequencies = test::FieldValues(f.result, "Frequency(y)");
+  double largest = 0;
+  for (size_t i = 0; i < amplitude.size(); ++i) {
+    const double frequency = frequencies[i % frequencies.size()];
+    if (frequency >= 0.1 && frequency <= 0.2) largest = std::max(largest, amplitude[i]);
+  }
+  ASSERT_GT(largest, 0.1);  // the chirp passes through the band
+  ASSERT_LT(largest, 5);    // and its mean lies outside it
+  const double top = std::pow(10.0, std::ceil(2 * std::log10(largest)) / 2);
+  EXPECT_DOUBLE_EQ(trace.MaxVal, top);
+  EXPECT_DOUBLE_EQ(trace.MinVal, top * 1e-4);
+  EXPECT_DOUBLE_EQ(panel.ZAxis.Max, top);
+  EXPECT_DOUBLE_EQ(panel.ZAxis.Min, top * 1e-4);
+}
+
 TEST(SpectralCommand, TooFewPointsOrMissingWaveFieldsAreRefused) {
   ChirpFixture f;
   f.request.spectra.points = 1023;
