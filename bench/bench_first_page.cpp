@@ -5,7 +5,9 @@
 //   first_page:             load, lay out (ranges from the data) and draw, against the load.
 //   first_page_peak_memory: the largest resident size of the same, against the load's.
 //   first_page_summaries:   the column summaries of the loaded fields made as the first
-//                           page makes them, against one plain pass over their values.
+//                           page makes them, in fresh memory as in a new process,
+//                           against one plain pass over their values.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,10 +104,16 @@ const tavlin::CTavlinData& LoadedDay() {
 void SummariesOurs(benchmark::State& state) {
   const tavlin::CTavlinData& day = LoadedDay();
   for (auto _ : state) {
+    state.PauseTiming();
+    // As after a load: no summary kept, and the memory the last ones took given back to
+    // the system, so that the new ones are made in fresh pages as in a new process.
     for (const auto& field : day.Fields) {
-      field->ValuesChanged();  // as after a load: no summary kept
-      benchmark::DoNotOptimize(tavlin::SummaryOf(*field));
+      field->ValuesChanged();
+      field->Derived = {};
     }
+    malloc_trim(0);
+    state.ResumeTiming();
+    for (const auto& field : day.Fields) benchmark::DoNotOptimize(tavlin::SummaryOf(*field));
   }
 }
 
