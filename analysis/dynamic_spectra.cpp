@@ -154,6 +154,24 @@ void ForSegmentBlocks(int64_t segments, const std::function<void(int64_t, int64_
   for (int64_t b = 0; b < blocks; ++b) block(static_cast<size_t>(b));
 }
 
+// Runs segments(first, end) over all segments as ForSegmentBlocks does, in shares of about
+// a twentieth of them, telling `report` after each share; stops (setting `cancelled`) when
+// it says so.
+void ForReportedShares(int64_t segments, const SegmentReport& report, bool& cancelled,
+                       const std::function<void(int64_t, int64_t)>& run) {
+  if (!report) return ForSegmentBlocks(segments, run);
+  constexpr int64_t kShares = 20, kSmallestShare = 4096;
+  const int64_t share = std::max(kSmallestShare, (segments + kShares - 1) / kShares);
+  for (int64_t first = 0; first < segments; first += share) {
+    const int64_t count = std::min(share, segments - first);
+    ForSegmentBlocks(count, [&](int64_t from, int64_t to) { run(first + from, first + to); });
+    if (report(first + count, segments)) {
+      cancelled = true;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 DynamicSpectra ComputeDynamicSpectra(const double* x, const double* y, int64_t records, int64_t start, int64_t segments,
@@ -360,7 +378,8 @@ class SegmentSpectralMatrices {
 }  // namespace
 
 WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double* by, const double* bz, int64_t records,
-                                 int64_t start, int64_t segments, const WaveOptions& options, uint64_t memoryLimit) {
+                                 int64_t start, int64_t segments, const WaveOptions& options, uint64_t memoryLimit,
+                                 const SegmentReport& report) {
   WaveAnalysis result;
   const int n = options.points;
   const int outputs = options.polarization + options.coherence + options.ellipticity;
@@ -380,7 +399,7 @@ WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double
   const double* const components[3] = {bx, by, bz};
   const int width = std::max(options.average, 1);
   const int64_t inData = SegmentsInData(records, start, segments, n, options.shift);
-  ForSegmentBlocks(h == 0 ? 0 : inData, [&](int64_t first, int64_t end) {
+  ForReportedShares(h == 0 ? 0 : inData, report, result.cancelled, [&](int64_t first, int64_t end) {
     SegmentSpectralMatrices spectra(n);
     for (int64_t s = first; s < end; ++s) {
       const int64_t p = start + s * options.shift;

@@ -2,6 +2,7 @@
 // Dynamic spectra (time x frequency) of a series cut into overlapping segments, and the
 // wave quantities of a three-component vector per segment and frequency.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct WaveOptions {
 
 struct WaveAnalysis {
   std::string message;
+  bool cancelled = false;  // stopped by the progress report: the outputs are incomplete
   int64_t segments = 0;
   int64_t bins = 0;
   std::vector<double> frequencies, polarization, coherence, ellipticity;
@@ -74,8 +76,12 @@ struct WaveAnalysis {
 // eigenvectors of Re S: the degree of polarisation and the coherence of the plane of the two
 // largest directions, and the flattening (a - b) / a of the amplitudes along them; all three
 // lie in [0, 1]. A segment past the data or holding a fill value gives a 1e99 row. The
-// segments are shared out among the analysis threads.
+// segments are shared out among the analysis threads, a share of them at a time; after
+// each share `report` (when given) is told, on the calling thread, how many segments are
+// done of how many, and stops the work by returning true.
+using SegmentReport = std::function<bool(int64_t done, int64_t total)>;
 WaveAnalysis ComputeWaveAnalysis(const double* t, const double* bx, const double* by, const double* bz, int64_t records,
-                                 int64_t start, int64_t segments, const WaveOptions& options, uint64_t memoryLimit);
+                                 int64_t start, int64_t segments, const WaveOptions& options, uint64_t memoryLimit,
+                                 const SegmentReport& report = {});
 
 }  // namespace tavlin

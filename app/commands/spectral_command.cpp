@@ -266,15 +266,14 @@ CommandOutcome Refuse(const CTavlinDoc& source, CTavlinDoc& target, const std::s
   return CommandOutcome::Failed;
 }
 
-bool BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_t segments, SpectraBuilder& builder,
-                CTavlinDoc& target) {
+CommandOutcome BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_t segments,
+                          SpectraBuilder& builder, CTavlinDoc& target, const SegmentReport& report) {
   const CTavlinTrace& first = *request.firstTrace;
   const CTavlinField* t = LoadedField(source, first.DataNameX);
   const CTavlinField* components[3] = {LoadedField(source, request.xName), LoadedField(source, request.yName),
                                        LoadedField(source, request.zName)};
   if (t == nullptr || components[0] == nullptr || components[1] == nullptr || components[2] == nullptr) {
-    Refuse(source, target, "The fields of the wave analysis are not loaded.");
-    return false;
+    return Refuse(source, target, "The fields of the wave analysis are not loaded.");
   }
   const double* tv = t->Values();
   const int64_t records = std::min(
@@ -292,11 +291,9 @@ bool BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_
                             .average = std::max(request.spectra.runningAverage, 3)};
   const WaveAnalysis waves =
       ComputeWaveAnalysis(tv, components[0]->Values(), components[1]->Values(), components[2]->Values(), records, i,
-                          segments, options, AvailableMemoryBytes());
-  if (!waves.message.empty()) {
-    Refuse(source, target, waves.message);
-    return false;
-  }
+                          segments, options, AvailableMemoryBytes(), report);
+  if (waves.cancelled) return CommandOutcome::Cancelled;
+  if (!waves.message.empty()) return Refuse(source, target, waves.message);
   const int h = request.spectra.points / 2;
   std::vector<double> times(static_cast<size_t>(segments), kUndefinedValue);
   for (int64_t s = 0; s < segments; ++s) {
@@ -315,7 +312,7 @@ bool BuildWaves(const CTavlinDoc& source, const SpectralRequest& request, int64_
     const std::string name = builder.AddMatrix(*output.first, "", *output.second, h);
     builder.AddWavePanel(name, frequencyName, waves.frequencies, range, t->Type);
   }
-  return true;
+  return CommandOutcome::Done;
 }
 
 bool BuildTraceSpectra(const CTavlinDoc& source, const SpectralRequest& request, const CTavlinTrace& trace,
@@ -426,18 +423,40 @@ CommandOutcome BuildSpectraDocument(const CTavlinDoc& source, const SpectralRequ
   target.Page.Options.IntraPanelSpacing = 3.0;
   SpectraBuilder builder(request, segments, target);
   CSingletonFFT fft;
-  if (request.WantsWaves() && request.firstTrace != nullptr && !BuildWaves(source, request, segments, builder, target))
-    return CommandOutcome::Failed;
-  const int steps = std::max<int>(static_cast<int>(request.traces.size()), 1);
-  for (size_t k = 0; k < request.traces.size(); ++k) {
-    const CTavlinTrace& trace = *request.traces[k];
-    progress.SetPos(1 + static_cast<int>(99 * (k + 1) / static_cast<size_t>(steps)));
-    progress.SetStatus("Performing Spectra calculation on " + trace.DescribeTrace(false, source.Prompts()));
-    if (!BuildTraceSpectra(source, request, trace, segments, builder, target, fft)) return CommandOutcome::Failed;
-    if (progress.CheckCancel()) {
-      target.DeleteContents();
-      return CommandOutcome::Cancelled;
-    }
+  const bool waves = request.WantsWaves() && request.firstTrace != nullptr;
+  // One step of the bar per pass: the wave quantities, then each trace's spectra. Cancel
+  // leaves the new document empty, as if it had never been opened.
+  const int steps = std::max<int>(static_cast<int>(request.traces.size()) + (waves ? 1 : 0), 1);
+  // The bar stands at the share of the work done: `done` passes and part of the next.
+  int done = 0;
+  const auto position = [&](int64_t part, int64_t whole) {
+    return 1 + static_cast<int>(99 * (done * whole + part) / (steps * std::max<int64_t>(whole, 1)));
+  };
+  const auto cancelled = [&] {
+    if (!progress.CheckCancel()) return false;
+    target.DeleteContents();
+    return true;
+  };
+  if (waves) {
+    progress.SetPos(position(0, 1));
+    progress.SetStatus("Performing Wave calculation on " + request.xName + ", " + request.yName + ", " + request.zName);
+    // The wave pass is the long one: the bar moves on as its segments are done, and Cancel
+    // is heard between them.
+    const SegmentReport report = [&](int64_t segmentsDone, int64_t total) {
+      progress.SetPos(position(segmentsDone, total));
+      return progress.CheckCancel();
+    };
+    const CommandOutcome outcome = BuildWaves(source, request, segments, builder, target, report);
+    if (outcome == CommandOutcome::Cancelled) target.DeleteContents();
+    if (outcome != CommandOutcome::Done) return outcome;
+    ++done;
+  }
+  for (const CTavlinTrace* trace : request.traces) {
+    progress.SetPos(position(0, 1));
+    progress.SetStatus("Performing Spectra calculation on " + trace->DescribeTrace(false, source.Prompts()));
+    if (!BuildTraceSpectra(source, request, *trace, segments, builder, target, fft)) return CommandOutcome::Failed;
+    if (cancelled()) return CommandOutcome::Cancelled;
+    ++done;
   }
   target.Data.GetOrCreateData(1, segments)->RecordCount = segments;
   target.UpdateAllPanels();

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "analysis/fill_values.h"
 #include "analysis/singleton_fft.h"
 #include "tests/analysis/expected_values.h"
 
@@ -125,6 +127,43 @@ TEST(DynamicSpectraTest, WaveQuantitiesMatchNumpy) {
   test::ExpectRelativelyClose(w.ellipticity, expected.at("ellipticity"), 1e-9);
   EXPECT_EQ(w.frequencies.size(), 8u);
   EXPECT_NEAR(w.frequencies[1], 0.5, 1e-15);  // 1 / (16 x 0.125)
+}
+
+// The wave pass reports after each share of its segments, counting up to all of them, and
+// stops where the report says so: the segments of the shares not run keep their 1e99 rows.
+TEST(DynamicSpectraTest, WavePassReportsItsSegmentsAndStopsWhenTold) {
+  constexpr int kPoints = 8, kSegments = 10000;
+  const int64_t records = kSegments + kPoints;
+  std::vector<double> t(static_cast<size_t>(records)), b(static_cast<size_t>(records));
+  for (int64_t i = 0; i < records; ++i) {
+    t[static_cast<size_t>(i)] = static_cast<double>(i);
+    b[static_cast<size_t>(i)] = std::sin(0.7 * static_cast<double>(i));
+  }
+  const WaveOptions options{.points = kPoints, .shift = 1, .polarization = true};
+  for (const bool stopAtFirst : {false, true}) {
+    SCOPED_TRACE(stopAtFirst);
+    std::vector<int64_t> reported;
+    const WaveAnalysis waves = ComputeWaveAnalysis(t.data(), b.data(), b.data(), b.data(), records, 0, kSegments,
+                                                   options, kPlenty, [&](int64_t done, int64_t total) {
+                                                     EXPECT_EQ(total, kSegments);
+                                                     reported.push_back(done);
+                                                     return stopAtFirst;
+                                                   });
+    ASSERT_TRUE(waves.message.empty());
+    EXPECT_EQ(waves.cancelled, stopAtFirst);
+    ASSERT_FALSE(reported.empty());
+    if (stopAtFirst) {
+      EXPECT_EQ(reported.size(), 1u);
+      EXPECT_LT(reported.front(), kSegments);
+    } else {
+      EXPECT_GT(reported.size(), 1u);
+      EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+      EXPECT_EQ(reported.back(), kSegments);
+    }
+    const auto bins = static_cast<size_t>(kPoints / 2);
+    EXPECT_NE(waves.polarization[(static_cast<size_t>(reported.front()) - 1) * bins + 1], kUndefinedValue);
+    EXPECT_EQ(waves.polarization.back() == kUndefinedValue, stopAtFirst);
+  }
 }
 
 TEST(DynamicSpectraTest, SegmentsConstantSeriesAndRefusals) {

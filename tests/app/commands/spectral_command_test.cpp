@@ -203,6 +203,44 @@ TEST(SpectralCommand, WaveOutputsBecomeMatrixFieldsWithTheirPanels) {
   EXPECT_NE(f.result.Data.FindField("Time"), nullptr);
 }
 
+// The wave pass has its step of the progress bar and hears Cancel: cancelled there (with
+// or without a trace's spectra to follow) the new document stays empty, no trace's
+// spectra are computed, and the source document is untouched.
+TEST(SpectralCommand, WavePassStepsTheProgressAndHearsCancel) {
+  for (const bool withTrace : {false, true}) {
+    SCOPED_TRACE(withTrace);
+    ChirpFixture f;
+    HeadlessProgress progress;
+    progress.CancelAtCheck(1);
+    if (!withTrace) f.request.traces.clear();
+    f.request.coherence = true;
+    const size_t sourceFields = f.doc.Data.Data.front()->Fields.size();
+    const CommandOutcome outcome = BuildSpectraDocument(
+        f.doc, f.request, SpectralAnalysisRange(f.doc, f.doc.Page.Panels.front().get(), nullptr), f.result, progress);
+    EXPECT_EQ(outcome, CommandOutcome::Cancelled);
+    EXPECT_EQ(progress.statuses(),
+              (std::vector<std::string>{"Initializing...", "Performing Wave calculation on bx, by, bz"}));
+    EXPECT_EQ(progress.checks(), 1);
+    EXPECT_TRUE(f.result.Data.Data.empty());
+    EXPECT_TRUE(f.result.Page.Panels.empty());
+    EXPECT_EQ(f.doc.Page.Panels.size(), 1u);
+    EXPECT_EQ(f.doc.Data.Data.front()->Fields.size(), sourceFields);
+  }
+  // Run through, the bar moves from the wave pass's step to the trace's.
+  ChirpFixture f;
+  HeadlessProgress progress;
+  f.request.coherence = true;
+  ASSERT_EQ(
+      BuildSpectraDocument(f.doc, f.request, SpectralAnalysisRange(f.doc, f.doc.Page.Panels.front().get(), nullptr),
+                           f.result, progress),
+      CommandOutcome::Done);
+  ASSERT_EQ(progress.statuses().size(), 3u);
+  EXPECT_EQ(progress.statuses()[1], "Performing Wave calculation on bx, by, bz");
+  EXPECT_EQ(progress.statuses()[2].rfind("Performing Spectra calculation on ", 0), 0u);
+  EXPECT_EQ(progress.position(), 50);  // the trace's step begins halfway along 1 .. 100
+  EXPECT_EQ(f.result.Page.Panels.size(), 2u);
+}
+
 TEST(SpectralCommand, SettingsRoundTripThroughTheSettingsBlock) {
   COptions settings;
   SpectralRequest request;
