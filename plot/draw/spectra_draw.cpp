@@ -218,6 +218,10 @@ struct BarTextLayout {
   const CTavlinOptions& options;
   const DrawScale& scale;
   int g, h;
+
+  // A decade's exponent stands half a font height (H) above its line: such a label is
+  // moved down by as much, so that it keeps within its room above or below the bar.
+  int LabelDrop(std::string_view text) const { return HasMarkup(text) ? h : 0; }
 };
 
 // The bar's title at the largest size up to the label font's (selected) that fits `width`
@@ -252,11 +256,9 @@ void DrawVerticalBarTexts(const CTavlinPanel& panel, DeviceContext& dc, const Co
   const int low = bar.place == 2 ? (panel.PageRect.IsEmpty() ? 0 : panel.PageRect.left) : f.right + layout.h;
   const int high = bar.place == 2 ? f.left - layout.h : edge;
   const int middle = (r.left + r.right) / 2;
-  // A decade's exponent stands half a font height (H) above its line: such a label is
-  // moved down by as much, so that it keeps within its room above or below the bar.
   const auto label = [&](const std::string& text, int y) {
-    const int raise = HasMarkup(text) ? layout.h : 0;
-    DrawBarText(dc, CentredWithin(middle, TextWidth(dc, text), low, high), y + raise, text, layout.scale.monochrome);
+    DrawBarText(dc, CentredWithin(middle, TextWidth(dc, text), low, high), y + layout.LabelDrop(text), text,
+                layout.scale.monochrome);
   };
   if (const auto title = FitBarTitle(dc, bar, layout, high - low)) {
     DrawTitle(dc, *title, CentredWithin(middle, title->size.cx, low, high), r.bottom + layout.h + layout.g,
@@ -272,12 +274,12 @@ void DrawHorizontalBarTexts(DeviceContext& dc, const ColorBarSpec& bar, const Re
   const int y = r.top - layout.h - layout.g;
   const std::string lowText = EndLabel(bar, bar.low), highText = EndLabel(bar, bar.high);
   const int lowWidth = TextWidth(dc, lowText), highWidth = TextWidth(dc, highText);
-  DrawBarText(dc, r.left - lowWidth / 2, y, lowText, layout.scale.monochrome);
+  DrawBarText(dc, r.left - lowWidth / 2, y + layout.LabelDrop(lowText), lowText, layout.scale.monochrome);
   const int low = r.left + (lowWidth + 1) / 2 + layout.h, high = r.right - (highWidth + 1) / 2 - layout.h;
   if (const auto title = FitBarTitle(dc, bar, layout, high - low)) {
     DrawTitle(dc, *title, CentredWithin((r.left + r.right) / 2, title->size.cx, low, high), y, layout.scale.monochrome);
   }
-  DrawBarText(dc, r.right - highWidth / 2, y, highText, layout.scale.monochrome);
+  DrawBarText(dc, r.right - highWidth / 2, y + layout.LabelDrop(highText), highText, layout.scale.monochrome);
 }
 
 }  // namespace

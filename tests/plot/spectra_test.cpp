@@ -90,13 +90,13 @@ TEST(Spectra, CellsOfOneValueTakeTheMiddleOfARangeAroundIt) {
   }
 }
 
-// A spectra panel with a colour bar on the right, its frame 100 units tall, drawn on a page
-// whose right edge is `pageRight`: the texts of the bar and the bar itself.
+// A spectra panel with a colour bar at `place` (3 right, 0 above), its frame 100 units
+// tall, drawn on a page whose right edge is `pageRight`: the texts of the bar and the bar.
 struct DrawnBar {
-  Rect frame, bar;
+  Rect frame, bounds, bar;
   std::vector<test::DrawnText> texts;
 };
-DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string& title, int pageRight) {
+DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string& title, int pageRight, int place = 3) {
   const std::string text =
       test::DataBlock(test::FieldBlock("t", {10, 20}, 0) + test::FieldBlock("e", {5, 10}) +
                       test::FieldBlock("z", {1, 2, 3, 4}, 1, 2)) +
@@ -106,14 +106,14 @@ DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string&
       "<Trace>\n   DataNameX = t\n   DataNameY = e\n   DataNameZ = z\n   PlotStyle = 1\n   DataScale = " +
       std::to_string(dataScale) + "\n   MinVal = " + format_text("%.17g", minVal) +
       "\n   MaxVal = " + format_text("%.17g", maxVal) + "\n   BarAnnotateStyle = 28\n   BarLabel = " + title +
-      "\n   ColorBarPlace = 3\n</Trace>\n</Panel>\n</Page>\n";
+      "\n   ColorBarPlace = " + std::to_string(place) + "\n</Trace>\n</Panel>\n</Page>\n";
   pagefile::LoadedPage loaded(text, {pageRight, 300});
   EXPECT_TRUE(loaded.read);
   CTavlinPanel& panel = *loaded.page.Panels[0];
   panel.PageRect = {0, 0, pageRight, 300};
   RecordingDC dc(DeviceCaps{});
   panel.DrawTraces(dc, loaded.data, loaded.page.Options, {pageRight, 300});
-  return {panel.FrameRect, panel.ColorBarRect, test::JoinedTexts(test::DrawnTexts(dc.Text()))};
+  return {panel.FrameRect, panel.BoundsRect, panel.ColorBarRect, test::JoinedTexts(test::DrawnTexts(dc.Text()))};
 }
 
 // Stacked spectra panels (power above amplitude, no time labels between them) each keep
@@ -156,6 +156,14 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
     EXPECT_EQ(labels, c.labels);
     const bool fitted = drawn.texts[0].text != c.title || drawn.texts[0].height < drawn.texts.back().height;
     EXPECT_EQ(fitted, c.pageRight < 400);
+  }
+  // Above the frame the decades' raised exponents stay within the room over the bar too.
+  const DrawnBar above = DrawBar(1, 1e-3, 10, "Power(BR)", 400, 0);
+  ASSERT_FALSE(above.bar.IsEmpty());
+  for (const test::DrawnText& t : above.texts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_GE(t.box.top, above.bounds.top);
+    EXPECT_LE(t.box.bottom, above.bar.top);
   }
 }
 
