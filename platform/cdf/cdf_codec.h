@@ -5,15 +5,16 @@
 #include <span>
 #include <vector>
 
+#include "platform/cdf/cdf_source.h"
 #include "platform/cdf/cdf_types.h"
 
 namespace tavlin::cdf {
 
 // Decompresses input by method into output after its first `keep` bytes (kept as they
-// are), so that it ends with exactly expected_size decompressed bytes. The output never
-// grows past them, so a lying size costs no memory; data that ends early or a method
-// other than GZIP and RLE throws CdfError.
-void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, std::vector<uint8_t>& output,
+// are), so that it ends with exactly expected_size decompressed bytes. Only the bytes the
+// data fills are ever written, so a lying size costs no memory; data that ends early or a
+// method other than GZIP and RLE throws CdfError.
+void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, UnclearedBytes& output,
                 size_t keep = 0);
 
 // Largest output a block of input_size bytes can honestly decompress to by method (deflate

@@ -144,7 +144,7 @@ int64_t RecordsPerChunk(const StoredVariable& stored_variable) {
 // Buffers of one thread: the stored bytes of a piece, or the inflated block whose data
 // starts at `block` (-1: none), and a compressed block as read from the file.
 struct Scratch {
-  std::vector<uint8_t> bytes;
+  UnclearedBytes bytes;
   std::vector<uint8_t> compressed;
   int64_t block = -1;
 };
@@ -326,7 +326,7 @@ void CdfFile::Impl::LoadWholeFileCompressed() {
   const std::vector<uint8_t> compressed = source->ReadVector(ccr.data_offset, static_cast<size_t>(ccr.data_size));
   // The block holds the file after its magic numbers; they go first, marked uncompressed,
   // and the block is inflated behind them, straight into the one image of the file.
-  std::vector<uint8_t> image(8);
+  UnclearedBytes image(8);
   source->Read(0, 4, image.data());
   for (int i = 4; i < 8; ++i) image[static_cast<size_t>(i)] = i < 6 ? 0x00 : 0xFF;
   Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), image, image.size());

@@ -54,9 +54,10 @@ class FileSource : public ByteSource {
   int64_t size_;
 };
 
+template <class Bytes>
 class MemoryBytes : public ByteSource {
  public:
-  explicit MemoryBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryBytes(Bytes bytes) : bytes_(std::move(bytes)) {}
   int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
   void Read(int64_t offset, size_t count, uint8_t* destination) const override {
     CheckRange(offset, count);
@@ -64,7 +65,7 @@ class MemoryBytes : public ByteSource {
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  Bytes bytes_;
 };
 
 }  // namespace
@@ -83,7 +84,11 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::filesystem::path& path) {
 }
 
 std::unique_ptr<ByteSource> MemorySource(std::vector<uint8_t> bytes) {
-  return std::make_unique<MemoryBytes>(std::move(bytes));
+  return std::make_unique<MemoryBytes<std::vector<uint8_t>>>(std::move(bytes));
+}
+
+std::unique_ptr<ByteSource> MemorySource(UnclearedBytes bytes) {
+  return std::make_unique<MemoryBytes<UnclearedBytes>>(std::move(bytes));
 }
 
 }  // namespace tavlin::cdf

@@ -5,9 +5,36 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace tavlin::cdf {
+
+// An allocator whose resize leaves new elements as they come: a buffer that is written
+// whole right after (a decoder's output, a block read from the file) is not cleared first.
+// Clearing the image of an inflated file wrote its hundreds of megabytes once more and
+// took its fresh pages before the inflater did.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+using UnclearedBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
 
 class ByteSource {
  public:
@@ -26,5 +53,6 @@ class ByteSource {
 // Throws CdfError when the file cannot be opened.
 std::unique_ptr<ByteSource> OpenFileSource(const std::filesystem::path& path);
 std::unique_ptr<ByteSource> MemorySource(std::vector<uint8_t> bytes);
+std::unique_ptr<ByteSource> MemorySource(UnclearedBytes bytes);
 
 }  // namespace tavlin::cdf
