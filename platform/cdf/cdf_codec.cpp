@@ -122,7 +122,8 @@ void InflateBesideFaults(GzipStream& stream, uint8_t* output, size_t size, size_
   PagesAhead ahead;
   WorkerRounds rounds(std::min(UsableProcessors(), kMostWorkers), [&](size_t) { ahead.MakePresent(); });
   bool more = true;
-  for (size_t until = kSliceBytes; more && produced < size; until += kSliceBytes) {
+  // The first slice is one huge page, so that the other threads start on the next at once.
+  for (size_t until = kHugePage; more && produced < size; until += kSliceBytes) {
     const size_t slice_end = std::min(until, size);
     ahead.Set(output + slice_end, output + std::min(slice_end + kSliceBytes, size));
     rounds.Run([&] { more = stream.InflateTo(output, slice_end, produced); });
