@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::string_view kMark = ".~tvl";
 constexpr size_t kRandomLetters = 6;  // mkstemp's XXXXXX
-// The scratch folders of flatfile exports before their names took the mark.
-constexpr std::string_view kOldScratchPrefix = ".tavlin-export-";
+// The scratch folders of flatfile exports and captures before their names took the mark.
+constexpr std::string_view kOldScratchPrefixes[] = {".tavlin-export-", ".write_flatfile-"};
 // Symbolic links followed at most, as the kernel does.
 constexpr int kMostLinks = 40;
 
@@ -115,7 +115,9 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes, std::stri
 }
 
 bool IsOurTemporaryName(std::string_view name) {
-  if (name.starts_with(kOldScratchPrefix)) return EndsInRandomLetters(name, kOldScratchPrefix.size());
+  for (const std::string_view prefix : kOldScratchPrefixes) {
+    if (name.starts_with(prefix)) return EndsInRandomLetters(name, prefix.size());
+  }
   const size_t mark = name.rfind(kMark);
   return name.starts_with('.') && mark != std::string_view::npos && EndsInRandomLetters(name, mark + kMark.size());
 }

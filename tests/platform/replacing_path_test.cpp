@@ -57,9 +57,12 @@ TEST(TemporaryBeside, OurNamesOnly) {
     const char* name;
     bool ours;
   } cases[] = {
-      {".day.tvl.~tvlAb12Cd", true}, {".~tvlzzzzzz", true},         {".tavlin-export-a1B2c3", true},
-      {".day.tvl.~tvlAb12C", false}, {"day.tvl.~tvlAb12Cd", false}, {".day.tvl.~tvlAb12C-", false},
-      {".day.tvl.XXXXXX", false},    {"notes.txt", false},          {".tavlin-export-", false},
+      {".day.tvl.~tvlAb12Cd", true},   {".~tvlzzzzzz", true},
+      {".tavlin-export-a1B2c3", true}, {".write_flatfile-Zq81xY", true},
+      {".write_flatfile-", false},     {".day.tvl.~tvlAb12C", false},
+      {"day.tvl.~tvlAb12Cd", false},   {".day.tvl.~tvlAb12C-", false},
+      {".day.tvl.XXXXXX", false},      {"notes.txt", false},
+      {".tavlin-export-", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsOurTemporaryName(c.name), c.ours) << c.name;
 }
