@@ -158,6 +158,7 @@ PageCopy::PageCopy(const CTavlinPage& source, const CTavlinDataset& data, Prompt
   for (const auto& panel : source.Panels) {
     auto copy = std::make_unique<CTavlinPanel>();
     copy->CopyPanel(panel.get(), true, true);
+    copy->Title = panel->Title;  // a panel copy keeps its own title; a printed page shows the source's
     page_.Panels.push_back(std::move(copy));
   }
   for (const auto& variable : source.Variables) page_.AddVariableCopy(variable.get());

@@ -150,10 +150,12 @@ TEST_F(NavigationFixture, PageCopyStepsWithoutTouchingTheDocument) {
   EXPECT_TRUE(doc.prompts.asked().empty());
 }
 
-TEST_F(NavigationFixture, PageCopyAlignsWithItsOwnPanels) {
+TEST_F(NavigationFixture, PageCopyAlignsWithItsOwnPanelsAndKeepsTheirTitles) {
   Panel(1).AlignPanel = &Panel(0);
+  Panel(1).Title = "Solar wind";
   PageCopy copy(doc.page, doc.data, doc.prompts);
   EXPECT_EQ(copy.Page().Panels[1]->AlignPanel, copy.Page().Panels[0].get());
+  EXPECT_EQ(copy.Page().Panels[1]->Title, "Solar wind");  // printed and exported pages show it
 }
 
 TEST_F(NavigationFixture, PositionBarSpansTheData) {
