@@ -11,6 +11,7 @@
 #include "plot/annotation.h"
 #include "plot/axis_labels.h"
 #include "plot/axis_range.h"
+#include "plot/draw/fitted_text.h"
 #include "plot/draw/panel_draw_internal.h"
 #include "plot/draw/plot_text.h"
 #include "plot/draw/text_markup.h"
@@ -185,20 +186,8 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
-  // The Y title's font and text as drawn, and their extent (along the text, across it).
-  struct FittedLabel {
-    Font font;
-    std::string text;
-    Size size;
-  };
-
-  FittedLabel YLabelAt(double factor) {
-    FittedLabel label{scale.MakeFont(options.LabelFont, options.LabelFontHeight * factor, panel.LabelOrientationY),
-                      panel.LabelTextY,
-                      {}};
-    ScopedFont font(dc, label.font);
-    label.size = MeasureRichText(dc, label.text);
-    return label;
+  Font YLabelFont(double factor) const {
+    return scale.MakeFont(options.LabelFont, options.LabelFontHeight * factor, panel.LabelOrientationY);
   }
 
   // The gap between the Y numbers and the title: a quarter of the title's font height.
@@ -207,39 +196,20 @@ struct AxisDrawing {
   // What a Y title may take in the font it is drawn in, along its text and across it: an
   // upright title the frame's height along, and `breadth` across less its gap; a level
   // one `breadth` less its gap along.
-  Size YLabelLimits(const FittedLabel& label, int breadth) const {
-    const int room = breadth - TitleGap(label.font);
+  Size YLabelLimits(const Font& font, int breadth) const {
+    const int room = breadth - TitleGap(font);
     if (panel.LabelOrientationY != 900) return {room, std::numeric_limits<int>::max()};
     return {std::abs(panel.FrameRect.bottom - panel.FrameRect.top), room};
   }
 
-  // The Y title at the largest size, down to kSmallestLabel of it, at which it fits its
-  // limits: running past the frame it would overprint the panels above and below, their
-  // titles and the date line; wider than `breadth` (the room beside the tick numbers) it
-  // would overprint the numbers. At the smallest size a title still too long is cut short
-  // with "..."; when not even that fits, there is no title to draw.
-  std::optional<FittedLabel> FitYLabel(int breadth) {
-    const auto fits = [&](const FittedLabel& label) {
-      const Size limits = YLabelLimits(label, breadth);
-      return label.size.cx <= limits.cx && label.size.cy <= limits.cy;
-    };
-    FittedLabel label = YLabelAt(1);
-    if (fits(label)) return label;
-    constexpr double kSmallestLabel = 0.6;
-    const Size limits = YLabelLimits(label, breadth);
-    const auto share = [](int limit, int extent) { return extent > 0 ? static_cast<double>(limit) / extent : 1.0; };
-    // Font heights are whole device units: the size is brought down until it fits.
-    double factor = std::min(share(limits.cx, label.size.cx), share(limits.cy, label.size.cy));
-    for (factor = std::clamp(factor, kSmallestLabel, 1.0);; factor = std::max(kSmallestLabel, factor * 0.95)) {
-      label = YLabelAt(factor);
-      if (fits(label)) return label;
-      if (factor == kSmallestLabel) break;
-    }
-    ScopedFont font(dc, label.font);
-    label.text = ElideRichText(dc, label.text, std::max(YLabelLimits(label, breadth).cx, 0));
-    label.size = MeasureRichText(dc, label.text);
-    if (!fits(label)) return std::nullopt;
-    return label;
+  // The Y title fitted to its limits: running past the frame it would overprint the panels
+  // above and below, their titles and the date line; wider than `breadth` (the room beside
+  // the tick numbers) it would overprint the numbers. Nothing when not even the smallest
+  // size, cut short, fits.
+  std::optional<FittedText> FitYLabel(int breadth) {
+    return FitRichText(
+        dc, panel.LabelTextY, [&](double factor) { return YLabelFont(factor); },
+        [&](const Font& font) { return YLabelLimits(font, breadth); });
   }
 
   // How far the Y annotation reaches out from the frame: the gap before its labels and
@@ -269,7 +239,7 @@ struct AxisDrawing {
     const Rect& f = panel.FrameRect;
     const bool leftSide = panel.YAxis.DefaultSide != 0;
     const int breadth = leftSide ? f.left - reach - panel.YLabelRoomLeft : std::numeric_limits<int>::max() / 2;
-    const std::optional<FittedLabel> label = FitYLabel(breadth);
+    const std::optional<FittedText> label = FitYLabel(breadth);
     if (!label) return;
     ScopedFont font(dc, label->font);
     const COLORREF color = dc.SetTextColor(panel.LabelColor);
@@ -294,9 +264,14 @@ struct AxisDrawing {
   // The width the Y numbers and title take left of the frame at full size.
   int LeftLabelsWidth() {
     if (!panel.YAxis.DefaultSide || !panel.YAxis.AnnotationOn) return 0;
-    const FittedLabel label = YLabelAt(1);
-    const int across = panel.LabelOrientationY == 900 ? label.size.cy : label.size.cx;
-    return YAnnotationReach() + TitleGap(label.font) + across;
+    const Font font = YLabelFont(1);
+    Size size;
+    {
+      ScopedFont selected(dc, font);
+      size = MeasureRichText(dc, panel.LabelTextY);
+    }
+    const int across = panel.LabelOrientationY == 900 ? size.cy : size.cx;
+    return YAnnotationReach() + TitleGap(font) + across;
   }
 
   // The date line names the day of the first labelled tick: the range itself may start on
