@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/analysis_tasks.h"
 #include "analysis/fft_plan.h"
 #include "analysis/fill_values.h"
 #include "analysis/min_variance.h"
@@ -84,12 +85,6 @@ std::string PrepareSegments(const double* t, int64_t records, int64_t start, int
 }  // namespace
 
 namespace {
-
-// The threads of the analyses: segments of a spectrum are shared out among them.
-SharedTasks& AnalysisTasks() {
-  static SharedTasks tasks(std::min<size_t>(UsableProcessors(), 8));
-  return tasks;
-}
 
 // The first n / 2 bins of the transforms of real segments of n points. An even n is
 // transformed as n / 2 complex values (even points real, odd points imaginary) and split

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "analysis/analysis_tasks.h"
 #include "platform/worker_rounds.h"
 
 namespace tavlin {
@@ -118,12 +119,6 @@ constexpr int64_t kPrefetchRows = 8;
 constexpr size_t kMostWorkers = 8;
 constexpr int64_t kThreadsFrom = int64_t{1} << 18;
 constexpr int64_t kPiecesPerWorker = 4;
-
-// The threads that share out the batches of long transforms.
-SharedTasks& FftTasks() {
-  static SharedTasks tasks(std::min<size_t>(UsableProcessors(), kMostWorkers));
-  return tasks;
-}
 
 // Two neighbouring doubles, worked on as one value: the compiler maps the arithmetic to
 // whatever vector instructions the target has.
@@ -431,7 +426,7 @@ class FourStep {
     const int64_t count = batches.Count();
     if (spaces_.empty()) spaces_.push_back(NewWorkspace());
     if (n1_ * n2_ >= kThreadsFrom) {
-      SharedTasks& tasks = FftTasks();
+      SharedTasks& tasks = AnalysisTasks();
       const auto workers = static_cast<int64_t>(std::min<size_t>(tasks.Workers(), kMostWorkers));
       while (static_cast<int64_t>(spaces_.size()) < workers) spaces_.push_back(NewWorkspace());
       // A few pieces per worker, so that a worker woken late leaves its share to the others.

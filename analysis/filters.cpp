@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "analysis/analysis_tasks.h"
 #include "analysis/fill_values.h"
 #include "analysis/sliding_sum.h"
 #include "platform/progress.h"
@@ -18,12 +19,6 @@
 namespace tavlin {
 
 namespace {
-
-// The threads of the filters: the blocks of a series are shared out among them.
-SharedTasks& FilterThreads() {
-  static SharedTasks threads(std::min<size_t>(UsableProcessors(), 8));
-  return threads;
-}
 
 // A filter's report to its progress window: the status text, the range 0 .. 100 at
 // position 0, one step every max(1, count / 100) points done, and a Cancel check after each
@@ -71,7 +66,7 @@ bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool 
       block(first, std::min(count, first + blockSize));
     };
     const auto tasks = static_cast<size_t>(lastBlock - firstBlock);
-    if (tasks > 1 && FilterThreads().TryRun(tasks, task)) return;
+    if (tasks > 1 && AnalysisTasks().TryRun(tasks, task)) return;
     for (size_t k = 0; k < tasks; ++k) task(k);
   };
   if (!report.Shown()) {
@@ -80,7 +75,7 @@ bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool 
   }
   // A round of one block per thread: the window, which repaints at most so often, then
   // shows the bar at most a round behind.
-  const auto blocksPerRound = static_cast<int64_t>(FilterThreads().Workers());
+  const auto blocksPerRound = static_cast<int64_t>(AnalysisTasks().Workers());
   for (int64_t first = 0; first < blocks; first += blocksPerRound) {
     const int64_t last = std::min(blocks, first + blocksPerRound);
     run(first, last);
