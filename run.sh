@@ -14,6 +14,10 @@ mkdir -p "$data_home/applications" "$data_home/mime/packages" "$data_home/icons/
 sed "s|^Exec=tavlin|Exec=\"$here/build/tavlin\"|" "$here/resources/tavlin.desktop" >"$data_home/applications/tavlin.desktop"
 cp "$here/resources/tavlin-mime.xml" "$data_home/mime/packages/tavlin.xml"
 cp "$here/resources/icons/tavlin-256.png" "$data_home/icons/hicolor/256x256/apps/tavlin.png"
+# Without a cache of the user's icon folder, every themed icon the program asks for is
+# looked for in each of the hundreds of folders the theme names: tens of milliseconds at
+# every start.
+if command -v gtk-update-icon-cache >/dev/null; then gtk-update-icon-cache -q -f -t "$data_home/icons/hicolor" || true; fi
 if command -v update-mime-database >/dev/null; then update-mime-database "$data_home/mime" >/dev/null 2>&1 || true; fi
 if command -v update-desktop-database >/dev/null; then update-desktop-database "$data_home/applications" >/dev/null 2>&1 || true; fi
 

@@ -46,12 +46,17 @@ void SkipByteOrderMark(std::FILE* file) {
 }  // namespace
 
 LineBlocks::LineBlocks(const std::filesystem::path& path, size_t blockBytes)
-    : file_(OpenRegularFile(path)), block_(file_ ? BlockBytesFor(path, blockBytes) : 0) {
-  if (file_) SkipByteOrderMark(file_.get());
+    : file_(OpenRegularFile(path)), largestBlock_(file_ ? BlockBytesFor(path, blockBytes) : 0) {
+  if (!file_) return;
+  // Reading a file's header took a whole large block, cleared first: milliseconds on a
+  // large file, twice per file opened.
+  block_.resize(std::min(largestBlock_, kFirstBlockBytes));
+  SkipByteOrderMark(file_.get());
 }
 
 bool LineBlocks::Next(std::string_view& lines) {
   if (!file_) return false;
+  if (nextStart_ > 0 && block_.size() < largestBlock_) block_.resize(std::min(block_.size() * 2, largestBlock_));
   // The part after the block handed out last starts the new one.
   std::memmove(block_.data(), block_.data() + nextStart_, filled_ - nextStart_);
   filled_ -= nextStart_;

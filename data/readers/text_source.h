@@ -25,11 +25,14 @@ class CTavlinField;
 
 // Reads a text file in large blocks of whole lines: each block ends at a line feed (the
 // line cut off by the end of the block starts the next one), so that the lines of a block
-// can be handed to several threads. A line longer than a block makes the block grow.
-// Only one block is held, so memory stays bounded whatever the file's size.
+// can be handed to several threads. The first block is small, for the readers that look
+// at a file's first lines only; each one after it is twice as large, up to `blockBytes`.
+// A line longer than a block makes the block grow. Only one block is held, so memory
+// stays bounded whatever the file's size.
 class LineBlocks {
  public:
   static constexpr size_t kBlockBytes = size_t{4} << 20;
+  static constexpr size_t kFirstBlockBytes = size_t{64} << 10;
 
   explicit LineBlocks(const std::filesystem::path& path, size_t blockBytes = kBlockBytes);
   bool IsOpen() const { return file_ != nullptr; }
@@ -45,6 +48,7 @@ class LineBlocks {
   };
   std::unique_ptr<std::FILE, Closer> file_;
   std::vector<char> block_;
+  size_t largestBlock_;   // the size the blocks grow to
   size_t filled_ = 0;     // bytes of the block read from the file
   size_t nextStart_ = 0;  // where the part after the block handed out begins
   bool atEnd_ = false;

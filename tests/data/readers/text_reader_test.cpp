@@ -55,6 +55,21 @@ TEST(TextFileBuffer, HandsOutLinesAcrossBlocksWithoutLineEnds) {
   EXPECT_EQ(lines, (std::vector<std::string>{"first line", "second", "", "last without end"}));
   EXPECT_EQ(CountTextLines(dir / "lines.txt"), 4);
 
+  // The blocks start small and grow: every line of a file read through several sizes of
+  // block, one of them longer than the first block, comes out whole and in order.
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60'000; ++i) {
+    expected.push_back(i == 5'000 ? std::string(100'000, 'x') : std::to_string(i) + ",line");
+    text += expected.back() + "\n";
+  }
+  ASSERT_GT(text.size(), 8 * LineBlocks::kFirstBlockBytes);
+  test::WriteFileBytes(dir / "growing.txt", text);
+  TextFileBuffer growing(dir / "growing.txt");
+  lines.clear();
+  while (growing.NextLine(line)) lines.emplace_back(line);
+  EXPECT_TRUE(lines == expected) << lines.size() << " lines";
+
   // A UTF-8 byte-order mark is not part of the first line, also after a rewind.
   test::WriteFileBytes(dir / "marked.csv", "\xEF\xBB\xBFTime,Bx\n");
   TextFileBuffer marked(dir / "marked.csv", 2);
