@@ -20,6 +20,9 @@ class Progress {
   virtual int StepIt() = 0;              // returns the previous position
   // True once per press of Cancel; the flag is cleared by reading it.
   virtual bool CheckCancel() = 0;
+  // Keeps the window painted and answering while the operation waits for work done on
+  // other threads; a press of Cancel stays for the next CheckCancel.
+  virtual void KeepResponsive() {}
 };
 
 // Percent text of a position: whole percent, 100 only at the upper bound itself,

@@ -54,7 +54,7 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
   for (const auto& field : data_.Fields) {
     counts.push_back(addressable ? records * std::max<int64_t>(field->DataElements, 1) : -1);
   }
-  std::vector<std::unique_ptr<double[]>> buffers = NewValueBuffers(counts);
+  std::vector<std::unique_ptr<double[]>> buffers = WhileResponsive([&counts] { return NewValueBuffers(counts); });
   if (buffers.size() != counts.size()) {
     Prompts().Warn("Unable to allocate memory for data.");
     return false;

@@ -3,7 +3,9 @@
 // progress step and the cancel question. A reader opens its file, finds its record count
 // and then hands records to the load one by one (or in blocks), which keeps the parts
 // that must behave alike in every format in one place.
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,6 +37,16 @@ class RecordLoad {
   // message that says how much memory they would take; a failed allocation says "Unable
   // to allocate memory for data.".
   bool AllocateFor(int64_t records, int64_t last);
+  // Runs `work` on a thread of its own and returns what it returns, while this thread keeps
+  // the progress window painted and answering. For the work before the records (counting
+  // them, making their buffers present), which takes a while on the worker threads: the
+  // window's first paint, slow on some displays, then no longer holds up the reading.
+  template <typename Work>
+  auto WhileResponsive(Work&& work) {
+    auto result = std::async(std::launch::async, std::forward<Work>(work));
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) progress_.KeepResponsive();
+    return result.get();
+  }
   // Records to read (the smaller of the count and last), the step and "Reading %d records...".
   int64_t Begin(int64_t recordCount, int64_t last);
   // True at the records where the bar moves.

@@ -275,6 +275,25 @@ std::vector<size_t> GoneFields(const TextColumnPlacement& placement,
   return gone;
 }
 
+// What the read of the records needs to know of the file before it starts.
+struct TextFileSurvey {
+  TextLineCounts lineCount;
+  // A newer version of the file whose columns moved: each field reads the column of its name.
+  std::optional<TextColumnPlacement> placement;
+  // The node lines of a finite-element zone are its records; the connectivity lines after
+  // them are not data (-1: no such zone).
+  int64_t dataLines = -1;
+};
+
+TextFileSurvey SurveyTextFile(const CTavlinData& data) {
+  TextFileSurvey survey;
+  survey.lineCount = CountTextLineKinds(data.DataPath);
+  if (survey.lineCount.lines < 0) return survey;
+  survey.placement = PlaceMovedTextColumns(data);
+  if (data.AsciiFormat == 1) survey.dataLines = TecplotFiniteElementNodes(data.DataPath);
+  return survey;
+}
+
 }  // namespace
 
 int CTavlinData::SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters) {
@@ -289,18 +308,16 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
                                int64_t first, int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  const TextLineCounts lineCount = CountTextLineKinds(DataPath);
+  const TextFileSurvey survey = load.WhileResponsive([this] { return SurveyTextFile(*this); });
+  const TextLineCounts& lineCount = survey.lineCount;
+  const std::optional<TextColumnPlacement>& placement = survey.placement;
+  const int64_t dataLines = survey.dataLines;
   LinePieces file(DataPath);
   if (lineCount.lines < 0 || !file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
-  // A newer version of the file whose columns moved: each field reads the column of its name.
-  const std::optional<TextColumnPlacement> placement = PlaceMovedTextColumns(*this);
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
-  // The node lines of a finite-element zone are its records; the connectivity lines after
-  // them are not data.
-  const int64_t dataLines = AsciiFormat == 1 ? TecplotFiniteElementNodes(DataPath) : -1;
   // Empty lines hold no record: a file of few records among many empty lines gets buffers
   // for the records only.
   int64_t estimate = std::clamp<int64_t>(lineCount.lines - headerLines, 0, lineCount.withContent);

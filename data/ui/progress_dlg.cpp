@@ -116,8 +116,12 @@ int CProgressDlg::StepIt() { return SetPos(position_ + step_); }
 
 bool CProgressDlg::CheckCancel() {
   // A press of Cancel reaches the flag through the event queue: pump it every time.
-  if (!Refresh()) PumpEvents();
+  KeepResponsive();
   return std::exchange(cancel_flag_, false);
+}
+
+void CProgressDlg::KeepResponsive() {
+  if (!Refresh()) PumpEvents();
 }
 
 bool CProgressDlg::Refresh() {
@@ -171,6 +175,10 @@ int ProgressWindow::SetPos(int position) { return dialog_ ? dialog_->SetPos(posi
 int ProgressWindow::StepIt() { return dialog_ ? dialog_->StepIt() : 0; }
 
 bool ProgressWindow::CheckCancel() { return !dialog_ || dialog_->CheckCancel(); }
+
+void ProgressWindow::KeepResponsive() {
+  if (dialog_) dialog_->KeepResponsive();
+}
 
 std::function<std::unique_ptr<Progress>()> QtProgressFactory() {
   return [] { return std::make_unique<ProgressWindow>(); };

@@ -37,6 +37,7 @@ class CProgressDlg : public QDialog, public Progress {
   int SetPos(int position) override;
   int StepIt() override;
   bool CheckCancel() override;
+  void KeepResponsive() override;
 
   // Shows the current status, position and percent now.
   void Repaint();
@@ -91,6 +92,7 @@ class ProgressWindow : public Progress {
   int SetPos(int position) override;
   int StepIt() override;
   bool CheckCancel() override;
+  void KeepResponsive() override;
 
  private:
   QPointer<CProgressDlg> dialog_;

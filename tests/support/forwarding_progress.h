@@ -17,6 +17,7 @@ class ForwardingProgress : public Progress {
   int SetPos(int position) override { return target_.SetPos(position); }
   int StepIt() override { return target_.StepIt(); }
   bool CheckCancel() override { return target_.CheckCancel(); }
+  void KeepResponsive() override { target_.KeepResponsive(); }
 
  private:
   HeadlessProgress& target_;

@@ -3,7 +3,10 @@
 // (tests/data/memory_limit.h) so that a regression fails instead of taking the machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/readers/record_load.h"
@@ -211,6 +214,27 @@ TEST(LoadData, EmptyLinesCostNoBuffers) {
     return data->Fields[0]->ValueCount() <= 2 + static_cast<int64_t>(ParallelRounds::kMaxWorkers) ? 0 : 4;
   });
   EXPECT_EQ(result, 0);
+}
+
+// The work before the records (the count, the buffers) runs on a thread of its own while
+// the progress window is kept painted and answering, and its result comes back.
+TEST(LoadData, WorkBeforeTheRecordsLeavesTheWindowAnswering) {
+  class WaitCounter : public NullProgress {
+   public:
+    void KeepResponsive() override { ++waits; }
+    int waits = 0;
+  } progress;
+  LoadingHarness h;
+  CTavlinData data;
+  RecordLoad load(data, h.services, progress, "Reading");
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto [result, elsewhere] = load.WhileResponsive([caller] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return std::pair(42, std::this_thread::get_id() != caller);
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_TRUE(elsewhere);
+  EXPECT_GE(progress.waits, 1);
 }
 
 // Buffers beyond the machine are refused with how much they would take, before any is

@@ -125,6 +125,22 @@ TEST_F(ProgressDlgTest, EveryCancelCheckPumpsPendingEventsEvenBetweenRepaints) {
   }
 }
 
+// While the operation waits for its threads the window answers, but a press of Cancel is
+// left for the operation's next cancel check.
+TEST_F(ProgressDlgTest, KeepingResponsivePumpsEventsAndLeavesCancelForTheNextCheck) {
+  CProgressDlg dialog;
+  dialog.Create(&main_);
+  dialog.Repaint();  // the next repaint is not due for a while
+  bool delivered = false;
+  QMetaObject::invokeMethod(
+      &dialog, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(dialog.CancelButton(), "click", Qt::QueuedConnection);
+  dialog.KeepResponsive();
+  EXPECT_TRUE(delivered);
+  EXPECT_TRUE(dialog.CheckCancel());
+  EXPECT_FALSE(dialog.CheckCancel());
+}
+
 TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {
   DataServices services;
   services.SetProgressFactory(QtProgressFactory());
