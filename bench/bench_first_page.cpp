@@ -3,10 +3,13 @@
 // loading the same file alone; and the peak memory of each, in a child process that does
 // nothing else.
 //   first_page:             load, lay out (ranges from the data) and draw, against the load.
+//                           The first page's load makes the column summaries as the
+//                           program's does.
 //   first_page_peak_memory: the largest resident size of the same, against the load's.
-//   first_page_summaries:   the column summaries of the loaded fields made as the first
-//                           page makes them, in fresh memory as in a new process,
-//                           against one plain pass over their values.
+//   first_page_summaries:   the column summaries of the loaded fields made as a page makes
+//                           them when the load did not (after a change of the values), in
+//                           fresh memory as in a new process, against one plain pass over
+//                           their values.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -54,8 +57,8 @@ void WriteDayText(const fs::path& path) {
 
 fs::path DayText() { return tavlin::bench::GeneratedFile("day_128hz_seconds.txt", WriteDayText); }
 
-std::unique_ptr<tavlin::CTavlinData> LoadDay() {
-  auto data = tavlin::bench::LoadDataFile(DayText(), false);
+std::unique_ptr<tavlin::CTavlinData> LoadDay(const tavlin::LoadFollowerFactory& followers = {}) {
+  auto data = tavlin::bench::LoadDataFile(DayText(), false, {}, followers);
   data->Fields.front()->Type = 0;  // seconds: the time of the X axis
   return data;
 }
@@ -77,7 +80,7 @@ struct FirstPage {
 // Loads the file and draws its first page on an image; the page, to free untimed.
 std::unique_ptr<FirstPage> LoadAndDraw() {
   tavlin::bench::EnsureQtApplication();
-  auto first = std::make_unique<FirstPage>(LoadDay());
+  auto first = std::make_unique<FirstPage>(LoadDay(tavlin::SummariesWhileLoading));
   QImage image(1920, 1080, QImage::Format_RGB32);
   tavlin::FillImage(image, Qt::white);
   tavlin::QPainterDC dc(image);
@@ -92,7 +95,7 @@ void FirstPageOurs(benchmark::State& state) {
 
 void FirstPageRef(benchmark::State& state) {
   DayText();
-  tavlin::bench::TimeLoads(state, LoadDay);
+  tavlin::bench::TimeLoads(state, [] { return LoadDay(); });
 }
 
 // The loaded day, kept for the figures that need its values only.

@@ -134,8 +134,10 @@ void ValuesSizeAsTime(benchmark::State& state, int64_t bytes) {
 }
 
 std::unique_ptr<CTavlinData> LoadDataFile(const std::filesystem::path& path, bool promptTypes,
-                                          const std::function<void(CTavlinData&)>& adjust) {
+                                          const std::function<void(CTavlinData&)>& adjust,
+                                          const LoadFollowerFactory& followers) {
   DataServices services;
+  services.SetLoadFollowerFactory(followers);
   auto data = std::make_unique<CTavlinData>(services.Options());
   data->DataNumber = 1;
   data->SetDataPath(path.string());

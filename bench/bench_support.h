@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "data/load_follower.h"
 #include "data/tavlin_data.h"
 
 namespace tavlin::bench {
@@ -66,9 +67,11 @@ void ValuesSizeAsTime(benchmark::State& state, int64_t bytes);
 
 // Loads a data file into a data set as the document does: column discovery (followed by
 // the data-type step when promptTypes), adjust (when given) on the discovered fields, then
-// every record. Throws when a step fails.
+// every record, with `followers` following the load as the program's do (none when not
+// given). Throws when a step fails.
 std::unique_ptr<CTavlinData> LoadDataFile(const std::filesystem::path& path, bool promptTypes,
-                                          const std::function<void(CTavlinData&)>& adjust = {});
+                                          const std::function<void(CTavlinData&)>& adjust = {},
+                                          const LoadFollowerFactory& followers = {});
 
 // Times load() once per iteration. Freeing what it loaded is not part of a load (nor is it
 // in the references: pandas' timing ends when the frame is read).

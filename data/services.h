@@ -1,12 +1,14 @@
 #pragma once
 // What the data code needs of the application around it: the message boxes, the
-// settings block, a way to open a progress window and the main frame's data-file line.
-// Tests and batch tools leave the defaults (silent prompts, default settings, no window).
+// settings block, a way to open a progress window, the main frame's data-file line and
+// what follows a load's records as they are written (the drawing's summaries). Tests and
+// batch tools leave the defaults (silent prompts, default settings, no window, nothing).
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "data/import_dialogs.h"
+#include "data/load_follower.h"
 #include "data/options.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
@@ -35,6 +37,11 @@ class DataServices {
   // Messages go to `prompter` instead (a copy of the services that gathers those of a read).
   void SetPrompter(Prompter& prompter) { prompter_ = &prompter; }
   void SetDataFileTextSink(DataFileTextSink sink) { dataFileText_ = std::move(sink); }
+  void SetLoadFollowerFactory(LoadFollowerFactory factory) { loadFollowers_ = std::move(factory); }
+  // What follows a full load's fresh buffers; null when nothing does.
+  std::unique_ptr<LoadFollower> FollowLoad(std::vector<LoadedBuffer> buffers) const {
+    return loadFollowers_ ? loadFollowers_(std::move(buffers)) : nullptr;
+  }
 
  private:
   std::shared_ptr<SilentPrompter> silent_;
@@ -45,6 +52,7 @@ class DataServices {
   ImportDialogs* dialogs_;
   ProgressFactory progressFactory_;
   DataFileTextSink dataFileText_;
+  LoadFollowerFactory loadFollowers_;
 };
 
 }  // namespace tavlin

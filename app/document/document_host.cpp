@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/tavlin_data.h"
+#include "plot/draw/field_summary.h"
 #include "plot/tavlin_panel.h"
 
 namespace tavlin {
@@ -41,9 +42,11 @@ bool ScriptedLayoutPort::OnePanelPerField(LayoutSession& session) {
   return true;
 }
 
-HeadlessDocumentHost::HeadlessDocumentHost() = default;
+HeadlessDocumentHost::HeadlessDocumentHost() : HeadlessDocumentHost(DataServices()) {}
 
-HeadlessDocumentHost::HeadlessDocumentHost(DataServices services) : services_(std::move(services)) {}
+HeadlessDocumentHost::HeadlessDocumentHost(DataServices services) : services_(std::move(services)) {
+  services_.SetLoadFollowerFactory(SummariesWhileLoading);
+}
 
 bool HeadlessDocumentHost::ChooseDataFiles(std::vector<std::string>& paths) {
   return TakeFront(dataFileChoices, paths);

@@ -15,6 +15,7 @@
 #include "data/ui/import_dlgs.h"
 #include "data/ui/progress_dlg.h"
 #include "platform/qt/qt_text.h"
+#include "plot/draw/field_summary.h"
 
 namespace tavlin {
 
@@ -63,6 +64,7 @@ QtDocumentHost::QtDocumentHost(CMainFrame& frame, DocumentManager& documents, Pr
     return std::unique_ptr<Progress>(std::move(progress));
   });
   services_.SetDataFileTextSink([this](const std::string& text) { frame_.SetDataFileText(ToQString(text)); });
+  services_.SetLoadFollowerFactory(SummariesWhileLoading);
 }
 
 QtDocumentHost::~QtDocumentHost() = default;

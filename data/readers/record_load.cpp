@@ -64,6 +64,12 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
     staged[k] = {std::move(buffers[k]), counts[k], std::max<int64_t>(data_.Fields[k]->DataElements, 1)};
   }
   staged_ = std::move(staged);
+  std::vector<LoadedBuffer> followed;
+  for (size_t k = 0; k < staged_.size(); ++k) {
+    if (staged_[k].elements == 1)
+      followed.push_back({data_.Fields[k].get(), staged_[k].values.get(), staged_[k].count});
+  }
+  follower_ = services_.FollowLoad(std::move(followed));
   return true;
 }
 
@@ -99,7 +105,10 @@ int64_t RecordLoad::ReadInRounds(int64_t first, int64_t records, int64_t total, 
   constexpr auto kQuickRound = std::chrono::milliseconds(20);
   constexpr auto kSlowRound = std::chrono::milliseconds(100);
   int64_t steps = 4;
-  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), decode);
+  ParallelRounds rounds(ParallelRounds::WorkersFor(records - first), [&](int64_t begin, int64_t end, size_t worker) {
+    decode(begin, end, worker);
+    Written(begin, end);
+  });
   int64_t r = first;
   while (r < records) {
     const int64_t stop = std::min(records, (r / step_ + steps) * step_);
@@ -151,6 +160,8 @@ void RecordLoad::Finish(int64_t records) {
     field->DataPoints = std::min(records, field->ValueCount() / std::max<int64_t>(field->DataElements, 1));
     field->ValuesChanged();
   }
+  if (follower_) follower_->Finish();
+  follower_.reset();
 }
 
 Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/load_follower.h"
 #include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
 
@@ -58,13 +59,18 @@ class RecordLoad {
   // step per round, moving the bar between rounds; returns the records read (fewer after a
   // confirmed cancel).
   int64_t ReadInRounds(int64_t first, int64_t records, int64_t total, const ParallelRounds::Job& decode);
+  // Records [a, b) of the buffers are written: worker threads of a reader that does not
+  // read in rounds tell it here (each record once).
+  void Written(int64_t a, int64_t b) const {
+    if (follower_) follower_->Written(a, b);
+  }
   // The value buffers the load writes, in field order: the fresh ones of a full load, else
   // the fields' own; null for a field without one.
   std::vector<double*> Buffers() const;
   // The same buffers with their lengths in values.
   std::vector<std::span<double>> BufferSpans() const;
   // A full load's fresh buffers become the fields'; sets the record count and every
-  // field's DataPoints.
+  // field's DataPoints, then tells what follows the load.
   void Finish(int64_t records);
 
   const std::vector<double>& FlagValues() const { return flags_; }
@@ -82,7 +88,8 @@ class RecordLoad {
   };
 
   CTavlinData& data_;
-  std::vector<Staged> staged_;  // one per field during a full load, else empty
+  std::vector<Staged> staged_;              // one per field during a full load, else empty
+  std::unique_ptr<LoadFollower> follower_;  // of a full load's buffers of one value per record
   const DataServices& services_;
   Progress& progress_;
   std::string caption_;

@@ -244,6 +244,7 @@ class TextRecordPass {
       if (kind != kPassOver) ++r;
       if (line & kConverted) row += layout_.RowSize();
     }
+    load_.Written(std::max(chunk.firstRecord, first_), std::max(r, first_));
   }
 
   const TextRecordLayout layout_;

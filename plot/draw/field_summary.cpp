@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -109,28 +110,56 @@ struct FieldSummary::Running {
   bool drawable = true;
 };
 
-FieldSummary::FieldSummary(const double* values, int64_t count) : count_(std::max<int64_t>(count, 0)) {
+FieldSummary::FieldSummary(int64_t count) : count_(std::max<int64_t>(count, 0)) {
   for (int64_t size = kBaseBlock; size <= count_; size *= kFanOut) {
     const auto blocks = static_cast<size_t>((count_ + size - 1) / size);
     levels_.push_back({size, WrittenLaterVector<double>(blocks), WrittenLaterVector<double>(blocks),
                        WrittenLaterVector<double>(blocks)});
     if (size >= kTallyBlock) tallies_.push_back({size, std::vector<ValueTally>(blocks)});
   }
+  if (!levels_.empty()) firstAt_.resize(levels_.front().low.size());
+}
+
+FieldSummary::FieldSummary(const double* values, int64_t count) : FieldSummary(count) { Complete(values, {}); }
+
+int64_t FieldSummary::Groups() const { return (count_ + kTallyBlock - 1) / kTallyBlock; }
+
+void FieldSummary::Complete(const double* values, const std::vector<uint8_t>& taken) {
   if (levels_.empty()) {
     allDrawable_ = column_detail::ScanBlock(values, values, 0, count_).drawable;
     return;
   }
-  BuildBaseLevel(values);
+  BuildBaseLevel(values, taken);
   BuildUpperLevels();
   BuildUpperTallies();
   const auto& lows = levels_.back().low;
   allDrawable_ = std::none_of(lows.begin(), lows.end(), [](double low) { return std::isnan(low); });
 }
 
-void FieldSummary::BuildBaseLevel(const double* values) {
+void FieldSummary::BuildBaseLevel(const double* values, const std::vector<uint8_t>& taken) {
+  // The pass over the values is the whole cost: it runs on several cores, a group at a
+  // time. A group a load has taken in already is left as it is.
+  const int64_t groups = Groups();
+  const auto left = [&](int64_t g) { return taken.empty() || taken[static_cast<size_t>(g)] == 0; };
+  int64_t leftCount = 0;
+  for (int64_t g = 0; g < groups; ++g) leftCount += left(g);
+  const auto takeLeft = [&](int64_t first, int64_t last, size_t) {
+    for (int64_t g = first; g < last; ++g) {
+      if (left(g)) TakeGroup(values, g);
+    }
+  };
+  constexpr int64_t kGroupsWorthThreads = 64;
+  if (leftCount < kGroupsWorthThreads) {
+    takeLeft(0, groups, 0);
+    return;
+  }
+  ParallelRounds rounds(ParallelRounds::WorkersFor(leftCount * kTallyBlock), takeLeft);
+  rounds.Run(0, groups);
+}
+
+void FieldSummary::TakeGroup(const double* values, int64_t g) {
   Level& base = levels_.front();
   const auto blocks = static_cast<int64_t>(base.low.size());
-  firstAt_.resize(base.low.size());
   const auto scanBlock = [&](int64_t k) {
     const int64_t s = k * kBaseBlock;
     const int64_t e = std::min(s + kBaseBlock, count_);
@@ -145,19 +174,12 @@ void FieldSummary::BuildBaseLevel(const double* values) {
                       static_cast<uint8_t>(std::find(values + s, values + e, block.high) - (values + s))};
     }
   };
-  // The pass over the values is the whole cost: it runs on several cores, a group of
-  // kFanOut blocks at a time, whose tally is taken while its values are still in cache.
-  const int64_t groups = (blocks + kFanOut - 1) / kFanOut;
-  ParallelRounds rounds(ParallelRounds::WorkersFor(count_), [&](int64_t first, int64_t last, size_t) {
-    for (int64_t g = first; g < last; ++g) {
-      for (int64_t k = g * kFanOut; k < std::min((g + 1) * kFanOut, blocks); ++k) scanBlock(k);
-      if (!tallies_.empty()) {
-        tallies_.front().blocks[static_cast<size_t>(g)] =
-            TallyValues(values, g * kTallyBlock, std::min((g + 1) * kTallyBlock, count_));
-      }
-    }
-  });
-  rounds.Run(0, groups);
+  // A group is kFanOut blocks, whose tally is taken while its values are still in cache.
+  for (int64_t k = g * kFanOut; k < std::min((g + 1) * kFanOut, blocks); ++k) scanBlock(k);
+  if (!tallies_.empty()) {
+    tallies_.front().blocks[static_cast<size_t>(g)] =
+        TallyValues(values, g * kTallyBlock, std::min((g + 1) * kTallyBlock, count_));
+  }
 }
 
 void FieldSummary::BuildUpperLevels() {
@@ -353,6 +375,66 @@ std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field) {
   auto summary = std::make_shared<const FieldSummary>(values, field.ValueCount());
   kept = {version, summary};
   return summary;
+}
+
+// The summaries of a load's long fields, made group by group as the records are written.
+// Every followed buffer has the records' count of values, so one count of written records
+// per group serves them all.
+class LoadSummaries final : public LoadFollower {
+ public:
+  explicit LoadSummaries(std::vector<LoadedBuffer> buffers) {
+    const SummaryUse& use = ColumnSummaryUse();
+    for (const LoadedBuffer& buffer : buffers) {
+      if (!use.enabled || buffer.count < use.minimumValues || buffer.count != buffers.front().count) continue;
+      followed_.push_back({buffer, std::shared_ptr<FieldSummary>(new FieldSummary(buffer.count))});
+    }
+    if (followed_.empty()) return;
+    count_ = followed_.front().buffer.count;
+    const auto groups = static_cast<size_t>(followed_.front().summary->Groups());
+    written_ = std::vector<std::atomic<int64_t>>(groups);
+    taken_.assign(groups, 0);
+  }
+
+  void Written(int64_t a, int64_t b) override {
+    constexpr int64_t kGroup = FieldSummary::kGroupRecords;
+    b = std::min(b, count_);
+    for (int64_t g = a / kGroup; a < b; ++g) {
+      const int64_t end = std::min(b, (g + 1) * kGroup);
+      const int64_t records = std::min(kGroup, count_ - g * kGroup);
+      // The thread that writes a group's last record takes the group in; the counts it
+      // adds to make the records the others wrote visible to it.
+      if (written_[static_cast<size_t>(g)].fetch_add(end - a, std::memory_order_acq_rel) + (end - a) == records) {
+        for (Followed& followed : followed_) followed.summary->TakeGroup(followed.buffer.values, g);
+        taken_[static_cast<size_t>(g)] = 1;
+      }
+      a = end;
+    }
+  }
+
+  void Finish() override {
+    for (Followed& followed : followed_) {
+      const CTavlinField& field = *followed.buffer.field;
+      if (field.Values() != followed.buffer.values || field.ValueCount() != followed.buffer.count) continue;
+      followed.summary->Complete(followed.buffer.values, taken_);
+      const std::lock_guard lock(KeptSummaryLock(field));
+      field.Derived = {field.ValuesVersion(), std::move(followed.summary)};
+    }
+    followed_.clear();
+  }
+
+ private:
+  struct Followed {
+    LoadedBuffer buffer;
+    std::shared_ptr<FieldSummary> summary;
+  };
+  std::vector<Followed> followed_;
+  int64_t count_ = 0;
+  std::vector<std::atomic<int64_t>> written_;  // records written of each group
+  std::vector<uint8_t> taken_;                 // whether each group is taken in
+};
+
+std::unique_ptr<LoadFollower> SummariesWhileLoading(std::vector<LoadedBuffer> buffers) {
+  return std::make_unique<LoadSummaries>(std::move(buffers));
 }
 
 SummaryUse& ColumnSummaryUse() {

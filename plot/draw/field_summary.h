@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/load_follower.h"
 #include "plot/draw/line_reduction.h"
 
 namespace tavlin {
@@ -82,6 +83,8 @@ class FieldSummary {
 
   // The summary of values[0, count), made by several threads when the field is long.
   FieldSummary(const double* values, int64_t count);
+  // The records of a group, whose blocks a summary made during a load takes in at once.
+  static constexpr int64_t kGroupRecords = kBaseBlock * kFanOut;
 
   int64_t Count() const { return count_; }
   // The same as FindColumnExtremes over one field: the lowest and highest of
@@ -117,13 +120,22 @@ class FieldSummary {
     int64_t at = 0;  // the block's index, or the record
   };
   struct Running;
-  static constexpr int64_t kTallyBlock = kBaseBlock * kFanOut;  // records of a tally of the first level
+  static constexpr int64_t kTallyBlock = kGroupRecords;  // records of a tally of the first level
   struct TallyLevel {
     int64_t blockSize;
     std::vector<ValueTally> blocks;
   };
 
-  void BuildBaseLevel(const double* values);
+  friend class LoadSummaries;
+  // A summary of `count` values whose groups are yet to be taken in.
+  explicit FieldSummary(int64_t count);
+  int64_t Groups() const;
+  // Takes in group g: its blocks of the first level and its tally. Threads may take in
+  // different groups at once.
+  void TakeGroup(const double* values, int64_t g);
+  // Takes in the groups not `taken` (all when it is empty), then makes the levels above.
+  void Complete(const double* values, const std::vector<uint8_t>& taken);
+  void BuildBaseLevel(const double* values, const std::vector<uint8_t>& taken);
   void BuildUpperLevels();
   void BuildUpperTallies();
   // Tallies block `block` of tally level `level` into `tally`, going down to its blocks
@@ -152,6 +164,11 @@ double WidestStepOf(const double* values, int64_t a, int64_t b);
 std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field);
 // The summary kept with the field for this version of its values, without making one.
 std::shared_ptr<const FieldSummary> KeptSummaryOf(const CTavlinField& field);
+
+// Makes the summaries of a load's long fields while it writes their records (a
+// DataServices load follower): each group of records is taken in by the thread that
+// wrote its last record, and the summaries are kept with the fields when the load ends.
+std::unique_ptr<LoadFollower> SummariesWhileLoading(std::vector<LoadedBuffer> buffers);
 
 // When drawing uses column summaries: for fields of at least minimumValues values, in
 // record windows of at least recordsPerColumn records per device column on average (with

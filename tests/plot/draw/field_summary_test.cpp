@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -443,6 +444,137 @@ TEST(FieldSummary, ARepaintDuringAReloadDoesNotOutliveIt) {
   const std::string after = drawn(true);
   EXPECT_NE(after, before);
   EXPECT_EQ(FirstDifference(after, drawn(false)), "");
+}
+
+// The summary a load makes as it writes the records, group by group from several threads
+// in any order, with some records never reported (left to the end), answers every search
+// exactly as the summary made at once from the same values.
+TEST(FieldSummary, MadeWhileALoadWritesTheRecordsAsAtOnce) {
+  std::mt19937 random(41);
+  constexpr int64_t n = 300'001;  // a last group of one record
+  std::vector<double> values = RandomValues(random, n, 50);
+  std::fill(values.begin() + 70'000, values.begin() + 140'000, 1e32);
+  CTavlinField field, replaced;
+  for (CTavlinField* f : {&field, &replaced}) {
+    auto buffer = std::make_unique<double[]>(n);
+    std::copy(values.begin(), values.end(), buffer.get());
+    f->AdoptValues(std::move(buffer), n);
+  }
+  std::unique_ptr<LoadFollower> follower =
+      SummariesWhileLoading({{&field, field.Values(), n}, {&replaced, replaced.Values(), n}});
+  // Pieces of uneven length, a few of them never reported.
+  std::vector<std::pair<int64_t, int64_t>> pieces;
+  for (int64_t a = 0; a < n;) {
+    const int64_t b = std::min<int64_t>(n, a + 1 + static_cast<int64_t>(random() % 3000));
+    pieces.emplace_back(a, b);
+    a = b;
+  }
+  std::shuffle(pieces.begin(), pieces.end(), random);
+  pieces.resize(pieces.size() - 5);
+  {
+    constexpr size_t kThreads = 4;
+    std::vector<std::jthread> writers;
+    for (size_t t = 0; t < kThreads; ++t) {
+      writers.emplace_back([&, t] {
+        for (size_t k = t; k < pieces.size(); k += kThreads) follower->Written(pieces[k].first, pieces[k].second);
+      });
+    }
+  }
+  // A field whose values changed before the load ended keeps nothing of it.
+  auto other = std::make_unique<double[]>(n);
+  replaced.AdoptValues(std::move(other), n);
+  follower->Finish();
+  EXPECT_EQ(KeptSummaryOf(replaced), nullptr);
+  const std::shared_ptr<const FieldSummary> kept = KeptSummaryOf(field);
+  ASSERT_NE(kept, nullptr);
+  const FieldSummary whole(values.data(), n);
+  const double* v = values.data();
+  EXPECT_EQ(kept->Bytes(), whole.Bytes());
+  const TallyWindow windows[] = {{}, {-3, 3}, {-1e40, 1e40}};
+  for (int round = 0; round < 3000; ++round) {
+    const int64_t a = static_cast<int64_t>(random() % static_cast<unsigned>(n));
+    const int64_t b = a + 1 + static_cast<int64_t>(random() % static_cast<unsigned>(n - a));
+    const std::string where = "[" + std::to_string(a) + ", " + std::to_string(b) + ")";
+    const ColumnExtremes got = kept->Find(v, a, b), expected = whole.Find(v, a, b);
+    ASSERT_EQ(got.drawable, expected.drawable) << where;
+    ASSERT_TRUE(SameValue(got.low, expected.low)) << where;
+    ASSERT_TRUE(SameValue(got.high, expected.high)) << where;
+    ASSERT_EQ(got.lowAt, expected.lowAt) << where;
+    ASSERT_EQ(got.highAt, expected.highAt) << where;
+    ASSERT_EQ(kept->Drawable(v, a, b), whole.Drawable(v, a, b)) << where;
+    ASSERT_TRUE(
+        SameValue(kept->WidestStep(v, std::max<int64_t>(a, 1), b), whole.WidestStep(v, std::max<int64_t>(a, 1), b)))
+        << where;
+    const TallyWindow& window = windows[static_cast<size_t>(round) % std::size(windows)];
+    const ValueTally tally = kept->Tally(v, a, b, window), wholeTally = whole.Tally(v, a, b, window);
+    ASSERT_TRUE(SameValue(tally.low, wholeTally.low)) << where;
+    ASSERT_TRUE(SameValue(tally.high, wholeTally.high)) << where;
+    ASSERT_TRUE(SameValue(tally.sum, wholeTally.sum)) << where;
+    ASSERT_EQ(tally.count, wholeTally.count) << where;
+  }
+}
+
+// Passes what a load tells on to another follower, counting the records reported written.
+class CountingFollower : public LoadFollower {
+ public:
+  CountingFollower(std::unique_ptr<LoadFollower> next, std::atomic<int64_t>& written)
+      : next_(std::move(next)), written_(written) {}
+  void Written(int64_t a, int64_t b) override {
+    written_ += b - a;
+    next_->Written(a, b);
+  }
+  void Finish() override { next_->Finish(); }
+
+ private:
+  std::unique_ptr<LoadFollower> next_;
+  std::atomic<int64_t>& written_;
+};
+
+// A text load with the summaries' follower reports every record as it writes it and
+// leaves each long field its summary of the loaded values; a load that stops before its
+// end leaves none.
+TEST(FieldSummary, ATextLoadLeavesItsFieldsTheirSummaries) {
+  test::TempDir dir;
+  constexpr int kRecords = 200'000;
+  {
+    std::ofstream out(dir / "day.txt");
+    for (int i = 0; i < kRecords; ++i) out << i << ' ' << std::sin(i * 0.001) << '\n';
+    std::ofstream bad(dir / "bad.txt");
+    for (int i = 0; i < kRecords; ++i) bad << i << ' ' << (i % 1000 == 999 ? "x y" : std::to_string(i)) << '\n';
+  }
+  SilentPrompter prompts;
+  COptions options;
+  options.MaxErrors = 50;
+  DataServices services(prompts, options);
+  std::atomic<int64_t> written = 0;
+  services.SetLoadFollowerFactory([&written](std::vector<LoadedBuffer> buffers) {
+    return std::make_unique<CountingFollower>(SummariesWhileLoading(std::move(buffers)), written);
+  });
+  for (const char* name : {"day.txt", "bad.txt"}) {
+    written = 0;
+    CTavlinData set;
+    set.SetDataPath((dir / name).string());
+    ASSERT_EQ(set.ReadColumnNames(services, false), 1) << name;
+    const bool complete = std::string(name) == "day.txt";
+    ASSERT_EQ(set.LoadData(services, "", -1, -1), complete ? 1 : 0) << name;
+    if (complete) {
+      EXPECT_EQ(written, kRecords);
+    }
+    for (const auto& field : set.Fields) {
+      const std::shared_ptr<const FieldSummary> kept = KeptSummaryOf(*field);
+      if (!complete) {
+        EXPECT_EQ(kept, nullptr) << name;
+        continue;
+      }
+      ASSERT_NE(kept, nullptr) << field->Name;
+      const double* v = field->Values();
+      const ColumnExtremes expected = FindColumnExtremes(v, v, 0, kRecords);
+      const ColumnExtremes got = kept->Find(v, 0, kRecords);
+      EXPECT_EQ(got.low, expected.low) << field->Name;
+      EXPECT_EQ(got.high, expected.high) << field->Name;
+      EXPECT_EQ(got.highAt, expected.highAt) << field->Name;
+    }
+  }
 }
 
 }  // namespace
