@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
 #include "plot/draw/draw_support.h"
@@ -22,10 +26,42 @@ namespace {
 // +0): the first zero is looked up when an extreme is one.
 ValueTally TallyInLanes(const double* values, int64_t a, int64_t b) {
   constexpr int64_t kLanes = 4;
-  double low[kLanes], high[kLanes], sum[kLanes];
-  int64_t count[kLanes];
+  alignas(16) double low[kLanes], high[kLanes], sum[kLanes];
+  alignas(16) int64_t count[kLanes];
   for (int64_t l = 0; l < kLanes; ++l) low[l] = INFINITY, high[l] = -INFINITY, sum[l] = 0, count[l] = 0;
   int64_t j = a;
+#if defined(__SSE2__)
+  // The same lanes in two vectors of two, without a branch on the values (the compiler's
+  // code for the loop below branched at every comparison, and saw teeth and noise made
+  // it guess wrong often): lane l still takes values j + l, in the same order.
+  {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d fill = _mm_set1_pd(1e30), infinity = _mm_set1_pd(INFINITY), nan = _mm_set1_pd(NAN);
+    __m128d lows[2] = {_mm_load_pd(low), _mm_load_pd(low + 2)}, highs[2] = {_mm_load_pd(high), _mm_load_pd(high + 2)};
+    __m128d sums[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    __m128i counts[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    for (; j + kLanes <= b; j += kLanes) {
+      for (int half = 0; half < 2; ++half) {
+        const __m128d v = _mm_loadu_pd(values + j + 2 * half);
+        const __m128d size = _mm_and_pd(v, magnitude);
+        // Counts unless finite and of magnitude 1e30 or more; NaN compares false, so counts.
+        const __m128d counted = _mm_xor_pd(_mm_and_pd(_mm_cmpge_pd(size, fill), _mm_cmplt_pd(size, infinity)),
+                                           _mm_castsi128_pd(_mm_set1_epi64x(-1)));
+        const __m128d m = _mm_or_pd(_mm_and_pd(counted, v), _mm_andnot_pd(counted, nan));
+        lows[half] = _mm_min_pd(m, lows[half]);                       // m < low ? m : low
+        highs[half] = _mm_max_pd(m, highs[half]);                     // m > high ? m : high
+        sums[half] = _mm_add_pd(sums[half], _mm_and_pd(counted, v));  // v, or +0
+        counts[half] = _mm_sub_epi64(counts[half], _mm_castpd_si128(counted));
+      }
+    }
+    for (int half = 0; half < 2; ++half) {
+      _mm_store_pd(low + 2 * half, lows[half]);
+      _mm_store_pd(high + 2 * half, highs[half]);
+      _mm_store_pd(sum + 2 * half, sums[half]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(count + 2 * half), counts[half]);
+    }
+  }
+#endif
   for (; j + kLanes <= b; j += kLanes) {
     for (int64_t l = 0; l < kLanes; ++l) {
       const double v = values[j + l];
@@ -304,8 +340,20 @@ ValueTally FieldSummary::Tally(const double* values, int64_t a, int64_t b, const
 }
 
 double WidestStepOf(const double* values, int64_t a, int64_t b) {
+  // In lanes the processor can overlap: one running widest made each step wait for the
+  // comparison before it. A NaN step is never wider, in a lane or when they join.
+  constexpr int64_t kLanes = 4;
+  double lanes[kLanes] = {0, 0, 0, 0};
+  int64_t i = a;
+  for (; i + kLanes <= b; i += kLanes) {
+    for (int64_t l = 0; l < kLanes; ++l) {
+      const double step = std::fabs(values[i + l] - values[i + l - 1]);
+      lanes[l] = step > lanes[l] ? step : lanes[l];
+    }
+  }
   double widest = 0;
-  for (int64_t i = a; i < b; ++i) {
+  for (const double lane : lanes) widest = lane > widest ? lane : widest;
+  for (; i < b; ++i) {
     const double step = std::fabs(values[i] - values[i - 1]);
     widest = step > widest ? step : widest;
   }
