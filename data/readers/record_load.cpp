@@ -36,7 +36,12 @@ void RecordLoad::Initialize(int lower) {
 
 bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
   if (last != -1) return true;
+  return TakeFreshBuffers(WhileResponsive([this, records] { return MakeFreshBuffers(records); }));
+}
+
+RecordLoad::FreshBuffers RecordLoad::MakeFreshBuffers(int64_t records) const {
   // Refused before any buffer is touched: a file can name far more records than it holds.
+  FreshBuffers fresh;
   double bytes = 0;
   bool addressable = true;
   for (const auto& field : data_.Fields) {
@@ -44,24 +49,25 @@ bool RecordLoad::AllocateFor(int64_t records, int64_t last) {
     addressable = addressable && records <= std::numeric_limits<int64_t>::max() / 8 / elements;
     bytes += static_cast<double>(records) * static_cast<double>(elements) * sizeof(double);
   }
-  const std::string refusal = addressable ? MemoryRefusal(bytes, MemoryCeiling()) : std::string();
-  if (!refusal.empty()) {
-    Prompts().Warn(refusal);
-    return false;
-  }
+  fresh.refusal = addressable ? MemoryRefusal(bytes, MemoryCeiling()) : std::string();
+  if (!fresh.refusal.empty()) return fresh;
   // All buffers at once: their pages are made present in one round on every core.
-  std::vector<int64_t> counts;
   for (const auto& field : data_.Fields) {
-    counts.push_back(addressable ? records * std::max<int64_t>(field->DataElements, 1) : -1);
+    fresh.counts.push_back(addressable ? records * std::max<int64_t>(field->DataElements, 1) : -1);
   }
-  std::vector<std::unique_ptr<double[]>> buffers = WhileResponsive([&counts] { return NewValueBuffers(counts); });
-  if (buffers.size() != counts.size()) {
-    Prompts().Warn("Unable to allocate memory for data.");
+  fresh.values = NewValueBuffers(fresh.counts);
+  if (fresh.values.size() != fresh.counts.size()) fresh.refusal = "Unable to allocate memory for data.";
+  return fresh;
+}
+
+bool RecordLoad::TakeFreshBuffers(FreshBuffers fresh) {
+  if (!fresh.refusal.empty()) {
+    Prompts().Warn(fresh.refusal);
     return false;
   }
   std::vector<Staged> staged(data_.Fields.size());
   for (size_t k = 0; k < staged.size(); ++k) {
-    staged[k] = {std::move(buffers[k]), counts[k], std::max<int64_t>(data_.Fields[k]->DataElements, 1)};
+    staged[k] = {std::move(fresh.values[k]), fresh.counts[k], std::max<int64_t>(data_.Fields[k]->DataElements, 1)};
   }
   staged_ = std::move(staged);
   std::vector<LoadedBuffer> followed;

@@ -38,6 +38,16 @@ class RecordLoad {
   // message that says how much memory they would take; a failed allocation says "Unable
   // to allocate memory for data.".
   bool AllocateFor(int64_t records, int64_t last);
+  // AllocateFor in two steps, for a reader that makes the buffers on a thread of its own
+  // along with other work: the buffers of a full load of `records` records, or the message
+  // that refuses them (on any thread); then taking them, or telling the user why not.
+  struct FreshBuffers {
+    std::string refusal;
+    std::vector<std::unique_ptr<double[]>> values;
+    std::vector<int64_t> counts;
+  };
+  FreshBuffers MakeFreshBuffers(int64_t records) const;
+  bool TakeFreshBuffers(FreshBuffers fresh);
   // Runs `work` on a thread of its own and returns what it returns, while this thread keeps
   // the progress window painted and answering. For the work before the records (counting
   // them, making their buffers present), which takes a while on the worker threads: the

@@ -284,14 +284,24 @@ struct TextFileSurvey {
   // The node lines of a finite-element zone are its records; the connectivity lines after
   // them are not data (-1: no such zone).
   int64_t dataLines = -1;
+  // The records the file may hold: empty lines hold none, so a file of few records among
+  // many empty lines gets buffers for the records only.
+  int64_t estimate = 0;
+  // A full load's buffers, made right after the count (the progress window may still be
+  // painting for the first time).
+  RecordLoad::FreshBuffers buffers;
 };
 
-TextFileSurvey SurveyTextFile(const CTavlinData& data) {
+TextFileSurvey SurveyTextFile(const CTavlinData& data, const RecordLoad& load, bool fullLoad) {
   TextFileSurvey survey;
   survey.lineCount = CountTextLineKinds(data.DataPath);
   if (survey.lineCount.lines < 0) return survey;
   survey.placement = PlaceMovedTextColumns(data);
   if (data.AsciiFormat == 1) survey.dataLines = TecplotFiniteElementNodes(data.DataPath);
+  const int64_t headerLines = std::max(data.AsciiHeaderLines, 0);
+  survey.estimate = std::clamp<int64_t>(survey.lineCount.lines - headerLines, 0, survey.lineCount.withContent);
+  if (survey.dataLines >= 0) survey.estimate = std::min(survey.estimate, survey.dataLines);
+  if (fullLoad && survey.estimate > 0) survey.buffers = load.MakeFreshBuffers(survey.estimate);
   return survey;
 }
 
@@ -309,23 +319,20 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
                                int64_t first, int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  const TextFileSurvey survey = load.WhileResponsive([this] { return SurveyTextFile(*this); });
+  TextFileSurvey survey = load.WhileResponsive([this, &load, last] { return SurveyTextFile(*this, load, last == -1); });
   const TextLineCounts& lineCount = survey.lineCount;
   const std::optional<TextColumnPlacement>& placement = survey.placement;
   const int64_t dataLines = survey.dataLines;
+  const int64_t estimate = survey.estimate;
   LinePieces file(DataPath);
   if (lineCount.lines < 0 || !file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
-  // Empty lines hold no record: a file of few records among many empty lines gets buffers
-  // for the records only.
-  int64_t estimate = std::clamp<int64_t>(lineCount.lines - headerLines, 0, lineCount.withContent);
-  if (dataLines >= 0) estimate = std::min(estimate, dataLines);
   if (last == -1) {
     // Fresh buffers come with their pages present (NewValueBuffer).
-    if (estimate > 0 && !load.AllocateFor(estimate, -1)) return 0;
+    if (estimate > 0 && !load.TakeFreshBuffers(std::move(survey.buffers))) return 0;
     last = estimate;
   }
   if (first < 0) first = 0;
