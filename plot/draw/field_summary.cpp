@@ -431,9 +431,12 @@ std::shared_ptr<const FieldSummary> SummaryOf(const CTavlinField& field) {
 class LoadSummaries final : public LoadFollower {
  public:
   explicit LoadSummaries(std::vector<LoadedBuffer> buffers) {
+    // A field shorter than a group is left to the first drawing that asks (a summary of
+    // fewer values than a block has no blocks to take in).
     const SummaryUse& use = ColumnSummaryUse();
+    const int64_t shortest = std::max(use.minimumValues, FieldSummary::kGroupRecords);
     for (const LoadedBuffer& buffer : buffers) {
-      if (!use.enabled || buffer.count < use.minimumValues || buffer.count != buffers.front().count) continue;
+      if (!use.enabled || buffer.count < shortest || buffer.count != buffers.front().count) continue;
       followed_.push_back({buffer, std::shared_ptr<FieldSummary>(new FieldSummary(buffer.count))});
     }
     if (followed_.empty()) return;

@@ -480,6 +480,20 @@ TEST(FieldSummary, MadeWhileALoadWritesTheRecordsAsAtOnce) {
       });
     }
   }
+  // Fields shorter than a group are left to the first drawing that asks, even where the
+  // summaries are used for the shortest fields.
+  {
+    SummariesInUse everywhere(true);
+    CTavlinField small;
+    small.AdoptValues(std::make_unique<double[]>(40), 40);
+    std::fill_n(small.Values(), 40, 2.5);
+    std::unique_ptr<LoadFollower> smallFollower = SummariesWhileLoading({{&small, small.Values(), 40}});
+    smallFollower->Written(0, 40);
+    smallFollower->Finish();
+    EXPECT_EQ(KeptSummaryOf(small), nullptr);
+    ASSERT_NE(SummaryOf(small), nullptr);
+    EXPECT_EQ(SummaryOf(small)->Find(small.Values(), 0, 40).high, 2.5);
+  }
   // A field whose values changed before the load ended keeps nothing of it.
   auto other = std::make_unique<double[]>(n);
   replaced.AdoptValues(std::move(other), n);
