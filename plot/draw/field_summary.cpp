@@ -181,7 +181,11 @@ void FieldSummary::BuildBaseLevel(const double* values, const std::vector<uint8_
   for (int64_t g = 0; g < groups; ++g) leftCount += left(g);
   const auto takeLeft = [&](int64_t first, int64_t last, size_t) {
     for (int64_t g = first; g < last; ++g) {
-      if (left(g)) TakeGroup(values, g);
+      if (left(g)) {
+        TakeGroup(values, g, true);
+      } else if (g > 0) {
+        AddStepIntoGroup(values, g);
+      }
     }
   };
   constexpr int64_t kGroupsWorthThreads = 64;
@@ -193,9 +197,10 @@ void FieldSummary::BuildBaseLevel(const double* values, const std::vector<uint8_
   rounds.Run(0, groups);
 }
 
-void FieldSummary::TakeGroup(const double* values, int64_t g) {
+void FieldSummary::TakeGroup(const double* values, int64_t g, bool stepIntoGroup) {
   Level& base = levels_.front();
   const auto blocks = static_cast<int64_t>(base.low.size());
+  const int64_t groupStart = g * kTallyBlock;
   const auto scanBlock = [&](int64_t k) {
     const int64_t s = k * kBaseBlock;
     const int64_t e = std::min(s + kBaseBlock, count_);
@@ -203,7 +208,8 @@ void FieldSummary::TakeGroup(const double* values, int64_t g) {
     const auto k0 = static_cast<size_t>(k);
     base.low[k0] = block.drawable ? block.low : NAN;
     base.high[k0] = block.high;
-    base.step[k0] = WidestStepOf(values, std::max<int64_t>(s, 1), e);
+    const int64_t firstStepEnd = s == groupStart && !stepIntoGroup ? s + 1 : s;
+    base.step[k0] = WidestStepOf(values, std::max<int64_t>(firstStepEnd, 1), e);
     firstAt_[k0] = {};
     if (block.drawable) {
       firstAt_[k0] = {static_cast<uint8_t>(std::find(values + s, values + e, block.low) - (values + s)),
@@ -216,6 +222,13 @@ void FieldSummary::TakeGroup(const double* values, int64_t g) {
     tallies_.front().blocks[static_cast<size_t>(g)] =
         TallyValues(values, g * kTallyBlock, std::min((g + 1) * kTallyBlock, count_));
   }
+}
+
+void FieldSummary::AddStepIntoGroup(const double* values, int64_t g) {
+  const int64_t s = g * kTallyBlock;
+  double& widest = levels_.front().step[static_cast<size_t>(s / kBaseBlock)];
+  const double step = std::fabs(values[s] - values[s - 1]);
+  if (step > widest) widest = step;  // a NaN step is never wider, as in WidestStepOf
 }
 
 void FieldSummary::BuildUpperLevels() {
@@ -455,7 +468,9 @@ class LoadSummaries final : public LoadFollower {
       // The thread that writes a group's last record takes the group in; the counts it
       // adds to make the records the others wrote visible to it.
       if (written_[static_cast<size_t>(g)].fetch_add(end - a, std::memory_order_acq_rel) + (end - a) == records) {
-        for (Followed& followed : followed_) followed.summary->TakeGroup(followed.buffer.values, g);
+        // The step into the group, from the record before it, waits for the end: that
+        // record may not be written yet.
+        for (Followed& followed : followed_) followed.summary->TakeGroup(followed.buffer.values, g, false);
         taken_[static_cast<size_t>(g)] = 1;
       }
       a = end;

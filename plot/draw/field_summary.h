@@ -130,10 +130,14 @@ class FieldSummary {
   // A summary of `count` values whose groups are yet to be taken in.
   explicit FieldSummary(int64_t count);
   int64_t Groups() const;
-  // Takes in group g: its blocks of the first level and its tally. Threads may take in
-  // different groups at once.
-  void TakeGroup(const double* values, int64_t g);
-  // Takes in the groups not `taken` (all when it is empty), then makes the levels above.
+  // Takes in group g: its blocks of the first level and its tally; without
+  // `stepIntoGroup`, the widest step of its first block leaves out the step from the
+  // record before the group (AddStepIntoGroup adds it). Threads may take in different
+  // groups at once.
+  void TakeGroup(const double* values, int64_t g, bool stepIntoGroup);
+  void AddStepIntoGroup(const double* values, int64_t g);
+  // Takes in the groups not `taken` (all when it is empty) and the steps into those that
+  // were, then makes the levels above.
   void Complete(const double* values, const std::vector<uint8_t>& taken);
   void BuildBaseLevel(const double* values, const std::vector<uint8_t>& taken);
   void BuildUpperLevels();

@@ -448,7 +448,8 @@ TEST(FieldSummary, ARepaintDuringAReloadDoesNotOutliveIt) {
 
 // The summary a load makes as it writes the records, group by group from several threads
 // in any order, with some records never reported (left to the end), answers every search
-// exactly as the summary made at once from the same values.
+// exactly as the summary made at once from the same values. Records not yet written hold
+// other values, as a fresh buffer would.
 TEST(FieldSummary, MadeWhileALoadWritesTheRecordsAsAtOnce) {
   std::mt19937 random(41);
   constexpr int64_t n = 300'001;  // a last group of one record
@@ -457,29 +458,38 @@ TEST(FieldSummary, MadeWhileALoadWritesTheRecordsAsAtOnce) {
   CTavlinField field, replaced;
   for (CTavlinField* f : {&field, &replaced}) {
     auto buffer = std::make_unique<double[]>(n);
-    std::copy(values.begin(), values.end(), buffer.get());
+    std::fill_n(buffer.get(), n, 1e300);
     f->AdoptValues(std::move(buffer), n);
   }
+  double* written = field.Values();
+  const auto write = [&](int64_t a, int64_t b) { std::copy(values.begin() + a, values.begin() + b, written + a); };
   std::unique_ptr<LoadFollower> follower =
       SummariesWhileLoading({{&field, field.Values(), n}, {&replaced, replaced.Values(), n}});
-  // Pieces of uneven length, a few of them never reported.
+  // Pieces of uneven length, half of them ending at a group's end, a few never reported.
   std::vector<std::pair<int64_t, int64_t>> pieces;
   for (int64_t a = 0; a < n;) {
-    const int64_t b = std::min<int64_t>(n, a + 1 + static_cast<int64_t>(random() % 3000));
+    constexpr int64_t kGroup = FieldSummary::kGroupRecords;
+    const int64_t length = 1 + static_cast<int64_t>(random() % 3000);
+    const int64_t b = std::min<int64_t>(n, random() % 2 ? a + length : (a + length + kGroup - 1) / kGroup * kGroup);
     pieces.emplace_back(a, b);
     a = b;
   }
   std::shuffle(pieces.begin(), pieces.end(), random);
+  const std::vector<std::pair<int64_t, int64_t>> unreported(pieces.end() - 5, pieces.end());
   pieces.resize(pieces.size() - 5);
   {
     constexpr size_t kThreads = 4;
     std::vector<std::jthread> writers;
     for (size_t t = 0; t < kThreads; ++t) {
       writers.emplace_back([&, t] {
-        for (size_t k = t; k < pieces.size(); k += kThreads) follower->Written(pieces[k].first, pieces[k].second);
+        for (size_t k = t; k < pieces.size(); k += kThreads) {
+          write(pieces[k].first, pieces[k].second);
+          follower->Written(pieces[k].first, pieces[k].second);
+        }
       });
     }
   }
+  for (const auto& [a, b] : unreported) write(a, b);
   // Fields shorter than a group are left to the first drawing that asks, even where the
   // summaries are used for the shortest fields.
   {
@@ -504,6 +514,11 @@ TEST(FieldSummary, MadeWhileALoadWritesTheRecordsAsAtOnce) {
   const FieldSummary whole(values.data(), n);
   const double* v = values.data();
   EXPECT_EQ(kept->Bytes(), whole.Bytes());
+  // The first block of each group: its widest step starts at the record before the group.
+  for (int64_t s = FieldSummary::kGroupRecords; s < n; s += FieldSummary::kGroupRecords) {
+    const int64_t e = std::min(n, s + FieldSummary::kBaseBlock);
+    ASSERT_TRUE(SameValue(kept->WidestStep(v, s, e), whole.WidestStep(v, s, e))) << s;
+  }
   const TallyWindow windows[] = {{}, {-3, 3}, {-1e40, 1e40}};
   for (int round = 0; round < 3000; ++round) {
     const int64_t a = static_cast<int64_t>(random() % static_cast<unsigned>(n));
