@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -325,6 +326,8 @@ TEST(RunnerStop, ASecondTerminateKillsAtOnce) {
   UniqueFd host_input = chain.flow.RunBluePrintWithHostInput();
   const pid_t group = chain.GroupOf("ignores_sigterm");
   ASSERT_GT(group, 0);
+  // A SIGTERM that came before the script's trap would end it: wait for the trap.
+  ASSERT_TRUE(test::WaitUntilIgnoring(group, SIGTERM));
   chain.flow.TerminateAll();
   EXPECT_FALSE(PollUntilIdleWithin(chain.flow, 200ms));  // SIGTERM alone does nothing
   chain.flow.TerminateAll();

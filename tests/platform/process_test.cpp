@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/test_support.h"
+
 namespace tavlin {
 namespace {
 
@@ -106,7 +108,9 @@ TEST(Process, StopEndsTheChildsWholeGroupEvenWhenItIgnoresSigterm) {
   ASSERT_EQ(child.Start("/bin/sh", kShellWithChild, {}), 0);
   const pid_t group = child.pid();
   EXPECT_EQ(::getpgid(group), group);  // a group of its own
-  std::this_thread::sleep_for(100ms);  // the shell has started its child
+  // A SIGTERM before the shell's trap would end it: wait for the trap, then for its child.
+  ASSERT_TRUE(test::WaitUntilIgnoring(group, SIGTERM));
+  std::this_thread::sleep_for(100ms);
   child.Stop();
   EXPECT_TRUE(child.WaitSettled(ChildProcess::kStopGrace + 3s));
   EXPECT_EQ(child.status().kind, ExitKind::kSignalled);

@@ -28,4 +28,8 @@ std::filesystem::path SharedFixture(std::string_view relative);
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// Waits up to 10 s for process `pid` to ignore `signal` (a script's trap is set), so that
+// a test does not send the signal before the script is ready for it; false if it never does.
+bool WaitUntilIgnoring(int pid, int signal);
+
 }  // namespace tavlin::test
