@@ -80,12 +80,17 @@ class ScratchFolder {
   explicit ScratchFolder(const fs::path& target) {
     tavlin::RemoveStaleTemporaries(target.parent_path());
     std::string pattern = tavlin::TemporaryPatternBeside(target);
-    if (!::mkdtemp(pattern.data())) return;
-    path_ = pattern;
     sigemptyset(&watched_);
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, kStopWatch}) sigaddset(&watched_, signal_number);
-    // Blocked here and in the watch thread, which takes them with sigtimedwait.
+    // Blocked here and in the watch thread, which takes them with sigtimedwait; blocked
+    // before the folder is made, so that a Cancel just after cannot end the program with
+    // the folder left behind.
     pthread_sigmask(SIG_BLOCK, &watched_, &saved_mask_);
+    if (!::mkdtemp(pattern.data())) {
+      pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+      return;
+    }
+    path_ = pattern;
     watch_ = std::thread([this] { Watch(); });
   }
   ~ScratchFolder() {
@@ -101,10 +106,17 @@ class ScratchFolder {
 
   const fs::path& path() const { return path_; }
 
+  // Runs `work`, which makes, rewrites or moves files of the folder, so that an end asked
+  // for meanwhile waits for it: the folder's removal then finds every file made in it
+  // (a file made while the removal ran would have kept the folder).
+  template <typename Work>
+  auto Holding(Work&& work) {
+    const std::lock_guard lock(moving_);
+    return work();
+  }
   // Moves every file of the folder into `folder`; an end asked for meanwhile waits for it.
   bool MoveInto(const fs::path& folder) {
-    const std::lock_guard lock(moving_);
-    return MoveIntoPlace(path_, folder);
+    return Holding([&] { return MoveIntoPlace(path_, folder); });
   }
 
  private:
@@ -168,8 +180,12 @@ int main(int argc, char** argv) {
     fitting.Log("cannot make a scratch folder beside " + outfile);
     return 1;
   }
-  tavlin::FlatFilePtr file = tavlin::flatfile_open_any((scratch.path() / target.filename()).string(), "w");
-  if (!file || !AddColumns(file.get(), stream)) {
+  tavlin::FlatFilePtr file;
+  const bool opened = scratch.Holding([&] {
+    file = tavlin::flatfile_open_any((scratch.path() / target.filename()).string(), "w");
+    return file && AddColumns(file.get(), stream);
+  });
+  if (!opened) {
     fitting.Log("cannot write the flatfile " + outfile);
     return 1;
   }
@@ -178,7 +194,8 @@ int main(int argc, char** argv) {
     CopyRecord(s, file.get());
     written = tavlin::flatfile_write_record(file.get()) && written;
   });
-  if (!tavlin::flatfile_close(file, tavlin::kFlatFileAll) || !read || !written) {
+  const bool closed = scratch.Holding([&] { return tavlin::flatfile_close(file, tavlin::kFlatFileAll); });
+  if (!closed || !read || !written) {
     fitting.Log("the flatfile " + outfile + " was not completed");
     return 1;
   }
