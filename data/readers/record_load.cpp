@@ -66,15 +66,12 @@ bool RecordLoad::TakeFreshBuffers(FreshBuffers fresh) {
     return false;
   }
   std::vector<Staged> staged(data_.Fields.size());
+  std::vector<LoadedBuffer> followed;
   for (size_t k = 0; k < staged.size(); ++k) {
     staged[k] = {std::move(fresh.values[k]), fresh.counts[k], std::max<int64_t>(data_.Fields[k]->DataElements, 1)};
+    if (staged[k].elements == 1) followed.push_back({data_.Fields[k].get(), staged[k].values.get(), staged[k].count});
   }
   staged_ = std::move(staged);
-  std::vector<LoadedBuffer> followed;
-  for (size_t k = 0; k < staged_.size(); ++k) {
-    if (staged_[k].elements == 1)
-      followed.push_back({data_.Fields[k].get(), staged_[k].values.get(), staged_[k].count});
-  }
   follower_ = services_.FollowLoad(std::move(followed));
   return true;
 }
