@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tavlin (Release), registers it with the desktop for
-# this user and starts it. While it runs, `./run.sh some.tvl` hands the file to it.
+# Installs what is missing, builds Tavlin (Release) with its fittings, registers it with the
+# desktop for this user and starts it. While it runs, `./run.sh some.tvl` hands the file to it.
 #   ./run.sh [file...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/install-deps.sh" run
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLIN_TESTS=OFF >/dev/null
-cmake --build "$here/build" --target tavlin
+"$here/scripts/build-program.sh" "$here/build"
 
 # The desktop entry, icon and file types, below the user's XDG data folder only.
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
