@@ -106,7 +106,8 @@ QComboBox* CMarkerWizard::RelationBox(bool withInitial) {
   return box;
 }
 
-// The spin arrows step through 0..32767 in the original's way; typed values may be any number.
+// A level is a value of the scanned field: negative (a southward Bz) or large (an energy in
+// eV) as the data are, so the box takes any number, with six decimals; the arrows step by one.
 QDoubleSpinBox* CMarkerWizard::ValueBox() {
   auto* box = new QDoubleSpinBox(this);
   box->setDecimals(6);
