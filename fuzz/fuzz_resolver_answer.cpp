@@ -1,11 +1,13 @@
 // Fuzzes the reading of a virtual-observatory resolver's answer: any bytes must give a
 // list of addresses without crashing, and the local name made from each address (and
-// from the raw bytes as one address) must stay a plain file name inside the folder.
+// from the raw bytes as one address) must stay a plain file name inside the folder, whose
+// numbered form is never the name the folder keeps for its record.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "data/download/download_folder.h"
 #include "data/download/url_download.h"
 #include "data/download/vo_download.h"
 
@@ -15,6 +17,7 @@ void CheckLocalName(std::string_view url) {
   const bool plain = !name.empty() && name != "." && name != ".." &&
                      name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
   if (!plain) __builtin_trap();
+  if (tavlin::IsReservedDownloadName(tavlin::NumberedFileName(name, 2))) __builtin_trap();
 }
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "app/document/download_document.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "app/document/tavlin_doc.h"
+#include "data/download/download_folder.h"
 #include "data/services.h"
 
 namespace tavlin {
@@ -15,10 +17,38 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+// The name a download folder keeps for its record is offered numbered.
+std::string ProposedName(const std::string& url) {
+  const std::string name = LocalFileNameOfUrl(url);
+  return IsReservedDownloadName(name) ? NumberedFileName(name, 2) : name;
+}
+
+// Takes the chosen file's name at once, so that another download (of this or another
+// instance) that chooses it meanwhile finds it taken. A file that is there already the
+// user agreed to replace in the file dialog; a name that is not (or that is reserved) is
+// claimed, numbered when a file took it since the dialog looked.
+bool ClaimChosenPath(std::string& path, Placeholder& placeholder, std::string& error) {
+  const std::filesystem::path chosen(path);
+  const std::string name = chosen.filename().string();
+  std::error_code ignored;
+  if (!IsReservedDownloadName(name) && std::filesystem::exists(chosen, ignored)) return true;
+  const ClaimedName claimed = ClaimNumberedName(
+      chosen.parent_path().string(), name, [](const std::string&) { return NameUse::Claim; }, placeholder);
+  error = claimed.error;
+  path = claimed.path;
+  return !path.empty();
+}
+
 std::optional<DownloadedFiles> FetchAddress(DataServices& services, const std::string& url,
                                             const SavePathChooser& chooseSavePath, const DownloadLimits& limits) {
   std::string path;
-  if (!chooseSavePath(LocalFileNameOfUrl(url), path) || path.empty()) return std::nullopt;
+  if (!chooseSavePath(ProposedName(url), path) || path.empty()) return std::nullopt;
+  Placeholder placeholder;  // removed again unless the download fills it
+  std::string error;
+  if (!ClaimChosenPath(path, placeholder, error)) {
+    services.Prompts().Error("Download failed\n\n" + url + "\n" + error);
+    return std::nullopt;
+  }
   const std::unique_ptr<Progress> progress = MakeDownloadProgress(services);
   CCallback callback(*progress, services.Prompts());
   const DownloadResult result = DownloadWithProgress(url, path, callback, limits);
@@ -27,6 +57,7 @@ std::optional<DownloadedFiles> FetchAddress(DataServices& services, const std::s
     services.Prompts().Error("Download failed\n\n" + url + "\n" + DescribeFailure(result));
     return std::nullopt;
   }
+  placeholder.Keep();
   DownloadedFiles files;
   files.paths.push_back(path);
   return files;

@@ -2,15 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -18,7 +15,6 @@
 #include "data/services.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
-#include "platform/replacing_path.h"
 
 namespace tavlin {
 
@@ -200,63 +196,6 @@ std::string LocalFileNameOfUrl(std::string_view url) {
   }
   if (name.find_first_not_of('.') == std::string::npos) return "download";
   return FittedToFolderEntry(name);
-}
-
-namespace {
-
-// "name_2.ext" for "name.ext" (a leading dot is no extension's).
-std::string NumberedName(const std::string& name, int number) {
-  const size_t dot = name.find_last_of('.');
-  const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
-  return name.substr(0, stem) + "_" + std::to_string(number) + name.substr(stem);
-}
-
-bool HasControlCharacters(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-constexpr int kMaxNumberedNames = 100000;
-
-}  // namespace
-
-DownloadFolder::DownloadFolder(std::string folder) : folder_(std::move(folder)) {
-  std::ifstream in(folder_ + "/" + std::string(kDownloadOriginsFile));
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t tab = line.find('\t');
-    if (tab != std::string::npos && tab > 0) origins_[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-}
-
-bool DownloadFolder::IsFreeFor(const std::string& name, const std::string& url) const {
-  if (taken_.count(name) != 0) return false;
-  const auto origin = origins_.find(name);
-  if (origin != origins_.end()) return origin->second == url;
-  std::error_code error;
-  return !std::filesystem::exists(std::filesystem::path(folder_) / name, error) && !error;
-}
-
-std::string DownloadFolder::PathFor(const std::string& url) {
-  const std::string base = LocalFileNameOfUrl(url);
-  std::string name = base;
-  for (int number = 2; !IsFreeFor(name, url) && number <= kMaxNumberedNames; ++number) {
-    name = NumberedName(base, number);
-  }
-  taken_.insert(name);
-  return folder_ + "/" + name;
-}
-
-void DownloadFolder::Remember(const std::string& path, const std::string& url) {
-  if (HasControlCharacters(url)) return;  // the record could not hold it: next time it is a stranger
-  origins_[std::filesystem::path(path).filename().string()] = url;
-  SaveRecord();
-}
-
-void DownloadFolder::SaveRecord() const {
-  std::string record;
-  for (const auto& [name, url] : origins_) record.append(name).append(1, '\t').append(url).append(1, '\n');
-  std::string reason;  // a record not saved only makes the next batch number its names
-  ReplaceFileContents(folder_ + "/" + std::string(kDownloadOriginsFile), record, reason);
 }
 
 std::string PercentEncode(std::string_view text) {

@@ -3,9 +3,7 @@
 // calling thread keeps the progress window alive (status "Downloaded ... of ...", the bar,
 // Cancel with its question), so a slow or silent server never freezes the program.
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -63,32 +61,6 @@ DownloadResult FetchUnlessCurrent(const std::string& url, const std::string& pat
 // percent escapes decoded, no separators, no "." or ".." and no control characters;
 // "download" when nothing usable is left.
 std::string LocalFileNameOfUrl(std::string_view url);
-
-// The record, in a download folder, of the address each file there came from.
-inline constexpr std::string_view kDownloadOriginsFile = ".tavlin-origins";
-
-// The files of one batch of downloads into a folder, each under a name of its own. A file
-// takes the name its URL ends in, unless another address of the batch took it, or a file
-// of that name is in the folder and did not come from this address (as far as the
-// folder's record tells); it then becomes "name_2.ext", "name_3.ext", ... So no download
-// ever replaces a file with another address's bytes, and the same address finds its copy
-// again the next time.
-class DownloadFolder {
- public:
-  explicit DownloadFolder(std::string folder);
-  // The path the URL's file goes to, kept for it for the rest of the batch.
-  std::string PathFor(const std::string& url);
-  // Notes in the folder's record that `path` (one PathFor gave) now holds the URL's file.
-  void Remember(const std::string& path, const std::string& url);
-
- private:
-  bool IsFreeFor(const std::string& name, const std::string& url) const;
-  void SaveRecord() const;
-
-  std::string folder_;
-  std::map<std::string, std::string> origins_;  // file name -> address
-  std::set<std::string> taken_;                 // the names this batch gave out
-};
 
 // Query-string escaping: everything but letters, digits and "-._~" as %XX.
 std::string PercentEncode(std::string_view text);

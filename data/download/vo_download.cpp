@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/strutil/strutil.h"
+#include "data/download/download_folder.h"
 #include "data/services.h"
 
 namespace tavlin {
@@ -52,15 +53,23 @@ void DownloadAll(DataServices& services, const std::vector<std::string>& urls, c
   std::string failures;
   for (size_t n = 0; n < urls.size(); ++n) {
     progress->SetTitle("Downloading file " + std::to_string(n + 1) + " of " + std::to_string(urls.size()));
-    const std::string path = target.PathFor(urls[n]);
-    const DownloadResult result = FetchUnlessCurrent(urls[n], path, callback, limits);
-    if (result.status == DownloadStatus::Cancelled) break;
-    if (result.ok()) {
-      target.Remember(path, urls[n]);
-      paths.push_back(path);
-    } else {
-      failures += "\n" + urls[n] + ": " + DescribeFailure(result);
+    const ClaimedName file = target.Claim(urls[n]);
+    if (file.path.empty()) {
+      failures += "\n" + urls[n] + ": " + file.error;
+      continue;
     }
+    // A new name has nothing yet (its placeholder would pass for a current copy of a
+    // server that tells no dates or sizes); an earlier copy is fetched only when outdated.
+    const DownloadResult result = file.fresh ? DownloadWithProgress(urls[n], file.path, callback, limits)
+                                             : FetchUnlessCurrent(urls[n], file.path, callback, limits);
+    if (result.ok()) {
+      target.Remember(file.path, urls[n]);
+      paths.push_back(file.path);
+      continue;
+    }
+    target.Abandon(file.path);
+    if (result.status == DownloadStatus::Cancelled) break;
+    failures += "\n" + urls[n] + ": " + DescribeFailure(result);
   }
   if (!failures.empty()) services.Prompts().Warn("Download failed:" + failures);
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 
 #include "app/view/page_layout.h"
 #include "app/view/view_drawing.h"
@@ -140,6 +142,63 @@ TEST(DownloadDocument, AddressGoesToTheChosenFileAndTextsAreKept) {
       ASSERT_EQ(h.prompts.texts().size(), 1u);
       EXPECT_EQ(h.prompts.texts()[0].rfind(c.message, 0), 0u);
     }
+  }
+}
+
+// The chosen file exists from the moment it is chosen, so that another download choosing
+// it meanwhile hears that it is there; a failed download takes its name back. The name
+// download folders keep for their record is offered and saved numbered.
+TEST(DownloadDocument, AnAddressTakesItsFileBeforeTheBytesCome) {
+  test::TempDir folder;
+  std::filesystem::path target;  // the file the case downloads to
+  std::vector<bool> presentAtRequest;
+  std::mutex mutex;  // the server answers on a thread of its own
+  test::LocalHttpServer server([&](const std::string& path) {
+    std::lock_guard lock(mutex);
+    presentAtRequest.push_back(std::filesystem::exists(target));
+    return path == "/pub/gone.txt" ? test::HttpReply{404, "no"} : test::HttpReply{200, "t,b\n1,2\n"};
+  });
+  const struct {
+    const char* url;
+    const char* proposed;
+    const char* chosen;
+    const char* saved;  // nullptr: nothing fetched, nothing left
+  } cases[] = {
+      {"/pub/day.txt", "day.txt", "new.txt", "new.txt"},
+      {"/pub/gone.txt", "gone.txt", "gone.txt", nullptr},
+      {"/pub/.tavlin-origins", ".tavlin-origins_2", nullptr, ".tavlin-origins_2"},
+      {"/pub/day.txt", "day.txt", ".TAVLIN-ORIGINS", ".TAVLIN-ORIGINS_2"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry);
+    {
+      std::lock_guard lock(mutex);
+      presentAtRequest.clear();
+      target = folder / (c.saved ? c.saved : c.chosen);
+    }
+    test::DocHost h;
+    std::string proposed;
+    const auto files = FetchFromUrl(
+        h.host.Services(), UrlRequest{server.Url(c.url), "", "", true},
+        [&](const std::string& name, std::string& chosen) {
+          proposed = name;
+          chosen = (folder / (c.chosen ? c.chosen : name)).string();
+          return true;
+        },
+        [](const std::string&, const std::string&, std::string&) { return false; });
+    EXPECT_EQ(proposed, c.proposed) << c.url;
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(presentAtRequest, std::vector<bool>{true}) << c.url;
+    }
+    if (!c.saved) {
+      EXPECT_FALSE(files.has_value()) << c.url;
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.url;
+      continue;
+    }
+    ASSERT_TRUE(files.has_value()) << c.url;
+    EXPECT_EQ(files->paths, std::vector<std::string>{(folder / c.saved).string()}) << c.url;
+    EXPECT_EQ(test::ReadFileBytes(folder / c.saved), "t,b\n1,2\n") << c.url;
   }
 }
 

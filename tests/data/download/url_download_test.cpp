@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/download/download_folder.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
 #include "platform/replacing_path.h"
@@ -96,10 +97,10 @@ TEST(UrlDownload, LongNamesFitAFolderEntryWhenNumbered) {
   EXPECT_EQ((wideName.size() - 150) % 2, 0u) << "cut inside a character";
   // A second address of the same name is numbered, and both can be written.
   DownloadFolder downloads(folder.path().string());
-  const std::string first = downloads.PathFor(ascii);
-  const std::string second = downloads.PathFor(ascii + "?again");
+  const std::string first = downloads.Claim(ascii).path;
+  const std::string second = downloads.Claim(ascii + "?again").path;
   ASSERT_NE(first, second);
-  for (const std::string& path : {first, second, downloads.PathFor(wideUrl)}) {
+  for (const std::string& path : {first, second, downloads.Claim(wideUrl).path}) {
     EXPECT_TRUE(std::ofstream(path).good()) << path;
   }
 }

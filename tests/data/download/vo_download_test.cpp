@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "data/download/download_folder.h"
 #include "data/services.h"
 #include "tests/support/forwarding_progress.h"
 #include "tests/support/local_http_server.h"
@@ -74,6 +75,7 @@ struct Resolver {
     if (path.rfind("/registry/resolver?", 0) == 0) return test::HttpReply{200, answer};
     if (path == "/files/missing.cdf") return test::HttpReply{404, "gone"};
     test::HttpReply reply{200, "contents of " + path};
+    reply.omitLength = path == "/files/quiet.cdf";  // neither size nor date for a header request
     if (path == "/files/slow.cdf") {
       reply.body = std::string(20000, 's');
       reply.pieceSize = 500;
@@ -169,6 +171,31 @@ TEST(VoDownload, EveryAddressGetsAFileOfItsOwn) {
   EXPECT_EQ(run.paths, (std::vector<std::string>{folder + "/data_3.cdf", folder + "/data.cdf"}));
   EXPECT_EQ(test::ReadFileBytes(run.folder / "data.cdf"), "contents of /files/a/data.cdf");
   EXPECT_EQ(std::distance(fs::directory_iterator(run.folder.path()), fs::directory_iterator()), 6);
+}
+
+// An answer naming a file like the folder's record: the file is numbered, the record stays
+// the record and is never listed as data.
+TEST(VoDownload, AFileNamedLikeTheRecordIsNumbered) {
+  Resolver resolver;
+  resolver.answer =
+      "<URL>" + resolver.FileUrl(".tavlin-origins") + "</URL><URL>" + resolver.FileUrl("b.cdf") + "</URL>";
+  SpaseRun run(resolver.server.Url(""));
+  ASSERT_TRUE(run.Download(kIdentifier));
+  const std::string folder = run.folder.path().string();
+  EXPECT_EQ(run.paths, (std::vector<std::string>{folder + "/.tavlin-origins_2", folder + "/b.cdf"}));
+  EXPECT_EQ(test::ReadFileBytes(run.folder / ".tavlin-origins_2"), "contents of /files/.tavlin-origins");
+  EXPECT_EQ(
+      test::ReadFileBytes(run.folder / kDownloadOriginsFile),
+      ".tavlin-origins_2\t" + resolver.FileUrl(".tavlin-origins") + "\nb.cdf\t" + resolver.FileUrl("b.cdf") + "\n");
+  EXPECT_TRUE(run.prompter.texts().empty());
+
+  // A new name's empty placeholder is no current copy, even where the server tells nothing
+  // that a copy could be compared with.
+  resolver.answer = "<URL>" + resolver.FileUrl("quiet.cdf") + "</URL>";
+  run.paths.clear();
+  ASSERT_TRUE(run.Download(kIdentifier));
+  EXPECT_EQ(run.paths, std::vector<std::string>{folder + "/quiet.cdf"});
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "quiet.cdf"), "contents of /files/quiet.cdf");
 }
 
 TEST(VoDownload, CancelStopsTheRemainingFiles) {
