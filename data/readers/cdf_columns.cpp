@@ -229,9 +229,13 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
   plan.themis = IsThemis(file);
   Namer namer(file, plan.kind, instrument, plan.themis);
   // A variable whose one record stands for all gives the data set records only in a file
-  // of such variables: elsewhere it would add a record 0 to the records of sparse ones.
+  // of such variables: elsewhere it would add a record 0 to the records of sparse ones. A
+  // file whose record-varying variables hold no record (the skeleton of a mission's files)
+  // has no records, however many constants it holds.
   std::vector<cdf::RecordSpan> varying, invariant;
+  bool anyVarying = false;
   for (const CdfVariable& variable : file.Variables(plan.kind)) {
+    anyVarying = anyVarying || variable.record_varies;
     std::vector<cdf::RecordSpan> runs;
     const cdf::CdfStatus status = RecordsOf(file, variable, runs);
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
@@ -239,7 +243,7 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
     records.insert(records.end(), runs.begin(), runs.end());
     AddColumns(file, variable, namer, plan.themis, prefix, plan.columns);
   }
-  plan.storedRecords = Union(varying.empty() ? std::move(invariant) : std::move(varying));
+  plan.storedRecords = Union(anyVarying ? std::move(varying) : std::move(invariant));
   for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();
   if (plan.storedRecords.size() == 1 && plan.storedRecords.front().first == 0) plan.storedRecords.clear();
   NumberGroups(plan.columns);
