@@ -4,6 +4,7 @@
 #include "data/readers/cdf_columns.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "core/strutil/strutil.h"
@@ -98,17 +99,30 @@ class Namer {
  private:
   // Text j of record 0 of the character variable of that name, when there is one.
   std::optional<std::string> Label(const std::string& labelName, size_t j) {
+    const std::optional<std::vector<std::string>>& texts = Labels(labelName);
+    if (!texts) return std::nullopt;
+    return j < texts->size() ? (*texts)[j] : std::string();
+  }
+
+  // The texts of record 0 of the character variable of that name, read once for all the
+  // elements it names: nothing when there is none, or it cannot be read.
+  const std::optional<std::vector<std::string>>& Labels(const std::string& labelName) {
+    const auto known = labels_.find(labelName);
+    if (known != labels_.end()) return known->second;
+    std::optional<std::vector<std::string>>& texts = labels_[labelName];
     const CdfVariable* labels = file_.FindVariable(labelName, kind_);
-    if (!labels || !cdf::IsCharType(labels->data_type)) return std::nullopt;
-    std::vector<std::string> texts;
-    if (!file_.ReadStrings(*labels, 0, texts)) return std::nullopt;
-    return j < texts.size() ? texts[j] : std::string();
+    if (labels && cdf::IsCharType(labels->data_type)) {
+      texts.emplace();
+      if (!file_.ReadStrings(*labels, 0, *texts)) texts.reset();
+    }
+    return texts;
   }
 
   CdfFile& file_;
   cdf::VariableKind kind_;
   std::string instrument_;
   bool themis_;
+  std::map<std::string, std::optional<std::vector<std::string>>> labels_;
 };
 
 // The longest units text taken from a file: a page shows it in axis titles and read-outs.

@@ -122,6 +122,9 @@ struct StoredVariable {
   int64_t record_bytes = 0;
   Compression compression = kNoCompression;
   bool indexed = false;
+  // Why the index could not be built: a damaged index is walked once, up to its first bad
+  // entry, and every later use gives the same error without touching the file again.
+  std::optional<std::string> index_error;
   std::vector<Segment> segments;
   bool identity_order = true;   // stored values already in row-major order, one per value
   std::vector<uint32_t> order;  // else: the stored value of each row-major value
@@ -439,7 +442,13 @@ StoredVariable& CdfFile::Impl::Stored(const CdfVariable& variable) {
 // not vary, the stored index of each row-major value.
 void CdfFile::Impl::Index(const CdfVariable& variable, StoredVariable& stored_variable) const {
   if (stored_variable.indexed) return;
-  stored_variable.segments = BuildSegments(*source, layout, stored_variable.vxr_head, stored_variable.record_bytes);
+  if (stored_variable.index_error) throw CdfError(*stored_variable.index_error);
+  try {
+    stored_variable.segments = BuildSegments(*source, layout, stored_variable.vxr_head, stored_variable.record_bytes);
+  } catch (const CdfError& error) {
+    stored_variable.index_error = error.what();
+    throw;
+  }
   const std::vector<int64_t>& dims = variable.dims;
   const bool all_vary = std::all_of(variable.dim_varys.begin(), variable.dim_varys.end(), [](bool v) { return v; });
   stored_variable.identity_order = all_vary && (info.row_major || dims.size() <= 1);
@@ -651,9 +660,11 @@ CdfStatus CdfFile::Open(const std::filesystem::path& path) {
   return status;
 }
 
-CdfStatus CdfFile::OpenBytes(std::vector<uint8_t> bytes) {
+CdfStatus CdfFile::OpenBytes(std::vector<uint8_t> bytes) { return OpenSource(MemorySource(std::move(bytes))); }
+
+CdfStatus CdfFile::OpenSource(std::unique_ptr<ByteSource> source) {
   auto impl = std::make_unique<Impl>();
-  CdfStatus status = Guarded("", [&] { impl->Load(MemorySource(std::move(bytes))); });
+  CdfStatus status = Guarded("", [&] { impl->Load(std::move(source)); });
   impl_ = status ? std::move(impl) : nullptr;
   return status;
 }

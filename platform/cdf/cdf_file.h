@@ -23,6 +23,8 @@
 
 namespace tavlin::cdf {
 
+class ByteSource;
+
 struct CdfStatus {
   bool ok = true;
   std::string message;  // empty when ok
@@ -116,6 +118,8 @@ class CdfFile {
   CdfStatus Open(const std::filesystem::path& path);
   // Reads a CDF held in memory (used by the fuzz target and by tests).
   CdfStatus OpenBytes(std::vector<uint8_t> bytes);
+  // Reads a CDF from any source of bytes (tests count the reads that a call makes).
+  CdfStatus OpenSource(std::unique_ptr<ByteSource> source);
 
   // Valid after a successful Open.
   const CdfInfo& Info() const;

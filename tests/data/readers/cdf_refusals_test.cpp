@@ -1,24 +1,33 @@
 // CDF files the reader refuses with the reason: a FIFO (refused at once instead of waiting
-// for a writer) and a file whose every variable has a damaged record index; and a
-// whole-file compressed file, inflated once for discovery and the load after it.
+// for a writer) and a file whose every variable has a damaged record index, refused at the
+// cost of a sound file of its shape; and a whole-file compressed file, inflated once for
+// discovery and the load after it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/readers/cdf_columns.h"
 #include "tests/data/loading_support.h"
 #include "tests/data/readers/cdf_cases.h"
+#include "tests/platform/cdf/counting_source.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
 
 using test::LoadingHarness;
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  test::WriteFileBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 TEST(CdfReader, FifoIsRefusedAtOnce) {
   test::TempDir dir;
@@ -40,31 +49,16 @@ TEST(CdfReader, FifoIsRefusedAtOnce) {
       << h.prompter.texts()[0];
 }
 
-// Offset of the first record of a type in a file of the test writer (records follow each
-// other from offset 8, each with its 8-byte size and 4-byte type first).
-size_t FirstRecordOf(const std::vector<uint8_t>& bytes, int32_t type) {
-  for (size_t offset = 8; offset + 12 <= bytes.size();) {
-    uint64_t size = 0;
-    for (size_t i = 0; i < 8; ++i) size = size << 8 | bytes[offset + i];
-    int32_t found = 0;
-    for (size_t i = 8; i < 12; ++i) found = found << 8 | bytes[offset + i];
-    if (found == type) return offset;
-    if (size == 0) break;
-    offset += size;
-  }
-  return 0;
-}
-
 TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   cdf::test::WriterFile file;
   file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>({1, 2}), 2)};
   std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
   constexpr int32_t kVxrType = 6;
-  const size_t vxr = FirstRecordOf(bytes, kVxrType);
+  const size_t vxr = cdf::test::RecordOffset(bytes, kVxrType);
   ASSERT_NE(vxr, 0u);
   for (size_t i = 0; i < 8; ++i) bytes[vxr + 12 + i] = static_cast<uint8_t>(vxr >> (8 * (7 - i)));  // next: itself
   test::TempDir dir;
-  test::WriteFileBytes(dir / "loop.cdf", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  WriteBytes(dir / "loop.cdf", bytes);
   LoadingHarness h;
   auto data = h.Open(dir / "loop.cdf");
   ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
@@ -72,6 +66,58 @@ TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   EXPECT_EQ(h.prompter.texts(),
             std::vector<std::string>{"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
                                      std::to_string(vxr)});
+}
+
+// The shape of a fuzz-found file (fuzz/corpus/fuzz_cdf_reader/damaged_label_index): a
+// vector of 4096 elements (one value stored per record) named by a label variable of 300
+// records, a block each; when damaged, the vector's one VXR entry and the label's last
+// point to a variable descriptor.
+std::vector<uint8_t> LabelledVectorFile(bool damaged) {
+  constexpr int64_t kRecords = 300;
+  cdf::test::WriterVariable vector =
+      test::Variable("vec", cdf::kReal4, cdf::test::Pack(std::vector<float>(kRecords, 1.0f)), kRecords, {4096});
+  vector.dim_varys = {false};
+  cdf::test::WriterVariable labels =
+      test::Variable("vec_labl", cdf::kChar, std::vector<uint8_t>(kRecords, 'x'), kRecords, {4096});
+  labels.dim_varys = {false};
+  labels.block_records = 1;
+  cdf::test::WriterFile file;
+  file.variables = {vector, labels};
+  std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
+  if (damaged) {
+    constexpr int32_t kVxrType = 6, kZvdrType = 8;
+    const auto descriptor = static_cast<int64_t>(cdf::test::RecordOffset(bytes, kZvdrType));
+    cdf::test::PointVxrEntry(bytes, cdf::test::RecordOffset(bytes, kVxrType, 0), 0, descriptor);
+    cdf::test::PointVxrEntry(bytes, cdf::test::RecordOffset(bytes, kVxrType, 1), kRecords - 1, descriptor);
+  }
+  return bytes;
+}
+
+// Naming each of the 4096 fields by its label walked the label's damaged index again,
+// through its 299 good entries each time: seconds and hundreds of megabytes before the
+// file was refused. The index is walked once; the plan reads the file no more than the
+// plan of the sound file does.
+TEST(CdfReader, ADamagedIndexIsRefusedAtTheCostOfASoundFile) {
+  const auto readsOfPlan = [](std::vector<uint8_t> bytes) {
+    std::atomic<int64_t> reads{0};
+    cdf::CdfFile file;
+    EXPECT_TRUE(file.OpenSource(std::make_unique<cdf::test::CountingSource>(std::move(bytes), reads)));
+    EXPECT_EQ(PlanCdfColumns(file, "sta", "").columns.size(), 4096u);
+    return reads.load();
+  };
+  EXPECT_LE(readsOfPlan(LabelledVectorFile(true)), readsOfPlan(LabelledVectorFile(false)));
+
+  const std::vector<uint8_t> bytes = LabelledVectorFile(true);
+  test::TempDir dir;
+  const auto path = dir / "st_l2_sta_20080101_v01.cdf";
+  WriteBytes(path, bytes);
+  LoadingHarness h;
+  auto data = h.Open(path);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Unable to read st_l2_sta_20080101_v01.cdf\nvariable 'vec': "
+                                                         "VXR entry points to a record of type 8 at offset " +
+                                                         std::to_string(cdf::test::RecordOffset(bytes, 8))});
 }
 
 cdf::test::WriterFile WholeFileGzip(std::vector<double> values) {
