@@ -264,8 +264,8 @@ struct CdfFile::Impl {
   // read in pieces inflates each block once.
   Scratch cache;
 
-  void Load(std::unique_ptr<ByteSource> bytes);
-  void LoadWholeFileCompressed();
+  void Load(std::unique_ptr<ByteSource> bytes, const KeepGoing& keep_going);
+  void LoadWholeFileCompressed(const KeepGoing& keep_going);
   void LoadVariables(const Gdr& gdr, VariableKind kind);
   void LoadAttributes(const Gdr& gdr);
   void LoadEntries(int64_t head, std::map<int32_t, CdfEntry>& entries, std::set<int64_t>& visited);
@@ -286,7 +286,7 @@ struct CdfFile::Impl {
   void FillGap(const CdfVariable& variable, const RecordRun& gap, const Output& output);
 };
 
-void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
+void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes, const KeepGoing& keep_going) {
   source = std::move(bytes);
   uint8_t magic[8];
   if (source->Size() < 8) throw CdfError("not a CDF file (too short)");
@@ -303,7 +303,7 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
     throw CdfError("not a CDF file");
   }
   if (magic2 == kMagicCompressed) {
-    LoadWholeFileCompressed();
+    LoadWholeFileCompressed(keep_going);
   } else if (magic2 != kMagicOld) {
     throw CdfError("not a CDF file (unknown second magic number)");
   }
@@ -323,7 +323,7 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
   LoadAttributes(gdr);
 }
 
-void CdfFile::Impl::LoadWholeFileCompressed() {
+void CdfFile::Impl::LoadWholeFileCompressed(const KeepGoing& keep_going) {
   const Ccr ccr = ReadCcr(*source, layout, 8);
   info.file_compression = static_cast<Compression>(ReadCpr(*source, layout, ccr.cpr_offset).method);
   const std::vector<uint8_t> compressed = source->ReadVector(ccr.data_offset, static_cast<size_t>(ccr.data_size));
@@ -332,7 +332,8 @@ void CdfFile::Impl::LoadWholeFileCompressed() {
   UnclearedBytes image(8);
   source->Read(0, 4, image.data());
   for (int i = 4; i < 8; ++i) image[static_cast<size_t>(i)] = i < 6 ? 0x00 : 0xFF;
-  Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), image, image.size());
+  Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), image, image.size(),
+             keep_going);
   source = MemorySource(std::move(image));
 }
 
@@ -644,6 +645,8 @@ CdfStatus Guarded(const std::string& context, Body body) {
     return {};
   } catch (const CdfError& error) {
     return CdfStatus::Error(context + error.what());
+  } catch (const CdfStopped& stopped) {
+    return {false, context + stopped.what(), true};
   } catch (const std::bad_alloc&) {
     return CdfStatus::Error(context + "out of memory");
   } catch (const std::length_error&) {
@@ -653,18 +656,18 @@ CdfStatus Guarded(const std::string& context, Body body) {
 
 }  // namespace
 
-CdfStatus CdfFile::Open(const std::filesystem::path& path) {
-  auto impl = std::make_unique<Impl>();
-  CdfStatus status = Guarded("", [&] { impl->Load(OpenFileSource(path)); });
-  impl_ = status ? std::move(impl) : nullptr;
-  return status;
+CdfStatus CdfFile::Open(const std::filesystem::path& path, const KeepGoing& keep_going) {
+  std::unique_ptr<ByteSource> source;
+  const CdfStatus opened = Guarded("", [&] { source = OpenFileSource(path); });
+  if (!opened) impl_ = nullptr;
+  return opened ? OpenSource(std::move(source), keep_going) : opened;
 }
 
 CdfStatus CdfFile::OpenBytes(std::vector<uint8_t> bytes) { return OpenSource(MemorySource(std::move(bytes))); }
 
-CdfStatus CdfFile::OpenSource(std::unique_ptr<ByteSource> source) {
+CdfStatus CdfFile::OpenSource(std::unique_ptr<ByteSource> source, const KeepGoing& keep_going) {
   auto impl = std::make_unique<Impl>();
-  CdfStatus status = Guarded("", [&] { impl->Load(std::move(source)); });
+  CdfStatus status = Guarded("", [&] { impl->Load(std::move(source), keep_going); });
   impl_ = status ? std::move(impl) : nullptr;
   return status;
 }

@@ -1,9 +1,10 @@
 // CDF files the reader refuses with the reason: a FIFO (refused at once instead of waiting
-// for a writer) and a file whose every variable has a damaged record index, refused at the
+// for a writer), a file whose every variable has a damaged record index, refused at the
 // cost of a sound file of its shape; and a whole-file compressed file, inflated once for
-// discovery and the load after it.
+// discovery and the load after it, and let go when Cancel is pressed while it inflates.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@
 #include "tests/data/readers/cdf_cases.h"
 #include "tests/platform/cdf/counting_source.h"
 #include "tests/support/test_support.h"
+
+// AddressSanitizer's count of the bytes allocated, which its own allocator keeps (null
+// without it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace tavlin {
 namespace {
@@ -152,6 +157,73 @@ TEST(CdfReader, WholeFileCompressedIsInflatedOnceForDiscoveryLoadAndReloads) {
   ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
   EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{3, 4}));
+}
+
+// Bytes the program holds from the allocator now.
+size_t HeldBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A whole-file GZIP CDF whose image of 72 MB the inflater takes in six slices, asking
+// about Cancel before each after the first.
+std::vector<uint8_t> LargeWholeFileGzip() {
+  constexpr int64_t kRecords = 9'000'000;
+  std::vector<double> values(static_cast<size_t>(kRecords));
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i / 1000);
+  cdf::test::WriterFile file;
+  file.big_endian = false;
+  file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>(values), kRecords)};
+  file.file_compression = 5;
+  return cdf::test::WriteCdf(file);
+}
+
+// Cancel pressed while the file inflates, in discovery (which makes a progress window for
+// it) or in the load: confirmed, nothing is loaded and the image is let go at once;
+// declined, the file opens as ever.
+TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
+  test::TempDir dir;
+  const std::vector<uint8_t> bytes = LargeWholeFileGzip();
+  const auto path = dir / "large.cdf";
+  WriteBytes(path, bytes);
+  constexpr size_t kSlack = size_t{1} << 20;  // the image is 72 MB
+  for (const bool inLoad : {false, true}) {
+    for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
+      const bool cancelled = answer == PromptAnswer::Yes;
+      SCOPED_TRACE(std::string(inLoad ? "load" : "discovery") + (cancelled ? ", confirmed" : ", declined"));
+      LoadingHarness h;
+      auto data = h.Open(path);
+      if (inLoad) {
+        ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+        data->keptCdf = {};  // the load inflates the file again
+      }
+      const int64_t checksBefore = h.progress.checks();
+      h.progress.CancelAtCheck(checksBefore + 2);
+      h.prompter.QueueAnswer(answer);
+      const size_t held = HeldBytes();
+      const int result = inLoad ? data->LoadData(h.services, "", -1, -1) : data->ReadColumnNames(h.services, false);
+      EXPECT_EQ(result, cancelled ? 0 : 1);
+      EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
+      if (!cancelled) {
+        ASSERT_EQ(data->Fields.size(), 1u);
+        if (inLoad) {
+          EXPECT_EQ(data->Fields[0]->Values()[8'999'999], 8999.0);
+        }
+        continue;
+      }
+      EXPECT_EQ(h.progress.checks() - checksBefore, 2);  // stopped at the cancel
+      EXPECT_EQ(data->keptCdf.file, nullptr);
+      EXPECT_LT(HeldBytes(), held + kSlack);
+      EXPECT_EQ(data->RecordCount, 0);
+      if (inLoad) {
+        ASSERT_EQ(data->Fields.size(), 1u);
+        EXPECT_EQ(data->Fields[0]->Values(), nullptr);
+      } else {
+        EXPECT_TRUE(data->Fields.empty());
+      }
+    }
+  }
 }
 
 }  // namespace
