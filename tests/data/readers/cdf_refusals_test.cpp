@@ -98,10 +98,10 @@ std::vector<uint8_t> LabelledVectorFile(bool damaged) {
   return bytes;
 }
 
-// Naming each of the 4096 fields by its label walked the label's damaged index again,
-// through its 299 good entries each time: seconds and hundreds of megabytes before the
-// file was refused. The index is walked once; the plan reads the file no more than the
-// plan of the sound file does.
+// Naming each of the 4096 fields by its label must not walk the label's damaged index
+// again each time, through its 299 good entries (seconds and hundreds of megabytes before
+// the file is refused): the index is walked once, and the plan reads the file no more than
+// the plan of the sound file does.
 TEST(CdfReader, ADamagedIndexIsRefusedAtTheCostOfASoundFile) {
   const auto readsOfPlan = [](std::vector<uint8_t> bytes) {
     std::atomic<int64_t> reads{0};

@@ -103,8 +103,8 @@ TEST(CdfMalformed, GivesAnErrorNamingTheFault) {
 }
 
 // A damaged index is walked once, up to its first bad entry: every later use of the
-// variable gives the same error without reading the file again (a field per element used
-// to walk it again, each time through every good entry before the bad one).
+// variable gives the same error without reading the file again (else naming a field per
+// element by a damaged label variable walks it once per field, through every good entry).
 TEST(CdfMalformed, ADamagedIndexIsWalkedOnce) {
   Bytes bytes = test::WriteCdf(test::EveryTypeFile(3, true, 0, 0));
   const auto vxr = static_cast<size_t>(RecordOf(bytes, kVxrType));  // of int1, in blocks
