@@ -4,6 +4,7 @@
 #include "data/readers/cdf_columns.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "core/strutil/strutil.h"
@@ -98,17 +99,30 @@ class Namer {
  private:
   // Text j of record 0 of the character variable of that name, when there is one.
   std::optional<std::string> Label(const std::string& labelName, size_t j) {
+    const std::optional<std::vector<std::string>>& texts = Labels(labelName);
+    if (!texts) return std::nullopt;
+    return j < texts->size() ? (*texts)[j] : std::string();
+  }
+
+  // The texts of record 0 of the character variable of that name, read once for all the
+  // elements it names: nothing when there is none, or it cannot be read.
+  const std::optional<std::vector<std::string>>& Labels(const std::string& labelName) {
+    const auto known = labels_.find(labelName);
+    if (known != labels_.end()) return known->second;
+    std::optional<std::vector<std::string>>& texts = labels_[labelName];
     const CdfVariable* labels = file_.FindVariable(labelName, kind_);
-    if (!labels || !cdf::IsCharType(labels->data_type)) return std::nullopt;
-    std::vector<std::string> texts;
-    if (!file_.ReadStrings(*labels, 0, texts)) return std::nullopt;
-    return j < texts.size() ? texts[j] : std::string();
+    if (labels && cdf::IsCharType(labels->data_type)) {
+      texts.emplace();
+      if (!file_.ReadStrings(*labels, 0, *texts)) texts.reset();
+    }
+    return texts;
   }
 
   CdfFile& file_;
   cdf::VariableKind kind_;
   std::string instrument_;
   bool themis_;
+  std::map<std::string, std::optional<std::vector<std::string>>> labels_;
 };
 
 // The longest units text taken from a file: a page shows it in axis titles and read-outs.
@@ -229,9 +243,13 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
   plan.themis = IsThemis(file);
   Namer namer(file, plan.kind, instrument, plan.themis);
   // A variable whose one record stands for all gives the data set records only in a file
-  // of such variables: elsewhere it would add a record 0 to the records of sparse ones.
+  // of such variables: elsewhere it would add a record 0 to the records of sparse ones. A
+  // file whose record-varying variables hold no record (the skeleton of a mission's files)
+  // has no records, however many constants it holds.
   std::vector<cdf::RecordSpan> varying, invariant;
+  bool anyVarying = false;
   for (const CdfVariable& variable : file.Variables(plan.kind)) {
+    anyVarying = anyVarying || variable.record_varies;
     std::vector<cdf::RecordSpan> runs;
     const cdf::CdfStatus status = RecordsOf(file, variable, runs);
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
@@ -239,7 +257,7 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
     records.insert(records.end(), runs.begin(), runs.end());
     AddColumns(file, variable, namer, plan.themis, prefix, plan.columns);
   }
-  plan.storedRecords = Union(varying.empty() ? std::move(invariant) : std::move(varying));
+  plan.storedRecords = Union(anyVarying ? std::move(varying) : std::move(invariant));
   for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();
   if (plan.storedRecords.size() == 1 && plan.storedRecords.front().first == 0) plan.storedRecords.clear();
   NumberGroups(plan.columns);

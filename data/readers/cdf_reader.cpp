@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,17 +27,44 @@ std::string FileStamp(const std::string& path) {
          std::to_string(info.st_mtim.tv_nsec) + "#" + std::to_string(info.st_ino);
 }
 
+// Cancel while a whole-file compressed CDF is inflated: asked between the inflater's
+// slices, which only a large image has. A load asks through its progress window;
+// discovery, which has none, makes one at the first slice, so that a small file opens
+// without a window.
+class InflationCancel {
+ public:
+  InflationCancel(const DataServices& services, Progress* progress) : services_(services), progress_(progress) {}
+
+  // False once the user confirmed "Cancel data read?".
+  bool KeepGoing() {
+    if (!progress_) {
+      owned_ = services_.MakeProgress();
+      owned_->SetStatus("Initializing...");
+      progress_ = owned_.get();
+    }
+    return !(progress_->CheckCancel() && services_.Prompts().AskYesNo("Cancel data read?"));
+  }
+
+ private:
+  const DataServices& services_;
+  Progress* progress_;
+  std::unique_ptr<Progress> owned_;
+};
+
 // Opens the data set's file; on failure says "Unable to Open File: " with the file name
 // and the library's reason. A whole-file compressed CDF is kept open with the data set
 // once inflated: discovery, the load and every reload take it as it is while the file has
 // not changed, so that it is inflated once. An image of an older version goes before the
-// new one is inflated, so that two are never held at once.
-std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services) {
+// new one is inflated, so that two are never held at once. A cancel confirmed during the
+// inflation gives nullptr with no further message, and the image is let go at once.
+std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services, Progress* progress) {
   const std::string stamp = FileStamp(data.DataPath);
   if (data.keptCdf.file && !stamp.empty() && data.keptCdf.stamp == stamp) return data.keptCdf.file;
   data.keptCdf = {};
   auto file = std::make_shared<cdf::CdfFile>();
-  const cdf::CdfStatus status = file->Open(data.DataPath);
+  InflationCancel cancel(services, progress);
+  const cdf::CdfStatus status = file->Open(data.DataPath, [&cancel] { return cancel.KeepGoing(); });
+  if (status.stopped) return nullptr;
   if (!status) {
     services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
     return nullptr;
@@ -265,7 +293,7 @@ class CdfValueRead {
 
 int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const std::string& prefix) {
   data.DeleteFields();
-  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(data, services);
+  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(data, services, nullptr);
   if (!opened) return 0;
   cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(data.GetBasePath()), prefix);
@@ -285,7 +313,7 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
                              int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(*this, services);
+  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(*this, services, &progress);
   if (!opened) return 0;
   cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));

@@ -117,13 +117,15 @@ class PagesAhead {
 // Inflates a slice per round while the other workers make the next slice's pages present,
 // so that the faults of a fresh output are taken beside the inflating rather than in it.
 // Only one slice is made present ahead of the data: a size the data do not fill costs at
-// most that.
-void InflateBesideFaults(GzipStream& stream, uint8_t* output, size_t size, size_t& produced) {
+// most that. Between two slices, with no other thread at work, keep_going may stop it.
+void InflateBesideFaults(GzipStream& stream, uint8_t* output, size_t size, size_t& produced,
+                         const KeepGoing& keep_going) {
   PagesAhead ahead;
   WorkerRounds rounds(std::min(UsableProcessors(), kMostWorkers), [&](size_t) { ahead.MakePresent(); });
   bool more = true;
   // The first slice is one huge page, so that the other threads start on the next at once.
   for (size_t until = kHugePage; more && produced < size; until += kSliceBytes) {
+    if (until > kHugePage && keep_going && !keep_going()) throw CdfStopped();
     const size_t slice_end = std::min(until, size);
     ahead.Set(output + slice_end, output + std::min(slice_end + kSliceBytes, size));
     rounds.Run([&] { more = stream.InflateTo(output, slice_end, produced); });
@@ -132,14 +134,16 @@ void InflateBesideFaults(GzipStream& stream, uint8_t* output, size_t size, size_
 
 // The room for the whole output is taken at once and left uncleared (the claim is checked
 // against the input first): a page gets memory only when the data reach it, so the data
-// decide what is used, and each byte is written once.
-void Inflate(std::span<const uint8_t> input, size_t expected_size, UnclearedBytes& output, size_t keep) {
+// decide what is used, and each byte is written once. A large output goes in slices on
+// any machine, so that it can be stopped between them.
+void Inflate(std::span<const uint8_t> input, size_t expected_size, UnclearedBytes& output, size_t keep,
+             const KeepGoing& keep_going) {
   output.resize(keep + expected_size);
   AdviseHugePages(output);
   GzipStream stream(input);
   size_t produced = 0;
-  if (expected_size >= kOverlappedBytes && UsableProcessors() > 1) {
-    InflateBesideFaults(stream, output.data() + keep, expected_size, produced);
+  if (expected_size >= kOverlappedBytes) {
+    InflateBesideFaults(stream, output.data() + keep, expected_size, produced, keep_going);
   } else {
     stream.InflateTo(output.data() + keep, expected_size, produced);
   }
@@ -170,7 +174,7 @@ void RunLengthDecode(std::span<const uint8_t> input, size_t expected_size, Uncle
 }  // namespace
 
 void Decompress(Compression method, std::span<const uint8_t> input, size_t expected_size, UnclearedBytes& output,
-                size_t keep) {
+                size_t keep, const KeepGoing& keep_going) {
   if (method != kGzip && method != kRle) {
     throw CdfError("unsupported compression (method " + std::to_string(method) + ")");
   }
@@ -179,7 +183,7 @@ void Decompress(Compression method, std::span<const uint8_t> input, size_t expec
                    std::to_string(expected_size) + " bytes");
   }
   if (method == kGzip) {
-    Inflate(input, expected_size, output, keep);
+    Inflate(input, expected_size, output, keep, keep_going);
   } else {
     RunLengthDecode(input, expected_size, output, keep);
   }

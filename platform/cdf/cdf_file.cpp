@@ -122,6 +122,9 @@ struct StoredVariable {
   int64_t record_bytes = 0;
   Compression compression = kNoCompression;
   bool indexed = false;
+  // Why the index could not be built: a damaged index is walked once, up to its first bad
+  // entry, and every later use gives the same error without touching the file again.
+  std::optional<std::string> index_error;
   std::vector<Segment> segments;
   bool identity_order = true;   // stored values already in row-major order, one per value
   std::vector<uint32_t> order;  // else: the stored value of each row-major value
@@ -261,8 +264,8 @@ struct CdfFile::Impl {
   // read in pieces inflates each block once.
   Scratch cache;
 
-  void Load(std::unique_ptr<ByteSource> bytes);
-  void LoadWholeFileCompressed();
+  void Load(std::unique_ptr<ByteSource> bytes, const KeepGoing& keep_going);
+  void LoadWholeFileCompressed(const KeepGoing& keep_going);
   void LoadVariables(const Gdr& gdr, VariableKind kind);
   void LoadAttributes(const Gdr& gdr);
   void LoadEntries(int64_t head, std::map<int32_t, CdfEntry>& entries, std::set<int64_t>& visited);
@@ -283,7 +286,7 @@ struct CdfFile::Impl {
   void FillGap(const CdfVariable& variable, const RecordRun& gap, const Output& output);
 };
 
-void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
+void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes, const KeepGoing& keep_going) {
   source = std::move(bytes);
   uint8_t magic[8];
   if (source->Size() < 8) throw CdfError("not a CDF file (too short)");
@@ -300,7 +303,7 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
     throw CdfError("not a CDF file");
   }
   if (magic2 == kMagicCompressed) {
-    LoadWholeFileCompressed();
+    LoadWholeFileCompressed(keep_going);
   } else if (magic2 != kMagicOld) {
     throw CdfError("not a CDF file (unknown second magic number)");
   }
@@ -320,7 +323,7 @@ void CdfFile::Impl::Load(std::unique_ptr<ByteSource> bytes) {
   LoadAttributes(gdr);
 }
 
-void CdfFile::Impl::LoadWholeFileCompressed() {
+void CdfFile::Impl::LoadWholeFileCompressed(const KeepGoing& keep_going) {
   const Ccr ccr = ReadCcr(*source, layout, 8);
   info.file_compression = static_cast<Compression>(ReadCpr(*source, layout, ccr.cpr_offset).method);
   const std::vector<uint8_t> compressed = source->ReadVector(ccr.data_offset, static_cast<size_t>(ccr.data_size));
@@ -329,7 +332,8 @@ void CdfFile::Impl::LoadWholeFileCompressed() {
   UnclearedBytes image(8);
   source->Read(0, 4, image.data());
   for (int i = 4; i < 8; ++i) image[static_cast<size_t>(i)] = i < 6 ? 0x00 : 0xFF;
-  Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), image, image.size());
+  Decompress(info.file_compression, compressed, static_cast<size_t>(ccr.uncompressed_size), image, image.size(),
+             keep_going);
   source = MemorySource(std::move(image));
 }
 
@@ -439,7 +443,13 @@ StoredVariable& CdfFile::Impl::Stored(const CdfVariable& variable) {
 // not vary, the stored index of each row-major value.
 void CdfFile::Impl::Index(const CdfVariable& variable, StoredVariable& stored_variable) const {
   if (stored_variable.indexed) return;
-  stored_variable.segments = BuildSegments(*source, layout, stored_variable.vxr_head, stored_variable.record_bytes);
+  if (stored_variable.index_error) throw CdfError(*stored_variable.index_error);
+  try {
+    stored_variable.segments = BuildSegments(*source, layout, stored_variable.vxr_head, stored_variable.record_bytes);
+  } catch (const CdfError& error) {
+    stored_variable.index_error = error.what();
+    throw;
+  }
   const std::vector<int64_t>& dims = variable.dims;
   const bool all_vary = std::all_of(variable.dim_varys.begin(), variable.dim_varys.end(), [](bool v) { return v; });
   stored_variable.identity_order = all_vary && (info.row_major || dims.size() <= 1);
@@ -635,6 +645,8 @@ CdfStatus Guarded(const std::string& context, Body body) {
     return {};
   } catch (const CdfError& error) {
     return CdfStatus::Error(context + error.what());
+  } catch (const CdfStopped& stopped) {
+    return {false, context + stopped.what(), true};
   } catch (const std::bad_alloc&) {
     return CdfStatus::Error(context + "out of memory");
   } catch (const std::length_error&) {
@@ -644,16 +656,18 @@ CdfStatus Guarded(const std::string& context, Body body) {
 
 }  // namespace
 
-CdfStatus CdfFile::Open(const std::filesystem::path& path) {
-  auto impl = std::make_unique<Impl>();
-  CdfStatus status = Guarded("", [&] { impl->Load(OpenFileSource(path)); });
-  impl_ = status ? std::move(impl) : nullptr;
-  return status;
+CdfStatus CdfFile::Open(const std::filesystem::path& path, const KeepGoing& keep_going) {
+  std::unique_ptr<ByteSource> source;
+  const CdfStatus opened = Guarded("", [&] { source = OpenFileSource(path); });
+  if (!opened) impl_ = nullptr;
+  return opened ? OpenSource(std::move(source), keep_going) : opened;
 }
 
-CdfStatus CdfFile::OpenBytes(std::vector<uint8_t> bytes) {
+CdfStatus CdfFile::OpenBytes(std::vector<uint8_t> bytes) { return OpenSource(MemorySource(std::move(bytes))); }
+
+CdfStatus CdfFile::OpenSource(std::unique_ptr<ByteSource> source, const KeepGoing& keep_going) {
   auto impl = std::make_unique<Impl>();
-  CdfStatus status = Guarded("", [&] { impl->Load(MemorySource(std::move(bytes))); });
+  CdfStatus status = Guarded("", [&] { impl->Load(std::move(source), keep_going); });
   impl_ = status ? std::move(impl) : nullptr;
   return status;
 }

@@ -23,9 +23,12 @@
 
 namespace tavlin::cdf {
 
+class ByteSource;
+
 struct CdfStatus {
   bool ok = true;
-  std::string message;  // empty when ok
+  std::string message;   // empty when ok
+  bool stopped = false;  // the caller's KeepGoing stopped the work: no fault of the file
 
   explicit operator bool() const { return ok; }
   static CdfStatus Error(std::string text) { return {false, std::move(text)}; }
@@ -113,9 +116,13 @@ class CdfFile {
   CdfFile(CdfFile&&) noexcept;
   CdfFile& operator=(CdfFile&&) noexcept;
 
-  CdfStatus Open(const std::filesystem::path& path);
+  // A whole-file compressed CDF is inflated here; keep_going (when given) is asked between
+  // the slices of a large one, and false fails the open with `stopped` set, keeping nothing.
+  CdfStatus Open(const std::filesystem::path& path, const KeepGoing& keep_going = {});
   // Reads a CDF held in memory (used by the fuzz target and by tests).
   CdfStatus OpenBytes(std::vector<uint8_t> bytes);
+  // Reads a CDF from any source of bytes (tests count the reads that a call makes).
+  CdfStatus OpenSource(std::unique_ptr<ByteSource> source, const KeepGoing& keep_going = {});
 
   // Valid after a successful Open.
   const CdfInfo& Info() const;

@@ -1,6 +1,8 @@
 #pragma once
 // Data types, encodings and the error type of the CDF reader.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +50,17 @@ enum Compression : int32_t { kNoCompression = 0, kRle = 1, kHuffman = 2, kAdapti
 class CdfError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Asked between the slices of long work (inflating a large compressed file) on the thread
+// that called the reader; false stops the work there.
+using KeepGoing = std::function<bool()>;
+
+// Thrown inside the reader when KeepGoing said stop; the public calls turn it into a
+// status marked stopped. Not a fault of the file, so no CdfError.
+class CdfStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "stopped"; }
 };
 
 }  // namespace tavlin::cdf

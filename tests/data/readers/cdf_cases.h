@@ -143,6 +143,17 @@ inline cdfw::WriterFile EmptyFile() {
   return file;
 }
 
+// The skeleton of a mission's files: the record-varying variables of FillFile without any
+// record, beside constants (three frequencies and their labels, one record standing for all).
+inline cdfw::WriterFile SkeletonFile() {
+  cdfw::WriterFile file = EmptyFile();
+  cdfw::WriterVariable frequencies = Variable("freq", cdf::kReal4, cdfw::Pack<float>({1, 2, 4}), 1, {3});
+  frequencies.record_varies = false;
+  file.variables.push_back(frequencies);
+  file.variables.push_back(Labels("freq_labl", {"f1", "f2", "f4"}, 2));
+  return file;
+}
+
 // rVariables only (shape [3]), one record.
 inline cdfw::WriterFile OneRecordRFile() {
   cdfw::WriterFile file;

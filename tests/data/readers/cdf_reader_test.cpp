@@ -379,6 +379,16 @@ TEST(CdfReader, FailuresAreReported) {
     EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"File contains no data records."});
   }
   {
+    // A skeleton file: its constants give fields, but no record-varying variable holds a
+    // record, so there are no data records (the constants' one record is none).
+    LoadedCdf skeleton(test::WriteCdfCase(dir, "skeleton.cdf", test::SkeletonFile()));
+    EXPECT_EQ(skeleton.discovered, 1);
+    EXPECT_EQ(FieldNames(*skeleton.data), (std::vector<std::string>{"freq", "freq1", "freq2"}));
+    EXPECT_EQ(skeleton.loaded, 0);
+    EXPECT_EQ(skeleton.data->RecordCount, 0);
+    EXPECT_EQ(skeleton.h.prompter.texts(), std::vector<std::string>{"File contains no data records."});
+  }
+  {
     // A variable in a compression we cannot read: its fields are undefined, the others load.
     LoadedCdf set(test::WriteCdfCase(dir, "huffman.cdf", test::UnsupportedCompressionFile()));
     ASSERT_EQ(set.loaded, 1);

@@ -1,24 +1,38 @@
 // CDF files the reader refuses with the reason: a FIFO (refused at once instead of waiting
-// for a writer) and a file whose every variable has a damaged record index; and a
-// whole-file compressed file, inflated once for discovery and the load after it.
+// for a writer), a file whose every variable has a damaged record index, refused at the
+// cost of a sound file of its shape; and a whole-file compressed file, inflated once for
+// discovery and the load after it, and let go when Cancel is pressed while it inflates.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/readers/cdf_columns.h"
 #include "tests/data/loading_support.h"
 #include "tests/data/readers/cdf_cases.h"
+#include "tests/platform/cdf/counting_source.h"
 #include "tests/support/test_support.h"
+
+// AddressSanitizer's count of the bytes allocated, which its own allocator keeps (null
+// without it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace tavlin {
 namespace {
 
 using test::LoadingHarness;
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  test::WriteFileBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 TEST(CdfReader, FifoIsRefusedAtOnce) {
   test::TempDir dir;
@@ -40,31 +54,16 @@ TEST(CdfReader, FifoIsRefusedAtOnce) {
       << h.prompter.texts()[0];
 }
 
-// Offset of the first record of a type in a file of the test writer (records follow each
-// other from offset 8, each with its 8-byte size and 4-byte type first).
-size_t FirstRecordOf(const std::vector<uint8_t>& bytes, int32_t type) {
-  for (size_t offset = 8; offset + 12 <= bytes.size();) {
-    uint64_t size = 0;
-    for (size_t i = 0; i < 8; ++i) size = size << 8 | bytes[offset + i];
-    int32_t found = 0;
-    for (size_t i = 8; i < 12; ++i) found = found << 8 | bytes[offset + i];
-    if (found == type) return offset;
-    if (size == 0) break;
-    offset += size;
-  }
-  return 0;
-}
-
 TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   cdf::test::WriterFile file;
   file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>({1, 2}), 2)};
   std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
   constexpr int32_t kVxrType = 6;
-  const size_t vxr = FirstRecordOf(bytes, kVxrType);
+  const size_t vxr = cdf::test::RecordOffset(bytes, kVxrType);
   ASSERT_NE(vxr, 0u);
   for (size_t i = 0; i < 8; ++i) bytes[vxr + 12 + i] = static_cast<uint8_t>(vxr >> (8 * (7 - i)));  // next: itself
   test::TempDir dir;
-  test::WriteFileBytes(dir / "loop.cdf", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  WriteBytes(dir / "loop.cdf", bytes);
   LoadingHarness h;
   auto data = h.Open(dir / "loop.cdf");
   ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
@@ -72,6 +71,58 @@ TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   EXPECT_EQ(h.prompter.texts(),
             std::vector<std::string>{"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
                                      std::to_string(vxr)});
+}
+
+// The shape of a fuzz-found file (fuzz/corpus/fuzz_cdf_reader/damaged_label_index): a
+// vector of 4096 elements (one value stored per record) named by a label variable of 300
+// records, a block each; when damaged, the vector's one VXR entry and the label's last
+// point to a variable descriptor.
+std::vector<uint8_t> LabelledVectorFile(bool damaged) {
+  constexpr int64_t kRecords = 300;
+  cdf::test::WriterVariable vector =
+      test::Variable("vec", cdf::kReal4, cdf::test::Pack(std::vector<float>(kRecords, 1.0f)), kRecords, {4096});
+  vector.dim_varys = {false};
+  cdf::test::WriterVariable labels =
+      test::Variable("vec_labl", cdf::kChar, std::vector<uint8_t>(kRecords, 'x'), kRecords, {4096});
+  labels.dim_varys = {false};
+  labels.block_records = 1;
+  cdf::test::WriterFile file;
+  file.variables = {vector, labels};
+  std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
+  if (damaged) {
+    constexpr int32_t kVxrType = 6, kZvdrType = 8;
+    const auto descriptor = static_cast<int64_t>(cdf::test::RecordOffset(bytes, kZvdrType));
+    cdf::test::PointVxrEntry(bytes, cdf::test::RecordOffset(bytes, kVxrType, 0), 0, descriptor);
+    cdf::test::PointVxrEntry(bytes, cdf::test::RecordOffset(bytes, kVxrType, 1), kRecords - 1, descriptor);
+  }
+  return bytes;
+}
+
+// Naming each of the 4096 fields by its label must not walk the label's damaged index
+// again each time, through its 299 good entries (seconds and hundreds of megabytes before
+// the file is refused): the index is walked once, and the plan reads the file no more than
+// the plan of the sound file does.
+TEST(CdfReader, ADamagedIndexIsRefusedAtTheCostOfASoundFile) {
+  const auto readsOfPlan = [](std::vector<uint8_t> bytes) {
+    std::atomic<int64_t> reads{0};
+    cdf::CdfFile file;
+    EXPECT_TRUE(file.OpenSource(std::make_unique<cdf::test::CountingSource>(std::move(bytes), reads)));
+    EXPECT_EQ(PlanCdfColumns(file, "sta", "").columns.size(), 4096u);
+    return reads.load();
+  };
+  EXPECT_LE(readsOfPlan(LabelledVectorFile(true)), readsOfPlan(LabelledVectorFile(false)));
+
+  const std::vector<uint8_t> bytes = LabelledVectorFile(true);
+  test::TempDir dir;
+  const auto path = dir / "st_l2_sta_20080101_v01.cdf";
+  WriteBytes(path, bytes);
+  LoadingHarness h;
+  auto data = h.Open(path);
+  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Unable to read st_l2_sta_20080101_v01.cdf\nvariable 'vec': "
+                                                         "VXR entry points to a record of type 8 at offset " +
+                                                         std::to_string(cdf::test::RecordOffset(bytes, 8))});
 }
 
 cdf::test::WriterFile WholeFileGzip(std::vector<double> values) {
@@ -106,6 +157,73 @@ TEST(CdfReader, WholeFileCompressedIsInflatedOnceForDiscoveryLoadAndReloads) {
   ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
   ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
   EXPECT_EQ(test::Loaded(*data->Fields[0]), (std::vector<double>{3, 4}));
+}
+
+// Bytes the program holds from the allocator now.
+size_t HeldBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A whole-file GZIP CDF whose image of 72 MB the inflater takes in six slices, asking
+// about Cancel before each after the first.
+std::vector<uint8_t> LargeWholeFileGzip() {
+  constexpr int64_t kRecords = 9'000'000;
+  std::vector<double> values(static_cast<size_t>(kRecords));
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i / 1000);
+  cdf::test::WriterFile file;
+  file.big_endian = false;
+  file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>(values), kRecords)};
+  file.file_compression = 5;
+  return cdf::test::WriteCdf(file);
+}
+
+// Cancel pressed while the file inflates, in discovery (which makes a progress window for
+// it) or in the load: confirmed, nothing is loaded and the image is let go at once;
+// declined, the file opens as ever.
+TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
+  test::TempDir dir;
+  const std::vector<uint8_t> bytes = LargeWholeFileGzip();
+  const auto path = dir / "large.cdf";
+  WriteBytes(path, bytes);
+  constexpr size_t kSlack = size_t{1} << 20;  // the image is 72 MB
+  for (const bool inLoad : {false, true}) {
+    for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
+      const bool cancelled = answer == PromptAnswer::Yes;
+      SCOPED_TRACE(std::string(inLoad ? "load" : "discovery") + (cancelled ? ", confirmed" : ", declined"));
+      LoadingHarness h;
+      auto data = h.Open(path);
+      if (inLoad) {
+        ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
+        data->keptCdf = {};  // the load inflates the file again
+      }
+      const int64_t checksBefore = h.progress.checks();
+      h.progress.CancelAtCheck(checksBefore + 2);
+      h.prompter.QueueAnswer(answer);
+      const size_t held = HeldBytes();
+      const int result = inLoad ? data->LoadData(h.services, "", -1, -1) : data->ReadColumnNames(h.services, false);
+      EXPECT_EQ(result, cancelled ? 0 : 1);
+      EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
+      if (!cancelled) {
+        ASSERT_EQ(data->Fields.size(), 1u);
+        if (inLoad) {
+          EXPECT_EQ(data->Fields[0]->Values()[8'999'999], 8999.0);
+        }
+        continue;
+      }
+      EXPECT_EQ(h.progress.checks() - checksBefore, 2);  // stopped at the cancel
+      EXPECT_EQ(data->keptCdf.file, nullptr);
+      EXPECT_LT(HeldBytes(), held + kSlack);
+      EXPECT_EQ(data->RecordCount, 0);
+      if (inLoad) {
+        ASSERT_EQ(data->Fields.size(), 1u);
+        EXPECT_EQ(data->Fields[0]->Values(), nullptr);
+      } else {
+        EXPECT_TRUE(data->Fields.empty());
+      }
+    }
+  }
 }
 
 }  // namespace

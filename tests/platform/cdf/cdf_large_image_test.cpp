@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cdf/cdf_file.h"
+#include "platform/cdf/cdf_source.h"
 #include "tests/platform/cdf/cdf_test_writer.h"
 
 namespace tavlin::cdf {
@@ -80,6 +82,32 @@ TEST(CdfLargeImage, ShortOrDamagedDataAreRefused) {
     const CdfStatus status = file.OpenBytes(c.bytes);
     EXPECT_FALSE(status.ok) << c.what;
     EXPECT_NE(status.message.find(c.message), std::string::npos) << c.what << ": " << status.message;
+  }
+}
+
+// The inflater asks whether to go on between its slices of 16 MiB, on the calling thread;
+// told to stop, the open fails as stopped (no fault of the file) and keeps nothing.
+TEST(CdfLargeImage, AnOpenIsAskedBetweenSlicesAndCanBeStopped) {
+  const Bytes bytes = LargeWholeFile();
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const int stopAt : {0, 2}) {
+    SCOPED_TRACE("stop at " + std::to_string(stopAt));
+    int asked = 0;
+    bool onCaller = true;
+    CdfFile file;
+    const CdfStatus status = file.OpenSource(MemorySource(bytes), [&] {
+      onCaller = onCaller && std::this_thread::get_id() == caller;
+      return ++asked != stopAt;
+    });
+    EXPECT_TRUE(onCaller);
+    if (stopAt == 0) {
+      EXPECT_TRUE(status.ok) << status.message;
+      EXPECT_EQ(asked, 5);  // 76 MiB: before each slice after the first (2 MiB, four of 16, one of 10)
+    } else {
+      EXPECT_FALSE(status.ok);
+      EXPECT_TRUE(status.stopped);
+      EXPECT_EQ(asked, stopAt);
+    }
   }
 }
 

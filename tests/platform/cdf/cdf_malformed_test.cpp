@@ -2,12 +2,15 @@
 // what the file does not hold.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/cdf/cdf_file.h"
 #include "tests/platform/cdf/cdf_test_writer.h"
 #include "tests/platform/cdf/cdf_writer_cases.h"
+#include "tests/platform/cdf/counting_source.h"
 
 namespace tavlin::cdf {
 namespace {
@@ -20,19 +23,11 @@ void PutBig(Bytes& bytes, int64_t at, int64_t value, int size) {
   }
 }
 
-// Offset of the nth record of type in a version 3 file written by the test writer, whose
-// records follow each other from offset 8.
+// Offset of the nth record of type in a version 3 file written by the test writer.
 int64_t RecordOf(const Bytes& bytes, int32_t type, int nth = 0) {
-  for (size_t offset = 8; offset + 12 <= bytes.size();) {
-    uint64_t size = 0;
-    for (size_t i = 0; i < 8; ++i) size = size << 8 | bytes[offset + i];
-    const int32_t found =
-        bytes[offset + 8] << 24 | bytes[offset + 9] << 16 | bytes[offset + 10] << 8 | bytes[offset + 11];
-    if (found == type && nth-- == 0) return static_cast<int64_t>(offset);
-    offset += size;
-  }
-  ADD_FAILURE() << "no record of type " << type;
-  return 0;
+  const size_t offset = test::RecordOffset(bytes, type, nth);
+  if (offset == 0) ADD_FAILURE() << "no record of type " << type;
+  return static_cast<int64_t>(offset);
 }
 
 constexpr int32_t kVxrType = 6, kVvrType = 7, kZvdrType = 8, kCprType = 11, kCvvrType = 13;
@@ -105,6 +100,31 @@ TEST(CdfMalformed, GivesAnErrorNamingTheFault) {
     EXPECT_FALSE(status.ok) << c.what;
     EXPECT_NE(status.message.find(c.message), std::string::npos) << c.what << ": " << status.message;
   }
+}
+
+// A damaged index is walked once, up to its first bad entry: every later use of the
+// variable gives the same error without reading the file again (else naming a field per
+// element by a damaged label variable walks it once per field, through every good entry).
+TEST(CdfMalformed, ADamagedIndexIsWalkedOnce) {
+  Bytes bytes = test::WriteCdf(test::EveryTypeFile(3, true, 0, 0));
+  const auto vxr = static_cast<size_t>(RecordOf(bytes, kVxrType));  // of int1, in blocks
+  test::PointVxrEntry(bytes, vxr, 2, RecordOf(bytes, kZvdrType));   // the third block's entry
+  std::atomic<int64_t> reads{0};
+  CdfFile file;
+  ASSERT_TRUE(file.OpenSource(std::make_unique<test::CountingSource>(bytes, reads)));
+  const CdfVariable& variable = *file.FindVariable("int1");
+  std::vector<double> values(10);
+  const CdfStatus first = file.ReadDoubles(variable, 0, 10, values);
+  ASSERT_FALSE(first.ok);
+  EXPECT_NE(first.message.find("VXR entry points to a record of type 8"), std::string::npos) << first.message;
+  const int64_t readsOfTheWalk = reads;
+  std::vector<RecordSpan> runs;
+  int64_t last = 0;
+  const std::vector<CdfStatus> later = {file.ReadDoubles(variable, 0, 10, values),
+                                        file.FindStoredRecords(variable, runs),
+                                        file.FindLastStoredRecord(variable, last)};
+  for (const CdfStatus& status : later) EXPECT_EQ(status.message, first.message);
+  EXPECT_EQ(reads, readsOfTheWalk);
 }
 
 TEST(CdfMalformed, MissingFileGivesAnError) {

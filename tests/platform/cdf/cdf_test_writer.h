@@ -415,4 +415,27 @@ inline std::vector<uint8_t> WriteCdf(const WriterFile& file) {
   return std::move(compressed.bytes());
 }
 
+// Offset of the nth record of a type in a version 3 file of this writer, whose records
+// follow each other from offset 8; 0 when there is none.
+inline size_t RecordOffset(const std::vector<uint8_t>& bytes, int32_t type, int nth = 0) {
+  for (size_t offset = 8; offset + 12 <= bytes.size();) {
+    uint64_t size = 0;
+    for (size_t i = 0; i < 8; ++i) size = size << 8 | bytes[offset + i];
+    int32_t found = 0;
+    for (size_t i = 8; i < 12; ++i) found = found << 8 | bytes[offset + i];
+    if (found == type && nth-- == 0) return offset;
+    if (size == 0) break;
+    offset += size;
+  }
+  return 0;
+}
+
+// Points entry `index` of the version 3 VXR at offset vxr to the record at target.
+inline void PointVxrEntry(std::vector<uint8_t>& bytes, size_t vxr, size_t index, int64_t target) {
+  size_t entries = 0;
+  for (size_t i = 20; i < 24; ++i) entries = entries << 8 | bytes.at(vxr + i);
+  const size_t at = vxr + 28 + 8 * entries + 8 * index;  // after the header, next, counts, firsts and lasts
+  for (size_t i = 0; i < 8; ++i) bytes.at(at + i) = static_cast<uint8_t>(static_cast<uint64_t>(target) >> (56 - 8 * i));
+}
+
 }  // namespace tavlin::cdf::test
