@@ -4,6 +4,7 @@
 // the user only through its DocumentHost (prompts, progress, layout dialog, choosers), so
 // every path (open, lay out, run programs, rotate, save, reopen) runs headless.
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ class CTavlinDoc {
   bool OnNewDocument();
   bool OnOpenDocument(const std::string& path);
   // Writes the document under the path (through a temporary file, see docs/document.md);
-  // false, with the previous file untouched, when it could not.
+  // false, with the previous file untouched, when it could not or when the user would
+  // not replace a file that another program wrote while this one was saved.
   bool OnSaveDocument(const std::string& path);
   void DeleteContents();
   // File > Save and File > Save As: false when nothing was written.
@@ -150,7 +152,13 @@ class CTavlinDoc {
   void MergeDataSets();
   void SetUpNewPage(LayoutSession& session);
   void FitNewPanel(CTavlinPanel& panel);
-  bool WriteFileSafely(const std::string& path, const std::string& bytes);
+  // OnSaveDocument after DoSave looked at the file: `seen` is what it saw (or null).
+  bool SaveDocument(const std::string& path, const DiskStamp* seen);
+  bool WriteFileSafely(const std::string& path, const std::string& bytes, DiskStamp replaced);
+  bool TakeSaveLock(ReplaceLock& lock, const std::filesystem::path& target, const std::string& path);
+  // The file this document was read from or last saved to (not a name taken from a data file).
+  bool IsOwnFile(const std::string& path) const;
+  std::string ReplaceChangedFileQuestion(const std::string& path, const DiskStamp& replaced) const;
 
   DocumentHost* host_;
   std::string pathName_;
