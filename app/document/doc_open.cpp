@@ -77,6 +77,7 @@ bool CTavlinDoc::OnOpenDocument(const std::string& path) {
   }
   SetPathName(path);
   readFrom_ = path;
+  stampedPath_ = path;
   readStamp_ = StampOf(path);
   return true;
 }

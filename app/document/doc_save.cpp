@@ -43,8 +43,9 @@ bool CTavlinDoc::SaveDocument(const std::string& path, const DiskStamp* seen) {
       !Prompts().AskYesNo("The file " + target + " is read-only.\nDo you want to replace it anyway?")) {
     return false;
   }
-  // The file the user agreed to replace: what the caller looked at, else what is there now.
-  const DiskStamp replaced = seen && target == path ? *seen : StampOf(target);
+  // The file the user agreed to replace: what the caller looked at; for the document's own
+  // file what it last read or wrote; else what is there now.
+  const DiskStamp replaced = seen && target == path ? *seen : IsOwnFile(target) ? readStamp_ : StampOf(target);
   std::string bytes;
   {
     CArchive ar = CArchive::ForStoring(bytes, Services());
@@ -101,7 +102,7 @@ bool CTavlinDoc::DoSaveAs() {
   return true;
 }
 
-bool CTavlinDoc::IsOwnFile(const std::string& path) const { return !pathFromDataFile_ && readFrom_ == path; }
+bool CTavlinDoc::IsOwnFile(const std::string& path) const { return !pathFromDataFile_ && stampedPath_ == path; }
 
 // Writes the bytes to a temporary file beside the target and renames it over the target
 // only when all of it is on disk; on failure the old file stays as it was. A target that
@@ -116,6 +117,7 @@ bool CTavlinDoc::WriteFileSafely(const std::string& path, const std::string& byt
     if (!TakeSaveLock(lock, target, path)) return false;
     const ReplaceResult result = ReplaceFileIfUnchanged(target, bytes, replaced);
     if (result.outcome == ReplaceResult::Outcome::Replaced) {
+      stampedPath_ = path;
       readStamp_ = result.found;
       return true;
     }

@@ -168,8 +168,11 @@ class CTavlinDoc {
   // Opened from a data file and not saved since: its path names a ".tvl" that may be
   // another document.
   bool pathFromDataFile_ = false;
-  std::string readFrom_;  // the document file read or last written
-  DiskStamp readStamp_;   // its size and time then: another program or instance may replace it
+  std::string readFrom_;  // the document file read or last written (a ".cda" is converted on Save)
+  // The file last read or written under its own name (with the ".tvl" a save may add) and
+  // its stamp then: another program or instance may replace it.
+  std::string stampedPath_;
+  DiskStamp readStamp_;
 };
 
 }  // namespace tavlin

@@ -304,6 +304,37 @@ TEST(DocumentSave, AFileChangedOnDiskSinceItWasReadIsReplacedOnlyWhenTheUserAgre
   EXPECT_TRUE(f.prompts.texts().empty());
 }
 
+// Save As of a name without an extension writes "<name>.tvl" when the user agrees; that is
+// the file the next Save looks at, so a save of it by another instance meanwhile is asked
+// about before it is replaced.
+TEST(DocumentSave, AFileSavedWithTheStandardExtensionAddedIsWatchedToo) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  Fixture f;
+  CTavlinDoc first(f.host);
+  ASSERT_TRUE(first.OnOpenDocument(data.string()));
+  f.host.savePaths.push_back((temp / "named").string());
+  ASSERT_TRUE(first.DoSaveAs());  // the extension question: Yes
+  const fs::path written = temp / "named.tvl";
+  ASSERT_TRUE(fs::exists(written));
+  {
+    CTavlinDoc second(f.host);
+    ASSERT_TRUE(second.OnOpenDocument(written.string()));
+    second.SetModifiedFlag(true);
+    ASSERT_TRUE(second.DoSave());
+  }
+  const std::string secondBytes = test::ReadFileBytes(written);
+  f.prompts.Clear();
+  f.prompts.QueueAnswer(PromptAnswer::Yes);  // the standard extension
+  f.prompts.QueueAnswer(PromptAnswer::No);   // do not replace the other save
+  EXPECT_FALSE(first.DoSave());
+  ASSERT_EQ(f.prompts.texts().size(), 2u);
+  EXPECT_EQ(f.prompts.texts()[1], "The file " + written.string() +
+                                      " has been changed on disk since it was opened or last saved.\nDo you want to "
+                                      "replace it?");
+  EXPECT_EQ(test::ReadFileBytes(written), secondBytes);
+}
+
 // A save clears what a killed save left in its folder a day ago or more, and nothing else.
 TEST(DocumentSave, ClearsStaleTemporariesOfOursInItsFolder) {
   test::TempDir temp;
