@@ -142,7 +142,7 @@ bool CTavlinDoc::TakeSaveLock(ReplaceLock& lock, const fs::path& target, const s
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (!progress) {
       progress = Services().MakeProgress();
-      progress->SetStatus("Waiting for another save of " + path + " to finish...");
+      progress->SetStatus("Waiting for another save of " + target.filename().string() + " to finish...");
       progress->SetRange(0, static_cast<int>(kReplaceLockWait.count()));
     }
     progress->SetPos(static_cast<int>(std::min(waited, kReplaceLockWait).count()));
