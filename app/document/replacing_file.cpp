@@ -19,7 +19,7 @@ constexpr size_t kFlushBytes = 1 << 20;
 
 }  // namespace
 
-ReplacingTextFile::ReplacingTextFile(const std::string& path) : target_(ReplacedFile(path)) {
+ReplacingTextFile::ReplacingTextFile(const std::string& path) : target_(ReplacedFile(path)), seen_(StampOf(target_)) {
   file_ = OpenTemporaryBeside(target_, PermissionsForReplacing(target_), temporary_);
   if (!file_) Failed(errno);
 }
@@ -41,12 +41,18 @@ bool ReplacingTextFile::Commit() {
   if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) Failed(errno);
   if (std::fclose(file_) != 0) Failed(errno);
   file_ = nullptr;
-  std::error_code error;
-  if (error_.empty()) {
-    fs::rename(temporary_, target_, error);
-    if (error) error_ = error.message();
+  ReplaceLock lock;
+  if (error_.empty() && lock.TakeWithin(target_, kReplaceLockWait) == ReplaceLock::State::Busy) {
+    error_ = kReplaceBusyReason;
   }
-  if (!error_.empty()) fs::remove(temporary_, error);
+  if (!error_.empty()) {
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    return false;
+  }
+  const ReplaceResult result = RenameOverIfUnchanged(temporary_, target_, seen_);
+  if (result.outcome == ReplaceResult::Outcome::Changed) error_ = kReplaceChangedReason;
+  if (result.outcome == ReplaceResult::Outcome::Failed) error_ = result.reason;
   return error_.empty();
 }
 

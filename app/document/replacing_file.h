@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/replacing_path.h"
+
 namespace tavlin {
 
-// Dropped before Commit, the temporary file goes and the target stays as it was.
+// Dropped before Commit, the temporary file goes and the target stays as it was. The
+// target is replaced only when it is still the file that was there when this was made
+// (the one the user chose to replace): another instance that wrote it meanwhile keeps its
+// file, and Commit fails with kReplaceChangedReason.
 class ReplacingTextFile {
  public:
   explicit ReplacingTextFile(const std::string& path);
@@ -21,8 +26,9 @@ class ReplacingTextFile {
   // What is appended here is written out by FlushIfFull and Commit.
   std::string& Buffer() { return buffer_; }
   void FlushIfFull();
-  // Writes the rest, closes and renames; false (the temporary file removed) when any
-  // write, the close or the rename failed.
+  // Writes the rest, closes and renames under the target's ReplaceLock; false (the
+  // temporary file removed) when any write, the close or the rename failed, or the target
+  // was replaced meanwhile or is being replaced by another program.
   bool Commit();
   // Why the file could not be made or written ("No space left on device"); empty when
   // nothing failed.
@@ -33,6 +39,7 @@ class ReplacingTextFile {
   void Failed(int number);
 
   std::filesystem::path target_;
+  DiskStamp seen_;  // the target when this was made
   std::string temporary_;
   std::FILE* file_ = nullptr;
   std::string buffer_;

@@ -4,6 +4,7 @@
 // the user only through its DocumentHost (prompts, progress, layout dialog, choosers), so
 // every path (open, lay out, run programs, rotate, save, reopen) runs headless.
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ class CTavlinDoc {
   bool OnNewDocument();
   bool OnOpenDocument(const std::string& path);
   // Writes the document under the path (through a temporary file, see docs/document.md);
-  // false, with the previous file untouched, when it could not.
+  // false, with the previous file untouched, when it could not or when the user would
+  // not replace a file that another program wrote while this one was saved.
   bool OnSaveDocument(const std::string& path);
   void DeleteContents();
   // File > Save and File > Save As: false when nothing was written.
@@ -150,7 +152,13 @@ class CTavlinDoc {
   void MergeDataSets();
   void SetUpNewPage(LayoutSession& session);
   void FitNewPanel(CTavlinPanel& panel);
-  bool WriteFileSafely(const std::string& path, const std::string& bytes);
+  // OnSaveDocument after DoSave looked at the file: `seen` is what it saw (or null).
+  bool SaveDocument(const std::string& path, const DiskStamp* seen);
+  bool WriteFileSafely(const std::string& path, const std::string& bytes, DiskStamp replaced);
+  bool TakeSaveLock(ReplaceLock& lock, const std::filesystem::path& target, const std::string& path);
+  // The file this document was read from or last saved to (not a name taken from a data file).
+  bool IsOwnFile(const std::string& path) const;
+  std::string ReplaceChangedFileQuestion(const std::string& path, const DiskStamp& replaced) const;
 
   DocumentHost* host_;
   std::string pathName_;
@@ -160,8 +168,11 @@ class CTavlinDoc {
   // Opened from a data file and not saved since: its path names a ".tvl" that may be
   // another document.
   bool pathFromDataFile_ = false;
-  std::string readFrom_;  // the document file read or last written
-  DiskStamp readStamp_;   // its size and time then: another program or instance may replace it
+  std::string readFrom_;  // the document file read or last written (a ".cda" is converted on Save)
+  // The file last read or written under its own name (with the ".tvl" a save may add) and
+  // its stamp then: another program or instance may replace it.
+  std::string stampedPath_;
+  DiskStamp readStamp_;
 };
 
 }  // namespace tavlin

@@ -1,5 +1,6 @@
-// Temporary names beside a file being replaced, links followed to the file they name, and
-// the temporaries a killed save left behind.
+// Temporary names beside a file being replaced, links followed to the file they name, the
+// temporaries a killed save left behind, and the lock and the look at the file that keep
+// two writers from replacing each other's file unseen.
 #include "platform/replacing_path.h"
 
 #include <fcntl.h>
@@ -157,6 +158,111 @@ TEST(ReplacedFile, ReadOnlyAndStamps) {
   MakeOlder(dir / "a.tvl", 100);               // and a time of its own
   EXPECT_NE(StampOf(dir / "a.tvl"), before);
   EXPECT_FALSE(StampOf(dir / "missing.tvl").exists);
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One holder at a time, also within one process; the lock file goes with the lock, and one
+// that a killed writer left behind is taken over.
+TEST(ReplaceLock, OneHolderAtATimeAndNothingLeftBehind) {
+  test::TempDir dir;
+  const fs::path target = dir / "day.tvl";
+  test::WriteFileBytes(target, "x");
+  ReplaceLock first, second;
+  ASSERT_EQ(first.TryTake(target), ReplaceLock::State::Held);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{".day.tvl.~tvllock", "day.tvl"}));
+  EXPECT_EQ(second.TryTake(target), ReplaceLock::State::Busy);
+  int asked = 0;
+  EXPECT_EQ(second.Take(target, [&] { return ++asked < 3; }), ReplaceLock::State::Busy);
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(second.IsHeld());
+  first.Release();
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"day.tvl"});
+  EXPECT_EQ(second.TakeWithin(target, std::chrono::milliseconds(0)), ReplaceLock::State::Held);
+  second.Release();
+
+  test::WriteFileBytes(ReplaceLockPath(target), "");  // left by a writer that was killed
+  ASSERT_EQ(first.TryTake(target), ReplaceLock::State::Held);
+  first.Release();
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"day.tvl"});
+}
+
+// The lock file's name fits the folder for any target name, is the same for one target and
+// is never taken for a temporary (the clearing of stale ones leaves it alone).
+TEST(ReplaceLock, LockFileNames) {
+  test::TempDir dir;
+  for (const size_t length : {1, 200, 245, 246, 255}) {
+    const fs::path target = dir / std::string(length, 'n');
+    const fs::path lock = ReplaceLockPath(target);
+    EXPECT_EQ(lock.parent_path(), dir.path());
+    const std::string name = lock.filename().string();
+    EXPECT_LE(name.size(), size_t{NAME_MAX}) << length;
+    EXPECT_EQ(name.starts_with("." + target.filename().string()), length <= 245) << name;
+    EXPECT_FALSE(IsOurTemporaryName(name)) << name;
+    EXPECT_EQ(ReplaceLockPath(target), lock);
+    ReplaceLock held;
+    EXPECT_EQ(held.TryTake(target), ReplaceLock::State::Held) << length;
+  }
+  EXPECT_NE(ReplaceLockPath(dir / std::string(255, 'a')), ReplaceLockPath(dir / std::string(255, 'b')));
+}
+
+// The file is replaced only while it is what the writer last saw: another file there
+// (also where there was none) stays, with no temporary left; a file that went is made anew.
+TEST(ReplaceFileIfUnchanged, ReplacesOnlyWhatTheWriterSaw) {
+  struct Case {
+    const char* name;
+    bool existedWhenSeen;
+    const char* changeAfterwards;  // null: none; "": removed
+    ReplaceResult::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"unchanged", true, nullptr, ReplaceResult::Outcome::Replaced},
+      {"new file", false, nullptr, ReplaceResult::Outcome::Replaced},
+      {"replaced by another", true, "another's", ReplaceResult::Outcome::Changed},
+      {"made by another", false, "another's", ReplaceResult::Outcome::Changed},
+      {"removed by another", true, "", ReplaceResult::Outcome::Replaced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path target = dir / "day.tvl";
+    if (c.existedWhenSeen) test::WriteFileBytes(target, "seen");
+    const DiskStamp seen = StampOf(target);
+    if (c.changeAfterwards && *c.changeAfterwards) {
+      test::WriteFileBytes(dir / "other", c.changeAfterwards);
+      fs::rename(dir / "other", target);
+    } else if (c.changeAfterwards) {
+      fs::remove(target);
+    }
+    const ReplaceResult result = ReplaceFileIfUnchanged(target, "mine", seen);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.found, StampOf(target));
+    const bool replaced = c.outcome == ReplaceResult::Outcome::Replaced;
+    EXPECT_EQ(test::ReadFileBytes(target), replaced ? "mine" : c.changeAfterwards);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"day.tvl"});
+  }
+}
+
+// A writer that holds the lock for longer than a replacement waits keeps its file: the
+// replacement fails and says why.
+TEST(ReplaceFileContents, WaitsForTheLockOnlySoLong) {
+  test::TempDir dir;
+  const fs::path target = dir / "day.tvl";
+  test::WriteFileBytes(target, "being replaced by another");
+  ReplaceLock other;
+  ASSERT_EQ(other.TryTake(target), ReplaceLock::State::Held);
+  std::string reason;
+  EXPECT_FALSE(ReplaceFileContents(target, "mine", reason));
+  EXPECT_EQ(reason, kReplaceBusyReason);
+  EXPECT_EQ(test::ReadFileBytes(target), "being replaced by another");
+  other.Release();
+  EXPECT_TRUE(ReplaceFileContents(target, "mine", reason)) << reason;
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"day.tvl"});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // What the document tests share: a headless host over scripted prompts and the default
-// settings, an empty document over it, a copy of the example day and the values of a field.
+// settings, an empty document over it, a copy of the example day, the values of a field and
+// the names in a folder.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +28,16 @@ inline std::filesystem::path CopyExampleDay(const std::filesystem::path& folder)
                                std::filesystem::copy_options::overwrite_existing);
   }
   return folder / "mag_day.ffh";
+}
+
+// The names in a folder, sorted: what a save left beside its file.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::vector<double> ValuesOf(const CTavlinDoc& doc, const std::string& name) {

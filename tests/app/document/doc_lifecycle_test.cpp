@@ -1,7 +1,9 @@
 // The document's lifecycle headless: a data file opened as a new document through a
 // scripted layout dialog, saved, reopened; the questions of the open and save paths.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CopyExampleDay;
+using test::FolderEntries;
 using test::ValuesOf;
 
 using Fixture = test::DocHost;
@@ -144,13 +147,6 @@ class FileSizeLimit {
   rlimit saved_{};
 };
 
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(DocumentSave, FailedSaveLeavesThePreviousFileByteForByte) {
   test::TempDir temp;
   const fs::path data = CopyExampleDay(temp / "data");
@@ -175,6 +171,57 @@ TEST(DocumentSave, FailedSaveLeavesThePreviousFileByteForByte) {
   EXPECT_TRUE(doc.OnSaveDocument(target.string()));
   EXPECT_NE(test::ReadFileBytes(target), previous);
   EXPECT_FALSE(doc.IsModified());
+}
+
+// Takes away the folder's room for new files while it lives: its write permission, and for
+// root, whom that does not stop, a read-only bind mount of the folder over itself.
+class FolderWithoutNewFiles {
+ public:
+  explicit FolderWithoutNewFiles(const fs::path& folder) : folder_(folder) {
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (::access(folder.c_str(), W_OK) != 0) return;
+    mounted_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted_ && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      ::umount(folder.c_str());
+      mounted_ = false;
+    }
+  }
+  ~FolderWithoutNewFiles() {
+    if (mounted_) ::umount(folder_.c_str());
+    fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+  }
+  bool TakesNoNewFiles() const { return ::access(folder_.c_str(), W_OK) != 0; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// A folder that takes no new files takes neither the save's lock file nor its temporary
+// file: the save says why in one message, and the file stays as it was.
+TEST(DocumentSave, AFolderThatTakesNoNewFilesSaysWhy) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp / "data");
+  Fixture f;
+  CTavlinDoc doc(f.host);
+  ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+  fs::create_directory(temp / "shut");
+  const fs::path target = temp / "shut" / "day.tvl";
+  ASSERT_TRUE(doc.OnSaveDocument(target.string()));
+  const std::string before = test::ReadFileBytes(target);
+  doc.Page.Options.TitleString = "changed";
+  {
+    const FolderWithoutNewFiles shut(temp / "shut");
+    if (!shut.TakesNoNewFiles()) GTEST_SKIP() << "no folder can be shut here";
+    EXPECT_FALSE(doc.OnSaveDocument(target.string()));
+  }
+  ASSERT_EQ(f.prompts.texts().size(), 1u);
+  const std::string prefix = "Unable to save the document " + target.string() + ":\n";
+  EXPECT_TRUE(f.prompts.texts()[0].starts_with(prefix) && f.prompts.texts()[0].size() > prefix.size())
+      << f.prompts.texts()[0];
+  EXPECT_EQ(test::ReadFileBytes(target), before);
+  EXPECT_EQ(FolderEntries(temp / "shut"), std::vector<std::string>{"day.tvl"});
 }
 
 // A name near the longest the folder allows still saves (the temporary name is a short
@@ -255,6 +302,37 @@ TEST(DocumentSave, AFileChangedOnDiskSinceItWasReadIsReplacedOnlyWhenTheUserAgre
   f.prompts.Clear();
   EXPECT_TRUE(first.DoSave());  // now the file is its own
   EXPECT_TRUE(f.prompts.texts().empty());
+}
+
+// Save As of a name without an extension writes "<name>.tvl" when the user agrees; that is
+// the file the next Save looks at, so a save of it by another instance meanwhile is asked
+// about before it is replaced.
+TEST(DocumentSave, AFileSavedWithTheStandardExtensionAddedIsWatchedToo) {
+  test::TempDir temp;
+  const fs::path data = CopyExampleDay(temp.path());
+  Fixture f;
+  CTavlinDoc first(f.host);
+  ASSERT_TRUE(first.OnOpenDocument(data.string()));
+  f.host.savePaths.push_back((temp / "named").string());
+  ASSERT_TRUE(first.DoSaveAs());  // the extension question: Yes
+  const fs::path written = temp / "named.tvl";
+  ASSERT_TRUE(fs::exists(written));
+  {
+    CTavlinDoc second(f.host);
+    ASSERT_TRUE(second.OnOpenDocument(written.string()));
+    second.SetModifiedFlag(true);
+    ASSERT_TRUE(second.DoSave());
+  }
+  const std::string secondBytes = test::ReadFileBytes(written);
+  f.prompts.Clear();
+  f.prompts.QueueAnswer(PromptAnswer::Yes);  // the standard extension
+  f.prompts.QueueAnswer(PromptAnswer::No);   // do not replace the other save
+  EXPECT_FALSE(first.DoSave());
+  ASSERT_EQ(f.prompts.texts().size(), 2u);
+  EXPECT_EQ(f.prompts.texts()[1], "The file " + written.string() +
+                                      " has been changed on disk since it was opened or last saved.\nDo you want to "
+                                      "replace it?");
+  EXPECT_EQ(test::ReadFileBytes(written), secondBytes);
 }
 
 // A save clears what a killed save left in its folder a day ago or more, and nothing else.
