@@ -101,6 +101,12 @@ class CTavlinField {
   int64_t ValueCount() const { return valueCount_; }
   // Takes over a buffer of `count` values.
   void AdoptValues(std::unique_ptr<double[]> values, int64_t count);
+  // Keeps the first `count` values only (never more than it has): the rest are no longer
+  // the field's, so nothing that walks its values can reach them. The array stays where it
+  // is; the memory of a long tail goes back to the system.
+  void KeepValues(int64_t count);
+  // DataPoints as far as the array holds their values; never negative.
+  int64_t RecordsHeld() const;
 
   // Changes whenever the values may have changed: at every non-const Values(), every new
   // array and every ValuesChanged(). What is computed from the values and kept with them
@@ -143,8 +149,6 @@ class CTavlinField {
  private:
   // records x elements; 0 when either is not positive, -1 when the product overflows.
   static int64_t ValueCountFor(int64_t records, int64_t elements);
-  // DataPoints as far as the array holds their values; never negative.
-  int64_t RecordsHeld() const;
   // The value lines after a "DataList" tag, up to the next tag.
   void ReadValueList(CArchive& ar, Progress& progress);
 

@@ -36,6 +36,14 @@ void CTavlinField::AdoptValues(std::unique_ptr<double[]> values, int64_t count) 
   valueCount_ = values_ ? std::max<int64_t>(count, 0) : 0;
 }
 
+void CTavlinField::KeepValues(int64_t count) {
+  count = std::clamp<int64_t>(count, 0, valueCount_);
+  if (count == valueCount_) return;
+  ReleaseUnusedValues(values_.get(), count, valueCount_);
+  valueCount_ = count;
+  ValuesChanged();
+}
+
 int64_t CTavlinField::RecordsHeld() const {
   return std::clamp<int64_t>(DataPoints, 0, valueCount_ / std::max<int64_t>(DataElements, 1));
 }

@@ -132,4 +132,15 @@ std::vector<std::unique_ptr<double[]>> NewValueBuffers(std::span<const int64_t> 
   return buffers;
 }
 
+void ReleaseUnusedValues(double* values, int64_t kept, int64_t count) {
+  // A small tail is not worth a call; a large one may be most of the buffer (a load
+  // cancelled early), which would otherwise stay resident for as long as the field.
+  constexpr int64_t kSmallestReleased = int64_t{1} << 17;  // values: 1 MiB
+  if (values == nullptr || kept < 0 || count - kept < kSmallestReleased) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(values + kept) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(values + count) & ~(kPage - 1);
+  // The pages lie wholly inside the buffer: the allocator's own bytes around it stay.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 }  // namespace tavlin

@@ -17,4 +17,10 @@ std::unique_ptr<double[]> NewValueBuffer(int64_t count);
 // go; empty when any of them cannot be made.
 std::vector<std::unique_ptr<double[]>> NewValueBuffers(std::span<const int64_t> counts);
 
+// Gives the memory of values [kept, count) of a buffer of `count` values back to the
+// system, in whole pages, when the tail is large enough to be worth it: the buffer stays
+// where it is, and those values are never read again (a load that stored fewer records
+// than it made room for). Nothing is copied.
+void ReleaseUnusedValues(double* values, int64_t kept, int64_t count);
+
 }  // namespace tavlin

@@ -78,7 +78,7 @@ std::optional<TraceSeries> SeriesOfTrace(const CTavlinDataset& data, const CTavl
   if (time == nullptr || values == nullptr || timeData == nullptr || time->Values() == nullptr ||
       values->Values() == nullptr)
     return std::nullopt;
-  return TraceSeries{time, values, std::min({timeData->RecordCount, time->ValueCount(), values->ValueCount()})};
+  return TraceSeries{time, values, std::min({timeData->RecordCount, time->RecordsHeld(), values->RecordsHeld()})};
 }
 
 CTavlinTrace& AddTraceLike(CTavlinPanel& panel, const CTavlinTrace& source, const std::string& yName) {
@@ -125,7 +125,8 @@ struct Extremes {
 
 void Widen(Extremes& extremes, const CTavlinField* field, int64_t first, int64_t last) {
   if (field == nullptr || field->Values() == nullptr) return;
-  last = std::min(last, field->ValueCount() - 1);
+  // The records the field holds, not its whole array.
+  last = std::min(last, field->RecordsHeld() - 1);
   for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) {
     extremes.low = std::min(extremes.low, field->Values()[i]);
     extremes.high = std::max(extremes.high, field->Values()[i]);

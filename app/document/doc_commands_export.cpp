@@ -48,14 +48,14 @@ bool IsFlagged(double value) { return std::isfinite(value) && std::fabs(value) >
 bool HoldsFloats(const CTavlinField& field) {
   if (field.Type == 0 || !field.Values()) return false;
   const double* values = field.Values();
-  return std::all_of(values, values + field.DataPoints, [](double value) {
+  return std::all_of(values, values + field.RecordsHeld(), [](double value) {
     return !std::isfinite(value) || IsFlagged(value) || static_cast<double>(static_cast<float>(value)) == value;
   });
 }
 
 void AppendItem(std::string& out, const CTavlinField& field, bool floats, int64_t record,
                 const TextExportOptions& options) {
-  if (record >= field.DataPoints || !field.Values()) {
+  if (record >= field.RecordsHeld() || !field.Values()) {
     out += options.flagText;
     return;
   }
@@ -82,9 +82,11 @@ void AppendHeader(std::string& out, const std::vector<const CTavlinField*>& fiel
   if (options.tecplot) out += "ZONE I=" + std::to_string(records) + ", J=1, K=1, F=POINT\n";
 }
 
+// The records of the longest field, as far as its values are held: a field never has a
+// value read past its buffer or past its points.
 int64_t LongestField(const std::vector<const CTavlinField*>& fields) {
   int64_t records = 0;
-  for (const CTavlinField* field : fields) records = std::max(records, field->DataPoints);
+  for (const CTavlinField* field : fields) records = std::max(records, field->RecordsHeld());
   return records;
 }
 
@@ -106,7 +108,7 @@ bool WriteFlatfile(const std::vector<const CTavlinField*>& fields, int format, c
   for (int64_t record = 0; record < records; ++record) {
     for (size_t k = 0; k < fields.size(); ++k) {
       const CTavlinField& field = *fields[k];
-      if (record < field.DataPoints && field.Values()) {
+      if (record < field.RecordsHeld() && field.Values()) {
         flatfile_set_value(file.get(), k, field.Values()[record]);
       } else {
         flatfile_set_missing(file.get(), k);

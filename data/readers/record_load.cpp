@@ -156,11 +156,16 @@ void RecordLoad::Finish(int64_t records) {
   }
   staged_.clear();
   data_.RecordCount = records;
-  // A field never claims more points than its buffer holds (one without a buffer, none).
-  // The window may have drawn the buffers half filled while the load let it repaint, so
-  // every field is marked changed.
+  // A field never claims more points than its buffer holds (one without a buffer, none),
+  // and holds no value past its points: a buffer made for an estimate of the records
+  // (lines that were comments or bad records, a cancel, a file that shrank) keeps only
+  // the records stored, so whatever walks a field's values never reads one that was never
+  // written. The window may have drawn the buffers half filled while the load let it
+  // repaint, so every field is marked changed.
   for (const auto& field : data_.Fields) {
-    field->DataPoints = std::min(records, field->ValueCount() / std::max<int64_t>(field->DataElements, 1));
+    const int64_t elements = std::max<int64_t>(field->DataElements, 1);
+    field->DataPoints = std::min(records, field->ValueCount() / elements);
+    field->KeepValues(field->DataPoints * elements);
     field->ValuesChanged();
   }
   if (follower_) follower_->Finish();

@@ -80,7 +80,8 @@ class RecordLoad {
   // The same buffers with their lengths in values.
   std::vector<std::span<double>> BufferSpans() const;
   // A full load's fresh buffers become the fields'; sets the record count and every
-  // field's DataPoints, then tells what follows the load.
+  // field's DataPoints, keeps no value past them (each field holds records x elements
+  // values), then tells what follows the load.
   void Finish(int64_t records);
 
   const std::vector<double>& FlagValues() const { return flags_; }

@@ -96,6 +96,7 @@ struct alignas(kCacheLine) LineChunk {
   int64_t firstRecord = 0;   // the record index of its first record
   size_t linesToRead = 0;    // its lines before the end of the reading
   std::string cutText;       // what was read of a last line the file ends inside
+  bool intact = true;        // the file was not written to before it was read
 };
 
 // What a worker reuses from line to line and from piece to piece.
@@ -162,6 +163,9 @@ class TextRecordPass {
     return !failed_;
   }
   int64_t Records() const { return r_; }
+  // Whether the reading ended at a piece read after the file was written to: the records
+  // are those of the pieces before it, all read before the change.
+  bool CutByChange() const { return cutByChange_; }
 
  private:
   void Read(const LinePieces& file, int64_t piece, LineChunk& chunk, WorkerScratch& scratch) const {
@@ -170,7 +174,11 @@ class TextRecordPass {
     chunk.cutText.clear();
     std::string_view lines;
     bool unended = false;
-    if (!file.Read(piece, scratch.text, lines, &unended)) return;
+    const bool read = file.Read(piece, scratch.text, lines, &unended);
+    // Looked at once the bytes are read: a file written to since it was opened (its size
+    // or time changed) may have handed out some of its new bytes, or fewer than it had.
+    chunk.intact = file.Unchanged();
+    if (!read) return;
     const size_t rowSize = layout_.RowSize();
     CommentCutter comments(lines, comment_);
     std::string_view last;
@@ -205,6 +213,10 @@ class TextRecordPass {
   bool NumberLines(LineChunk& chunk) {
     chunk.firstRecord = r_;
     chunk.linesToRead = 0;
+    if (!chunk.intact) {
+      cutByChange_ = true;
+      return false;
+    }
     for (uint8_t& line : chunk.kinds) {
       if (++lineNumber_ == nextCheck_) {
         nextCheck_ += lineStep_;
@@ -261,6 +273,7 @@ class TextRecordPass {
   alignas(kCacheLine) int64_t lineNumber_ = 0;
   int64_t r_ = 0, dataLinesSeen_ = 0, nextCheck_;
   bool failed_ = false;
+  bool cutByChange_ = false;
   alignas(kCacheLine) OrderedPieces pieces_;
   std::vector<LineChunk> chunks_;
   std::vector<WorkerScratch> workers_;
@@ -292,17 +305,40 @@ struct TextFileSurvey {
   RecordLoad::FreshBuffers buffers;
 };
 
-TextFileSurvey SurveyTextFile(const CTavlinData& data, const RecordLoad& load, bool fullLoad) {
+TextFileSurvey SurveyTextFile(const CTavlinData& data, const LinePieces& file, const RecordLoad& load, bool fullLoad) {
   TextFileSurvey survey;
-  survey.lineCount = CountTextLineKinds(data.DataPath);
-  if (survey.lineCount.lines < 0) return survey;
   survey.placement = PlaceMovedTextColumns(data);
   if (data.AsciiFormat == 1) survey.dataLines = TecplotFiniteElementNodes(data.DataPath);
+  survey.lineCount = file.IsOpen() ? file.CountLines() : TextLineCounts{-1, -1};
+  if (survey.lineCount.lines < 0) return survey;
   const int64_t headerLines = std::max(data.AsciiHeaderLines, 0);
   survey.estimate = std::clamp<int64_t>(survey.lineCount.lines - headerLines, 0, survey.lineCount.withContent);
   if (survey.dataLines >= 0) survey.estimate = std::min(survey.estimate, survey.dataLines);
   if (fullLoad && survey.estimate > 0) survey.buffers = load.MakeFreshBuffers(survey.estimate);
   return survey;
+}
+
+// Whether the file is still the one the load found, both the one it reads (written to in
+// place?) and the one under its name (replaced by another?).
+bool StillAsFound(const LinePieces& file, const FileStamp& found, const std::string& path) {
+  return file.OpenedStamp() == found && file.Unchanged() && FileStampOf(path) == found;
+}
+
+// Tells that the file changed while it was read, and what was kept of it: nothing, only
+// the records read before the change, or all of them as the file held them when the load
+// began. Never a mix of old and new records.
+void ReportChangedFile(Prompter& prompter, const std::string& fileName, int64_t kept, bool cut) {
+  std::string message = fileName + " changed while it was being read.\n";
+  if (kept == 0) {
+    message += "Nothing was loaded from it: its records could mix the old and the new contents.";
+  } else if (cut) {
+    message +=
+        format_text("Only its first %lld records, read before the change, were loaded.", static_cast<long long>(kept));
+  } else {
+    message +=
+        format_text("The %lld records loaded are those it held when the load began.", static_cast<long long>(kept));
+  }
+  prompter.Warn(message + "\nOpen it again to read it as it is now.");
 }
 
 }  // namespace
@@ -317,16 +353,25 @@ int CTavlinData::SplitLine(std::string_view line, std::vector<std::string>& item
 
 int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress, std::string_view caption,
                                int64_t first, int64_t last) {
+  // The file as the load finds it: every line is counted and read from this one file, and
+  // a change to it before the end of the load is told, with what was kept.
+  const FileStamp found = FileStampOf(DataPath);
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  TextFileSurvey survey = load.WhileResponsive([this, &load, last] { return SurveyTextFile(*this, load, last == -1); });
+  const LinePieces file(DataPath);
+  TextFileSurvey survey =
+      load.WhileResponsive([this, &file, &load, last] { return SurveyTextFile(*this, file, load, last == -1); });
   const TextLineCounts& lineCount = survey.lineCount;
   const std::optional<TextColumnPlacement>& placement = survey.placement;
   const int64_t dataLines = survey.dataLines;
   const int64_t estimate = survey.estimate;
-  LinePieces file(DataPath);
   if (lineCount.lines < 0 || !file.IsOpen()) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
+    return 0;
+  }
+  // The lines counted and the names placed must be of the file whose records are read.
+  if (!StillAsFound(file, found, DataPath)) {
+    ReportChangedFile(services.Prompts(), GetFileName(), 0, true);
     return 0;
   }
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
@@ -341,12 +386,18 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   TextRecordPass pass(*this, load, services, first, records, estimate, linesPastHeader, dataLines,
                       placement ? &*placement : nullptr);
   if (!pass.ReadPieces(file)) return 0;
+  const bool changed = pass.CutByChange() || !StillAsFound(file, found, DataPath);
   if (pass.Records() == 0) {
-    services.Prompts().Warn("File contains no data records.");
+    if (changed) {
+      ReportChangedFile(services.Prompts(), GetFileName(), 0, true);
+    } else {
+      services.Prompts().Warn("File contains no data records.");
+    }
     return 0;
   }
   if (placement) ReportFieldsGone(services.Prompts(), Fields, GoneFields(*placement, Fields), GetFileName());
   load.Finish(pass.Records());
+  if (changed) ReportChangedFile(services.Prompts(), GetFileName(), pass.Records(), pass.CutByChange());
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "data/readers/text_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,17 +96,47 @@ void LineBlocks::Rewind() {
   atEnd_ = false;
 }
 
+namespace {
+
+FileStamp StampOf(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+          static_cast<int64_t>(status.st_size), static_cast<int64_t>(status.st_mtim.tv_sec),
+          static_cast<int64_t>(status.st_mtim.tv_nsec)};
+}
+
+// A descriptor of the regular file at the path (-1 for anything else: a folder opens on
+// Linux but reads nothing, and a device or a pipe may never end), and its stamp.
+int OpenRegularDescriptor(const std::filesystem::path& path, FileStamp& stamp) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    stamp = StampOf(status);
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+FileStamp FileStampOf(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? StampOf(status) : FileStamp();
+}
+
+FileStamp FileStampOfDescriptor(int descriptor) {
+  struct stat status {};
+  return ::fstat(descriptor, &status) == 0 ? StampOf(status) : FileStamp();
+}
+
 LinePieces::LinePieces(const std::filesystem::path& path, size_t pieceBytes)
     : pieceBytes_(static_cast<int64_t>(std::max<size_t>(pieceBytes, 1))) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return;
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  size_ = static_cast<int64_t>(size);
+  fd_ = OpenRegularDescriptor(path, opened_);
+  if (fd_ < 0) return;
+  size_ = opened_.size;
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   std::array<char, 3> head{};
-  if (fd_ >= 0 && std::string_view(head.data(), ReadAt(0, head.size(), head.data())) == kMark) begin_ = 3;
+  if (std::string_view(head.data(), ReadAt(0, head.size(), head.data())) == kMark) begin_ = 3;
 }
 
 LinePieces::~LinePieces() {
@@ -263,22 +294,12 @@ class FeedCounter {
   bool contentSinceFeed_;
 };
 
-}  // namespace
-
-TextLineCounts CountTextLineKinds(const std::filesystem::path& path) {
-  // Counting line feeds is the row indexer's whole job; a large file is split into pieces
-  // counted on several threads, each reading its own with pread.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {-1, -1};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {-1, -1};
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size == 0) {
-    ::close(fd);
-    return error ? TextLineCounts{-1, -1} : TextLineCounts{0, 0};
-  }
+// The lines of bytes [0, bytes) of an open file, and those that hold anything. Counting
+// line feeds is the row indexer's whole job; a large file is split into pieces counted on
+// several threads, each reading its own with pread.
+TextLineCounts CountLineKindsOf(int fd, int64_t bytes) {
+  if (bytes <= 0) return {0, 0};
   constexpr size_t kReadBytes = size_t{1} << 20;
-  const auto bytes = static_cast<int64_t>(size);
   std::vector<int64_t> feeds(ParallelRounds::kMaxWorkers, 0);
   std::vector<int64_t> withContent(ParallelRounds::kMaxWorkers, 0);
   std::vector<std::vector<char>> buffers(ParallelRounds::kMaxWorkers);
@@ -298,12 +319,20 @@ TextLineCounts CountTextLineKinds(const std::filesystem::path& path) {
   rounds.Run(0, bytes);
   char last = '\n';
   const bool readLast = ::pread(fd, &last, 1, bytes - 1) == 1;
-  ::close(fd);
   const int64_t feedCount = std::accumulate(feeds.begin(), feeds.end(), int64_t{0});
   const int64_t contentCount = std::accumulate(withContent.begin(), withContent.end(), int64_t{0});
   const int64_t unended = readLast && last != '\n' ? 1 : 0;
   return {feedCount + unended, contentCount + unended};
 }
+
+}  // namespace
+
+TextLineCounts CountTextLineKinds(const std::filesystem::path& path) {
+  const LinePieces file(path);
+  return file.IsOpen() ? file.CountLines() : TextLineCounts{-1, -1};
+}
+
+TextLineCounts LinePieces::CountLines() const { return CountLineKindsOf(fd_, size_); }
 
 int64_t CountTextLines(const std::filesystem::path& path) { return CountTextLineKinds(path).lines; }
 

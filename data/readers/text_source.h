@@ -54,11 +54,36 @@ class LineBlocks {
   bool atEnd_ = false;
 };
 
+// What tells one version of a file from another: which file it is (device and inode), its
+// size and when it was last written, to the nanosecond. A file written in place changes
+// its size or its time; one replaced by another (written under a temporary name and
+// renamed over it) its inode. A file that cannot be looked at has the size -1.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp FileStampOf(const std::filesystem::path& path);
+FileStamp FileStampOfDescriptor(int descriptor);
+
+// The lines, and at most how many of them hold anything (a line of nothing but blanks,
+// tabs and \r, empty ones included, cannot be a record); both -1 when the file does not
+// open.
+struct TextLineCounts {
+  int64_t lines = 0;
+  int64_t withContent = 0;
+};
+
 // The lines of a text file in numbered pieces that several threads may read at once, each
 // into a buffer of its own with pread: piece k holds the lines that begin in its
 // `pieceBytes` bytes of the file (after a UTF-8 byte-order mark), and so ends at the line
 // feed at or after its last byte. In order, the pieces hold every line once, as
-// LineBlocks hands them out. A piece inside a line longer than itself holds none.
+// LineBlocks hands them out. A piece inside a line longer than itself holds none. Every
+// read is of the file as it was opened, up to the size it had then, so the lines can be
+// counted and read from one and the same file even when another takes its name meanwhile.
 class LinePieces {
  public:
   static constexpr size_t kPieceBytes = size_t{256} << 10;
@@ -70,6 +95,12 @@ class LinePieces {
 
   bool IsOpen() const { return fd_ >= 0; }
   int64_t Count() const;
+  // The file as it was opened; and whether it is still so (not written since).
+  const FileStamp& OpenedStamp() const { return opened_; }
+  bool Unchanged() const { return fd_ >= 0 && FileStampOfDescriptor(fd_) == opened_; }
+  // The lines of the file (up to its size when opened), counted as CountTextLineKinds
+  // counts them.
+  TextLineCounts CountLines() const;
   // Reads piece `index` into `buffer` (resized as needed): `lines` are its lines, separated
   // by line feeds, without the line feed that ends the last, as LineBlocks::Next gives
   // them. False when the piece holds no line. `unended`, when given, tells whether the
@@ -83,6 +114,7 @@ class LinePieces {
   int fd_ = -1;
   int64_t begin_ = 0;  // past the byte-order mark
   int64_t size_ = 0;   // of the file when opened
+  FileStamp opened_;
   int64_t pieceBytes_;
 };
 
@@ -156,13 +188,7 @@ int64_t CountTextLines(const std::filesystem::path& path);
 // Whether a line holds nothing but blanks, tabs and \r (also when it is empty).
 bool IsBlankLine(std::string_view line);
 
-// The lines, and at most how many of them hold anything (a line of nothing but blanks,
-// tabs and \r, empty ones included, cannot be a record); both -1 when the file does not
-// open.
-struct TextLineCounts {
-  int64_t lines = 0;
-  int64_t withContent = 0;
-};
+// The lines of a file and those that hold anything (TextLineCounts).
 TextLineCounts CountTextLineKinds(const std::filesystem::path& path);
 
 // The delimiter characters of a delimiter text in which the two-character sequences
