@@ -64,7 +64,11 @@ void CVersionInfo::ReadVersionStrings(const VersionStrings& strings) {
 }
 
 void CVersionInfo::ReadUpdateKey(const ProfileStore& updateKey) {
-  updateServer_ = updateKey.GetString("", "Server", "");
+  // An address an installer put in the shared key wins; without one, the address the user
+  // set in the preferences (read from the settings before this) stays: replacing it with
+  // nothing would lose it at every start.
+  const std::string server = updateKey.GetString("", "Server", "");
+  if (!server.empty()) updateServer_ = server;
   updateProgramPath_ = updateKey.GetString("", "Path", "");
 }
 

@@ -63,7 +63,8 @@ class CVersionInfo {
 
   // Takes the build's version texts, normalising the two versions.
   void ReadVersionStrings(const VersionStrings& strings);
-  // "Server" and "Path" of the shared update key; "" for what is missing.
+  // "Server" and "Path" of the shared update key; "" for a missing path. A missing or empty
+  // server keeps the address already held (the one set in the preferences).
   void ReadUpdateKey(const ProfileStore& updateKey);
 
   // The page's latest version for the tag; "" when the page cannot be read. Safe to run

@@ -126,6 +126,23 @@ TEST(UpdateCheck, EmptyServerSkipsTheNetwork) {
   EXPECT_EQ(server.requests(), 0);
 }
 
+// The address set in the preferences comes back at the next start unless the shared key
+// names one.
+TEST(UpdateCheck, TheSharedKeyReplacesTheServerOnlyWhenItNamesOne) {
+  struct Case {
+    const char* keyServer;  // null: no value in the key
+    const char* expected;
+  } cases[] = {{nullptr, "http://set.in/preferences"}, {"", "http://set.in/preferences"}, {"http://k/u", "http://k/u"}};
+  for (const Case& c : cases) {
+    MemoryProfileStore key;
+    if (c.keyServer) key.SetString("", "Server", c.keyServer);
+    CVersionInfo version(Running("1.0"));
+    version.updateServer() = "http://set.in/preferences";
+    version.ReadUpdateKey(key);
+    EXPECT_EQ(version.updateServer(), c.expected) << (c.keyServer ? c.keyServer : "(none)");
+  }
+}
+
 TEST(UpdateCheck, UpdateKeyAndQuestion) {
   MemoryProfileStore key;
   key.SetString("", "Server", "http://example.invalid/u.txt");
