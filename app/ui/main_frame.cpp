@@ -132,7 +132,7 @@ CMainFrame::CMainFrame(ApplicationSettings& settings, DocumentManager& documents
   CreateMenus();
   CreateBars();
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::ChildActivated);
-  documentCommands_->SetCurrentWindow([this] { return CurrentWindow(); });
+  documentCommands_->SetCurrentWindowSource([this] { return CurrentWindow(); });
   qApp->installEventFilter(this);
   positionBar_->onScroll = [this](const ScrollRequest& request) { return ScrollActiveView(request); };
   if (!settings_.barState.empty()) {

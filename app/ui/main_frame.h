@@ -117,8 +117,6 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   // the program opened last or the user picked last (a click in it, or Ctrl+Tab), even
   // while the window system hands the focus to another for a moment. Null without one.
   QMdiSubWindow* CurrentWindow() const;
-  // Makes a window the current one, as when the program opens it.
-  void ActivateDocumentWindow(QMdiSubWindow* window);
   // The path bar names the current document again (after documents nobody sees).
   void ShowActiveDocumentPaths() { ShowCurrentWindow(); }
   // Shows a window made by the document host; null when there is no content.
@@ -141,6 +139,8 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   // it; otherwise the current window is made active again.
   void ChildActivated(QMdiSubWindow* window);
   void MakeCurrent(QMdiSubWindow* window);
+  // Makes a window the current one and the area's active one, the focus in its view.
+  void ActivateDocumentWindow(QMdiSubWindow* window);
   // Makes the current window the area's active one again, with the focus in its view.
   void ReturnActivation();
   // Menus, path bar and position bar as the current window has them.

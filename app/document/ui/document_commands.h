@@ -46,7 +46,7 @@ class DocumentCommands : public QObject {
   void ConnectView(CTavlinView& view, CTavlinDoc& document);
   // The document window every command acts on (the frame's current one); the area's
   // current window when none is given.
-  void SetCurrentWindow(std::function<QMdiSubWindow*()> current) { currentWindow_ = std::move(current); }
+  void SetCurrentWindowSource(std::function<QMdiSubWindow*()> current) { currentWindow_ = std::move(current); }
   // Enables the commands when a document window is active.
   void UpdateEnabled();
 
