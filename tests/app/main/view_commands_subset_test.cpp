@@ -16,9 +16,7 @@
 namespace tavlin {
 namespace {
 
-CChildFrame* ActiveChild(CTavlinApp& app) {
-  return qobject_cast<CChildFrame*>(app.mainFrame()->CurrentWindow());
-}
+CChildFrame* ActiveChild(CTavlinApp& app) { return qobject_cast<CChildFrame*>(app.mainFrame()->CurrentWindow()); }
 
 int64_t TimeRecords(const CTavlinDoc& doc) { return doc.Data.Data.front()->RecordCount; }
 
