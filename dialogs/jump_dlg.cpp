@@ -5,7 +5,6 @@
 #include <QLineEdit>
 
 #include "app/view/jump_time.h"
-#include "core/time/time_lib.h"
 #include "platform/prompts.h"
 #include "platform/qt/dialog_buttons.h"
 #include "platform/qt/qt_text.h"
@@ -24,14 +23,15 @@ CJumpDlg::CJumpDlg(Prompter& prompter, QWidget* parent)
 
 std::string CJumpDlg::text() const { return time_->text().toStdString(); }
 
-void CJumpDlg::setText(const std::string& text) {
-  time_->setText(ToQString(text));
+void CJumpDlg::setTime(double time) {
+  presetTime_ = time;
+  time_->setText(ToQString(JumpTimeText(time)));
   time_->selectAll();
 }
 
 void CJumpDlg::accept() {
   if (!ReadJumpTime(text())) {
-    prompter_.Error(UnreadableTimeMessage(text()));
+    prompter_.Error(UnreadableTimeMessage(text(), presetTime_));
     time_->setFocus();
     time_->selectAll();
     return;
@@ -41,10 +41,10 @@ void CJumpDlg::accept() {
 
 bool RunJumpDialog(const CTavlinPage& page, Prompter& prompter, QWidget* parent,
                    const std::function<void(double)>& jump) {
-  const std::optional<std::string> preset = JumpPresetText(page);
+  const std::optional<double> preset = JumpPresetTime(page);
   if (!preset) return false;
   CJumpDlg dialog(prompter, parent);
-  dialog.setText(*preset);
+  dialog.setTime(*preset);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::optional<double> time = ReadJumpTime(dialog.text());
   if (!time) return false;

@@ -14,17 +14,19 @@ class Prompter;
 class CJumpDlg : public QDialog {
   Q_OBJECT
  public:
-  // A text that names no time is refused with a message through the prompter, and the
-  // dialog stays open.
+  // A text that does not name a time in full is refused with a message through the
+  // prompter, and the dialog stays open.
   explicit CJumpDlg(Prompter& prompter, QWidget* parent = nullptr);
   QLineEdit* timeEdit() const { return time_; }
   std::string text() const;
-  void setText(const std::string& text);
+  // The time the dialog opens on, shown as its text; the refusal's examples show it too.
+  void setTime(double time);
   void accept() override;
 
  private:
   QLineEdit* time_;
   Prompter& prompter_;
+  double presetTime_ = 0;
 };
 
 // Opens the dialog on the first panel's start and, on OK, hands jump the typed time

@@ -1,5 +1,6 @@
 // Time texts in every format: the first byte picks the format code, the rest is the text.
-// Checks that canonical texts read alike by both readers. Also prints the first eight bytes, taken as a time value, in
+// Checks that canonical texts read alike by both readers, and that a text read whole reads
+// as the plain readers read it. Also prints the first eight bytes, taken as a time value, in
 // that format.
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double read = text_to_time(text, code & 31);
   const double by_pattern = text_to_time_by_pattern(text, code & 31);
   if (std::memcmp(&read, &by_pattern, sizeof read) != 0) __builtin_trap();
+  // A text read whole gives the time the plain readers give it.
+  double whole = 0;
+  if (text_to_time_whole(text, code, whole) && whole != text_to_time(text, code)) __builtin_trap();
+  if (text_to_time_named_whole(text, whole) && whole != text_to_time_named(text)) __builtin_trap();
   text_to_time_named(text);
   time_format_code(text);
   time_month_from_name(text);

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +132,7 @@ CMainFrame::CMainFrame(ApplicationSettings& settings, DocumentManager& documents
   CreateMenus();
   CreateBars();
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::ChildActivated);
+  documentCommands_->SetCurrentWindowSource([this] { return CurrentWindow(); });
   qApp->installEventFilter(this);
   positionBar_->onScroll = [this](const ScrollRequest& request) { return ScrollActiveView(request); };
   if (!settings_.barState.empty()) {
@@ -345,9 +347,30 @@ void CMainFrame::StorePlacement() {
   settings_.barState = saveState().toBase64().toStdString();
 }
 
+bool CMainFrame::IsOpen(QMdiSubWindow* window) const {
+  // A closing window leaves the area's list before it hides (a window also hides for a
+  // moment when its state changes).
+  return window && mdiArea_->subWindowList().contains(window);
+}
+
+QMdiSubWindow* CMainFrame::CurrentWindow() const {
+  if (IsOpen(current_)) return current_;
+  // The current window is closing: the area's next one, until the area activates it.
+  QMdiSubWindow* next = mdiArea_->currentSubWindow();
+  return IsOpen(next) ? next : nullptr;
+}
+
 CTavlinView* CMainFrame::ActiveView() const {
-  QMdiSubWindow* active = mdiArea_->activeSubWindow();
-  return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
+  QMdiSubWindow* window = CurrentWindow();
+  return window ? qobject_cast<CTavlinView*>(window->widget()) : nullptr;
+}
+
+QMdiSubWindow* CMainFrame::DocumentWindowOf(QObject* object) const {
+  for (QObject* place = object; place != nullptr; place = place->parent()) {
+    auto* window = qobject_cast<QMdiSubWindow*>(place);
+    if (window && window->mdiArea() == mdiArea_) return window;
+  }
+  return nullptr;
 }
 
 void CMainFrame::FollowView(CTavlinView& view) {
@@ -371,7 +394,7 @@ bool CMainFrame::ScrollActiveView(const ScrollRequest& request) {
 }
 
 CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content) {
-  // The new window is the active one even while a dialog of the command that made it has
+  // The new window is the current one even while a dialog of the command that made it has
   // the focus: the document commands act on it next.
   if (!content) return nullptr;
   if (auto* view = qobject_cast<CTavlinView*>(content->view)) {
@@ -379,15 +402,19 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<DocumentWindowContent> content
       if (ActiveView() == view) FollowView(*view);
     });
   }
-  keptActive_ = nullptr;  // the new window takes over
   auto* child = new CChildFrame(content->view, content->title, std::move(content->mayClose));
   child->SetDocument(std::move(content->document));
   mdiArea_->addSubWindow(child);
   child->showMaximized();
-  mdiArea_->setActiveSubWindow(child);
-  if (QWidget* view = child->widget()) view->setFocus();
-  keptActive_ = child;
+  ActivateDocumentWindow(child);
   return child;
+}
+
+void CMainFrame::ActivateDocumentWindow(QMdiSubWindow* window) {
+  MakeCurrent(window);
+  if (!window) return;
+  mdiArea_->setActiveSubWindow(window);
+  if (QWidget* view = window->widget()) view->setFocus();
 }
 
 bool CMainFrame::NewDocumentWindow(const CDocTemplate& docTemplate) {
@@ -410,16 +437,46 @@ bool CMainFrame::CloseAllDocuments() {
 }
 
 void CMainFrame::ChildActivated(QMdiSubWindow* window) {
-  if (keptActive_ && window && window != keptActive_) {
-    // Once the area is done activating the other window: doing it inside leaves that one
-    // restored and stacked above the kept one.
-    QTimer::singleShot(0, keptActive_, [this, kept = keptActive_] {
-      if (keptActive_ != kept) return;
-      mdiArea_->setActiveSubWindow(kept);
-      if (QWidget* view = kept->widget()) view->setFocus();
-    });
+  if (window == nullptr) {
+    // The area lets its window go whenever the frame loses the focus to a dialog or
+    // another program: the current window stays. Without windows there is nothing to show.
+    if (CurrentWindow() == nullptr) MakeCurrent(nullptr);
     return;
   }
+  if (window == current_ || !IsOpen(current_) || keyboardPick_) {
+    MakeCurrent(window);
+    return;
+  }
+  // The focus came to another window's view without the user picking it: the window system
+  // hands it back, late, to the view that had it before a command's dialogs and progress
+  // window.
+  ReturnActivation();
+}
+
+void CMainFrame::ReturnActivation() {
+  // Once the area is done activating the other window: doing it inside leaves that one
+  // restored and stacked above the current one.
+  QTimer::singleShot(0, this, [this, kept = current_] {
+    if (kept != current_ || !IsOpen(kept) || mdiArea_->activeSubWindow() == kept) return;
+    mdiArea_->setActiveSubWindow(kept);
+    if (QWidget* view = kept->widget()) view->setFocus();
+  });
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  // A window made while a dialog had the focus is not the area's active one yet: the area
+  // activates nothing while the frame is inactive.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && current_) ReturnActivation();
+  QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::MakeCurrent(QMdiSubWindow* window) {
+  current_ = window;
+  ShowCurrentWindow();
+}
+
+void CMainFrame::ShowCurrentWindow() {
+  QMdiSubWindow* window = CurrentWindow();
   // The document windows' menu names two items differently.
   newAction_->setText(window ? tr("&New TAVLIN document...") : tr("&New"));
   urlAction_->setText(window ? tr("Other") : tr("SPASE or URL"));
@@ -428,7 +485,7 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
   if (child && child->document()) child->document()->ShowPathsInFrame();
   if (CTavlinView* view = ActiveView()) FollowView(*view);
   // The last window closed: nothing to name, nothing to move.
-  if (!window && mdiArea_->subWindowList().isEmpty()) {
+  if (!window) {
     SetDocumentText(QString());
     SetDataFileText(QString());
     positionBar_->Reset();
@@ -436,9 +493,28 @@ void CMainFrame::ChildActivated(QMdiSubWindow* window) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  const bool userInput = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-  if (userInput && keptActive_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
-    keptActive_ = nullptr;  // the user picks the window from now on
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // A click in a document window picks it (the area activates it as the press goes on).
+      if (QMdiSubWindow* picked = DocumentWindowOf(watched); picked && picked != current_) MakeCurrent(picked);
+      break;
+    case QEvent::Hide:
+      // The current window closed: the area's next one takes over at once (the area says
+      // nothing when the closed one was not its active one).
+      if (watched == current_ && !IsOpen(current_)) MakeCurrent(CurrentWindow());
+      break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      const bool control = key->key() == Qt::Key_Control || key->modifiers().testFlag(Qt::ControlModifier);
+      if (control && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this && !keyboardPick_) {
+        keyboardPick_ = true;
+        QTimer::singleShot(0, this, [this] { keyboardPick_ = false; });
+      }
+      break;
+    }
+    default: break;
   }
   return QMainWindow::eventFilter(watched, event);
 }

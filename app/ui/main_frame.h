@@ -113,14 +113,19 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   void OpenFiles(const QStringList& paths);
   // A drop: each local file opens in turn; false when there was none.
   bool OpenDroppedFiles(const QMimeData& data);
-  // The path bar names the active document again (after documents nobody sees).
-  void ShowActiveDocumentPaths() { ChildActivated(mdiArea()->activeSubWindow()); }
+  // The document window the commands, the path bar and the position bar act on: the one
+  // the program opened last or the user picked last (a click in it, or Ctrl+Tab), even
+  // while the window system hands the focus to another for a moment. Null without one.
+  QMdiSubWindow* CurrentWindow() const;
+  // The path bar names the current document again (after documents nobody sees).
+  void ShowActiveDocumentPaths() { ShowCurrentWindow(); }
   // Shows a window made by the document host; null when there is no content.
   CChildFrame* AddChild(std::unique_ptr<DocumentWindowContent> content);
   // Closes every document window the normal way; false when one stays open.
   bool CloseAllDocuments();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -130,8 +135,21 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   void CreateMenus();
   void CreateBars();
   void UpdateRecentFiles();
+  // The area activated a window (or none): taken as the current one when the user picked
+  // it; otherwise the current window is made active again.
   void ChildActivated(QMdiSubWindow* window);
-  // The view of the active document window, if it has one; the position bar follows it
+  void MakeCurrent(QMdiSubWindow* window);
+  // Makes a window the current one and the area's active one, the focus in its view.
+  void ActivateDocumentWindow(QMdiSubWindow* window);
+  // Makes the current window the area's active one again, with the focus in its view.
+  void ReturnActivation();
+  // Menus, path bar and position bar as the current window has them.
+  void ShowCurrentWindow();
+  // Whether the window is one of the area's and not closing.
+  bool IsOpen(QMdiSubWindow* window) const;
+  // The area's window that holds the object; null outside them.
+  QMdiSubWindow* DocumentWindowOf(QObject* object) const;
+  // The view of the current document window, if it has one; the position bar follows it
   // and moves it.
   CTavlinView* ActiveView() const;
   void FollowView(CTavlinView& view);
@@ -155,11 +173,14 @@ class CMainFrame : public QMainWindow, public DocumentWindows {
   QAction* urlAction_ = nullptr;
   DocumentCommands* documentCommands_ = nullptr;
   QRect restoredGeometry_;
-  // The window made last, kept active until the user presses a key or a mouse button in
-  // this frame: the dialogs and progress window of the command that made it hand the
-  // focus back to the view that had it when they close, and the focus would take the
-  // activation with it.
-  QPointer<QMdiSubWindow> keptActive_;
+  // The current document window (see CurrentWindow). The area's own active window is no
+  // guide: the dialogs and progress window of the command that made a window hand the
+  // focus back, late, to the view that had it before, and the area activates whichever
+  // window holds the focus.
+  QPointer<QMdiSubWindow> current_;
+  // Set while a key event with Ctrl goes through the frame (the area's Ctrl+Tab switching
+  // activates a window on the Ctrl key's release).
+  bool keyboardPick_ = false;
 };
 
 }  // namespace tavlin

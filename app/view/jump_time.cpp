@@ -1,50 +1,54 @@
 #include "app/view/jump_time.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-
+#include "core/strutil/strutil.h"
 #include "core/time/time_lib.h"
 #include "plot/tavlin_page.h"
 
 namespace tavlin {
 
-std::optional<std::string> JumpPresetText(const CTavlinPage& page) {
+std::optional<double> JumpPresetTime(const CTavlinPage& page) {
   if (page.Panels.empty()) return std::nullopt;
-  return time_to_text(page.Panels.front()->XAxis.Min, RVN_STYLE);
+  return page.Panels.front()->XAxis.Min;
 }
+
+std::string JumpTimeText(double time) { return time_to_text(time, RVN_STYLE); }
 
 namespace {
 
-constexpr double kYear1966 = 365 * 86400.0;  // seconds from 1966-01-01 to 1967-01-01
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
+// "2008-03-15 06:00", "2008-03-15T06:00:00" or "2008-03-15T06:00:00Z" in the one form the
+// time library reads ISO times by (date, T, time).
+std::string IsoWithT(std::string_view text) {
+  std::string iso(text);
+  if (!iso.empty() && (iso.back() == 'Z' || iso.back() == 'z')) iso.pop_back();
+  const size_t blank = iso.find_first_of(" \t");
+  if (blank != std::string::npos) {
+    const size_t time = iso.find_first_not_of(" \t", blank);
+    iso.replace(blank, (time == std::string::npos ? iso.size() : time) - blank, "T");
+  }
+  return iso;
 }
 
-bool IsBareNumber(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
+// The time as an ISO date and time to the second, as typed: "2008-03-15 06:00:00".
+std::string IsoText(double t) {
+  std::string text = time_to_text(t, HRYMD).substr(0, 19);
+  if (text.size() == 19) text[10] = ' ';
+  return text;
 }
 
 }  // namespace
 
 std::optional<double> ReadJumpTime(std::string_view typed) {
-  const std::string_view text = Trimmed(typed);
+  const std::string_view text = trimmed_view(typed);
   if (text.empty()) return std::nullopt;
-  const double t = text_to_time_named(text);
-  if (!std::isfinite(t)) return std::nullopt;
-  if (IsBareNumber(text)) return t;
-  const bool in1966 = t >= 0 && t < kYear1966;
-  if (in1966 && text.find("66") == std::string_view::npos) return std::nullopt;
-  return t;
+  double t = 0;
+  if (text_to_time_named_whole(text, t)) return t;
+  if (text_to_time_whole(IsoWithT(text), HRYMD, t)) return t;
+  return std::nullopt;
 }
 
-std::string UnreadableTimeMessage(std::string_view text) {
-  return "Unable to read a time from \"" + std::string(Trimmed(text)) + "\".";
+std::string UnreadableTimeMessage(std::string_view text, double example) {
+  return "Unable to read a time from \"" + std::string(trimmed_view(text)) + "\".\nType it as " +
+         JumpTimeText(example) + " or as " + IsoText(example) + ".";
 }
 
 }  // namespace tavlin

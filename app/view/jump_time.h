@@ -1,5 +1,5 @@
 #pragma once
-// The text the jump dialog opens with: where the page stands now.
+// The text the jump dialog opens with, and what it reads from the text typed over it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,15 +8,20 @@ namespace tavlin {
 
 class CTavlinPage;
 
-// The first panel's X minimum as an editable time text; none on a page without panels.
-std::optional<std::string> JumpPresetText(const CTavlinPage& page);
+// Where the page stands: the first panel's X minimum; none on a page without panels.
+std::optional<double> JumpPresetTime(const CTavlinPage& page);
+// A time as the dialog shows it for editing (year-Mon-day hh:mm:ss.sss).
+std::string JumpTimeText(double time);
 
-// The time a typed text names (any named format, a bare number of seconds, or the
-// preset's own form); none when the text holds no time. Reading stops at the first
-// mismatch and leaves the fields it did not read at 1966-01-01, so a text that lands in
-// 1966 must name that year to count as read.
+// The time a typed text names in full: the preset's own form (a part of it, such as
+// "2008-Mar-15 06:00", will do), any named format NAME(value), a bare number of seconds,
+// or an ISO date and time (2008-03-15 06:00[:00], with a blank or a T, a trailing Z
+// allowed). None when any part of the text is left unread or a field is out of its
+// calendar range: a jump never lands on a time the user did not type.
 std::optional<double> ReadJumpTime(std::string_view text);
-// What the jump dialog says when it cannot read a text.
-std::string UnreadableTimeMessage(std::string_view text);
+
+// What the jump dialog says when it cannot read a text: the text, and the forms it reads
+// shown with the time of `example` (the dialog's preset).
+std::string UnreadableTimeMessage(std::string_view text, double example);
 
 }  // namespace tavlin

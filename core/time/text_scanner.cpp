@@ -52,6 +52,7 @@ class Scanner {
     return true;
   }
   bool Full() const { return result_.count >= ScanResult::kMaxValues; }
+  const char* place() const { return place_; }
 
   bool Read(const ScanStep& step) {
     switch (step.kind) {
@@ -175,9 +176,9 @@ std::vector<ScanStep> CompileScanPattern(std::string_view pattern, ScanOptions o
   return steps;
 }
 
-void ScanText(std::string_view text, const std::vector<ScanStep>& steps, ScanResult& result, bool dash_is_blank) {
-  result.count = 0;
-  Scanner scanner(text, result, dash_is_blank);
+namespace {
+
+void ScanSteps(Scanner& scanner, const std::vector<ScanStep>& steps) {
   for (const ScanStep& step : steps) {
     switch (step.kind) {
       case ScanStep::Kind::kBlank: scanner.SkipSpace(); break;
@@ -189,4 +190,13 @@ void ScanText(std::string_view text, const std::vector<ScanStep>& steps, ScanRes
         if (scanner.Full() || !scanner.Read(step)) return;
     }
   }
+}
+
+}  // namespace
+
+void ScanText(std::string_view text, const std::vector<ScanStep>& steps, ScanResult& result, bool dash_is_blank) {
+  result.count = 0;
+  Scanner scanner(text, result, dash_is_blank);
+  ScanSteps(scanner, steps);
+  result.read_length = static_cast<size_t>(scanner.place() - text.data());
 }

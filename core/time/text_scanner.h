@@ -42,6 +42,7 @@ struct ScanResult {
   static constexpr int kMaxValues = 16;
   std::array<ScannedValue, kMaxValues> values;  // only the first `count` are set
   int count = 0;
+  size_t read_length = 0;  // characters of the text taken before reading stopped
 };
 
 // Reads text by the compiled pattern into `result`, at most ScanResult::kMaxValues values.

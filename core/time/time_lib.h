@@ -131,6 +131,17 @@ double text_to_time(std::string_view text, int code);
 // only digits and points, else as RVN_STYLE.
 double text_to_time_named(std::string_view text);
 
+// As text_to_time and text_to_time_named, for a text that must name a time in full (one
+// a user typed): true, with the time in `t`, only when the format reads the whole text
+// (blanks at either end aside), every month word names one month, every field it gives
+// lies within its calendar range (month 1..12, the day within its month, the day of year
+// within its year, hour 0..23, minute and second below 60) and the time lies on the time
+// scale (1800-01-01 to 2167-01-01). A text may stop before the format's last fields,
+// which then keep their start values ("2001-Jan-05 12:30" is 12:30:00). Otherwise false,
+// and `t` is left alone.
+bool text_to_time_whole(std::string_view text, int code, double& t);
+bool text_to_time_named_whole(std::string_view text, double& t);
+
 // Code of a format name (unique prefix, any case); -1 no name matches, -2 several do.
 int time_format_code(std::string_view name);
 

@@ -445,17 +445,32 @@ int time_month_from_name(std::string_view word) {
   return month;
 }
 
-double text_to_time_by_pattern(std::string_view text, int code) {
-  if (code < 0 || code >= kTimeFormatCount) return time_from_fields(1966, 1, 1, 0, 0, 0.0);
+namespace {
+
+// A text read by a format's pattern: the fields, the letters of the fields it gave (in
+// the order read) and how many characters were taken before reading stopped.
+struct PatternRead {
+  ReadFields fields;
+  std::string_view letters;
+  size_t read_length = 0;
+};
+
+PatternRead ReadByPattern(std::string_view text, int code) {
   // RVN_STYLE reads its dashes as blanks, within the first 80 characters.
   const bool dashes = code == RVN_STYLE;
-  const ReadPattern& read = kFormats[static_cast<size_t>(code)].read;
+  const ReadPattern& pattern = kFormats[static_cast<size_t>(code)].read;
   ScanResult scanned;
   ScanText(dashes ? text.substr(0, 80) : text, CompiledReadPatterns()[static_cast<size_t>(code)], scanned, dashes);
-  ReadFields fields;
+  PatternRead read;
   for (int i = 0; i < scanned.count; ++i) {
-    AssignField(fields, read.fields[static_cast<size_t>(i)], scanned.values[static_cast<size_t>(i)]);
+    AssignField(read.fields, pattern.fields[static_cast<size_t>(i)], scanned.values[static_cast<size_t>(i)]);
   }
+  read.letters = pattern.fields.substr(0, static_cast<size_t>(scanned.count));
+  read.read_length = scanned.read_length;
+  return read;
+}
+
+double TimeOfFields(int code, ReadFields& fields) {
   if (code == BINARY) return fields.value;
   if (code == GLLSCLK) {
     const SclkCount count{fields.counters[0], fields.counters[1], fields.counters[2], fields.counters[3]};
@@ -464,10 +479,99 @@ double text_to_time_by_pattern(std::string_view text, int code) {
   return FieldsToTime(code, fields);
 }
 
+bool Within(int value, int low, int high) { return value >= low && value <= high; }
+bool WithinBelow(double value, double low, double end) { return value >= low && value < end; }
+
+// The years of the time scale (its last instant is 2167-01-01 00:00:00).
+constexpr int kFirstYear = 1800;
+constexpr int kLastYear = 2167;
+
+// A year as time_from_fields takes it: 1 to 99 are 19xx.
+int FullYear(int year) { return year >= 1 && year <= 99 ? 1900 + year : year; }
+int DaysInYear(int year) { return static_cast<int>(time_seconds_in_year(FullYear(year)) / 86400); }
+
+bool IsDigitRun(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ClockInRange(int hour, int minute, double seconds) {
+  return Within(hour, 0, 23) && Within(minute, 0, 59) && WithinBelow(seconds, 0, 60);
+}
+
+// CUSTOM6: the digits after the point hold day of year, hour, minute and seconds.
+bool DigitRunInRange(const ReadFields& fields) {
+  if (!IsDigitRun(fields.word) || !Within(FullYear(fields.year), kFirstYear, kLastYear)) return false;
+  ReadFields split = fields;
+  SplitDigitRun(split);
+  return Within(split.day_of_year, 1, DaysInYear(split.year)) && ClockInRange(split.hour, split.minute, split.seconds);
+}
+
+// Whether the fields a text gave lie where the calendar has them: a month word that names
+// one month, a month from 1 to 12, no day past its month's or year's end, no hour 24, no
+// minute or second 60.
+bool FieldsInCalendar(int code, const ReadFields& f, std::string_view letters) {
+  const auto gave = [letters](char letter) { return letters.find(letter) != std::string_view::npos; };
+  if (code == CUSTOM6) return gave('W') && DigitRunInRange(f);
+  int year = FullYear(f.year);
+  int month = f.month;
+  if (gave('W')) month = time_month_from_name(f.word);
+  if ((gave('W') || gave('M')) && !Within(month, 1, 12)) return false;
+  int day_of_year = f.day_of_year;
+  if (gave('n')) {
+    if (f.yyddd < 0) return false;
+    year = 1900 + f.yyddd / 1000;
+    day_of_year = f.yyddd % 1000;
+  }
+  return ((!gave('Y') && !gave('n')) || Within(year, kFirstYear, kLastYear)) &&
+         (!gave('D') || Within(f.day, 1, time_days_in_month(month, year))) &&
+         (!(gave('J') || gave('n')) || Within(day_of_year, 1, DaysInYear(year))) &&
+         (!gave('h') || Within(f.hour, 0, 23)) && (!gave('m') || Within(f.minute, 0, 59)) &&
+         (!gave('s') || WithinBelow(f.seconds, 0, 60)) && (!gave('S') || Within(f.whole_seconds, 0, 59)) &&
+         (!gave('L') || Within(f.milliseconds, 0, 999)) && (!gave('d') || WithinBelow(f.seconds_of_day, 0, 86400)) &&
+         (!gave('l') || Within(f.milliseconds_of_day, 0, 86400 * 1000 - 1));
+}
+
+// The format and value of a NAME(value) text, or of a bare value: BINARY when it holds
+// only digits and points, else RVN_STYLE. Code -1 for an unknown or ambiguous name.
+struct NamedText {
+  int code = -1;
+  std::string value;
+};
+
+NamedText SplitNamedText(std::string_view text) {
+  text = text.substr(0, 79);
+  std::vector<std::string> pieces;
+  if (wildcard_split_simple(text, "*(*)", pieces) == 2) return {std::max(time_format_code(pieces[0]), -1), pieces[1]};
+  std::string value(text);
+  trim_blanks(value);
+  const bool numeric =
+      std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  return {numeric ? BINARY : RVN_STYLE, std::move(value)};
+}
+
+}  // namespace
+
+double text_to_time_by_pattern(std::string_view text, int code) {
+  if (code < 0 || code >= kTimeFormatCount) return time_from_fields(1966, 1, 1, 0, 0, 0.0);
+  PatternRead read = ReadByPattern(text, code);
+  return TimeOfFields(code, read.fields);
+}
+
 double text_to_time(std::string_view text, int code) {
   ReadFields fields;
   if (ReadCanonicalText(text, code, fields)) return FieldsToTime(code, fields);
   return text_to_time_by_pattern(text, code);
+}
+
+bool text_to_time_whole(std::string_view text, int code, double& t) {
+  if (code < 0 || code >= kTimeFormatCount) return false;
+  PatternRead read = ReadByPattern(text, code);
+  const bool whole = !read.letters.empty() && trimmed_view(text.substr(read.read_length)).empty();
+  if (!whole || !FieldsInCalendar(code, read.fields, read.letters)) return false;
+  const double value = TimeOfFields(code, read.fields);
+  if (!(value >= -kTimeBefore1966Offset && value <= kTimeLastSplitDay)) return false;
+  t = value;
+  return true;
 }
 
 int time_format_code(std::string_view name) {
@@ -478,17 +582,14 @@ int time_format_code(std::string_view name) {
 }
 
 double text_to_time_named(std::string_view text) {
-  text = text.substr(0, 79);
-  std::vector<std::string> pieces;
-  if (wildcard_split_simple(text, "*(*)", pieces) == 2) {
-    const int code = time_format_code(pieces[0]);
-    return code < 0 ? 0.0 : text_to_time(pieces[1], code);
-  }
-  std::string value(text);
-  trim_blanks(value);
-  const bool numeric =
-      std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-  return text_to_time(value, numeric ? BINARY : RVN_STYLE);
+  const NamedText named = SplitNamedText(text);
+  return named.code < 0 ? 0.0 : text_to_time(named.value, named.code);
+}
+
+bool text_to_time_named_whole(std::string_view text, double& t) {
+  if (text.size() > 79) return false;
+  const NamedText named = SplitNamedText(text);
+  return named.code >= 0 && text_to_time_whole(named.value, named.code, t);
 }
 
 // Kept literal so that the table is ready before any code runs; a test checks that every

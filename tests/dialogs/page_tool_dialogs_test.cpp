@@ -190,22 +190,24 @@ TEST_F(PageDialogs, JumpOnAPageWithoutPanelsOpensNothing) {
   EXPECT_FALSE(jumped);
 }
 
-// A text that names no time is refused with a message and the dialog stays open for
-// another try; it never jumps to 1966-01-01.
-TEST_F(PageDialogs, JumpRefusesATextThatNamesNoTime) {
+// A text that does not name a time in full is refused with a message that shows the forms
+// the dialog reads, and the dialog stays open for another try; an ISO time is read as typed.
+TEST_F(PageDialogs, JumpRefusesATextItCannotReadWhole) {
   bool stayedOpen = false;
   test::WhenModalShown<CJumpDlg>([&](CJumpDlg& dialog) {
-    dialog.timeEdit()->setText("next tuesday");
+    dialog.timeEdit()->setText("2008-03-15 06:00 UT");
     dialog.accept();
     stayedOpen = dialog.isVisible();
-    dialog.timeEdit()->setText("1990-Jan-19 11:45:30.234");
+    dialog.timeEdit()->setText("2008-03-15 06:00");
     dialog.accept();
   });
   double jumped = 0;
   EXPECT_TRUE(RunJumpDialog(document.Page, prompter, nullptr, [&](double time) { jumped = time; }));
   EXPECT_TRUE(stayedOpen);
-  EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Unable to read a time from \"next tuesday\"."}));
-  EXPECT_NEAR(jumped, kJanuary19, 5e-4);
+  EXPECT_EQ(prompter.texts(),
+            (std::vector<std::string>{"Unable to read a time from \"2008-03-15 06:00 UT\".\nType it as 1990-Jan-19 "
+                                      "11:45:30.234 or as 1990-01-19 11:45:30."}));
+  EXPECT_NEAR(jumped, 1331791200.0, 5e-4);  // 2008-03-15 06:00 (Python's datetime)
 }
 
 }  // namespace

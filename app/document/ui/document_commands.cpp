@@ -97,7 +97,7 @@ void DocumentCommands::AddFileCommands(QMenu& file) {
   AddViewSlot(file, tr("Print Pre&view"), &CTavlinView::OnFilePrintPreview);
   AddViewSlot(file, tr("Export &Meta File..."), &CTavlinView::OnFileExportMetafile);
   QAction* close = file.addAction(tr("&Close"));
-  connect(close, &QAction::triggered, &area_, &QMdiArea::closeActiveSubWindow);
+  connect(close, &QAction::triggered, this, &DocumentCommands::CloseCurrentWindow);
   actions_.push_back(close);
   file.addSeparator();
 }
@@ -251,7 +251,7 @@ void DocumentCommands::ConnectView(CTavlinView& view, CTavlinDoc& document) {
 }
 
 void DocumentCommands::UpdateEnabled() {
-  const bool active = area_.currentSubWindow() != nullptr;
+  const bool active = CurrentWindow() != nullptr;
   for (QAction* action : actions_) action->setEnabled(active);
   for (QAction* action : axisActions_) action->setEnabled(active && axisSheetRunner_);
   UpdateRegisteredStates();  // the check marks
@@ -285,16 +285,24 @@ QAction* DocumentCommands::AddDocumentCommand(QMenu& menu, const QString& text,
   return action;
 }
 
-// The current window stays while a dialog has the focus (the area's active one would be
+// The area's current window stays while a dialog has the focus (its active one would be
 // none then), so that a command run from a dialog acts on the window it made.
+QMdiSubWindow* DocumentCommands::CurrentWindow() const {
+  return currentWindow_ ? currentWindow_() : area_.currentSubWindow();
+}
+
 CTavlinView* DocumentCommands::ActiveView() const {
-  QMdiSubWindow* active = area_.currentSubWindow();
-  return active ? qobject_cast<CTavlinView*>(active->widget()) : nullptr;
+  QMdiSubWindow* window = CurrentWindow();
+  return window ? qobject_cast<CTavlinView*>(window->widget()) : nullptr;
 }
 
 CTavlinDoc* DocumentCommands::ActiveDocument() const {
-  auto* child = qobject_cast<CChildFrame*>(area_.currentSubWindow());
+  auto* child = qobject_cast<CChildFrame*>(CurrentWindow());
   return child ? child->document() : nullptr;
+}
+
+void DocumentCommands::CloseCurrentWindow() {
+  if (QMdiSubWindow* window = CurrentWindow()) window->close();
 }
 
 }  // namespace tavlin

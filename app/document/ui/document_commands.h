@@ -1,7 +1,7 @@
 #pragma once
 // The commands of a document window that the main road needs: save, print, export, copy,
-// paging and the pages per view. Each acts on the active document window and is enabled
-// only while there is one; the frame adds them to its menus.
+// paging and the pages per view. Each acts on the current document window (the frame says
+// which) and is enabled only while there is one; the frame adds them to its menus.
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -14,6 +14,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QMdiArea;
+class QMdiSubWindow;
 class QPoint;
 
 namespace tavlin {
@@ -43,6 +44,9 @@ class DocumentCommands : public QObject {
   void ShowContextMenu(CTavlinDoc& document, CTavlinView& view, const QPoint& globalPosition);
   // What the view's clicks ask for: the axis sheet, the context menu and the registry's hooks.
   void ConnectView(CTavlinView& view, CTavlinDoc& document);
+  // The document window every command acts on (the frame's current one); the area's
+  // current window when none is given.
+  void SetCurrentWindowSource(std::function<QMdiSubWindow*()> current) { currentWindow_ = std::move(current); }
   // Enables the commands when a document window is active.
   void UpdateEnabled();
 
@@ -54,8 +58,10 @@ class DocumentCommands : public QObject {
                        ViewTest enabledWhen = nullptr);
   QAction* AddDocumentCommand(QMenu& menu, const QString& text, const std::function<void(CTavlinDoc&)>& command,
                               const QKeySequence& key = {});
+  QMdiSubWindow* CurrentWindow() const;
   CTavlinView* ActiveView() const;
   CTavlinDoc* ActiveDocument() const;
+  void CloseCurrentWindow();
   void UpdateRegisteredStates();
   // An open menu shows each item's state as the active view decides it. Closed, the items
   // are enabled while there is a document window, so that a shortcut always fires and
@@ -70,6 +76,7 @@ class DocumentCommands : public QObject {
   };
 
   QMdiArea& area_;
+  std::function<QMdiSubWindow*()> currentWindow_;
   std::vector<QAction*> actions_;
   std::vector<QAction*> axisActions_;
   AxisSheetRunner axisSheetRunner_;

@@ -62,9 +62,12 @@ COpenDataDlg::COpenDataDlg(OpenDataSession& session, Prompter& prompter, QWidget
   connect(delete_, &QPushButton::clicked, this, &COpenDataDlg::OnDelete);
   connect(properties_, &QPushButton::clicked, this, &COpenDataDlg::OnProperties);
   connect(list_, &QListWidget::itemDoubleClicked, this, &COpenDataDlg::OnProperties);
-  // The buttons that need an entry wake up with the first selection and stay awake.
+  // The buttons that need an entry wake up when the user first chooses one and stay awake.
+  // (The list's current row is no choice: the list sets it to its first entry by itself
+  // when it takes the focus as the dialog opens.)
   for (QPushButton* button : {replace_, properties_, delete_}) button->setEnabled(false);
-  connect(list_, &QListWidget::currentRowChanged, this, [this] {
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (list_->selectedItems().isEmpty()) return;
     for (QPushButton* button : {replace_, properties_, delete_}) button->setEnabled(true);
   });
   Refill();
@@ -115,8 +118,13 @@ QString COpenDataDlg::ChooseOne() {
   return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+const QListWidgetItem* COpenDataDlg::SelectedItem() const {
+  const QList<QListWidgetItem*> selected = list_->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.front();
+}
+
 const QListWidgetItem* COpenDataDlg::SelectedOrTell(const char* message) {
-  const QListWidgetItem* item = list_->currentItem();
+  const QListWidgetItem* item = SelectedItem();
   if (!item) prompter_.Inform(message);
   return item;
 }
@@ -144,8 +152,8 @@ void COpenDataDlg::OnDelete() {
 }
 
 void COpenDataDlg::OnProperties() {
-  const QListWidgetItem* item = list_->currentItem();
-  if (!item || !item->isSelected()) return;
+  const QListWidgetItem* item = SelectedItem();
+  if (!item) return;
   CDataPropDlg(*session_.Items()[SessionPosition(item)], this).exec();
 }
 

@@ -49,6 +49,8 @@ class COpenDataDlg : public QDialog {
   void Refill();
   // The first file the chooser gives; empty when cancelled.
   QString ChooseOne();
+  // The entry the user chose; null when none is selected.
+  const QListWidgetItem* SelectedItem() const;
   // The selected entry, or null after the message.
   const QListWidgetItem* SelectedOrTell(const char* message);
   size_t SessionPosition(const QListWidgetItem* item) const;

@@ -4,12 +4,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/document/document_host.h"
 #include "app/document/tavlin_doc.h"
+#include "app/document/ui/document_commands.h"
 #include "app/main/tavlin_app.h"
 #include "app/ui/main_frame.h"
 #include "platform/profile_store.h"
@@ -41,6 +43,14 @@ inline QStringList Titles(CTavlinApp& app) {
   QStringList titles;
   for (QMdiSubWindow* window : app.mainFrame()->mdiArea()->subWindowList()) titles << window->windowTitle();
   return titles;
+}
+
+// The registered view command of that menu path ("&Analysis/&Fourier Transform..."); null.
+inline const ViewCommand* MenuCommand(CTavlinApp& app, const QString& menuPath) {
+  const auto& commands = app.mainFrame()->documentCommands().Registry().Commands();
+  const auto found = std::find_if(commands.begin(), commands.end(),
+                                  [&](const ViewCommand& command) { return command.menuPath == menuPath; });
+  return found == commands.end() ? nullptr : &*found;
 }
 
 // A document of the sample data, saved by a headless document.

@@ -8,7 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
@@ -151,10 +151,11 @@ TEST(TavlinApp, StartUpCheckAsksAfterTheWindowShowsAndTheUpdateKeyWins) {
   CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
   StartOptions start = Quiet();
   start.checkUpdates = true;
+  QSignalSpy checked(&app, &CTavlinApp::updateCheckFinished);
   ASSERT_TRUE(app.InitInstance(start));
   EXPECT_TRUE(app.mainFrame()->isVisible());
-  app.WaitForUpdateFetch();
-  QTest::qWait(50);  // the answer comes back through the event loop
+  // The question comes back through the event loop once the page is in.
+  ASSERT_TRUE(checked.count() > 0 || checked.wait(30000));
   ASSERT_EQ(prompter.texts().size(), 1u);
   EXPECT_NE(prompter.texts()[0].find("The latest release is 99.0"), std::string::npos);
   app.ExitInstance(0);

@@ -16,16 +16,7 @@
 namespace tavlin {
 namespace {
 
-CChildFrame* ActiveChild(CTavlinApp& app) {
-  return qobject_cast<CChildFrame*>(app.mainFrame()->mdiArea()->activeSubWindow());
-}
-
-const ViewCommand* Command(CTavlinApp& app, const QString& menuPath) {
-  const auto& commands = app.mainFrame()->documentCommands().Registry().Commands();
-  const auto found = std::find_if(commands.begin(), commands.end(),
-                                  [&](const ViewCommand& command) { return command.menuPath == menuPath; });
-  return found == commands.end() ? nullptr : &*found;
-}
+CChildFrame* ActiveChild(CTavlinApp& app) { return qobject_cast<CChildFrame*>(app.mainFrame()->CurrentWindow()); }
 
 int64_t TimeRecords(const CTavlinDoc& doc) { return doc.Data.Data.front()->RecordCount; }
 
@@ -57,8 +48,8 @@ TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
 
   // The page command: every panel over the page's window; the marker command waits for
   // a highlighted marker.
-  const ViewCommand* page = Command(app, "&Edit/&Subset/&Page");
-  const ViewCommand* marker = Command(app, "&Edit/&Subset/&Marker");
+  const ViewCommand* page = test::MenuCommand(app, "&Edit/&Subset/&Page");
+  const ViewCommand* marker = test::MenuCommand(app, "&Edit/&Subset/&Marker");
   ASSERT_TRUE(page && marker);
   EXPECT_FALSE(ViewCommandRegistry::IsEnabled(*marker, doc, view));
   ASSERT_TRUE(ViewCommandRegistry::IsEnabled(*page, doc, view));

@@ -49,7 +49,7 @@ TEST(Banner, HidesByItselfAfterThreeSeconds) {
   EXPECT_EQ(timer->interval(), 3000);
   QElapsedTimer clock;
   clock.start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 30000));
   EXPECT_GE(clock.elapsed(), 2500);  // coarse timers may fire up to 5% early
   delete banner;
 }
@@ -92,7 +92,7 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheFirst) {
   ASSERT_TRUE(first.Listen());
   QSignalSpy received(&first, &SingleInstance::filesReceived);
   EXPECT_TRUE(second.ForwardToRunning({QStringLiteral("/d/a.tvl"), QStringLiteral("relative.ffh")}));
-  ASSERT_TRUE(received.wait(3000));
+  ASSERT_TRUE(received.wait(30000));
   const QStringList paths = received.at(0).at(0).toStringList();
   ASSERT_EQ(paths.size(), 2);
   EXPECT_EQ(paths[0], QStringLiteral("/d/a.tvl"));

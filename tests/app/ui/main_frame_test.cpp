@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -229,46 +230,65 @@ TEST(MainFrame, DocumentWindowsComeFromTheManager) {
   EXPECT_EQ(frame.positionBar()->model().scroll().maximum, 0);
 }
 
-// A window a command made stays the active one, and the document commands act on it,
-// when the focus comes back afterwards to the view that had it (as the window system
-// hands it back once the command's dialogs and progress window have closed). A click in
-// the other window makes that one active again.
-TEST(MainFrame, WindowACommandMadeStaysActiveUntilTheUserPicksAnother) {
+// The window a command made is the current one, and the document commands act on it at
+// once: also when it was made while a dialog of the command had the focus, and when the
+// window system hands the focus back late to the view that had it, even after a click
+// elsewhere in the frame (on the menus, say). A click in another window picks that one.
+TEST(MainFrame, WindowACommandMadeStaysCurrentUntilTheUserPicksAnother) {
   Frame f;
   CMainFrame& frame = *f.frame;
   frame.show();
   frame.activateWindow();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
   const auto addWindow = [&frame](const QString& title) {
     auto content = std::make_unique<DocumentWindowContent>();
     auto* view = new QLineEdit(title);
     content->view = view;
     content->title = title;
     frame.AddChild(std::move(content));
-    QCoreApplication::processEvents();
     return view;
   };
   const auto current = [&frame] {
-    QMdiSubWindow* window = frame.mdiArea()->currentSubWindow();
+    QMdiSubWindow* window = frame.CurrentWindow();
+    return window ? window->windowTitle() : QString();
+  };
+  const auto active = [&frame] {
+    QMdiSubWindow* window = frame.mdiArea()->activeSubWindow();
     return window ? window->windowTitle() : QString();
   };
   QLineEdit* first = addWindow(QStringLiteral("Document1"));
-  ASSERT_TRUE(frame.isActiveWindow());
   ASSERT_EQ(current(), QStringLiteral("Document1"));
 
+  // Made while the command's dialog has the focus.
+  QDialog dialog(&frame);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
   QLineEdit* made = addWindow(QStringLiteral("FFT"));
-  first->setFocus();
-  QCoreApplication::processEvents();
   EXPECT_EQ(current(), QStringLiteral("FFT"));
-  EXPECT_TRUE(made->hasFocus());
+  dialog.close();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return active() == QStringLiteral("FFT") && made->hasFocus(); }, 10000));
+
+  // The focus handed back late, after a click on the frame's status bar.
+  QTest::mouseClick(frame.statusBar(), Qt::LeftButton);
+  first->setFocus(Qt::ActiveWindowFocusReason);
+  EXPECT_EQ(current(), QStringLiteral("FFT"));  // at once
+  EXPECT_TRUE(QTest::qWaitFor([&] { return active() == QStringLiteral("FFT") && made->hasFocus(); }, 10000));
 
   frame.mdiArea()->tileSubWindows();  // side by side, so that the click reaches the first one
-  QCoreApplication::processEvents();
   QTest::mouseClick(first, Qt::LeftButton);
-  first->setFocus(Qt::MouseFocusReason);  // as the click gives it
-  QCoreApplication::processEvents();
   EXPECT_EQ(current(), QStringLiteral("Document1"));
-  EXPECT_TRUE(first->hasFocus());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return active() == QStringLiteral("Document1") && first->hasFocus(); }, 10000));
+  QTest::mouseClick(made, Qt::LeftButton);
+  EXPECT_EQ(current(), QStringLiteral("FFT"));
+
+  // Close takes the current window, at once.
+  first->setFocus(Qt::ActiveWindowFocusReason);
+  frame.FindAction(QStringLiteral("&Close"))->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame.mdiArea()->subWindowList().size() == 1; }, 10000));
+  EXPECT_EQ(current(), QStringLiteral("Document1"));
 }
 
 // The axis options need an active document window and the way to run the sheet.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/strutil/strutil.h"
 #include "core/time/time_internal.h"
@@ -336,6 +337,80 @@ TEST(TimeText, IsoShortcutAgreesWithThePatternReaderInEveryFormat) {
   for (int code : {PDS_STYLE, CUSTOM4, CUSTOM5, HRYMD, HR1PDSYMD}) {
     EXPECT_NEAR(text_to_time("2026-01-01T12:34:56.789Z", code), 1893501296.789, 1e-6) << code;
     EXPECT_NEAR(text_to_time("2026-01-01T12:34:56.789", code), 1893501296.789, 1e-6) << code;
+  }
+}
+
+// A text a user typed is taken only when its format reads all of it and every field lies
+// within the calendar: it never lands on another month or day. Expectations of accepted
+// texts are seconds since 1966-01-01 by Python's datetime.
+TEST(TimeText, WholeTextsOnlyAndFieldsWithinTheCalendar) {
+  struct Case {
+    int code;  // -1: read as a named text
+    const char* text;
+    std::optional<double> time;
+  };
+  const Case cases[] = {
+      {RVN_STYLE, "2008-Mar-15 06:00", 1331791200.0},  // seconds left out
+      {RVN_STYLE, " 2008-mar-15 06:00:30.5 ", 1331791230.5},
+      {RVN_STYLE, "2008-March-15", 1331769600.0},
+      {RVN_STYLE, "2000-Feb-29 23:59:59.999", 1078099199.999},
+      {RVN_STYLE, "2167-Jan-01 00:00:00", 6342969600.0},  // the last instant of the scale
+      {HRYMD, "2008-03-15T06:00:00", 1331791200.0},
+      {HRYMD, "2008-03-15T06:00", 1331791200.0},
+      {HRYMD, "2008-03-15", 1331769600.0},
+      {PDS_STYLE, "2008-03-15T06:00:30.500Z", 1331791230.5},
+      {ABBRRVN_STYLE, "2008/03/15 06:00", 1331791200.0},
+      {DAYNUMBER, "2008 075 06:00:00", 1331791200.0},  // day 75 of a leap year
+      {PVODATE1, "108075 21600.000", 1331791200.0},
+      {HIGHLOW, "2008 03 15 06 00 30 500", 1331791230.5},
+      {CUSTOM6, "2008.0750600305", 1331791230.0},
+      {-1, "HRYMD(2008-03-15T06:00:00)", 1331791200.0},
+      {-1, " 758979930.234 ", 758979930.234},
+      {-1, "2008-Mar-15 06:00", 1331791200.0},
+      // a month word that names no month, or several
+      {RVN_STYLE, "2008-03-15 06:00", std::nullopt},
+      {RVN_STYLE, "2008-Ma-15 06:00", std::nullopt},
+      // text left unread
+      {RVN_STYLE, "2008-03-15T06:00:00", std::nullopt},
+      {RVN_STYLE, "2008-Mar-15 06:00 UT", std::nullopt},
+      {HRYMD, "2008-03-15 06:00", std::nullopt},
+      {-1, "2020-02-01 00:30", std::nullopt},
+      {RVN_STYLE, "", std::nullopt},
+      {RVN_STYLE, "  ", std::nullopt},
+      {RVN_STYLE, "next tuesday", std::nullopt},
+      // fields outside the calendar
+      {RVN_STYLE, "2007-Feb-29", std::nullopt},
+      {RVN_STYLE, "2008-Mar-32", std::nullopt},
+      {RVN_STYLE, "2008-Mar-15 24:00", std::nullopt},
+      {RVN_STYLE, "2008-Mar-15 06:60", std::nullopt},
+      {RVN_STYLE, "2008-Mar-15 06:00:60", std::nullopt},
+      {HRYMD, "2008-13-15T06:00", std::nullopt},
+      {HRYMD, "2008-00-15T06:00", std::nullopt},
+      {HRYMD, "2008-03-15T-6:00", std::nullopt},
+      {DAYNUMBER, "2007 366 00:00:00", std::nullopt},
+      {HIGHLOW, "2008 03 15 06 00 30 1000", std::nullopt},
+      {CUSTOM6, "2008.07506a0305", std::nullopt},
+      // times off the scale, and formats that name none
+      {RVN_STYLE, "2168-Jan-01", std::nullopt},
+      {RVN_STYLE, "1799-Dec-31", std::nullopt},
+      {GLLSCLK, "1:2:3:4", std::nullopt},  // no clock table
+      {BINARY, "12345678901", std::nullopt},
+      {-1, "NOSUCHFORMAT(2008-03-15)", std::nullopt},
+      {-1, "P(2008-03-15T06:00:00Z)", std::nullopt},  // ambiguous name
+      {-32, "2008-Mar-15", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double t = -1;
+    const bool read = c.code == -1 ? text_to_time_named_whole(c.text, t) : text_to_time_whole(c.text, c.code, t);
+    ASSERT_EQ(read, c.time.has_value());
+    if (read) {
+      EXPECT_NEAR(t, *c.time, 1e-6);
+      // A text read whole reads to the same time as the library's reader gives it.
+      EXPECT_EQ(t, c.code == -1 ? text_to_time_named(c.text) : text_to_time(c.text, c.code));
+    } else {
+      EXPECT_EQ(t, -1);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/document/doc_commands.h"
 #include "app/document/tavlin_doc.h"
@@ -56,13 +57,18 @@ TEST(SaveDataDialog, OpensWithThePreviousChoice) {
   EXPECT_EQ(dialog.Portion(), 1);
 }
 
-TEST(OpenDataDialog, EntriesSortAsTextAndEditsNeedASelection) {
-  CTavlinDataset data;
-  for (int number : {2, 10}) {
+// Data sets of those numbers, each linked to "/d/f<number>.des".
+void AddDataSets(CTavlinDataset& data, std::initializer_list<int> numbers) {
+  for (int number : numbers) {
     data.Data.push_back(std::make_unique<CTavlinData>());
     data.Data.back()->DataNumber = number;
     data.Data.back()->SetDataPath("/d/f" + std::to_string(number) + ".des");
   }
+}
+
+TEST(OpenDataDialog, EntriesSortAsTextAndEditsNeedASelection) {
+  CTavlinDataset data;
+  AddDataSets(data, {2, 10});
   OpenDataSession session(data);
   ScriptedPrompter prompts;
   COpenDataDlg dialog(session, prompts);
@@ -82,6 +88,35 @@ TEST(OpenDataDialog, EntriesSortAsTextAndEditsNeedASelection) {
   dialog.DropFiles(5, {"/e/dropped.des"});  // below the last entry: replaces the last one
   EXPECT_EQ(Rows(*dialog.FileList()), (QStringList{"10) new.des", "11) new.des", "2) dropped.des"}));
   EXPECT_EQ(data.Data[0]->FileName, "f2.des");  // nothing reaches the document before OK
+}
+
+// Shown, the list takes the focus and makes its first entry the current one by itself:
+// that is no choice, and Replace, Properties and Delete wait for the user to pick an entry.
+TEST(OpenDataDialog, EditButtonsWaitForTheUserToChooseAnEntry) {
+  CTavlinDataset data;
+  AddDataSets(data, {1, 2});
+  OpenDataSession session(data);
+  ScriptedPrompter prompts;
+  COpenDataDlg dialog(session, prompts);
+  const auto enabled = [&dialog] {
+    return QList<bool>{dialog.ReplaceButton()->isEnabled(), dialog.PropertiesButton()->isEnabled(),
+                       dialog.DeleteButton()->isEnabled()};
+  };
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.FileList()->hasFocus(); }, 10000));
+  EXPECT_EQ(enabled(), (QList<bool>{false, false, false}));
+  dialog.OnDelete();  // nothing chosen: the message, and the entry stays
+  EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Select the file to delete from the File List and try again."});
+  EXPECT_EQ(dialog.FileList()->count(), 2);
+
+  QListWidget& list = *dialog.FileList();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+  EXPECT_EQ(enabled(), (QList<bool>{true, true, true}));
+  dialog.OnDelete();
+  EXPECT_EQ(Rows(list), QStringList{"1) f1.des"});
+  EXPECT_EQ(enabled(), (QList<bool>{true, true, true}));  // they stay awake
 }
 
 TEST(CalculatorDialog, WorksOnTheDocumentsProgramsAtOnce) {

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <cstring>
 
 #include "app/view/ui/page_printer.h"
@@ -240,10 +241,8 @@ TEST_F(ViewFixture, ClipboardHoldsEmfAndPng) {
   const auto readBack = [](const QString& target) {
     QProcess xclip;
     xclip.start("xclip", {"-selection", "clipboard", "-t", target, "-o"});
-    for (int i = 0; i < 500 && xclip.state() != QProcess::NotRunning; ++i) {
-      QApplication::processEvents();  // the clipboard owner answers while xclip waits
-      xclip.waitForFinished(10);
-    }
+    // The clipboard owner answers through the event loop while xclip waits for it.
+    EXPECT_TRUE(QTest::qWaitFor([&xclip] { return xclip.state() == QProcess::NotRunning; }, 30000));
     return xclip.readAllStandardOutput();
   };
   EXPECT_EQ(readBack("image/x-emf").mid(40, 4), QByteArray(" EMF"));
