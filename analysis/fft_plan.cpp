@@ -92,21 +92,7 @@ RootTable::RootTable(int64_t n) {
 
 namespace {
 
-// Doubles left uninitialised (each is written before it is read), on large pages when many:
-// zeroing the middle array of a transform of a million points cost a tenth of the transform.
-class Doubles {
- public:
-  explicit Doubles(size_t size) : size_(size), values_(LargePageAllocator<double>().allocate(size)) {}
-  ~Doubles() { LargePageAllocator<double>().deallocate(values_, size_); }
-  Doubles(const Doubles&) = delete;
-  Doubles& operator=(const Doubles&) = delete;
-  double* data() const { return values_; }
-  double& operator[](int64_t j) const { return values_[j]; }
-
- private:
-  size_t size_;
-  double* values_;
-};
+using Doubles = RawArray<double>;
 
 // Sequences transformed side by side in a batch: value j of sequence b sits at j * batch + b,
 // so every butterfly loop runs over `batch` (or more) neighbouring values and a batch of

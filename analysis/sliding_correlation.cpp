@@ -136,7 +136,7 @@ struct SegmentSide {
   Terms terms;
   bool constant = true;  // all usable values equal: no shift has a spread
   double sumValues = 0, sumSquares = 0;
-  CxBuffer spectra[kTermCount];  // of the terms times their scales
+  RawArray<Cx> spectra[kTermCount];  // of the terms times their scales
 
   SegmentSide(const double* x, int64_t count) : terms(x, count) {
     FiniteSlidingSum values, squares;
@@ -172,28 +172,43 @@ struct Settings {
 class BlockSpace {
  public:
   BlockSpace(int64_t n, int64_t blockShifts) : n_(n), plan_(n, SingletonFactors(n)), work_(static_cast<size_t>(n)) {
-    for (auto& spectrum : spectra_) spectrum.resize(static_cast<size_t>(n / 2 + 1));
+    for (auto& spectrum : spectra_) spectrum = RawArray<Cx>(static_cast<size_t>(n / 2 + 1));
     for (auto& product : products_) product.resize(static_cast<size_t>(blockShifts));
   }
 
-  // Half spectra of the segment's terms that some block needs.
-  void SegmentSpectra(SegmentSide& segment, bool seriesHasFills) {
+  // A real series to transform: a term of the segment or of a stretch of the series, and
+  // where its half spectrum (bins 0 .. N/2) goes.
+  struct Series {
+    const Terms* terms;
+    Term term;
+    Cx* spectrum;
+  };
+
+  // The segment's terms that some block needs, their spectra made ready to be filled.
+  static std::vector<Series> SegmentSeries(SegmentSide& segment, bool seriesHasFills, int64_t n) {
     std::vector<Term> needed = {kValues};
     if (seriesHasFills) needed.push_back(kSquares);
     if (segment.terms.HasFills()) needed.push_back(kFills);
-    for (const Term t : needed) segment.spectra[t].resize(static_cast<size_t>(n_ / 2 + 1));
-    HalfSpectra(needed, segment.terms, [&](Term t) { return segment.spectra[t].data(); });
+    std::vector<Series> series;
+    for (const Term t : needed) {
+      segment.spectra[t] = RawArray<Cx>(static_cast<size_t>(n / 2 + 1));
+      series.push_back({&segment.terms, t, segment.spectra[t].data()});
+    }
+    return series;
   }
 
-  void Run(const SegmentSide& segment, const double* y, int64_t yCount, int64_t k0, int64_t count, const Settings& s,
-           double* out, std::vector<int64_t>& undecided) {
+  // The segment's spectra `pending` are made with the block's own (a lone block shares its
+  // transforms with them).
+  void Run(const SegmentSide& segment, std::vector<Series> pending, const double* y, int64_t yCount, int64_t k0,
+           int64_t count, const Settings& s, double* out, std::vector<int64_t>& undecided) {
     const Terms stretch(y + k0, std::min(count + s.length - 1, yCount - k0));
     const std::vector<Product> products = ProductsFor(stretch.HasFills(), segment.terms.HasFills());
-    std::vector<Term> terms;
     for (const Product p : products) {
-      if (std::find(terms.begin(), terms.end(), kSeriesTerm[p]) == terms.end()) terms.push_back(kSeriesTerm[p]);
+      const Term t = kSeriesTerm[p];
+      const auto same = [&](const Series& series) { return series.terms == &stretch && series.term == t; };
+      if (std::none_of(pending.begin(), pending.end(), same)) pending.push_back({&stretch, t, spectra_[t].data()});
     }
-    HalfSpectra(terms, stretch, [&](Term t) { return spectra_[t].data(); });
+    HalfSpectra(pending);
     Correlate(segment.terms, stretch, products, count,
               [&](Product p) { return segment.spectra[kSegmentTerm[p]].data(); });
 
@@ -333,33 +348,31 @@ class BlockSpace {
     return {error <= kTransformTolerance, r, error};
   }
 
-  // Half spectra of terms times their scales, two to a complex transform; target(t) is
-  // where the bins 0 .. N/2 of term t go.
-  template <typename Target>
-  void HalfSpectra(const std::vector<Term>& needed, const Terms& terms, Target target) {
-    for (size_t i = 0; i < needed.size(); i += 2) {
-      const Term u = needed[i];
-      const bool paired = i + 1 < needed.size();
-      const Term v = paired ? needed[i + 1] : u;
-      const double scaleU = terms.scales[u], scaleV = paired ? terms.scales[v] : 0.0;
+ public:
+  // Half spectra of terms times their scales, two to a complex transform.
+  void HalfSpectra(const std::vector<Series>& series) {
+    for (size_t i = 0; i < series.size(); i += 2) {
+      const Series& u = series[i];
+      const bool paired = i + 1 < series.size();
+      const Series& v = paired ? series[i + 1] : u;
+      const double scaleU = u.terms->scales[u.term], scaleV = paired ? v.terms->scales[v.term] : 0.0;
       ForPieces(n_, [&](int64_t first, int64_t last) {
         for (int64_t j = first; j < last; ++j) {
-          work_[static_cast<size_t>(j)] = {terms.At(u, j) * scaleU, terms.At(v, j) * scaleV};
+          work_[j] = {u.terms->At(u.term, j) * scaleU, v.terms->At(v.term, j) * scaleV};
         }
       });
       plan_.Forward(work_.data());
-      Cx* toU = target(u);
-      Cx* toV = paired ? target(v) : nullptr;
       ForPieces(n_ / 2 + 1, [&](int64_t first, int64_t last) {
         for (int64_t k = first; k < last; ++k) {
-          const SplitSpectra split = Split(work_[static_cast<size_t>(k)], work_[static_cast<size_t>((n_ - k) % n_)]);
-          toU[k] = split.u;
-          if (toV) toV[k] = split.v;
+          const SplitSpectra split = Split(work_[k], work_[(n_ - k) % n_]);
+          u.spectrum[k] = split.u;
+          if (paired) v.spectrum[k] = split.v;
         }
       });
     }
   }
 
+ private:
   // The products' correlations at the block's shifts, two to an inverse transform: the
   // spectrum of c[k] = sum_i a[i] b[k + i] is conj(A) B. The spectra are of scaled terms,
   // so each product is of about unit size until it is scaled back.
@@ -384,7 +397,7 @@ class BlockSpace {
           Cx c2 = paired ? Mul(Conj(a2[at]), b2[at]) : Cx{0, 0};
           if (!low) c1 = Conj(c1), c2 = Conj(c2);
           // z = c1 + i c2, conjugated: the inverse transform as the forward one.
-          work_[static_cast<size_t>(k)] = {c1.re - c2.im, -(c1.im + c2.re)};
+          work_[k] = {c1.re - c2.im, -(c1.im + c2.re)};
         }
       });
       plan_.Forward(work_.data());
@@ -392,16 +405,16 @@ class BlockSpace {
       double* toQ = paired ? products_[q].data() : nullptr;
       const double scaleP = unscale(p), scaleQ = unscale(q);
       for (int64_t k = 0; k < count; ++k) {
-        toP[k] = work_[static_cast<size_t>(k)].re * scaleP;
-        if (toQ) toQ[k] = -work_[static_cast<size_t>(k)].im * scaleQ;
+        toP[k] = work_[k].re * scaleP;
+        if (toQ) toQ[k] = -work_[k].im * scaleQ;
       }
     }
   }
 
   int64_t n_;
   FftPlan plan_;
-  CxBuffer work_;
-  CxBuffer spectra_[kTermCount];  // of the block's terms times their scales
+  RawArray<Cx> work_;
+  RawArray<Cx> spectra_[kTermCount];  // of the block's terms times their scales
   std::vector<double> products_[kProductCount];
 };
 
@@ -459,7 +472,12 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
   const size_t spaceCount = shared ? std::min<size_t>(AnalysisTasks().Workers(), static_cast<size_t>(taskCount)) : 1;
   std::vector<std::unique_ptr<BlockSpace>> spaces;
   for (size_t i = 0; i < spaceCount; ++i) spaces.push_back(std::make_unique<BlockSpace>(blocks.n, blocks.shifts));
-  spaces[0]->SegmentSpectra(segment, seriesHasFills);
+  // A lone block makes the segment's spectra in its own transforms, pairing the odd ones.
+  std::vector<BlockSpace::Series> segmentSeries = BlockSpace::SegmentSeries(segment, seriesHasFills, blocks.n);
+  if (taskCount > 1 || blocks.shifts < s.shifts) {
+    spaces[0]->HalfSpectra(segmentSeries);
+    segmentSeries.clear();
+  }
   std::vector<std::atomic<bool>> taken(spaceCount);
   std::mutex listLock;
   std::vector<int64_t> undecided;
@@ -470,7 +488,7 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
     try {  // a thread's task must not throw: the caller says it
       std::vector<int64_t> mine;
       for (int64_t k = k0; k < last; k += blocks.shifts) {
-        spaces[i]->Run(segment, y, count, k, std::min(blocks.shifts, last - k), s, out, mine);
+        spaces[i]->Run(segment, segmentSeries, y, count, k, std::min(blocks.shifts, last - k), s, out, mine);
       }
       const std::lock_guard<std::mutex> hold(listLock);
       undecided.insert(undecided.end(), mine.begin(), mine.end());
