@@ -120,6 +120,13 @@ struct Terms {
     }
   }
   bool HasFills() const { return usable < length; }
+  // The records from `from` on (up to `count` of them), with the same centre and scales.
+  Terms Slice(int64_t from, int64_t count) const {
+    Terms slice = *this;
+    slice.values = values + from;
+    slice.length = std::max<int64_t>(0, std::min(count, length - from));
+    return slice;
+  }
   // Value j of a term (0 past the records).
   double At(Term t, int64_t j) const {
     if (j >= length) return 0;
@@ -166,74 +173,222 @@ struct Settings {
   bool Doubtful(double r, double error) const { return Kept(r - error) != Kept(r) || Kept(r + error) != Kept(r); }
 };
 
-// One block of shifts k0 .. k0 + count - 1: the stretch of the series they read (count +
-// length - 1 records) in transforms of length N, the coefficients written to `out` where
-// the rounding leaves no doubt, the other shifts listed for their own sums.
-class BlockSpace {
+// How the shifts and the segment are cut: blocks of `shifts` shifts, the correlations of
+// each summed over the segment's chunks of `chunk` records, each chunk with the records of
+// the series it meets (chunk + shifts - 1) in transforms of length n.
+struct CutPlan {
+  int64_t n, shifts, chunk;
+  int64_t Chunks(int64_t length) const { return (length + chunk - 1) / chunk; }
+};
+
+// A real series to transform: a term of the segment or of a stretch of the series, and
+// where its half spectrum (bins 0 .. n/2) goes.
+struct Series {
+  const Terms* terms;
+  Term term;
+  Cx* spectrum;
+};
+
+// The transforms of one thread: a plan of length n, its work array, the half spectra of a
+// chunk's terms and products, and (for the thread that sums a block) the sums of the
+// products over the chunks and their values at the block's shifts.
+class ChunkSpace {
  public:
-  BlockSpace(int64_t n, int64_t blockShifts) : n_(n), plan_(n, SingletonFactors(n)), work_(static_cast<size_t>(n)) {
-    for (auto& spectrum : spectra_) spectrum = RawArray<Cx>(static_cast<size_t>(n / 2 + 1));
-    for (auto& product : products_) product.resize(static_cast<size_t>(blockShifts));
+  ChunkSpace(int64_t n, int64_t blockShifts) : n_(n), plan_(n, SingletonFactors(n)), work_(static_cast<size_t>(n)) {
+    for (auto& side : spectra_) {
+      for (auto& spectrum : side) spectrum = RawArray<Cx>(Bins());
+    }
+    for (auto& product : products_) product = RawArray<Cx>(Bins());
+    for (auto& sum : sums_) sum = RawArray<Cx>(Bins());
+    for (auto& values : values_) values.resize(static_cast<size_t>(blockShifts));
+  }
+  size_t Bins() const { return static_cast<size_t>(n_ / 2 + 1); }
+  int64_t Length() const { return n_; }
+
+  // Half spectra of terms times their scales, two to a complex transform.
+  void HalfSpectra(const std::vector<Series>& series) {
+    for (size_t i = 0; i < series.size(); i += 2) {
+      const Series& u = series[i];
+      const bool paired = i + 1 < series.size();
+      const Series& v = paired ? series[i + 1] : u;
+      const double scaleU = u.terms->scales[u.term], scaleV = paired ? v.terms->scales[v.term] : 0.0;
+      ForPieces(n_, [&](int64_t first, int64_t last) {
+        for (int64_t j = first; j < last; ++j) {
+          work_[j] = {u.terms->At(u.term, j) * scaleU, v.terms->At(v.term, j) * scaleV};
+        }
+      });
+      plan_.Forward(work_.data());
+      ForPieces(n_ / 2 + 1, [&](int64_t first, int64_t last) {
+        for (int64_t k = first; k < last; ++k) {
+          const SplitSpectra split = Split(work_[k], work_[(n_ - k) % n_]);
+          u.spectrum[k] = split.u;
+          if (paired) v.spectrum[k] = split.v;
+        }
+      });
+    }
   }
 
-  // A real series to transform: a term of the segment or of a stretch of the series, and
-  // where its half spectrum (bins 0 .. N/2) goes.
-  struct Series {
-    const Terms* terms;
-    Term term;
-    Cx* spectrum;
-  };
-
-  // The segment's terms that some block needs, their spectra made ready to be filled.
-  static std::vector<Series> SegmentSeries(SegmentSide& segment, bool seriesHasFills, int64_t n) {
-    std::vector<Term> needed = {kValues};
-    if (seriesHasFills) needed.push_back(kSquares);
-    if (segment.terms.HasFills()) needed.push_back(kFills);
+  // The spectra of the products of a chunk of the segment with the records of the series it
+  // meets: conj(A) B, the spectrum of c[k] = sum_i a[i] b[k + i]. The segment's spectra are
+  // `segmentSpectra` when given (a segment of one chunk, transformed once), otherwise made
+  // here, in the same transforms as the series' terms.
+  void ChunkProducts(const Terms& chunk, const Terms& part, const std::vector<Product>& products,
+                     const RawArray<Cx>* segmentSpectra) {
     std::vector<Series> series;
-    for (const Term t : needed) {
-      segment.spectra[t] = RawArray<Cx>(static_cast<size_t>(n / 2 + 1));
-      series.push_back({&segment.terms, t, segment.spectra[t].data()});
+    const auto need = [&](const Terms& terms, Term t, Cx* spectrum) {
+      for (const Series& known : series) {
+        if (known.terms == &terms && known.term == t) return;
+      }
+      series.push_back({&terms, t, spectrum});
+    };
+    for (const Product p : products) {
+      if (!segmentSpectra) need(chunk, kSegmentTerm[p], spectra_[0][kSegmentTerm[p]].data());
     }
-    return series;
+    for (const Product p : products) need(part, kSeriesTerm[p], spectra_[1][kSeriesTerm[p]].data());
+    HalfSpectra(series);
+    ForPieces(n_ / 2 + 1, [&](int64_t first, int64_t last) {
+      for (const Product p : products) {
+        const Cx* a = segmentSpectra ? segmentSpectra[kSegmentTerm[p]].data() : spectra_[0][kSegmentTerm[p]].data();
+        const Cx* b = spectra_[1][kSeriesTerm[p]].data();
+        for (int64_t k = first; k < last; ++k) products_[p][k] = Mul(Conj(a[k]), b[k]);
+      }
+    });
   }
 
-  // The segment's spectra `pending` are made with the block's own (a lone block shares its
-  // transforms with them).
-  void Run(const SegmentSide& segment, std::vector<Series> pending, const double* y, int64_t yCount, int64_t k0,
-           int64_t count, const Settings& s, double* out, std::vector<int64_t>& undecided) {
-    const Terms stretch(y + k0, std::min(count + s.length - 1, yCount - k0));
-    const std::vector<Product> products = ProductsFor(stretch.HasFills(), segment.terms.HasFills());
-    for (const Product p : products) {
-      const Term t = kSeriesTerm[p];
-      const auto same = [&](const Series& series) { return series.terms == &stretch && series.term == t; };
-      if (std::none_of(pending.begin(), pending.end(), same)) pending.push_back({&stretch, t, spectra_[t].data()});
-    }
-    HalfSpectra(pending);
-    Correlate(segment.terms, stretch, products, count,
-              [&](Product p) { return segment.spectra[kSegmentTerm[p]].data(); });
+  // The block's sums of products start afresh, or take the chunk's products of `from`.
+  void ClearSums(const std::vector<Product>& products) {
+    for (const Product p : products) std::fill(sums_[p].data(), sums_[p].data() + Bins(), Cx{0, 0});
+  }
+  void AddProducts(const ChunkSpace& from, const std::vector<Product>& products) {
+    ForPieces(n_ / 2 + 1, [&](int64_t first, int64_t last) {
+      for (const Product p : products) {
+        for (int64_t k = first; k < last; ++k) sums_[p][k] = Add(sums_[p][k], from.products_[p][k]);
+      }
+    });
+  }
 
-    const double rounding = TransformRounding(n_);
+  // The summed correlations at the block's first `count` shifts, two to an inverse
+  // transform; scale(p) undoes the terms' scales and the transform's length.
+  template <typename Scale>
+  void Correlations(const std::vector<Product>& products, int64_t count, Scale scale) {
+    for (size_t i = 0; i < products.size(); i += 2) {
+      const Product p = products[i];
+      const bool paired = i + 1 < products.size();
+      const Product q = paired ? products[i + 1] : p;
+      const Cx* c1 = sums_[p].data();
+      const Cx* c2 = sums_[q].data();
+      ForPieces(n_, [&](int64_t first, int64_t last) {
+        for (int64_t k = first; k < last; ++k) {
+          // Bins above n/2 are the conjugates of their mirrors (real correlations).
+          const bool low = k <= n_ / 2;
+          const int64_t at = low ? k : n_ - k;
+          Cx u = c1[at], v = paired ? c2[at] : Cx{0, 0};
+          if (!low) u = Conj(u), v = Conj(v);
+          // z = u + i v, conjugated: the inverse transform as the forward one.
+          work_[k] = {u.re - v.im, -(u.im + v.re)};
+        }
+      });
+      plan_.Forward(work_.data());
+      const double scaleP = scale(p), scaleQ = scale(q);
+      for (int64_t k = 0; k < count; ++k) {
+        values_[p][static_cast<size_t>(k)] = work_[k].re * scaleP;
+        if (paired) values_[q][static_cast<size_t>(k)] = -work_[k].im * scaleQ;
+      }
+    }
+  }
+  double Value(Product p, int64_t k) const { return values_[p][static_cast<size_t>(k)]; }
+
+ private:
+  int64_t n_;
+  FftPlan plan_;
+  RawArray<Cx> work_;
+  RawArray<Cx> spectra_[2][kTermCount];  // a chunk's terms times their scales: segment, series
+  RawArray<Cx> products_[kProductCount];
+  RawArray<Cx> sums_[kProductCount];
+  std::vector<double> values_[kProductCount];
+};
+
+// The spectra of the segment's terms that the blocks need, made once when the segment is one
+// chunk and there are several blocks.
+void TransformSegment(SegmentSide& segment, ChunkSpace& space, bool seriesHasFills) {
+  std::vector<Term> needed = {kValues};
+  if (seriesHasFills) needed.push_back(kSquares);
+  if (segment.terms.HasFills()) needed.push_back(kFills);
+  std::vector<Series> series;
+  for (const Term t : needed) {
+    segment.spectra[t] = RawArray<Cx>(space.Bins());
+    series.push_back({&segment.terms, t, segment.spectra[t].data()});
+  }
+  space.HalfSpectra(series);
+}
+
+// One block of shifts k0 .. k0 + count - 1: the stretch of the series they read (count +
+// length - 1 records), the correlations summed over the segment's chunks, the coefficients
+// written to `out` where the rounding leaves no doubt, the other shifts listed for their
+// own sums. The chunks go to `home` and `helpers` in turn, side by side on the threads when
+// there are helpers; their products are summed in the chunks' order, so the result does not
+// depend on how many threads there are.
+class BlockRun {
+ public:
+  BlockRun(const SegmentSide& segment, const CutPlan& plan, const Settings& settings)
+      : segment_(segment), plan_(plan), s_(settings) {}
+
+  void Run(ChunkSpace& home, const std::vector<ChunkSpace*>& helpers, const double* y, int64_t yCount, int64_t k0,
+           int64_t count, double* out, std::vector<int64_t>& undecided) const {
+    const Terms stretch(y + k0, std::min(count + s_.length - 1, yCount - k0));
+    const std::vector<Product> products = ProductsFor(stretch.HasFills(), segment_.terms.HasFills());
+    SumChunks(home, helpers, stretch, count, products);
+    home.Correlations(products, count, [&](Product p) {
+      return 1.0 / (segment_.terms.scales[kSegmentTerm[p]] * stretch.scales[kSeriesTerm[p]] *
+                    static_cast<double>(home.Length()));
+    });
+    // Each chunk's rounding is bounded by its own norms; over the chunks the bound grows with
+    // the records of the series that more than one chunk meets.
+    const double rounding = TransformRounding(home.Length()) *
+                            std::sqrt(1 + static_cast<double>(count - 1) / static_cast<double>(plan_.chunk));
     double errors[kProductCount] = {};
     for (const Product p : products) {
-      errors[p] = rounding * segment.terms.norms[kSegmentTerm[p]] * stretch.norms[kSeriesTerm[p]];
+      errors[p] = rounding * segment_.terms.norms[kSegmentTerm[p]] * stretch.norms[kSeriesTerm[p]];
     }
-    Windows windows(stretch, s.length);
+    Windows windows(stretch, s_.length);
     for (int64_t k = 0; k < count; windows.Step(k), ++k) {
-      if ((k0 + k) % s.step != 0) continue;
+      if ((k0 + k) % s_.step != 0) continue;
       const Estimate e =
-          Coefficient(ShiftSums(segment, products, errors, windows, k), windows.Flat() || segment.constant);
-      double& at = out[k0 + k + s.half];
-      if (!e.decided || (e.r && s.Doubtful(*e.r, e.error))) {
+          Coefficient(ShiftSums(home, products, errors, windows, k), windows.Flat() || segment_.constant);
+      double& at = out[k0 + k + s_.half];
+      if (!e.decided || (e.r && s_.Doubtful(*e.r, e.error))) {
         undecided.push_back(k0 + k);  // the rounding could change what is written
       } else if (!e.r) {
         at = kUndefinedValue;
-      } else if (s.Kept(*e.r)) {
+      } else if (s_.Kept(*e.r)) {
         at = *e.r;
       }
     }
   }
 
  private:
+  void SumChunks(ChunkSpace& home, const std::vector<ChunkSpace*>& helpers, const Terms& stretch, int64_t count,
+                 const std::vector<Product>& products) const {
+    const int64_t chunks = plan_.Chunks(s_.length);
+    const RawArray<Cx>* segmentSpectra = segment_.spectra[kValues].size() > 0 ? segment_.spectra : nullptr;
+    home.ClearSums(products);
+    const auto round = static_cast<int64_t>(helpers.size()) + 1;
+    const auto space = [&](int64_t t) -> ChunkSpace& { return t == 0 ? home : *helpers[static_cast<size_t>(t - 1)]; };
+    for (int64_t c0 = 0; c0 < chunks; c0 += round) {
+      const int64_t inRound = std::min(round, chunks - c0);
+      const auto task = [&](size_t t) {
+        const int64_t first = (c0 + static_cast<int64_t>(t)) * plan_.chunk;
+        const Terms chunk = segment_.terms.Slice(first, plan_.chunk);
+        const Terms part = stretch.Slice(first, plan_.chunk + count - 1);
+        space(static_cast<int64_t>(t)).ChunkProducts(chunk, part, products, segmentSpectra);
+      };
+      if (inRound == 1 || !AnalysisTasks().TryRun(static_cast<size_t>(inRound), task)) {
+        for (int64_t t = 0; t < inRound; ++t) task(static_cast<size_t>(t));
+      }
+      for (int64_t t = 0; t < inRound; ++t) home.AddProducts(space(t), products);
+    }
+  }
+
   // The correlations a block needs: the terms of fill values only where there are some.
   static std::vector<Product> ProductsFor(bool seriesFills, bool segmentFills) {
     std::vector<Product> products = {kCross};
@@ -305,10 +460,11 @@ class BlockSpace {
     double eX = 0, eXX = 0, eY = 0, eYY = 0, eXY = 0;  // bounds of their rounding
   };
 
-  Sums ShiftSums(const SegmentSide& segment, const std::vector<Product>& products, const double* errors,
+  Sums ShiftSums(const ChunkSpace& home, const std::vector<Product>& products, const double* errors,
                  const Windows& windows, int64_t k) const {
+    const SegmentSide& segment = segment_;
     double c[kProductCount] = {};
-    for (const Product p : products) c[p] = products_[p][static_cast<size_t>(k)];
+    for (const Product p : products) c[p] = home.Value(p, k);
     Sums s;
     s.n = std::round(static_cast<double>(segment.terms.usable - windows.Fills()) + c[kFillsAtFills]);
     s.x = segment.sumValues - c[kValuesAtFills];
@@ -348,92 +504,34 @@ class BlockSpace {
     return {error <= kTransformTolerance, r, error};
   }
 
- public:
-  // Half spectra of terms times their scales, two to a complex transform.
-  void HalfSpectra(const std::vector<Series>& series) {
-    for (size_t i = 0; i < series.size(); i += 2) {
-      const Series& u = series[i];
-      const bool paired = i + 1 < series.size();
-      const Series& v = paired ? series[i + 1] : u;
-      const double scaleU = u.terms->scales[u.term], scaleV = paired ? v.terms->scales[v.term] : 0.0;
-      ForPieces(n_, [&](int64_t first, int64_t last) {
-        for (int64_t j = first; j < last; ++j) {
-          work_[j] = {u.terms->At(u.term, j) * scaleU, v.terms->At(v.term, j) * scaleV};
-        }
-      });
-      plan_.Forward(work_.data());
-      ForPieces(n_ / 2 + 1, [&](int64_t first, int64_t last) {
-        for (int64_t k = first; k < last; ++k) {
-          const SplitSpectra split = Split(work_[k], work_[(n_ - k) % n_]);
-          u.spectrum[k] = split.u;
-          if (paired) v.spectrum[k] = split.v;
-        }
-      });
-    }
-  }
-
- private:
-  // The products' correlations at the block's shifts, two to an inverse transform: the
-  // spectrum of c[k] = sum_i a[i] b[k + i] is conj(A) B. The spectra are of scaled terms,
-  // so each product is of about unit size until it is scaled back.
-  template <typename SegmentSpectrum>
-  void Correlate(const Terms& segment, const Terms& stretch, const std::vector<Product>& products, int64_t count,
-                 SegmentSpectrum segmentSpectrum) {
-    const auto unscale = [&](Product r) {
-      return 1.0 / (segment.scales[kSegmentTerm[r]] * stretch.scales[kSeriesTerm[r]] * static_cast<double>(n_));
-    };
-    for (size_t i = 0; i < products.size(); i += 2) {
-      const Product p = products[i];
-      const bool paired = i + 1 < products.size();
-      const Product q = paired ? products[i + 1] : p;
-      const Cx *a1 = segmentSpectrum(p), *b1 = spectra_[kSeriesTerm[p]].data();
-      const Cx *a2 = segmentSpectrum(q), *b2 = spectra_[kSeriesTerm[q]].data();
-      ForPieces(n_, [&](int64_t first, int64_t last) {
-        for (int64_t k = first; k < last; ++k) {
-          // Bins above N/2 are the conjugates of their mirrors (real correlations).
-          const bool low = k <= n_ / 2;
-          const int64_t at = low ? k : n_ - k;
-          Cx c1 = Mul(Conj(a1[at]), b1[at]);
-          Cx c2 = paired ? Mul(Conj(a2[at]), b2[at]) : Cx{0, 0};
-          if (!low) c1 = Conj(c1), c2 = Conj(c2);
-          // z = c1 + i c2, conjugated: the inverse transform as the forward one.
-          work_[k] = {c1.re - c2.im, -(c1.im + c2.re)};
-        }
-      });
-      plan_.Forward(work_.data());
-      double* toP = products_[p].data();
-      double* toQ = paired ? products_[q].data() : nullptr;
-      const double scaleP = unscale(p), scaleQ = unscale(q);
-      for (int64_t k = 0; k < count; ++k) {
-        toP[k] = work_[k].re * scaleP;
-        if (toQ) toQ[k] = -work_[k].im * scaleQ;
-      }
-    }
-  }
-
-  int64_t n_;
-  FftPlan plan_;
-  RawArray<Cx> work_;
-  RawArray<Cx> spectra_[kTermCount];  // of the block's terms times their scales
-  std::vector<double> products_[kProductCount];
+  const SegmentSide& segment_;
+  CutPlan plan_;
+  Settings s_;
 };
 
-// The length of the transforms and the shifts per block: the cheapest of blocks of 2 to 4
-// segment lengths, or one block for all shifts when that is shorter. Short blocks keep the
-// memory, the threads' shares and the stretch each block is centred on small: the rounding
-// of a shift's sums grows with the spread of the series over the whole stretch.
-struct BlockPlan {
-  int64_t n, shifts;
-};
-BlockPlan ChooseBlocks(int64_t length, int64_t shifts) {
-  BlockPlan best{0, 0};
+// The cut of the cheapest transforms: blocks of 2 to 4 segment lengths (one chunk each), or
+// for few shifts beside a long segment one block of all shifts, summed over chunks of 1 to
+// 32 times the shifts (a chunk's transforms stay in the processor's caches, and only the
+// sums go through inverse transforms). Short blocks keep the memory, the threads' shares
+// and the stretch each block is centred on small: the rounding of a shift's sums grows with
+// the spread of the series over the whole stretch.
+CutPlan ChooseCut(int64_t length, int64_t shifts) {
+  constexpr double kForwardPerChunk = 3, kInversePerBlock = 3;
+  CutPlan best{0, 0, 0};
   double bestCost = std::numeric_limits<double>::infinity();
-  for (const int64_t multiple : {2, 3, 4}) {
-    const int64_t n = FastFftLength(std::min(multiple * length, length + shifts - 1));
-    const int64_t perBlock = std::min(shifts, n - length + 1);
-    const double cost = static_cast<double>((shifts + perBlock - 1) / perBlock) * static_cast<double>(n) *
+  const auto consider = [&](int64_t chunk, int64_t n) {
+    const int64_t perBlock = std::min(shifts, n - chunk + 1);
+    const double blocks = static_cast<double>((shifts + perBlock - 1) / perBlock);
+    const double chunks = static_cast<double>((length + chunk - 1) / chunk);
+    const double cost = blocks * (chunks * kForwardPerChunk + kInversePerBlock) * static_cast<double>(n) *
                         std::log2(static_cast<double>(n));
-    if (cost < bestCost) best = {n, perBlock}, bestCost = cost;
+    if (cost < bestCost) best = {n, perBlock, chunk}, bestCost = cost;
+  };
+  for (const int64_t multiple : {2, 3, 4})
+    consider(length, FastFftLength(std::min(multiple * length, length + shifts - 1)));
+  for (const int64_t multiple : {1, 2, 4, 8, 16, 32}) {
+    const int64_t chunk = multiple * shifts;
+    if (chunk < length) consider(chunk, FastFftLength(chunk + shifts - 1));
   }
   return best;
 }
@@ -456,27 +554,36 @@ bool DirectCoefficients(const double* x, const double* y, const std::vector<int6
   return RunInBlocks(static_cast<int64_t>(shiftList.size()), kDirectBlock, report, advance, block);
 }
 
+// Working memory the threads' spaces may take together, beyond one space.
+constexpr double kSpaceBudgetBytes = 512.0 * (1 << 20);
+
 // All shifts from transforms, in blocks; the shifts where the rounding leaves a doubt from
 // their own sums. False after Cancel.
 bool TransformCoefficients(const double* x, const double* y, int64_t count, const Settings& s, double* out,
                            ProgressReport& report) {
-  const BlockPlan blocks = ChooseBlocks(s.length, s.shifts);
+  const CutPlan plan = ChooseCut(s.length, s.shifts);
   SegmentSide segment(x, s.length);
   bool seriesHasFills = false;
   for (int64_t j = 0; j < count && !seriesHasFills; ++j) seriesHasFills = !IsUsable(y[j]);
-  // Short transforms go to the threads a block each; long ones use the threads themselves.
-  const bool shared = blocks.n < kSharedTransformFrom;
-  // A task of a few blocks when they are short, so that a round does enough to be shared.
-  const int64_t taskShifts = blocks.shifts * std::max<int64_t>(1, kShiftsPerTask / blocks.shifts);
-  const int64_t taskCount = (s.shifts + taskShifts - 1) / taskShifts;
-  const size_t spaceCount = shared ? std::min<size_t>(AnalysisTasks().Workers(), static_cast<size_t>(taskCount)) : 1;
-  std::vector<std::unique_ptr<BlockSpace>> spaces;
-  for (size_t i = 0; i < spaceCount; ++i) spaces.push_back(std::make_unique<BlockSpace>(blocks.n, blocks.shifts));
-  // A lone block makes the segment's spectra in its own transforms, pairing the odd ones.
-  std::vector<BlockSpace::Series> segmentSeries = BlockSpace::SegmentSeries(segment, seriesHasFills, blocks.n);
-  if (taskCount > 1 || blocks.shifts < s.shifts) {
-    spaces[0]->HalfSpectra(segmentSeries);
-    segmentSeries.clear();
+  const int64_t blocks = (s.shifts + plan.shifts - 1) / plan.shifts;
+  // Many short blocks go to the threads a few at a time; otherwise the blocks go one after
+  // the other and share their chunks among the threads (or, with one chunk, their transforms).
+  const bool blocksShared = blocks > 1 && plan.n < kSharedTransformFrom;
+  const int64_t taskShifts =
+      blocksShared ? plan.shifts * std::max<int64_t>(1, kShiftsPerTask / plan.shifts) : plan.shifts;
+  const int64_t tasks = (s.shifts + taskShifts - 1) / taskShifts;
+  const int64_t parallel = blocksShared ? tasks : plan.Chunks(s.length);
+  const double spaceBytes = 200.0 * static_cast<double>(plan.n);
+  const auto spaceCount = static_cast<size_t>(
+      std::max<int64_t>(1, std::min<int64_t>({static_cast<int64_t>(AnalysisTasks().Workers()), parallel,
+                                              1 + static_cast<int64_t>(kSpaceBudgetBytes / spaceBytes)})));
+  std::vector<std::unique_ptr<ChunkSpace>> spaces;
+  for (size_t i = 0; i < spaceCount; ++i) spaces.push_back(std::make_unique<ChunkSpace>(plan.n, plan.shifts));
+  if (plan.Chunks(s.length) == 1 && blocks > 1) TransformSegment(segment, *spaces[0], seriesHasFills);
+  const BlockRun run(segment, plan, s);
+  std::vector<ChunkSpace*> helpers;
+  if (!blocksShared) {
+    for (size_t i = 1; i < spaces.size(); ++i) helpers.push_back(spaces[i].get());
   }
   std::vector<std::atomic<bool>> taken(spaceCount);
   std::mutex listLock;
@@ -487,8 +594,8 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
     while (taken[i].exchange(true, std::memory_order_acquire)) i = (i + 1) % spaceCount;
     try {  // a thread's task must not throw: the caller says it
       std::vector<int64_t> mine;
-      for (int64_t k = k0; k < last; k += blocks.shifts) {
-        spaces[i]->Run(segment, segmentSeries, y, count, k, std::min(blocks.shifts, last - k), s, out, mine);
+      for (int64_t k = k0; k < last; k += plan.shifts) {
+        run.Run(*spaces[i], helpers, y, count, k, std::min(plan.shifts, last - k), out, mine);
       }
       const std::lock_guard<std::mutex> hold(listLock);
       undecided.insert(undecided.end(), mine.begin(), mine.end());
@@ -497,7 +604,7 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
     }
     taken[i].store(false, std::memory_order_release);
   };
-  const bool finished = RunInBlocks(s.shifts, taskShifts, report, true, task, shared);
+  const bool finished = RunInBlocks(s.shifts, taskShifts, report, true, task, blocksShared);
   if (memoryShort) throw std::bad_alloc();
   if (!finished) return false;
   spaces.clear();

@@ -108,8 +108,9 @@ double DirectValue(const std::vector<double>& source, int64_t first, int64_t len
 // Every shift against the one-pass coefficient of that shift alone, on random series with
 // fill values (in the segment and in the series, with a run as long as the segment that
 // leaves shifts without pairs), an offset far from 0, a slow trend and a stretch of equal
-// values (no spread): one block of transforms, many blocks shared among the threads, and a
-// segment short enough to go shift by shift, all to 1e-12; and a series whose spread is a
+// values (no spread): one block of transforms, many blocks shared among the threads, a long
+// segment in chunks summed over on the threads, and a segment short enough to go shift by
+// shift, all to 1e-12; and a series whose spread is a
 // millionth of its level, with a jump to a far level, to 1e-9: there the one-pass sums of a
 // shift are themselves only good to a few 1e-10 (against sums in extended precision). Thresholds
 // that keep every coefficient (0 / 0), the usual ones and none.
@@ -120,6 +121,7 @@ TEST(StatisticsTest, SlidingCorrelationEqualsThePearsonCoefficientOfEveryShift) 
   };
   const Case cases[] = {{3000, 700, 250, 500, 1, 500.25, 1e-12},
                         {40000, 700, 250, 500, 1, 500.25, 1e-12},
+                        {30000, 500, 27000, 500, 1, 500.25, 1e-12},
                         {3000, 700, 12, 500, 1, 500.25, 1e-12},
                         {6000, 1000, 400, 3e4, 3e-2, 7.25, 1e-9}};
   for (const Case& c : cases) {
@@ -134,7 +136,7 @@ TEST(StatisticsTest, SlidingCorrelationEqualsThePearsonCoefficientOfEveryShift) 
       if (random() % 50 == 0) other[at] = -1e99;
     }
     std::fill(other.begin() + 1800, other.begin() + 2100, 1e32);
-    std::fill(other.begin() + 2400, other.begin() + 2400 + c.length + 40, c.flat);
+    std::fill(other.begin() + 2400, other.begin() + 2400 + std::min<int64_t>(c.length, 400) + 40, c.flat);
     for (const CorrelationSettings settings :
          {CorrelationSettings{1, 0, 0}, CorrelationSettings{1, 0.9, -0.9}, CorrelationSettings{7, 2, -2}}) {
       SCOPED_TRACE(testing::Message() << "step " << settings.step << ", thresholds " << settings.upper << " / "
@@ -158,9 +160,11 @@ TEST(StatisticsTest, SlidingCorrelationEqualsThePearsonCoefficientOfEveryShift) 
         undefined += expected == 1e99;
         written += expected != 1e99 && expected != 0;
       }
-      EXPECT_GT(undefined, 0);
+      if (c.length <= 400) {  // the run of fill values is longer than the segment
+        EXPECT_GT(undefined, 0);
+      }
       if (settings.upper <= settings.lower) {
-        EXPECT_GT(written, c.count / 2);
+        EXPECT_GT(written, (c.count - c.length) / 2);
       }
     }
   }
