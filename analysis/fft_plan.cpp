@@ -92,21 +92,7 @@ RootTable::RootTable(int64_t n) {
 
 namespace {
 
-// Doubles left uninitialised (each is written before it is read), on large pages when many:
-// zeroing the middle array of a transform of a million points cost a tenth of the transform.
-class Doubles {
- public:
-  explicit Doubles(size_t size) : size_(size), values_(LargePageAllocator<double>().allocate(size)) {}
-  ~Doubles() { LargePageAllocator<double>().deallocate(values_, size_); }
-  Doubles(const Doubles&) = delete;
-  Doubles& operator=(const Doubles&) = delete;
-  double* data() const { return values_; }
-  double& operator[](int64_t j) const { return values_[j]; }
-
- private:
-  size_t size_;
-  double* values_;
-};
+using Doubles = RawArray<double>;
 
 // Sequences transformed side by side in a batch: value j of sequence b sits at j * batch + b,
 // so every butterfly loop runs over `batch` (or more) neighbouring values and a batch of
@@ -456,17 +442,26 @@ class FourStep {
   }
 
   // Columns c .. c + count - 1 transformed (value k1 of column c + t at k1 count + t), times
-  // w_n^((c + t) k1) = w_n^(c k1) w_n^(t k1), stored as rows c + t of the middle array.
+  // w_n^(j k1) for column j = c + t, stored as rows j of the middle array. The factor is
+  // taken as w_n^(g k1) w_n^((j - g) k1) with g the multiple of kBatch at or below j, a split
+  // fixed by the column alone: where the batches start depends on the arrays' alignment, and
+  // a split by batch would round the factor (and the transform) differently for the same
+  // values in another array.
   void StoreRotatedColumns(Workspace& space, SplitRef done, int64_t c, int64_t count) {
     Pair<double>* base = space.columnRoots.data();
-    for (int64_t k1 = 0, j = 0; k1 < n1_; ++k1, j += c) {
-      const Cx w = roots_.At(j);
-      base[k1] = {w.re, w.im};
-    }
+    int64_t baseGroup = -1;
     for (int64_t t = 0; t < count; ++t) {
-      double* toRe = middleRe_.data() + (c + t) * middleStride_;
-      double* toIm = middleIm_.data() + (c + t) * middleStride_;
-      const Pair<double>* w = batchRoots_.data() + t;
+      const int64_t column = c + t, group = column - column % kBatch;
+      if (group != baseGroup) {
+        for (int64_t k1 = 0, j = 0; k1 < n1_; ++k1, j += group) {
+          const Cx w = roots_.At(j);
+          base[k1] = {w.re, w.im};
+        }
+        baseGroup = group;
+      }
+      double* toRe = middleRe_.data() + column * middleStride_;
+      double* toIm = middleIm_.data() + column * middleStride_;
+      const Pair<double>* w = batchRoots_.data() + (column - group);
       for (int64_t k1 = 0; k1 < n1_; ++k1) {
         const Pair<double> v = done.Get(k1 * count + t) * (base[k1] * w[k1 * kBatch]);
         toRe[k1] = v.re;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace tavlin {
@@ -66,6 +67,35 @@ struct LargePageAllocator {
 };
 
 using CxBuffer = std::vector<Cx, LargePageAllocator<Cx>>;
+
+// Values left uninitialised (each is written before it is read), on large pages when many:
+// zeroing the middle array of a transform of a million points cost a tenth of the transform.
+template <typename T>
+class RawArray {
+ public:
+  explicit RawArray(size_t size = 0) : size_(size), values_(size ? LargePageAllocator<T>().allocate(size) : nullptr) {}
+  ~RawArray() {
+    if (values_) LargePageAllocator<T>().deallocate(values_, size_);
+  }
+  RawArray(const RawArray&) = delete;
+  RawArray& operator=(const RawArray&) = delete;
+  RawArray(RawArray&& other) noexcept : size_(other.size_), values_(other.values_) {
+    other.size_ = 0;
+    other.values_ = nullptr;
+  }
+  RawArray& operator=(RawArray&& other) noexcept {
+    std::swap(size_, other.size_);
+    std::swap(values_, other.values_);
+    return *this;
+  }
+  T* data() const { return values_; }
+  T& operator[](int64_t j) const { return values_[j]; }
+  size_t size() const { return size_; }
+
+ private:
+  size_t size_;
+  T* values_;
+};
 
 // exp(-2 pi i j / n) for any j < n from two tables of about sqrt(n) entries each (a fine
 // and a coarse step), one complex product per root: the rotation factors of a plan without

@@ -12,77 +12,12 @@
 #include "analysis/analysis_tasks.h"
 #include "analysis/fill_values.h"
 #include "analysis/sliding_sum.h"
-#include "platform/progress.h"
 #include "platform/try_allocate.h"
 #include "platform/worker_rounds.h"
 
 namespace tavlin {
 
 namespace {
-
-// A filter's report to its progress window: the status text, the range 0 .. 100 at
-// position 0, one step every max(1, count / 100) points done, and a Cancel check after each
-// round of blocks.
-class ProgressReport {
- public:
-  ProgressReport(FilterProgress* progress, int64_t count)
-      : progress_(progress != nullptr && progress->window != nullptr ? progress : nullptr),
-        pointsPerStep_(std::max<int64_t>(1, count / 100)) {
-    if (progress_ == nullptr) return;
-    Progress& window = *progress_->window;
-    window.SetStatus(progress_->status);
-    window.SetRange(0, 100);
-    window.SetStep(1);
-    window.SetPos(0);
-  }
-  bool Shown() const { return progress_ != nullptr; }
-  // The points before `done` are filtered; moves the bar when `advance`. False, and the
-  // filter marked cancelled, once Cancel has been pressed.
-  bool Reached(int64_t done, bool advance) {
-    if (progress_ == nullptr) return true;
-    Progress& window = *progress_->window;
-    for (; advance && steps_ < done / pointsPerStep_; ++steps_) window.StepIt();
-    if (!window.CheckCancel()) return true;
-    progress_->cancelled = true;
-    return false;
-  }
-
- private:
-  FilterProgress* progress_;
-  int64_t pointsPerStep_;
-  int64_t steps_ = 0;
-};
-
-// Runs block(first, last) over the points 0 .. count-1 cut into blocks of `blockSize`,
-// shared among the filter threads. The cut depends on the caller's sizes alone, so a point
-// comes out the same however many threads there are. With a progress window the blocks go
-// in rounds, between which the calling thread reports; false when Cancel stopped the run.
-bool RunInBlocks(int64_t count, int64_t blockSize, ProgressReport& report, bool advance,
-                 const std::function<void(int64_t first, int64_t last)>& block) {
-  const int64_t blocks = (count + blockSize - 1) / blockSize;
-  const auto run = [&](int64_t firstBlock, int64_t lastBlock) {
-    const auto task = [&](size_t k) {
-      const int64_t first = (firstBlock + static_cast<int64_t>(k)) * blockSize;
-      block(first, std::min(count, first + blockSize));
-    };
-    const auto tasks = static_cast<size_t>(lastBlock - firstBlock);
-    if (tasks > 1 && AnalysisTasks().TryRun(tasks, task)) return;
-    for (size_t k = 0; k < tasks; ++k) task(k);
-  };
-  if (!report.Shown()) {
-    run(0, blocks);
-    return true;
-  }
-  // A round of one block per thread: the window, which repaints at most so often, then
-  // shows the bar at most a round behind.
-  const auto blocksPerRound = static_cast<int64_t>(AnalysisTasks().Workers());
-  for (int64_t first = 0; first < blocks; first += blocksPerRound) {
-    const int64_t last = std::min(blocks, first + blocksPerRound);
-    run(first, last);
-    if (!report.Reached(std::min(count, last * blockSize), advance)) return false;
-  }
-  return true;
-}
 
 // Blocks of the running average: long enough that summing a window afresh in each costs a
 // small part of the block.

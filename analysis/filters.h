@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/kernel_progress.h"
 #include "analysis/kernel_result.h"
 
 namespace tavlin {
@@ -35,12 +36,8 @@ inline constexpr const char* kGaussianMaskMessage = "Gaussian mask too large!";
 // text, set the range 0 .. 100 and the position 0, move the bar one step every
 // max(1, count / 100) points done and ask about Cancel as they go; the Gaussian shows the
 // text and asks about Cancel but does not move the bar. A filter stopped by Cancel sets
-// `cancelled` and returns no values.
-struct FilterProgress {
-  Progress* window = nullptr;
-  std::string status;
-  bool cancelled = false;
-};
+// `cancelled` and returns no values (KernelProgress).
+using FilterProgress = KernelProgress;
 
 // Mean of the `window` values around each point (indices i - window/2 ... i - window/2 +
 // window - 1, clamped to the data), over the values that take part; 1e99 where none does

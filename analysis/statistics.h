@@ -6,6 +6,8 @@
 
 namespace tavlin {
 
+struct KernelProgress;
+
 struct SeriesStatistics {
   int64_t count = 0;  // values that took part
   double mean = 0, standardDeviation = 0, minimum = 0, maximum = 0;
@@ -29,9 +31,13 @@ struct CorrelationSettings {
 // shift k < count - length the Pearson coefficient of the pairs of usable values is stored
 // at k + length / 2 when it passes a threshold, and 1e99 (undefined) when the shift has no
 // coefficient (fewer than 2 usable pairs, or no spread). Everything else is 0. All shifts
-// come from one set of transforms, O(count log count) (docs/correlation.md).
+// come from transforms of the segment and of blocks of the series, on the analysis
+// threads, whatever the thresholds keep; a written coefficient is within 1e-12 of the
+// shift's own `Pearson` (docs/correlation.md). With a progress window the bar follows the
+// shifts and Cancel stops the run, which then returns no values.
 std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
-                                       const double* other, int64_t count, const CorrelationSettings& settings);
+                                       const double* other, int64_t count, const CorrelationSettings& settings,
+                                       KernelProgress* progress = nullptr);
 
 // Pearson coefficient of the usable pairs; std::nullopt without 2 pairs or without spread.
 std::optional<double> Pearson(const double* x, const double* y, int64_t count);

@@ -11,7 +11,8 @@ MALLOC_MMAP_THRESHOLD_ and glibc.malloc.hugetlb, as for our side.
   analysis_numpy.py median_pandas <n> <w>        pandas' rolling median, centred, shorter windows
                                                  at the ends: a skip list, O(n log w), faster
                                                  than scipy's from about 100 points (not at 11)
-  analysis_numpy.py correlation <n> <shifts>     Pearson coefficient at every shift of a segment
+  analysis_numpy.py correlation <n> <shifts> [<upper> <lower>]
+                                                 Pearson coefficient at every shift of a segment
                                                  of n - shifts points along n, fill-aware, by
                                                  FFTs of the values and validity masks
   analysis_numpy.py polyfit <n> <degree>         numpy.polyfit
@@ -76,7 +77,8 @@ def median_pandas(n, w):
     return time.perf_counter() - start
 
 
-def correlation(n, shifts):
+def correlation(n, shifts, upper=0.9, lower=-0.9):
+    upper, lower = float(upper), float(lower)
     length = n - shifts
     x = signal(length) * 2 + 1
     y = signal(n, 3)
@@ -100,8 +102,11 @@ def correlation(n, shifts):
         with np.errstate(divide="ignore", invalid="ignore"):
             vx = sxx - sx * sx / pairs
             vy = syy - sy * sy / pairs
-            r = (sxy - sx * sy / pairs) / np.sqrt(vx * vy)
-        return np.where((pairs >= 2) & (vx > 0) & (vy > 0), np.clip(r, -1, 1), 1e99)
+            r = np.clip((sxy - sx * sy / pairs) / np.sqrt(vx * vy), -1, 1)
+        out = np.zeros(n)
+        kept = np.where((r >= upper) | (r <= lower), r, 0.0)
+        out[length // 2 : length // 2 + shifts] = np.where((pairs >= 2) & (vx > 0) & (vy > 0), kept, 1e99)
+        return out
 
     return median_of(3, work)
 
@@ -168,7 +173,7 @@ def main(argv):
     kinds = {"fft": fft, "spectrogram": spectrogram, "median": median, "median_pandas": median_pandas, "correlation": correlation,
              "polyfit": polyfit, "eigh": eigh, "boxcar": boxcar, "gaussian": gaussian, "derivative": derivative,
              "statistics": usable_statistics, "subtract": subtract}
-    numbers = [int(a) for a in argv[2:]]
+    numbers = [int(a) if a.lstrip("-").isdigit() else float(a) for a in argv[2:]]
     print(f"seconds={kinds[argv[1]](*numbers)}")
 
 

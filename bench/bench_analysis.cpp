@@ -6,7 +6,8 @@
 // scipy (bench/analysis_numpy.py, one process per figure, arrays made before timing): the
 // dynamic spectrum of a 128 Hz day against scipy.signal.spectrogram, the running median
 // against scipy.ndimage.median_filter (and pandas' rolling median, the faster peer at the
-// longer windows), the sliding correlation against a fill-aware FFT correlation in numpy,
+// longer windows), the sliding correlation (thresholds 0.9 / -0.9 and 0 / 0, which keeps every
+// coefficient) against a fill-aware FFT correlation in numpy,
 // the polynomial fit against numpy.polyfit, minimum variance against
 // numpy.linalg.eigh, and the filters, derivative, statistics and mean removal against
 // their numpy and scipy counterparts. Freed memory stays with both sides (glibc's trim and
@@ -236,7 +237,9 @@ void MedianGrowth(benchmark::State& state) {
 
 constexpr int64_t kCorrelationPoints = 1 << 20, kCorrelationShifts = 10000;
 
-void Correlation(benchmark::State& state) {
+// The correlation costs the same whatever its thresholds keep: 0 / 0 keeps every coefficient,
+// 0.9 / -0.9 few.
+void Correlation(benchmark::State& state, double upper, double lower) {
   const int64_t length = kCorrelationPoints - kCorrelationShifts;
   std::vector<double> x = Signal(length), y = Signal(kCorrelationPoints, 3);
   for (auto& v : x) v = v * 2 + 1;
@@ -244,10 +247,15 @@ void Correlation(benchmark::State& state) {
   for (size_t i = 5; i < y.size(); i += 89) y[i] = -1e99;
   for (auto _ : state) {
     const std::vector<double> r =
-        tavlin::SlidingCorrelation(x.data(), length, 0, length, y.data(), kCorrelationPoints, {1, 0.9, -0.9});
+        tavlin::SlidingCorrelation(x.data(), length, 0, length, y.data(), kCorrelationPoints, {1, upper, lower});
     benchmark::DoNotOptimize(r.data());
   }
   state.counters["target"] = 1.0;
+}
+
+std::string CorrelationArguments(const char* thresholds) {
+  return "correlation " + std::to_string(kCorrelationPoints) + " " + std::to_string(kCorrelationShifts) + " " +
+         thresholds;
 }
 
 void Polyfit(benchmark::State& state) {
@@ -396,9 +404,10 @@ BENCHMARK(MedianGrowth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-OURS_PLAIN("analysis_correlation_1048576_10000_shifts", Correlation);
-REF("analysis_correlation_1048576_10000_shifts", NumpyReference, shifts,
-    "correlation " + std::to_string(kCorrelationPoints) + " " + std::to_string(kCorrelationShifts));
+OURS("analysis_correlation_1048576_10000_shifts", Correlation, usual, 0.9, -0.9);
+REF("analysis_correlation_1048576_10000_shifts", NumpyReference, usual, CorrelationArguments("0.9 -0.9"));
+OURS("analysis_correlation_1048576_10000_shifts_keep_all", Correlation, all, 0.0, 0.0);
+REF("analysis_correlation_1048576_10000_shifts_keep_all", NumpyReference, all, CorrelationArguments("0 0"));
 OURS_PLAIN("analysis_polyfit_1048576_cubic", Polyfit);
 REF("analysis_polyfit_1048576_cubic", NumpyReference, cubic, std::string("polyfit 1048576 3"));
 OURS_PLAIN("analysis_min_variance_1048576", MinimumVariance);

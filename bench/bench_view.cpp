@@ -42,22 +42,26 @@ struct DayView {
   }
 };
 
+// The views are made on first use and closed by main() once the benchmarks have run, while
+// the application is still there: a widget left to the exit handlers was destroyed after
+// Qt's per-thread data was gone, and the program ended with a crash.
+std::unique_ptr<DayView> theDayView, theKeysView;
+
 DayView& TheDayView() {
-  static DayView day;
-  return day;
+  if (!theDayView) theDayView = std::make_unique<DayView>();
+  return *theDayView;
 }
 
 // The lines span gaps of more than 5 s, as in the example document.
 DayView& TheKeysView() {
-  static DayView& day = []() -> DayView& {
-    static DayView made(3, kDayRecords * 3 / 2);
-    for (const auto& panel : made.doc.page.Panels) {
+  if (!theKeysView) {
+    theKeysView = std::make_unique<DayView>(3, kDayRecords * 3 / 2);
+    for (const auto& panel : theKeysView->doc.page.Panels) {
       panel->Traces.front()->GapSpan = 1;
       panel->Traces.front()->GapTolerance = 5;
     }
-    return made;
-  }();
-  return day;
+  }
+  return *theKeysView;
 }
 
 // Each iteration one key, its command then the repaint; the keys alternate so that the
@@ -136,3 +140,13 @@ BENCHMARK(BM_FullRepaint)->Name("view_crosshair_repaint/ref")->Unit(benchmark::k
 
 }  // namespace
 }  // namespace tavlin::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tavlin::bench::theKeysView.reset();
+  tavlin::bench::theDayView.reset();
+  return 0;
+}

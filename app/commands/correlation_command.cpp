@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "analysis/kernel_progress.h"
 #include "analysis/statistics.h"
 #include "app/commands/command_support.h"
 #include "app/document/tavlin_doc.h"
+#include "platform/progress.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -56,15 +58,21 @@ CommandOutcome CorrelateFields(CTavlinDoc& doc, CTavlinPanel& currentPanel, cons
   const int64_t last = timeData->SearchRecord(marker->End, timeName, 0, timeData->RecordCount);
   const CorrelationSettings settings{request.shift, request.upper, request.lower};
   DocumentAdditions additions(doc);
+  const std::unique_ptr<Progress> window = doc.Services().MakeProgress();
   for (const std::string& otherName : request.others) {
     const CTavlinField* other = doc.Data.FindField(otherName);
     const CTavlinData* otherData = doc.Data.GetDataForName(otherName);
     if (other == nullptr || other->Values() == nullptr || otherData == nullptr) continue;
     const int64_t count = std::min(otherData->RecordCount, other->ValueCount());
+    KernelProgress progress{window.get(), "Correlating " + request.source + " with " + otherName + "..."};
     std::unique_ptr<double[]> values = TryKernelValueArray([&] {
       return SlidingCorrelation(source->Values(), source->ValueCount(), first, last - first, other->Values(), count,
-                                settings);
+                                settings, &progress);
     });
+    if (progress.cancelled) {
+      additions.Undo();
+      return CommandOutcome::Cancelled;
+    }
     if (!values) {
       additions.Undo();
       doc.Prompts().Warn(OutOfMemoryMessage("correlation"));

@@ -24,7 +24,8 @@ std::vector<std::string> CorrelationSources(const CTavlinPanel& panel);
 std::vector<std::string> CorrelationCandidates(const CTavlinDoc& doc);
 
 // Failed (after a message) without a marker or a source trace; fields whose values are not
-// there are passed over.
+// there are passed over. Each field is correlated under the document's progress window;
+// Cancel takes back what this call added and returns Cancelled.
 CommandOutcome CorrelateFields(CTavlinDoc& doc, CTavlinPanel& currentPanel, const CTavlinMarker* marker,
                                const CorrelationRequest& request);
 

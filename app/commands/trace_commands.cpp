@@ -75,8 +75,10 @@ StatisticsRow RowOf(const CTavlinField& field, int64_t firstRecord, int64_t last
   if (field.Values() != nullptr) {
     if (auto computed = ComputeStatistics(field.Values() + start, stop - start)) s = *computed;
   }
+  // Points is the number of records in the range, fill values or not: it tells how much of
+  // the trace the row covers, while the other figures leave fill values out.
   return {field.Name,
-          std::to_string(s.count),
+          std::to_string((stop - start) / elements),
           format_text("%g", s.mean),
           format_text("%g", s.standardDeviation),
           format_text("%g", s.minimum),

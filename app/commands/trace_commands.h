@@ -31,8 +31,9 @@ struct StatisticsRow {
 
 // One row per trace of the panel, in trace order: the Y field over the plotted records
 // (FirstPoint .. LastPoint) of a line or highlight trace, the whole Z field of a spectra
-// trace, every element of every record. Points counts the values that took part (fill values
-// do not). Nothing, after "Select a panel.", without a panel.
+// trace, every element of every record. Points is the number of records in that range; the
+// average, deviation and extremes leave fill values out. Nothing, after "Select a panel.",
+// without a panel.
 std::optional<std::vector<StatisticsRow>> TraceStatistics(const CTavlinDoc& doc, const CTavlinPanel* currentPanel);
 
 }  // namespace tavlin

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -134,36 +135,49 @@ TEST(SingletonFftTest, InverseDirectionRestoresTheInputAndStrideIsHonoured) {
   }
 }
 
-// Long lengths are read and written in batches of columns aligned on cache lines and shared
-// among threads: a second run (its batches taken by other threads) gives the same values to
-// the bit, and arrays starting off a line or values spaced by a stride (batches cut
-// elsewhere) the transform of the plain arrays.
-TEST(SingletonFftTest, LongTransformsAgreeWhateverTheArraysLayout) {
-  for (const int n : {8192, 19683, 455625}) {  // the last shared among threads
+// Long lengths are read and written in batches of columns that start on cache lines and are
+// shared among threads; shorter ones are gathered into a work array. Whatever the layout
+// (another allocation, a start off a cache line by 1 to 7 values, values spaced by a
+// stride), and whichever thread takes a batch, the result is the same to the bit: the
+// operations and their order depend on the values' indices alone.
+TEST(SingletonFftTest, TransformsAreTheSameToTheBitWhateverTheArraysLayout) {
+  for (const int n : {3000, 8192, 19683, 455625}) {  // pass per factor, four steps, threads
     SCOPED_TRACE(n);
-    Input plain = MakeInput(n);
-    const Input original = plain;
+    const Input original = MakeInput(n);
     const int dims[] = {n};
     CSingletonFFT fft;
-    ASSERT_EQ(fft.Perform(1, dims, plain.re.data(), plain.im.data(), -1, 1), 0);
+    // On a cache line (64 bytes), so that the offsets below move the batches' cuts.
+    const auto aligned = [](size_t size, double fill) {
+      std::vector<double> values(size + 8, fill);
+      const auto address = reinterpret_cast<uintptr_t>(values.data());
+      return std::pair{std::move(values), static_cast<size_t>((64 - address % 64) % 64 / sizeof(double))};
+    };
+    auto [plainRe, plainAt] = aligned(static_cast<size_t>(n), 0.0);
+    auto [plainIm, plainImAt] = aligned(static_cast<size_t>(n), 0.0);
+    std::copy(original.re.begin(), original.re.end(), plainRe.begin() + static_cast<std::ptrdiff_t>(plainAt));
+    std::copy(original.im.begin(), original.im.end(), plainIm.begin() + static_cast<std::ptrdiff_t>(plainImAt));
+    ASSERT_EQ(fft.Perform(1, dims, plainRe.data() + plainAt, plainIm.data() + plainImAt, -1, 1), 0);
     Input again = original;
     ASSERT_EQ(CSingletonFFT().Perform(1, dims, again.re.data(), again.im.data(), -1, 1), 0);
-    EXPECT_EQ(again.re, plain.re);
-    EXPECT_EQ(again.im, plain.im);
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+      ASSERT_EQ(again.re[k], plainRe[plainAt + k]) << k;
+      ASSERT_EQ(again.im[k], plainIm[plainImAt + k]) << k;
+    }
     for (const int stride : {1, 2, 3}) {
-      for (const size_t offset : {size_t{1}, size_t{3}}) {
+      for (const size_t offset : {size_t{1}, size_t{3}, size_t{7}}) {
         SCOPED_TRACE(testing::Message() << "stride " << stride << " offset " << offset);
-        std::vector<double> re(offset + static_cast<size_t>(n * stride), 99.0), im(re.size(), 77.0);
+        auto [re, reAt] = aligned(offset + static_cast<size_t>(n * stride), 99.0);
+        auto [im, imAt] = aligned(re.size() - 8, 77.0);
         for (size_t j = 0; j < static_cast<size_t>(n); ++j) {
-          re[offset + j * stride] = original.re[j];
-          im[offset + j * stride] = original.im[j];
+          re[reAt + offset + j * stride] = original.re[j];
+          im[imAt + offset + j * stride] = original.im[j];
         }
-        ASSERT_EQ(fft.Perform(1, dims, re.data() + offset, im.data() + offset, -stride, 1), 0);
-        for (size_t j = 0; j < re.size(); ++j) {
+        ASSERT_EQ(fft.Perform(1, dims, re.data() + reAt + offset, im.data() + imAt + offset, -stride, 1), 0);
+        for (size_t j = 0; j + 8 < re.size(); ++j) {
           const bool value = j >= offset && (j - offset) % static_cast<size_t>(stride) == 0;
           const size_t k = (j - offset) / static_cast<size_t>(stride);
-          ASSERT_NEAR(re[j], value ? plain.re[k] : 99.0, Tolerance(n)) << j;
-          ASSERT_NEAR(im[j], value ? plain.im[k] : 77.0, Tolerance(n)) << j;
+          ASSERT_EQ(re[reAt + j], value ? plainRe[plainAt + k] : 99.0) << j;
+          ASSERT_EQ(im[imAt + j], value ? plainIm[plainImAt + k] : 77.0) << j;
         }
       }
     }

@@ -10,8 +10,11 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "analysis/kernel_progress.h"
+#include "platform/progress.h"
 #include "tests/analysis/expected_values.h"
 
 namespace tavlin {
@@ -93,41 +96,100 @@ TEST(StatisticsTest, SlidingCorrelationMatchesNumpyCorrcoef) {
   EXPECT_FALSE(Pearson(ramp, ramp, 1).has_value());
 }
 
-// Every shift against the one-pass Pearson coefficient of that shift alone, on random
-// series with fill values (a run of them as long as the segment leaves shifts without
-// pairs), an offset far from 0 and a slow trend.
-TEST(StatisticsTest, SlidingCorrelationAgreesWithPearsonAtEveryShiftAndMarksShiftsWithoutPairs) {
-  std::mt19937_64 random(40);
-  std::normal_distribution<double> noise(0, 1);
-  const int64_t count = 3000, first = 700, length = 250;
-  std::vector<double> source(count), other(count);
-  for (int64_t j = 0; j < count; ++j) {
-    other[j] = 500 + 0.01 * j + std::sin(0.05 * j) * 3 + noise(random);
-    source[j] = j % 97 == 3 ? 1e32 : other[j] * 2 - 40 + noise(random);
-    if (random() % 50 == 0) other[j] = -1e99;
-  }
-  std::fill(other.begin() + 1800, other.begin() + 2100, 1e32);
-  for (const int64_t step : {1, 7}) {
-    SCOPED_TRACE(step);
-    const auto out =
-        SlidingCorrelation(source.data(), count, first, length, other.data(), count, {step, -2, 2});  // keep all
-    int64_t undefined = 0;
-    for (int64_t k = 0; k < count; ++k) {
-      const int64_t shift = k - length / 2;
-      if (shift < 0 || shift >= count - length || shift % step != 0) {
-        EXPECT_EQ(out[k], 0.0) << k;
-        continue;
+// What the sliding correlation writes at shift k by the one-pass Pearson coefficient of that
+// shift alone: r where a threshold keeps it, 1e99 where the shift has no coefficient.
+double DirectValue(const std::vector<double>& source, int64_t first, int64_t length, const std::vector<double>& other,
+                   int64_t shift, const CorrelationSettings& settings) {
+  const std::optional<double> r = Pearson(source.data() + first, other.data() + shift, length);
+  if (!r) return 1e99;
+  return *r >= settings.upper || *r <= settings.lower ? *r : 0.0;
+}
+
+// Every shift against the one-pass coefficient of that shift alone, on random series with
+// fill values (in the segment and in the series, with a run as long as the segment that
+// leaves shifts without pairs), an offset far from 0, a slow trend and a stretch of equal
+// values (no spread): one block of transforms, many blocks shared among the threads, a long
+// segment in chunks summed over on the threads, and a segment short enough to go shift by
+// shift, all to 1e-12; and a series whose spread is a
+// millionth of its level, with a jump to a far level, to 1e-9: there the one-pass sums of a
+// shift are themselves only good to a few 1e-10 (against sums in extended precision). Thresholds
+// that keep every coefficient (0 / 0), the usual ones and none.
+TEST(StatisticsTest, SlidingCorrelationEqualsThePearsonCoefficientOfEveryShift) {
+  struct Case {
+    int64_t count, first, length;
+    double level, wiggle, flat, tolerance;
+  };
+  const Case cases[] = {{3000, 700, 250, 500, 1, 500.25, 1e-12},
+                        {40000, 700, 250, 500, 1, 500.25, 1e-12},
+                        {30000, 500, 27000, 500, 1, 500.25, 1e-12},
+                        {3000, 700, 12, 500, 1, 500.25, 1e-12},
+                        {6000, 1000, 400, 3e4, 3e-2, 7.25, 1e-9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " records, segment " << c.length << ", level " << c.level);
+    std::mt19937_64 random(40);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<double> source(static_cast<size_t>(c.count)), other(source.size());
+    for (int64_t j = 0; j < c.count; ++j) {
+      const auto at = static_cast<size_t>(j);
+      other[at] = c.level + c.wiggle * (0.01 * j + std::sin(0.05 * j) * 3 + noise(random));
+      source[at] = j % 97 == 3 ? 1e32 : other[at] * 2 - 40 + c.wiggle * noise(random);
+      if (random() % 50 == 0) other[at] = -1e99;
+    }
+    std::fill(other.begin() + 1800, other.begin() + 2100, 1e32);
+    std::fill(other.begin() + 2400, other.begin() + 2400 + std::min<int64_t>(c.length, 400) + 40, c.flat);
+    for (const CorrelationSettings settings :
+         {CorrelationSettings{1, 0, 0}, CorrelationSettings{1, 0.9, -0.9}, CorrelationSettings{7, 2, -2}}) {
+      SCOPED_TRACE(testing::Message() << "step " << settings.step << ", thresholds " << settings.upper << " / "
+                                      << settings.lower);
+      const auto out = SlidingCorrelation(source.data(), c.count, c.first, c.length, other.data(), c.count, settings);
+      ASSERT_EQ(out.size(), source.size());
+      int64_t undefined = 0, written = 0;
+      for (int64_t k = 0; k < c.count; ++k) {
+        const int64_t shift = k - c.length / 2;
+        const auto at = static_cast<size_t>(k);
+        if (shift < 0 || shift >= c.count - c.length || shift % settings.step != 0) {
+          ASSERT_EQ(out[at], 0.0) << k;
+          continue;
+        }
+        const double expected = DirectValue(source, c.first, c.length, other, shift, settings);
+        if (expected == 1e99 || expected == 0) {
+          ASSERT_EQ(out[at], expected) << k;
+        } else {
+          ASSERT_NEAR(out[at], expected, c.tolerance) << k;
+        }
+        undefined += expected == 1e99;
+        written += expected != 1e99 && expected != 0;
       }
-      const std::optional<double> r = Pearson(source.data() + first, other.data() + shift, length);
-      if (!r) {
-        EXPECT_EQ(out[k], 1e99) << k;
-        ++undefined;
-      } else {
-        EXPECT_NEAR(out[k], *r, 1e-12 * std::abs(*r)) << k;
+      if (c.length <= 400) {  // the run of fill values is longer than the segment
+        EXPECT_GT(undefined, 0);
+      }
+      if (settings.upper <= settings.lower) {
+        EXPECT_GT(written, (c.count - c.length) / 2);
       }
     }
-    EXPECT_GT(undefined, 0);
   }
+}
+
+// The bar follows the shifts and Cancel stops the run, which then gives no values.
+TEST(StatisticsTest, SlidingCorrelationReportsToItsProgressWindowAndStopsOnCancel) {
+  const int64_t count = 50000, length = 300;
+  std::vector<double> x(static_cast<size_t>(count));
+  for (int64_t j = 0; j < count; ++j) x[static_cast<size_t>(j)] = std::sin(0.01 * j) + std::cos(0.37 * j);
+  HeadlessProgress window;
+  KernelProgress progress{&window, "Correlating"};
+  const auto done = SlidingCorrelation(x.data(), count, 100, length, x.data(), count, {1, 0.9, -0.9}, &progress);
+  EXPECT_EQ(done.size(), x.size());
+  EXPECT_FALSE(progress.cancelled);
+  EXPECT_EQ(window.statuses(), std::vector<std::string>{"Correlating"});
+  EXPECT_EQ(window.position(), 100);
+  EXPECT_GT(window.checks(), 1);
+
+  HeadlessProgress cancelling;
+  cancelling.CancelAtCheck(1);
+  KernelProgress stopped{&cancelling, "Correlating"};
+  EXPECT_TRUE(SlidingCorrelation(x.data(), count, 100, length, x.data(), count, {1, 0.9, -0.9}, &stopped).empty());
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_EQ(cancelling.checks(), 1);
 }
 
 TEST(StatisticsTest, HodogramQuantities) {

@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "platform/progress.h"
 #include "platform/try_allocate.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 #include "tests/analysis/expected_values.h"
 #include "tests/app/commands/command_fixture.h"
+#include "tests/support/forwarding_progress.h"
 
 namespace tavlin {
 namespace {
@@ -97,6 +100,26 @@ TEST(CorrelationCommand, MemoryRunningOutLeavesTheDocumentAsItWas) {
   EXPECT_EQ(DocumentFieldNames(f.doc), fields);
   EXPECT_EQ(f.doc.Page.Panels.size(), 2u);
   EXPECT_FALSE(f.doc.IsModified());
+}
+
+// Each field is correlated under the document's progress window; Cancel during the second
+// takes back the first one's field and panel too.
+TEST(CorrelationCommand, CancelTakesBackWhatTheCommandAdded) {
+  CorrelationFixture f;
+  HeadlessProgress progress;
+  progress.CancelAtCheck(2);
+  f.host.Services().SetProgressFactory([&] { return std::make_unique<test::ForwardingProgress>(progress); });
+  CorrelationRequest request;
+  request.source = "y";
+  request.others = {"y", "2:y"};
+  request.addPanel = true;
+  const std::vector<std::string> fields = DocumentFieldNames(f.doc);
+  EXPECT_EQ(CorrelateFields(f.doc, f.Panel(), &f.marker, request), CommandOutcome::Cancelled);
+  EXPECT_EQ(progress.statuses(), (std::vector<std::string>{"Correlating y with y...", "Correlating y with 2:y..."}));
+  EXPECT_EQ(DocumentFieldNames(f.doc), fields);
+  EXPECT_EQ(f.doc.Page.Panels.size(), 2u);
+  EXPECT_FALSE(f.doc.IsModified());
+  EXPECT_TRUE(f.prompts.texts().empty());
 }
 
 }  // namespace

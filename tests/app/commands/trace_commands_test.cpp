@@ -161,14 +161,14 @@ TEST(StatisticsCommand, RowsPerTraceOverThePlottedRecords) {
   EXPECT_EQ(y.description, "Array");
   const StatisticsRow& fill = (*lines)[1];
   EXPECT_EQ((std::vector<std::string>{fill.points, fill.average, fill.deviation, fill.minimum, fill.maximum}),
-            (std::vector<std::string>{"0", "0", "0", "1e+99", "-1e+99"}));  // no value took part
+            (std::vector<std::string>{"5", "0", "0", "1e+99", "-1e+99"}));  // 5 records, no value took part
   EXPECT_EQ((*lines)[2].trace, "2:y");
   EXPECT_EQ((*lines)[2].points, "3");
 
   const auto vector = TraceStatistics(f.doc, f.doc.Page.Panels[1].get());
   ASSERT_TRUE(vector.has_value());
   ASSERT_EQ(vector->size(), 1u);
-  EXPECT_EQ((*vector)[0].points, "11");  // the values of 4 records but the fill
+  EXPECT_EQ((*vector)[0].points, "4");  // records, not the 11 values but the fill that took part
   EXPECT_EQ((*vector)[0].average, "6.27273");
   EXPECT_EQ((*vector)[0].deviation, "3.51855");
   EXPECT_EQ((*vector)[0].description, "3 element vector");
