@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -307,7 +310,8 @@ TEST(RunnerStop, CancelEndsEveryScriptFittingAndWhatItStartedWithinFiveSeconds) 
                           [](CRVNStream& stream) { return WriteRecords(stream, kEndlessRecords); });
       const pid_t group = chain.GroupOf(stop.name);
       ASSERT_GT(group, 0);
-      std::this_thread::sleep_for(100ms);  // the pipe fills, the feeder waits
+      // The script has come to its stubborn part once its `sleep` runs.
+      ASSERT_TRUE(test::WaitFor([group] { return !test::GroupMembersBesidesLeader(group).empty(); }));
       EXPECT_FALSE(feeder.Done());
 
       feeder.Cancel();
@@ -406,11 +410,28 @@ TEST(Runner, AFailedFittingsLastMessagesAreKept) {
   }
 }
 
+// Whether a thread of this program other than the caller sleeps in poll().
+bool AnotherThreadWaitsInPoll() {
+  const std::string self = std::to_string(::gettid());
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::istringstream call(test::ReadFileBytes(task.path() / "syscall"));
+    long number = -1;
+    if (!(call >> number)) continue;  // "running"
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    if (number == SYS_ppoll) return true;
+  }
+  return false;
+}
+
 TEST(RunnerStop, CancelEndsAFeedNobodyReads) {
   std::optional<PipeEnds> pipe = CreatePipe(nullptr);
   ASSERT_TRUE(pipe);
   StreamFeeder feeder(std::move(pipe->write), [](CRVNStream& stream) { return WriteRecords(stream, kEndlessRecords); });
-  std::this_thread::sleep_for(50ms);
+  // Once the pipe is full the feeder's thread sleeps in poll(), waiting for room.
+  ASSERT_TRUE(test::WaitFor(AnotherThreadWaitsInPoll));
   EXPECT_FALSE(feeder.Done());
   feeder.Cancel();
   EXPECT_FALSE(feeder.Finish());

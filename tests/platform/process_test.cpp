@@ -110,7 +110,7 @@ TEST(Process, StopEndsTheChildsWholeGroupEvenWhenItIgnoresSigterm) {
   EXPECT_EQ(::getpgid(group), group);  // a group of its own
   // A SIGTERM before the shell's trap would end it: wait for the trap, then for its child.
   ASSERT_TRUE(test::WaitUntilIgnoring(group, SIGTERM));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(test::WaitFor([group] { return !test::GroupMembersBesidesLeader(group).empty(); }));
   child.Stop();
   EXPECT_TRUE(child.WaitSettled(ChildProcess::kStopGrace + 3s));
   EXPECT_EQ(child.status().kind, ExitKind::kSignalled);
@@ -124,14 +124,10 @@ TEST(Process, AChildThatGoesTakesWhatItStartedWithIt) {
     ChildProcess child;
     ASSERT_EQ(child.Start("/bin/sh", kShellWithChild, {}), 0);
     group = child.pid();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(test::WaitFor([group] { return !test::GroupMembersBesidesLeader(group).empty(); }));
     EXPECT_TRUE(ProcessGroupRunning(group));
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (ProcessGroupRunning(group) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_FALSE(ProcessGroupRunning(group));
+  EXPECT_TRUE(test::WaitFor([group] { return !ProcessGroupRunning(group); }, 5s));
 }
 
 TEST(Process, ACancelSignalEndsAWaitOnADescriptorNobodyServes) {
@@ -139,8 +135,10 @@ TEST(Process, ACancelSignalEndsAWaitOnADescriptorNobodyServes) {
   ASSERT_TRUE(pipe);
   CancelSignal cancel;
   EXPECT_FALSE(cancel.raised());
+  // Raised once this thread sleeps in the wait.
+  const pid_t waiter = ::gettid();
   std::thread raiser([&] {
-    std::this_thread::sleep_for(20ms);
+    test::WaitFor([waiter] { return test::ReadProcStat(waiter).state == 'S'; });
     cancel.Raise();
   });
   EXPECT_FALSE(WaitForDescriptor(pipe->read.get(), POLLIN, cancel.fd()));

@@ -76,12 +76,12 @@ TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
   EXPECT_EQ(dialog->Status()->text(), "Running");
   EXPECT_TRUE(dialog->RunningButton()->isEnabled());
   EXPECT_FALSE(dialog->findChild<QPushButton*>("run")->isEnabled());
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (dialog->Status()->text() != "Idle" && std::chrono::steady_clock::now() < deadline) {
-    dialog->PollFittings();
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_EQ(dialog->Status()->text(), "Idle");
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        dialog->PollFittings();
+        return dialog->Status()->text() == "Idle";
+      },
+      60s));
   EXPECT_FALSE(dialog->RunningButton()->isEnabled());
   EXPECT_TRUE(prompter.texts().empty());
   ASSERT_EQ(shown.size(), 1u);
