@@ -176,7 +176,11 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
   // pipes that something the fitting started may still hold open.
   RVNEditResult result = RVNEditResult::kEdited;
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!read_done || !process->child.Settled()) {
+  for (;;) {
+    // Settled on every round, not only once the reply has ended: a fitting that has ended
+    // has its family stopped there, and what it started may be what holds the reply open.
+    const bool settled = process->child.Settled();
+    if (read_done && settled) break;
     const bool cancelled = progress && progress->CheckCancel();
     if (result == RVNEditResult::kEdited) {
       if (cancelled) {

@@ -319,6 +319,8 @@ TEST(RunnerStop, CancelEndsEveryScriptFittingAndWhatItStartedWithinFiveSeconds) 
       EXPECT_TRUE(PollUntilIdleWithin(chain.flow, 5s));
       EXPECT_FALSE(feeder.Finish());
       EXPECT_FALSE(ProcessGroupRunning(group));
+      // Reaped too: a script's command whose shell was killed is not left a zombie.
+      EXPECT_TRUE(test::WaitFor([group] { return test::GroupGone(group); }, 5s));
     }
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
   }
@@ -367,6 +369,64 @@ TEST(RunnerStop, TheEditLimitHoldsForScriptsThatNeverAnswer) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
       EXPECT_FALSE(ProcessGroupRunning(chain.GroupOf(stop.name)));
     }
+    EXPECT_EQ(CountOpenDescriptors(), descriptors);
+  }
+}
+
+// A fitting that starts a process in a session of its own (setsid) which keeps the pipes
+// it inherited: that process leaves the fitting's group, and would hold the next fitting's
+// input open for ever. It ends with the fitting, whether the run ends by itself, is
+// cancelled, or is an edit exchange, within seconds, and it is reaped, not left a zombie.
+TEST(RunnerStop, WhatAFittingStartsInASessionOfItsOwnEndsWithIt) {
+  enum class End { kByItself, kCancelled, kEdit };
+  struct Case {
+    const char* name;
+    End end;
+    const char* then;  // what the script does after starting the process
+  };
+  const Case cases[] = {
+      {"ends by itself", End::kByItself, "cat <&3 >&4"},
+      {"cancelled", End::kCancelled, "sleep 1000"},
+      {"edit", End::kEdit, "cat <&3 >&4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int descriptors = CountOpenDescriptors();
+    pid_t escaped = -1;
+    {
+      ScriptChain chain;
+      const std::string escaped_file = (chain.dir / "escaped.pid").string();
+      chain.AddScript("daemonizes", "setsid sleep 1000 &\necho $! > '" + escaped_file + ".new'\nmv '" + escaped_file +
+                                        ".new' '" + escaped_file + "'\n" + c.then);
+      chain.AddCapture();
+      if (c.end == End::kEdit) {
+        chain.flow.edit_blue_print() = {"Tavlin"};
+        EXPECT_EQ(chain.flow.EditFitting(0, 10s, nullptr), RVNEditResult::kEdited);
+      } else {
+        StreamFeeder feeder(chain.flow.RunBluePrintWithHostInput(), [&](CRVNStream& stream) {
+          return WriteRecords(stream, c.end == End::kCancelled ? kEndlessRecords : 10);
+        });
+        ASSERT_TRUE(test::WaitFor([&] { return std::filesystem::exists(escaped_file); }));
+        escaped = static_cast<pid_t>(std::stol(test::ReadFileBytes(escaped_file)));
+        // Out of the fitting's group once setsid has made it a session of its own.
+        ASSERT_TRUE(test::WaitFor([escaped] { return test::ReadProcStat(escaped).group == escaped; }));
+        if (c.end == End::kCancelled) {
+          feeder.Cancel();
+          chain.flow.TerminateAll();
+        }
+        EXPECT_TRUE(PollUntilIdleWithin(chain.flow, 10s)) << "the run did not end";
+        feeder.Finish();
+        if (c.end == End::kByItself) {
+          EXPECT_TRUE(chain.flow.TakeFailedExits().empty());
+          ExpectCaptured(chain.outfile, 10, 1.0);
+        }
+      }
+      ASSERT_TRUE(std::filesystem::exists(escaped_file));
+      escaped = static_cast<pid_t>(std::stol(test::ReadFileBytes(escaped_file)));
+    }
+    EXPECT_TRUE(test::WaitFor([escaped] { return test::ReadProcStat(escaped).state == 0; }, 5s))
+        << "state " << test::ReadProcStat(escaped).state;
+    EXPECT_TRUE(test::WaitFor([] { return test::ZombieChildren().empty(); }, 5s));
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
   }
 }

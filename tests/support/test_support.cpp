@@ -105,6 +105,15 @@ std::vector<int> AllProcesses() {
   return pids;
 }
 
+std::vector<int> ZombieChildren() {
+  std::vector<int> zombies;
+  for (const int pid : AllProcesses()) {
+    const ProcStat stat = ReadProcStat(pid);
+    if (stat.state == 'Z' && stat.parent == ::getpid()) zombies.push_back(pid);
+  }
+  return zombies;
+}
+
 std::vector<int> GroupMembersBesidesLeader(int group) {
   std::vector<int> members;
   for (const int pid : AllProcesses()) {
@@ -112,6 +121,13 @@ std::vector<int> GroupMembersBesidesLeader(int group) {
     if (pid != group && stat.group == group && stat.state != 'Z' && stat.state != 0) members.push_back(pid);
   }
   return members;
+}
+
+bool GroupGone(int group) {
+  for (const int pid : AllProcesses()) {
+    if (ReadProcStat(pid).group == group) return false;
+  }
+  return true;
 }
 
 }  // namespace tavlin::test

@@ -48,7 +48,11 @@ struct ProcStat {
 ProcStat ReadProcStat(int pid);
 // The pids of every process, from /proc.
 std::vector<int> AllProcesses();
+// This program's children that have ended and are not reaped.
+std::vector<int> ZombieChildren();
 // The live processes of a process group other than its leader (a script's commands).
 std::vector<int> GroupMembersBesidesLeader(int group);
+// Whether no process of the group is left, not even a zombie that nobody reaps.
+bool GroupGone(int group);
 
 }  // namespace tavlin::test
