@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/document/document_host.h"
@@ -155,6 +157,74 @@ TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
   EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCaptureMessage});
   EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
   EXPECT_TRUE(shown.empty());
+}
+
+// Sets an environment variable for its lifetime, then puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The capture goes to a private folder in the temporary folder or, when that cannot be
+// written, in the user's cache folder. When neither can hold it the run says so, naming
+// both folders, and goes on without capturing. (Paths below a regular file and /proc
+// cannot be written even by root.)
+TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHoldIt) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "file", "");
+  const std::string below_a_file = (dir / "file" / "tmp").string();
+  const std::string cache = (dir / "cache").string();
+  const std::string cache_below_a_file = (dir / "file" / "cache").string();
+  struct Case {
+    const char* name;
+    std::string temporary;
+    std::string cache;
+    std::string message;  // none: captured into the cache folder
+  };
+  const Case cases[] = {
+      {"temporary folder read-only", "/proc", cache, ""},
+      {"temporary folder below a file", below_a_file, cache, ""},
+      {"no folder at all", below_a_file, cache_below_a_file,
+       "The captured output has no folder to go to: a folder can be made neither in the temporary folder \"" +
+           below_a_file + "\" (Not a directory) nor in the cache folder \"" + cache_below_a_file +
+           "/tavlin\" (Not a directory).\nThe blue print runs without capturing its output."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable temporary("TMPDIR", c.temporary);
+    ScopedVariable cache_home("XDG_CACHE_HOME", c.cache);
+    prompter.Clear();
+    shown.clear();
+    DataFlowSession session(doc, options);
+    session.Initialise();
+    AddFromCatalogue(session, "passthrough");
+    RunToEnd(session);
+    EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
+    if (c.message.empty()) {
+      EXPECT_TRUE(prompter.texts().empty());
+      EXPECT_EQ(shown.size(), 1u);
+      EXPECT_TRUE(session.capture_path().starts_with(c.cache + "/tavlin/rvn")) << session.capture_path();
+    } else {
+      EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
+      EXPECT_TRUE(shown.empty());
+    }
+  }
 }
 
 TEST_F(FlowFixture, AnEmptyBluePrintRunsNothing) {
