@@ -431,6 +431,51 @@ TEST(RunnerStop, WhatAFittingStartsInASessionOfItsOwnEndsWithIt) {
   }
 }
 
+// An argument that leaves a quote open would, split with the connection's items, take them
+// all in: such a fitting is not started, with the reason, and the chain goes on.
+TEST(Runner, AFittingWhoseArgumentsLeaveAQuoteOpenIsNotStarted) {
+  Chain chain;
+  chain.AddFake("scale", "COLUMN=BX TITLE=\"x");
+  chain.AddCapture();
+  chain.Run(3);
+  ASSERT_EQ(chain.prompter.texts().size(), 1u);
+  EXPECT_EQ(chain.prompter.texts()[0], "Unable to start '" + FakeFitting("scale") +
+                                           "\nUsing the command: scale COLUMN=BX TITLE=\"x _DATAIN=3 _DATAOUT=4 "
+                                           "_MSGLOG=2 _CLOSE=-1 _CLOSE=-1 _FITTING_ID=1 _BP_LINE=0 "
+                                           "_RUN_MODE=ACTIVE'\nReason: Its arguments leave a quote (\") open.");
+  EXPECT_EQ(chain.flow.run_state(), RVNRunState::kFinished);  // the capture fitting ran, on an empty stream
+}
+
+// A fitting takes each item of its command line apart: an item that leaves a quote open
+// does not take in the connection's items after it.
+TEST(Runner, AFittingReadsItsCommandLineItemByItem) {
+  TempDir dir;
+  const std::string input = (dir / "in.rvn").string(), output = (dir / "out.rvn").string();
+  {
+    CRVNStream stream;
+    stream.ParseArguments("_DATAIN=-1 _DATAOUT=" + input);
+    ASSERT_TRUE(WriteRecords(stream, 4));
+    ASSERT_TRUE(stream.EndData());
+  }
+  ChildProcess fitting;
+  ASSERT_EQ(fitting.Start(FakeFitting("scale"),
+                          {"COLUMN=BX", "FACTOR=2", "TITLE=\"x", "_DATAIN=" + input, "_DATAOUT=" + output}, {}),
+            0);
+  const ExitStatus status = fitting.Wait(30s);
+  EXPECT_EQ(status.kind, ExitKind::kExited);
+  EXPECT_EQ(status.code, 0);
+  CRVNStream read;
+  read.ParseArguments("_DATAIN=" + output + " _DATAOUT=-1");
+  ASSERT_TRUE(read.ReadHeader());
+  EXPECT_EQ(read.blue_print().back(), "scale COLUMN=BX FACTOR=2 TITLE=\"x");
+  int64_t records = 0;
+  while (read.ReadRecord() == CRVNStream::ReadResult::kRecord) {
+    EXPECT_EQ(read.GetValue("BX"), Value(records, 1) * 2);
+    ++records;
+  }
+  EXPECT_EQ(records, 4);
+}
+
 TEST(Runner, AFittingWithABlankInItsNameGetsOnlyItsArguments) {
   ScriptChain chain;
   chain.AddScript("my fitting", "printf '%s\\n' \"$@\" > '" + (chain.dir / "argv").string() + "'");
