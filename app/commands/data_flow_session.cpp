@@ -237,25 +237,34 @@ bool DataFlowSession::ConfirmBluePrint() {
 
 bool DataFlowSession::Run(Progress& progress) {
   if (!ConfirmBluePrint()) return false;
-  Prompter& prompter = PromptsOf(document_);
   running_ = true;
   terminated_ = false;
-  if (capture) {
-    if (!capture_fitting_) {
-      prompter.Warn(
-          "There is no suitable fitting for capturing output.\n"
-          "Check your installation of the RVN to make sure all write fittings are installed.");
-    } else if (!PrepareCaptureFolder()) {
-      prompter.Warn(capture_folder_failure_ + "\nThe blue print runs without capturing its output.");
-    } else {
-      engine_.AddFitting(capture_fitting_->name, capture_fitting_->executable, CaptureArguments(capture_path_), true);
-      capture_pending_ = true;
-    }
-  }
-  UniqueFd input = engine_.RunBluePrintWithHostInput();
-  if (!input.valid()) return true;  // the runner said why; the tick ends the run
-  feeding_ = true;
+  // The messages Run may show and its progress pump the timer; until Run returns, the tick
+  // must not take the run for ended while no fitting is listed yet (it would stop polling a
+  // run that then starts, and its fittings would never be reaped).
+  in_run_ = true;
+  AddCaptureFitting();
+  if (UniqueFd input = engine_.RunBluePrintWithHostInput(); input.valid()) Feed(std::move(input), progress);
+  in_run_ = false;  // when nothing started (the runner said why), the next tick ends the run
+  return true;
+}
 
+void DataFlowSession::AddCaptureFitting() {
+  if (!capture) return;
+  Prompter& prompter = PromptsOf(document_);
+  if (!capture_fitting_) {
+    prompter.Warn(
+        "There is no suitable fitting for capturing output.\n"
+        "Check your installation of the RVN to make sure all write fittings are installed.");
+  } else if (!PrepareCaptureFolder()) {
+    prompter.Warn(capture_folder_failure_ + "\nThe blue print runs without capturing its output.");
+  } else {
+    engine_.AddFitting(capture_fitting_->name, capture_fitting_->executable, CaptureArguments(capture_path_), true);
+    capture_pending_ = true;
+  }
+}
+
+void DataFlowSession::Feed(UniqueFd input, Progress& progress) {
   const std::vector<const CTavlinData*> sources = Sources();
   std::atomic<int64_t> written = 0;
   std::atomic<bool> stop = false;
@@ -285,12 +294,10 @@ bool DataFlowSession::Run(Progress& progress) {
     std::this_thread::sleep_for(kFeedPollStep);
   }
   feeder.Finish();
-  feeding_ = false;
-  return true;
 }
 
 bool DataFlowSession::Tick(const ShowDocument& show) {
-  if (!running_ || feeding_ || engine_.Poll()) return false;
+  if (!running_ || in_run_ || engine_.Poll()) return false;
   running_ = false;
   const bool reported = !terminated_ && ReportFailedFittings();
   engine_.TakeFailedExits();

@@ -127,6 +127,11 @@ class DataFlowSession {
   void RemoveCaptureFolder();
   // Makes the capture folder unless it is there; false (the reason kept) when it cannot.
   bool PrepareCaptureFolder();
+  // With Capture: the capture fitting joins the blue print, or a message says why it cannot.
+  void AddCaptureFitting();
+  // Writes the data sets into the first fitting under the progress; Cancel stops the feed
+  // and the fittings.
+  void Feed(UniqueFd input, Progress& progress);
 
   CTavlinDoc& document_;
   COptions& options_;
@@ -140,7 +145,7 @@ class DataFlowSession {
   std::string saved_path_;
   bool capture_pending_ = false;
   bool running_ = false;
-  bool feeding_ = false;     // the progress loop of Run pumps the timer too
+  bool in_run_ = false;      // Run is under way: its messages and progress pump the timer
   bool terminated_ = false;  // the user stopped the run: a capture may be partial
 };
 

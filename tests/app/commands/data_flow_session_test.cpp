@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -225,6 +226,47 @@ TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHol
       EXPECT_TRUE(shown.empty());
     }
   }
+}
+
+// Answers like ScriptedPrompter, and first lets the dialog's timer tick, as the event loop
+// of a message box does.
+struct TickingPrompter : ScriptedPrompter {
+  std::function<void()> tick;
+  PromptAnswer Ask(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
+    if (tick) tick();
+    return ScriptedPrompter::Ask(text, buttons, icon);
+  }
+};
+
+// A message that Run shows before any fitting has started (here: no capture fitting) runs
+// the dialog's timer: its tick must not take the run for ended, or the dialog would show
+// "Idle" while the run goes on, and stop watching it, so that its fittings were never
+// reaped.
+TEST(DataFlowSessionRun, TheTimerTickingDuringAMessageOfRunDoesNotEndTheRun) {
+  TickingPrompter prompter;
+  COptions options;
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR};  // no capture fitting
+  HeadlessDocumentHost host{DataServices(prompter, options)};
+  CTavlinDoc doc{host};
+  AddDataSet(doc, 10, 1.0e9, 0.0);
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = true;
+  const CRVNFitting* passthrough = session.engine().FindFitting("passthrough");
+  ASSERT_NE(passthrough, nullptr);
+  session.AddFromCatalogue(*passthrough);
+  const DataFlowSession::ShowDocument show = [](std::unique_ptr<CTavlinDoc>) {};
+  bool ended_at_a_message = false;
+  prompter.tick = [&] { ended_at_a_message = session.Tick(show) || ended_at_a_message; };
+  HeadlessProgress progress;
+  ASSERT_TRUE(session.Run(progress));
+  prompter.tick = nullptr;
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCaptureMessage});
+  EXPECT_FALSE(ended_at_a_message);
+  EXPECT_TRUE(session.running());
+  EXPECT_TRUE(test::WaitFor([&] { return session.Tick(show); }, 30s)) << "the run was not seen to end";
+  EXPECT_TRUE(session.engine().processes().empty());
+  EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
 TEST_F(FlowFixture, AnEmptyBluePrintRunsNothing) {
