@@ -95,6 +95,8 @@ std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line) {
   return {name, arguments};
 }
 
+bool HasUnterminatedQuote(std::string_view text) { return std::count(text.begin(), text.end(), '"') % 2 != 0; }
+
 CRVNDataFlow::CRVNDataFlow(Prompter& prompter) : prompter_(prompter) {}
 
 CRVNDataFlow::~CRVNDataFlow() = default;
@@ -205,19 +207,65 @@ void CRVNDataFlow::WriteBluePrintLines(std::ostream& out) const {
   for (const auto& fitting : blue_print_) out << BluePrintLine(fitting->name, fitting->arguments) << "\r\n";
 }
 
+const CRVNFitting* CRVNDataFlow::FindFittingByLeadingWords(std::string_view line, std::string* arguments) const {
+  std::string text(line);
+  TrimText(text);
+  // Where a word ends: before a blank that follows a character other than a blank, and at
+  // the end of the line. The longest run of words that names a fitting wins.
+  std::vector<size_t> word_ends;
+  for (size_t k = 1; k < text.size(); ++k) {
+    if (text[k] == ' ' && text[k - 1] != ' ') word_ends.push_back(k);
+  }
+  word_ends.push_back(text.size());
+  for (auto end = word_ends.rbegin(); end != word_ends.rend(); ++end) {
+    if (const CRVNFitting* found = FindFitting(std::string_view(text).substr(0, *end))) {
+      *arguments = text.substr(*end);
+      TrimText(*arguments);
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 void CRVNDataFlow::ReadBluePrintLines(std::istream& in) {
   constexpr size_t kMaxLine = 1 << 16;
+  // How much of a line that cannot be read its message shows.
+  constexpr size_t kLineShown = 200;
   GatheringPrompter messages(prompter_);
+  size_t line_number = 0;
   while (std::optional<std::string> read = read_bounded_line(in, kMaxLine)) {
-    const auto [name, arguments] = SplitBluePrintLine(*read);
+    ++line_number;
+    if (HasUnterminatedQuote(*read)) {
+      // Split outside quotes, its tail would swallow whatever follows it.
+      messages.Error(format_text("Line %zu of the blue print has an unterminated quote:\n", line_number) +
+                     read->substr(0, kLineShown) + "\nFitting was not added to blue print.");
+      continue;
+    }
+    auto [name, arguments] = SplitBluePrintLine(*read);
     if (name.empty()) continue;
     const CRVNFitting* found = FindFitting(name);
+    // Names were once written unquoted: "my fit A=1" stands for the fitting "my fit".
+    if (!found && read->find('"') == std::string::npos) found = FindFittingByLeadingWords(*read, &arguments);
     if (!found) {
       messages.Error("Unable to locate fitting: " + name + "\nFitting was not added to blue print.");
       continue;
     }
     AddFitting(found->name, found->executable, arguments, false);
   }
+}
+
+std::optional<std::string> CRVNDataFlow::UnwritableFitting() const {
+  for (const auto& fitting : blue_print_) {
+    const bool in_name = fitting->name.find('\n') != std::string::npos;
+    if (!in_name && fitting->arguments.find('\n') == std::string::npos) continue;
+    std::string shown = fitting->name;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    return format_text(
+        "The blue print cannot be saved: the %s of the fitting \"%s\" %s a line break, which a "
+        "blue-print file cannot keep.",
+        in_name ? "name" : "arguments", shown.c_str(), in_name ? "holds" : "hold");
+  }
+  return std::nullopt;
 }
 
 bool CRVNDataFlow::LoadBluePrint(const std::string& path) {
@@ -240,6 +288,10 @@ bool CRVNDataFlow::LoadBluePrint(const std::string& path) {
 }
 
 bool CRVNDataFlow::SaveBluePrint(const std::string& path) {
+  if (const std::optional<std::string> refusal = UnwritableFitting()) {
+    prompter_.Error(*refusal);
+    return false;
+  }
   const fs::path target(path);
   std::string pattern = (target.parent_path() / (".bp-XXXXXX")).string();
   if (target.parent_path().empty()) pattern = ".bp-XXXXXX";

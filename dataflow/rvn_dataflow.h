@@ -9,6 +9,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,9 @@ struct CRVNProcess {
 std::string BluePrintLine(std::string_view name, std::string_view arguments);
 // The name and the arguments of a ".bp" line (trimmed).
 std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line);
+// Whether a double quote in the text is left open (split outside quotes, the rest of the
+// text would be one item).
+bool HasUnterminatedQuote(std::string_view text);
 
 enum class RVNRunState { kIdle = 0, kRunning = 1, kFinished = 2 };
 enum class RVNPipeKind { kChained, kLast };
@@ -85,9 +89,12 @@ class CRVNDataFlow {
   const std::vector<std::unique_ptr<CRVNFitting>>& blue_print() const { return blue_print_; }
   CRVNFitting& BluePrintFitting(size_t index) { return *blue_print_[index]; }
   bool LoadBluePrint(const std::string& path);
-  // Writes through a temporary file in the same folder; false (with a message) on failure.
+  // Writes through a temporary file in the same folder; false (with a message) on failure,
+  // also when a name or arguments hold a line break, which a ".bp" line cannot carry.
   bool SaveBluePrint(const std::string& path);
   void WriteBluePrintLines(std::ostream& out) const;
+  // Reads ".bp" lines into the blue print; a line whose fitting is not in the catalogue or
+  // that leaves a quote open is named in a message and skipped.
   void ReadBluePrintLines(std::istream& in);
   const std::string& blue_print_path() const { return blue_print_path_; }
   bool modified() const { return modified_; }
@@ -120,6 +127,11 @@ class CRVNDataFlow {
   using FolderIdentity = std::pair<dev_t, ino_t>;
   void ScanFolder(const std::string& path, int depth, std::vector<FolderIdentity>& visited);
   void ClearCatalogue();
+  // The fitting named by the longest run of a line's leading words that names one, with
+  // the rest of the line as its arguments: a name with blanks written without quotes.
+  const CRVNFitting* FindFittingByLeadingWords(std::string_view line, std::string* arguments) const;
+  // Why the blue print cannot be written as ".bp" lines, if it cannot.
+  std::optional<std::string> UnwritableFitting() const;
   // Starts one fitting reading `input` (closed here); *next_input receives the read end
   // of its output pipe (kChained). Null when it did not start.
   std::unique_ptr<CRVNProcess> StartFitting(const CRVNFitting& fitting, UniqueFd input, RVNPipeKind kind, int run_mode,

@@ -28,6 +28,14 @@ std::string StartFailureReason(int error) {
   return format_text("System error %d occurred.", error);
 }
 
+// The items of a command-line text: split at blanks outside double quotes.
+CStringList SplitArguments(std::string_view text) {
+  CStringList items;
+  SplitOutsideQuotes(text, items, ' ', 0);
+  RemoveEmptyItems(items);
+  return items;
+}
+
 // A pipe for the fitting's standard error, its far end read by a tail of its own; the
 // write end goes to the child. Without a pipe the fitting keeps the program's own.
 UniqueFd StartMessageTail(CRVNProcess& process) {
@@ -101,19 +109,23 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
       format_text("_DATAIN=%d _DATAOUT=%d _MSGLOG=%d _CLOSE=-1 _CLOSE=-1", child_input, child_output, 2) +
       format_text(" _FITTING_ID=%d _BP_LINE=%d _RUN_MODE=", fitting_id_, blue_print_line_) + kRunModeNames[run_mode];
   const std::string command = BluePrintLine(fitting.name, fitting.arguments) + " " + protocol;
-  CStringList items;
-  SplitOutsideQuotes(fitting.arguments + " " + protocol, items, ' ', 0);
-  RemoveEmptyItems(items);
+  const auto refuse = [&](const std::string& reason) {
+    prompter_.Warn("Unable to start '" + fitting.executable + "\nUsing the command: " + command +
+                   "'\nReason: " + reason);
+    return nullptr;
+  };
+  // The arguments are split apart from the protocol items, so that a quote left open in
+  // them could not take those in; and such a fitting is not started, since a fitting that
+  // reads its arguments as one text would still see them taken.
+  if (HasUnterminatedQuote(fitting.arguments)) return refuse("Its arguments leave a quote (\") open.");
+  CStringList items = SplitArguments(fitting.arguments);
+  for (std::string& item : SplitArguments(protocol)) items.push_back(std::move(item));
 
   auto process = std::make_unique<CRVNProcess>();
   process->fitting_name = fitting.name;
   const UniqueFd message_log = StartMessageTail(*process);
   const int error = process->child.Start(fitting.executable, items, handed, message_log.get());
-  if (error != 0) {
-    prompter_.Warn("Unable to start '" + fitting.executable + "\nUsing the command: " + command +
-                   "'\nReason: " + StartFailureReason(error));
-    return nullptr;
-  }
+  if (error != 0) return refuse(StartFailureReason(error));
   run_state_ = RVNRunState::kRunning;
   return process;
 }
@@ -176,7 +188,11 @@ RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mo
   // pipes that something the fitting started may still hold open.
   RVNEditResult result = RVNEditResult::kEdited;
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!read_done || !process->child.Settled()) {
+  for (;;) {
+    // Settled on every round, not only once the reply has ended: a fitting that has ended
+    // has its family stopped there, and what it started may be what holds the reply open.
+    const bool settled = process->child.Settled();
+    if (read_done && settled) break;
     const bool cancelled = progress && progress->CheckCancel();
     if (result == RVNEditResult::kEdited) {
       if (cancelled) {

@@ -6,13 +6,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <random>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -41,22 +45,183 @@ struct SpawnAttributes {
   posix_spawnattr_t attributes;
 };
 
-// The state and process group of /proc/<pid>/stat: "pid (name) S ppid pgrp ...". The
-// name may hold blanks and parentheses, so the fields are counted from the last ')'.
-bool ReadsAsLiveMemberOf(const std::string& stat_path, pid_t group) {
-  std::ifstream in(stat_path);
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
-  char state = 0;
-  long parent = 0, process_group = 0;
-  if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3) return false;
-  return process_group == group && state != 'Z' && state != 'X';
-}
-
 bool IsAllDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A file of /proc read whole (up to `limit` bytes); empty when it cannot be read.
+std::string ReadProcFile(const std::string& path, size_t limit) {
+  std::string text;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return text;
+  char block[4096];
+  while (text.size() < limit) {
+    const ssize_t n = ::read(fd.get(), block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(block, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// One process as /proc/<pid>/stat gives it: "pid (name) S ppid pgrp ...". The name may
+// hold blanks and parentheses, so the fields are counted from the last ')'.
+struct ProcessEntry {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  char state = 0;
+  bool zombie() const { return state == 'Z' || state == 'X'; }
+};
+
+std::optional<ProcessEntry> ReadProcessEntry(pid_t pid) {
+  const std::string line = ReadProcFile("/proc/" + std::to_string(pid) + "/stat", 1024);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  char state = 0;
+  long parent = 0, group = 0;
+  if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group) != 3) return std::nullopt;
+  return ProcessEntry{pid, static_cast<pid_t>(parent), static_cast<pid_t>(group), state};
+}
+
+// Calls `visit` with every process of the system.
+void ForEachProcess(const std::function<void(const ProcessEntry&)>& visit) {
+  DIR* folder = ::opendir("/proc");
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsAllDigits(entry->d_name)) continue;
+    if (const std::optional<ProcessEntry> process = ReadProcessEntry(std::atoi(entry->d_name))) visit(*process);
+  }
+  ::closedir(folder);
+}
+
+// The environment variable that marks a child and everything it starts:
+// "<program's pid>-<program's random tag>.<child's serial>".
+constexpr std::string_view kMarkVariable = "TAVLIN_PROCESS_MARK";
+
+// The mark in a process's environment as it was started ("" when it has none, or cannot
+// be read: a zombie has no environment any more).
+std::string ProcessMark(pid_t pid) {
+  const std::string environment = ReadProcFile("/proc/" + std::to_string(pid) + "/environ", size_t{1} << 20);
+  const std::string key = std::string(kMarkVariable) + "=";
+  for (size_t begin = 0; begin < environment.size();) {
+    const size_t end = std::min(environment.find('\0', begin), environment.size());
+    const std::string_view entry = std::string_view(environment).substr(begin, end - begin);
+    if (entry.starts_with(key)) return std::string(entry.substr(key.size()));
+    begin = end + 1;
+  }
+  return std::string();
+}
+
+// The children whose owners (a ChildProcess each) will reap them, and the marks of the
+// families still watched. While a family is watched the program is the subreaper of its
+// descendants. Every child of the program is started by a ChildProcess, so a zombie child
+// that no owner claims is one the program adopted, and the program reaps it.
+class Children {
+ public:
+  static Children& Get() {
+    static Children children;
+    return children;
+  }
+
+  // A new mark, watched from now on.
+  std::string Watch() {
+    std::lock_guard lock(mutex_);
+    if (watched_.empty()) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::string mark = prefix_ + std::to_string(++serial_);
+    watched_.insert(mark);
+    return mark;
+  }
+  // Gives a mark up; true when no family is watched any more.
+  bool Release(const std::string& mark) {
+    std::lock_guard lock(mutex_);
+    watched_.erase(mark);
+    return watched_.empty();
+  }
+  // Once the last family has gone: new orphans go to init again.
+  void StopAdoptingWhenIdle() {
+    std::lock_guard lock(mutex_);
+    if (watched_.empty()) ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+  // Spawns under the lock, so that no sweep takes the new child for an adopted one before
+  // its owner is known.
+  int Spawn(const std::function<int(pid_t*)>& spawn, pid_t* pid) {
+    std::lock_guard lock(mutex_);
+    const int result = spawn(pid);
+    if (result == 0) owned_.insert(*pid);
+    return result;
+  }
+  // The owner has reaped the child, or leaves it to whoever reaps it first.
+  void Disown(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    owned_.erase(pid);
+  }
+  // A zombie child of the program that no owner claims: one the program adopted.
+  bool Adopted(const ProcessEntry& entry) {
+    std::lock_guard lock(mutex_);
+    return entry.zombie() && entry.parent == ::getpid() && !owned_.contains(entry.pid);
+  }
+  // A mark this program gave and no longer watches.
+  bool Abandoned(const std::string& mark) {
+    std::lock_guard lock(mutex_);
+    return mark.starts_with(prefix_) && !watched_.contains(mark);
+  }
+
+ private:
+  Children() {
+    // The program's pid and a random tag: a mark of an earlier program of the same pid
+    // never matches.
+    std::random_device random;
+    prefix_ = std::to_string(::getpid()) + "-" + std::to_string(random()) + ".";
+  }
+
+  std::mutex mutex_;
+  std::string prefix_;
+  uint64_t serial_ = 0;
+  std::set<std::string> watched_;
+  std::set<pid_t> owned_;
+};
+
+// Reaps the process when it is a zombie the program adopted; true when it did.
+bool ReapIfAdopted(const ProcessEntry& entry) {
+  if (!Children::Get().Adopted(entry)) return false;
+  int wait_status = 0;
+  return ::waitpid(entry.pid, &wait_status, WNOHANG) == entry.pid;
+}
+
+// How long the last sweep waits for the processes it kills.
+constexpr auto kSweepBound = std::chrono::milliseconds(2000);
+
+// Once no family is watched: kills whatever still carries a mark of this program (it
+// escaped its family's stop, say by being started just after it), and reaps the zombies
+// the program adopted, until none is left or kSweepBound has passed. Then orphans go to
+// init again.
+void SweepAdopted() {
+  const auto deadline = std::chrono::steady_clock::now() + kSweepBound;
+  for (;;) {
+    bool marked_alive = false;
+    ForEachProcess([&](const ProcessEntry& entry) {
+      if (ReapIfAdopted(entry) || entry.zombie()) return;
+      if (Children::Get().Abandoned(ProcessMark(entry.pid))) {
+        marked_alive = true;
+        ::kill(entry.pid, SIGKILL);
+      }
+    });
+    if (!marked_alive || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Children::Get().StopAdoptingWhenIdle();
+}
+
+// The environment of a child: the program's own, with the child's mark.
+std::vector<std::string> ChildEnvironment(const std::string& mark) {
+  const std::string prefix = std::string(kMarkVariable) + "=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with(prefix)) environment.emplace_back(*entry);
+  }
+  environment.push_back(prefix + mark);
+  return environment;
 }
 
 }  // namespace
@@ -105,17 +270,8 @@ bool WaitForDescriptor(int fd, short events, int cancel) {
 
 bool ProcessGroupRunning(pid_t group) {
   if (group <= 0 || (::kill(-group, 0) != 0 && errno == ESRCH)) return false;
-  DIR* folder = ::opendir("/proc");
-  if (!folder) return true;
   bool running = false;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (!IsAllDigits(entry->d_name)) continue;
-    if (ReadsAsLiveMemberOf(std::string("/proc/") + entry->d_name + "/stat", group)) {
-      running = true;
-      break;
-    }
-  }
-  ::closedir(folder);
+  ForEachProcess([&](const ProcessEntry& entry) { running = running || (entry.group == group && !entry.zombie()); });
   return running;
 }
 
@@ -133,10 +289,11 @@ ChildProcess::~ChildProcess() { HandToReaper(); }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_),
+      mark_(std::move(other.mark_)),
       status_(other.status_),
       stop_deadline_(other.stop_deadline_),
       killed_(other.killed_),
-      group_gone_(other.group_gone_) {
+      family_gone_(other.family_gone_) {
   other.pid_ = -1;
 }
 
@@ -144,10 +301,11 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     HandToReaper();
     pid_ = other.pid_;
+    mark_ = std::move(other.mark_);
     status_ = other.status_;
     stop_deadline_ = other.stop_deadline_;
     killed_ = other.killed_;
-    group_gone_ = other.group_gone_;
+    family_gone_ = other.family_gone_;
     other.pid_ = -1;
   }
   return *this;
@@ -155,13 +313,12 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 
 void ChildProcess::HandToReaper() {
   if (pid_ <= 0) return;
-  SignalGroup(SIGKILL);  // nothing the child started outlives it
-  if (status_.kind != ExitKind::kRunning) {
-    pid_ = -1;
-    return;
-  }
-  if (Poll().kind == ExitKind::kRunning) {
+  SignalFamily(SIGKILL);  // nothing the child started outlives it
+  ReleaseFamily();
+  if (status_.kind == ExitKind::kRunning && Poll().kind == ExitKind::kRunning) {
+    // Killed, it ends at once: a thread waits for it, unless a sweep reaps it first.
     const pid_t pid = pid_;
+    Children::Get().Disown(pid);
     std::thread([pid] {
       int wait_status = 0;
       while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
@@ -200,18 +357,32 @@ int ChildProcess::Start(const std::string& path, const std::vector<std::string>&
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // Watched (and adopted) from before the spawn, so that nothing it starts escapes.
+  std::string mark = Children::Get().Watch();
+  std::vector<std::string> environment = ChildEnvironment(mark);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   SpawnAttributes spawn;
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&spawn.attributes, 0);  // a group of its own, led by the child
   pid_t pid = -1;
-  const int result = ::posix_spawn(&pid, path.c_str(), &file.actions, &spawn.attributes, argv.data(), environ);
-  if (result != 0) return result;
+  const int result = Children::Get().Spawn(
+      [&](pid_t* spawned) {
+        return ::posix_spawn(spawned, path.c_str(), &file.actions, &spawn.attributes, argv.data(), envp.data());
+      },
+      &pid);
+  if (result != 0) {
+    if (Children::Get().Release(mark)) SweepAdopted();
+    return result;
+  }
   HandToReaper();  // a child this object held before
   pid_ = pid;
+  mark_ = std::move(mark);
   status_ = ExitStatus{};
   stop_deadline_.reset();
   killed_ = false;
-  group_gone_ = false;
+  family_gone_ = false;
   return 0;
 }
 
@@ -227,6 +398,7 @@ ExitStatus ChildProcess::Poll() {
   } else if (reaped < 0) {
     status_ = {ExitKind::kExited, -1};  // not ours to wait for any more
   }
+  if (status_.kind != ExitKind::kRunning) Children::Get().Disown(pid_);
   return status_;
 }
 
@@ -244,33 +416,63 @@ bool ChildProcess::Terminate(int signal_number) {
   return ::kill(pid_, signal_number) == 0;
 }
 
-bool ChildProcess::SignalGroup(int signal_number) {
-  if (pid_ <= 0 || group_gone_) return false;
+bool ChildProcess::SignalFamily(int signal_number) {
+  if (pid_ <= 0 || family_gone_) return false;
   // Once the child is reaped its number names the group only while members remain.
-  if (status_.kind != ExitKind::kRunning && !ProcessGroupRunning(pid_)) return false;
-  return ::kill(-pid_, signal_number) == 0;
+  bool group_alive = status_.kind == ExitKind::kRunning;
+  bool signalled = false;
+  ForEachProcess([&](const ProcessEntry& entry) {
+    if (ReapIfAdopted(entry) || entry.zombie()) return;
+    if (entry.group == pid_) {
+      group_alive = true;
+    } else if (ProcessMark(entry.pid) == mark_) {
+      signalled = ::kill(entry.pid, signal_number) == 0 || signalled;  // it left the group
+    }
+  });
+  if (group_alive) signalled = ::kill(-pid_, signal_number) == 0 || signalled;
+  return signalled;
+}
+
+bool ChildProcess::FamilyRunning() {
+  bool running = false;
+  ForEachProcess([&](const ProcessEntry& entry) {
+    if (ReapIfAdopted(entry) || entry.zombie() || entry.pid == pid_ || running) return;
+    running = entry.group == pid_ || ProcessMark(entry.pid) == mark_;
+  });
+  return running;
+}
+
+void ChildProcess::ReleaseFamily() {
+  if (family_gone_ || mark_.empty()) return;
+  family_gone_ = true;  // its group's number may name a stranger's group from now on
+  if (Children::Get().Release(mark_)) SweepAdopted();
 }
 
 void ChildProcess::Stop() {
   if (pid_ <= 0) return;
   killed_ = stop_deadline_.has_value();  // asked again: killed at once
-  SignalGroup(killed_ ? SIGKILL : SIGTERM);
+  SignalFamily(killed_ ? SIGKILL : SIGTERM);
   stop_deadline_ = std::chrono::steady_clock::now() + kStopGrace;
 }
 
 bool ChildProcess::Settled() {
   if (pid_ <= 0) return true;
   const bool ended = Poll().kind != ExitKind::kRunning;
-  if (ended && !ProcessGroupRunning(pid_)) {
-    group_gone_ = true;  // its number may name a stranger's group from now on
+  if (family_gone_) return ended;
+  if (ended && !FamilyRunning()) {
+    ReleaseFamily();
     return true;
   }
   if (!stop_deadline_) {
     if (ended) Stop();  // what it started goes with it
     return false;
   }
+  if (killed_) SignalFamily(SIGKILL);  // also what was started since the kill
   if (std::chrono::steady_clock::now() < *stop_deadline_) return false;
-  if (killed_) return true;  // killed a grace period ago: nothing more to wait for
+  if (killed_) {
+    ReleaseFamily();  // killed a grace period ago: nothing more to wait for
+    return true;
+  }
   Stop();
   return false;
 }

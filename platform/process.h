@@ -8,10 +8,17 @@
 // program. A started child is reaped by Poll or Wait; one still running when its
 // ChildProcess dies is handed to a reaper thread, so no child is ever left a zombie.
 //
-// Every child leads a process group of its own, so that whatever it starts in turn (a
-// shell script's commands, say) is stopped with it: Stop asks the whole group to end and
-// kills it after a grace period, and a ChildProcess that dies kills what is left of its
-// group at once, so nothing it started outlives it.
+// Whatever a child starts in turn is its family, and the family goes with the child: Stop
+// asks the whole family to end and kills it after a grace period, a child that ends by
+// itself takes its family with it, and a ChildProcess that dies kills what is left of its
+// family at once, so nothing it started outlives it. The family is found in /proc: every
+// child leads a process group of its own, and carries a mark in its environment
+// (TAVLIN_PROCESS_MARK) that everything it starts inherits, also a process that leaves the
+// group (setsid) or whose parent has gone. While a child is watched the program is the
+// subreaper of its descendants (PR_SET_CHILD_SUBREAPER): a process whose parent has gone is
+// adopted by the program, not by init, and the program reaps it, so no zombie is left.
+// Every child of the program is to be started here: a zombie child that no ChildProcess
+// claims is taken for one the program adopted, and reaped.
 #include <sys/types.h>
 
 #include <chrono>
@@ -123,26 +130,31 @@ class ChildProcess {
   bool Terminate(int signal_number = 15);
   const ExitStatus& status() const { return status_; }
 
-  // How long a group asked to end may take before it is killed.
+  // How long a family asked to end may take before it is killed.
   static constexpr std::chrono::milliseconds kStopGrace{2000};
-  // Asks the child's whole group to end (SIGTERM); Settled kills it once the grace period
-  // has passed. Asked again, it kills the group at once.
+  // Asks the child's whole family to end (SIGTERM); Settled kills it once the grace period
+  // has passed. Asked again, it kills the family at once.
   void Stop();
-  // Reaps the child and, once it has ended, stops whatever its group still runs. True when
-  // the child is reaped and nothing of its group runs any more, or when a group that was
+  // Reaps the child and, once it has ended, stops whatever its family still runs. True when
+  // the child is reaped and nothing of its family runs any more, or when a family that was
   // killed has had its grace period too.
   bool Settled();
   // Calls Settled until it holds or `timeout` passes.
   bool WaitSettled(std::chrono::milliseconds timeout);
 
  private:
-  bool SignalGroup(int signal_number);
+  bool SignalFamily(int signal_number);
+  // Whether a process of the family other than the child itself is alive.
+  bool FamilyRunning();
+  // The family is no longer watched: its mark is given up (once).
+  void ReleaseFamily();
   void HandToReaper();
   pid_t pid_ = -1;
+  std::string mark_;
   ExitStatus status_;
   std::optional<std::chrono::steady_clock::time_point> stop_deadline_;
   bool killed_ = false;
-  bool group_gone_ = false;  // seen empty once: never signalled again
+  bool family_gone_ = false;  // seen empty once: never signalled again
 };
 
 // Reads a descriptor on a thread of its own until its end, keeping only the last `limit`

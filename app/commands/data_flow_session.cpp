@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -23,13 +26,27 @@ constexpr auto kFeedPollStep = std::chrono::milliseconds(20);
 
 Prompter& PromptsOf(const CTavlinDoc& document) { return document.Prompts(); }
 
-// A private folder for the capture file, so that no other program's file is replaced.
-std::string MakeCaptureFolder() {
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  std::string pattern = (base / "rvnXXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+// The folder temporary files go to: $TMPDIR, else /tmp.
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
+// The user's cache folder for the program: $XDG_CACHE_HOME/tavlin, else ~/.cache/tavlin.
+std::string CacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && *cache == '/') return (std::filesystem::path(cache) / "tavlin").string();
+  const char* home = std::getenv("HOME");
+  return (std::filesystem::path(home && *home ? home : "/") / ".cache" / "tavlin").string();
+}
+
+// A private folder (mode 0700, a name no one else has) inside `base`, so that no other
+// program's file is replaced; empty with the reason in *why when it cannot be made.
+std::string MakePrivateFolder(const std::string& base, std::string* why) {
+  std::string pattern = (std::filesystem::path(base) / "rvnXXXXXX").string();
+  if (::mkdtemp(pattern.data())) return pattern;
+  *why = std::strerror(errno);
+  return std::string();
 }
 
 // The argument that names the capture file, quoted when the path holds a blank.
@@ -51,6 +68,24 @@ std::string DescribeExit(const RVNFailedExit& exit) {
 }
 
 }  // namespace
+
+CaptureFolder MakeCaptureFolder() {
+  // The temporary folder first; when it cannot be written (full, read-only, not a folder),
+  // the user's cache folder, made when it is missing.
+  const std::string temporary = TemporaryFolder();
+  std::string temporary_why, cache_why;
+  std::string made = MakePrivateFolder(temporary, &temporary_why);
+  if (!made.empty()) return {made, {}};
+  const std::string cache = CacheFolder();
+  std::error_code error;
+  std::filesystem::create_directories(cache, error);
+  made = MakePrivateFolder(cache, &cache_why);
+  if (!made.empty()) return {made, {}};
+  return {{},
+          format_text("The captured output has no folder to go to: a folder can be made neither in the "
+                      "temporary folder \"%s\" (%s) nor in the cache folder \"%s\" (%s).",
+                      temporary.c_str(), temporary_why.c_str(), cache.c_str(), cache_why.c_str())};
+}
 
 void DistributeCapturedFields(CTavlinData& loaded, CTavlinDoc& target) {
   for (auto& field : loaded.Fields) {
@@ -99,8 +134,17 @@ bool WriteFeedRecord(CRVNStream& stream, const std::vector<FeedColumn>& columns,
 
 DataFlowSession::DataFlowSession(CTavlinDoc& document, COptions& options)
     : document_(document), options_(options), engine_(PromptsOf(document)) {
-  capture_folder_ = MakeCaptureFolder();
-  if (!capture_folder_.empty()) capture_path_ = capture_folder_ + "/rvn";
+  PrepareCaptureFolder();
+}
+
+bool DataFlowSession::PrepareCaptureFolder() {
+  if (!capture_folder_.empty()) return true;
+  CaptureFolder folder = MakeCaptureFolder();
+  capture_folder_ = std::move(folder.path);
+  capture_folder_failure_ = std::move(folder.failure);
+  if (capture_folder_.empty()) return false;
+  capture_path_ = capture_folder_ + "/rvn";
+  return true;
 }
 
 DataFlowSession::~DataFlowSession() { RemoveCaptureFolder(); }
@@ -193,23 +237,34 @@ bool DataFlowSession::ConfirmBluePrint() {
 
 bool DataFlowSession::Run(Progress& progress) {
   if (!ConfirmBluePrint()) return false;
-  Prompter& prompter = PromptsOf(document_);
   running_ = true;
   terminated_ = false;
-  if (capture) {
-    if (capture_fitting_ && !capture_path_.empty()) {
-      engine_.AddFitting(capture_fitting_->name, capture_fitting_->executable, CaptureArguments(capture_path_), true);
-      capture_pending_ = true;
-    } else {
-      prompter.Warn(
-          "There is no suitable fitting for capturing output.\n"
-          "Check your installation of the RVN to make sure all write fittings are installed.");
-    }
-  }
-  UniqueFd input = engine_.RunBluePrintWithHostInput();
-  if (!input.valid()) return true;  // the runner said why; the tick ends the run
-  feeding_ = true;
+  // The messages Run may show and its progress pump the timer; until Run returns, the tick
+  // must not take the run for ended while no fitting is listed yet (it would stop polling a
+  // run that then starts, and its fittings would never be reaped).
+  in_run_ = true;
+  AddCaptureFitting();
+  if (UniqueFd input = engine_.RunBluePrintWithHostInput(); input.valid()) Feed(std::move(input), progress);
+  in_run_ = false;  // when nothing started (the runner said why), the next tick ends the run
+  return true;
+}
 
+void DataFlowSession::AddCaptureFitting() {
+  if (!capture) return;
+  Prompter& prompter = PromptsOf(document_);
+  if (!capture_fitting_) {
+    prompter.Warn(
+        "There is no suitable fitting for capturing output.\n"
+        "Check your installation of the RVN to make sure all write fittings are installed.");
+  } else if (!PrepareCaptureFolder()) {
+    prompter.Warn(capture_folder_failure_ + "\nThe blue print runs without capturing its output.");
+  } else {
+    engine_.AddFitting(capture_fitting_->name, capture_fitting_->executable, CaptureArguments(capture_path_), true);
+    capture_pending_ = true;
+  }
+}
+
+void DataFlowSession::Feed(UniqueFd input, Progress& progress) {
   const std::vector<const CTavlinData*> sources = Sources();
   std::atomic<int64_t> written = 0;
   std::atomic<bool> stop = false;
@@ -239,12 +294,10 @@ bool DataFlowSession::Run(Progress& progress) {
     std::this_thread::sleep_for(kFeedPollStep);
   }
   feeder.Finish();
-  feeding_ = false;
-  return true;
 }
 
 bool DataFlowSession::Tick(const ShowDocument& show) {
-  if (!running_ || feeding_ || engine_.Poll()) return false;
+  if (!running_ || in_run_ || engine_.Poll()) return false;
   running_ = false;
   const bool reported = !terminated_ && ReportFailedFittings();
   engine_.TakeFailedExits();

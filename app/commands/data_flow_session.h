@@ -44,6 +44,16 @@ bool WriteFeedRecord(CRVNStream& stream, const std::vector<FeedColumn>& columns,
 // document's own: the capture file does not stay.
 void DistributeCapturedFields(CTavlinData& loaded, CTavlinDoc& target);
 
+// The private folder a capture is written to: in the temporary folder ($TMPDIR, else /tmp)
+// or, when that cannot be written, in the user's cache folder ($XDG_CACHE_HOME/tavlin, else
+// ~/.cache/tavlin). When neither can hold it, the path is empty and `failure` says why,
+// naming both folders.
+struct CaptureFolder {
+  std::string path;
+  std::string failure;
+};
+CaptureFolder MakeCaptureFolder();
+
 class DataFlowSession {
  public:
   using ShowDocument = std::function<void(std::unique_ptr<CTavlinDoc>)>;
@@ -115,6 +125,13 @@ class DataFlowSession {
   std::unique_ptr<CTavlinDoc> CaptureDocument(Progress& progress);
   void RemoveCaptureFiles();
   void RemoveCaptureFolder();
+  // Makes the capture folder unless it is there; false (the reason kept) when it cannot.
+  bool PrepareCaptureFolder();
+  // With Capture: the capture fitting joins the blue print, or a message says why it cannot.
+  void AddCaptureFitting();
+  // Writes the data sets into the first fitting under the progress; Cancel stops the feed
+  // and the fittings.
+  void Feed(UniqueFd input, Progress& progress);
 
   CTavlinDoc& document_;
   COptions& options_;
@@ -123,11 +140,12 @@ class DataFlowSession {
   std::vector<std::string> blue_print_files_;
   const CTavlinDataset* subset_ = nullptr;
   std::string capture_folder_;
+  std::string capture_folder_failure_;
   std::string capture_path_;
   std::string saved_path_;
   bool capture_pending_ = false;
   bool running_ = false;
-  bool feeding_ = false;     // the progress loop of Run pumps the timer too
+  bool in_run_ = false;      // Run is under way: its messages and progress pump the timer
   bool terminated_ = false;  // the user stopped the run: a capture may be partial
 };
 

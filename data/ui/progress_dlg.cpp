@@ -15,10 +15,13 @@ namespace tavlin {
 
 namespace {
 
-// The window a parentless progress dialog disables: the main window (not another
-// progress dialog that happens to be active), else the active window.
+// The window a parentless progress dialog belongs to and disables: the modal dialog that
+// is up (the operation runs for it, and every other window is shut out by it, the
+// progress's Cancel too unless the progress is its child), else the main window (not
+// another progress dialog that happens to be active), else the active window.
 QWidget* SafeOwner(QWidget* parent) {
   if (parent != nullptr) return parent->window();
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isVisible()) return widget;
   }
@@ -66,16 +69,39 @@ bool CProgressDlg::Create(QWidget* parent) {
     ownerDisabled_ = true;
   }
   if (owner != nullptr) {
-    // A window of its own above the owner; parenting keeps it on top of it.
+    // A window of its own, transient for the owner, so that a modal owner does not shut
+    // its Cancel out.
     setParent(owner, windowFlags() | Qt::Dialog);
     setEnabled(true);
+    owner->installEventFilter(this);
+    watched_ = owner;
   }
   show();
+  ComeForward();
   Repaint();
   return true;
 }
 
+void CProgressDlg::ComeForward() {
+  raise();
+  activateWindow();
+}
+
+bool CProgressDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A window manager may raise the owner above its own transient (openbox does so with a
+  // modal owner, say when the user clicks it): the owner cannot be used while the progress
+  // is up, so the progress comes forward again, with the focus, at once.
+  if (watched == watched_ && event->type() == QEvent::WindowActivate && isVisible()) {
+    QMetaObject::invokeMethod(this, &CProgressDlg::ComeForward, Qt::QueuedConnection);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void CProgressDlg::DestroyWindow() {
+  if (watched_) {
+    watched_->removeEventFilter(this);
+    watched_ = nullptr;
+  }
   if (ownerDisabled_) {
     ownerDisabled_ = false;
     if (owner_) owner_->setEnabled(true);

@@ -1,7 +1,10 @@
 #pragma once
 // The progress window of long operations: a status line, a bar with a percent text and a
-// Cancel button. It is modeless; while it is up its owner window (the main window when
-// no parent is given) is disabled, and the operation keeps the program alive through it:
+// Cancel button. It is modeless; while it is up its owner window is disabled: the parent's
+// window, else the modal dialog that is up (whose work it shows), else the main window.
+// It is a transient window of the owner and stays in front of it, with the focus, so that
+// Cancel and Escape reach it under any window manager. The operation keeps the program
+// alive through it:
 // the cancel check pumps pending events every time and reports a pressed Cancel; the other
 // progress calls repaint and pump at most 20 times a second, however often they come.
 #include <QDialog>
@@ -24,8 +27,8 @@ class CProgressDlg : public QDialog, public Progress {
   explicit CProgressDlg(QString caption = {});
   ~CProgressDlg() override;
 
-  // Disables the owner (the parent's window, else the main window) when it is enabled
-  // and shows the dialog. Always succeeds.
+  // Disables the owner when it is enabled and shows the dialog in front of it. Always
+  // succeeds.
   bool Create(QWidget* parent = nullptr);
   // Re-enables the owner if Create disabled it (once), then closes the window.
   void DestroyWindow();
@@ -56,8 +59,12 @@ class CProgressDlg : public QDialog, public Progress {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Brings the dialog forward whenever its owner is activated while it is up.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Raises the dialog above every window of the program and gives it the focus.
+  void ComeForward();
   // Repaints and pumps events when the last repaint is old enough; false when not due.
   bool Refresh();
   void PumpEvents();
@@ -72,6 +79,7 @@ class CProgressDlg : public QDialog, public Progress {
   bool cancel_flag_ = false;
   QPointer<QWidget> owner_;
   bool ownerDisabled_ = false;
+  QPointer<QWidget> watched_;  // the owner whose activation brings the dialog forward
   QElapsedTimer sinceRepaint_;
   int repaints_ = 0;
 };

@@ -7,9 +7,9 @@
 namespace tavlin::fitting {
 
 Fitting::Fitting(std::string name, int argc, char** argv) : name_(std::move(name)) {
-  std::string command_line;
-  for (int k = 1; k < argc; ++k) command_line += std::string(argv[k]) + " ";
-  stream_.ParseArguments(command_line);
+  // Item by item: a quote left open in one argument must not take the items after it
+  // (the connection's among them) into itself.
+  for (int k = 1; k < argc; ++k) stream_.ParseArguments(argv[k]);
   for (const std::string& item : stream_.arguments()) {
     argument_text_ += (argument_text_.empty() ? "" : " ") + item;
   }

@@ -198,7 +198,6 @@ void CDataFlow::MoveSelected(bool left) {
 std::unique_ptr<Progress> CDataFlow::MakeProgress() {
   auto progress = std::make_unique<CProgressDlg>();
   progress->Create(this);
-  progress->activateWindow();
   return progress;
 }
 

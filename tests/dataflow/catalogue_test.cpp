@@ -138,6 +138,69 @@ TEST_F(BluePrintFixture, NamesWithBlanksAreQuotedAndReadBack) {
   EXPECT_EQ(prompter.texts().size(), 1u);  // the merge question alone
 }
 
+// Lines that older versions wrote, or that were edited by hand: a name with blanks written
+// without quotes is found when a run of the line's leading words names a fitting (the
+// longest such run; the first word alone still comes first, as it always did), and a
+// quote left open is refused with the line named (split outside quotes, it would take the
+// rest of the line, the connection's items among them, into one argument).
+TEST_F(BluePrintFixture, OldUnquotedNamesAreFoundAndOpenQuotesAreRefusedByLine) {
+  MakeFile(folders.dir / "spaced" / "my fit", true);
+  MakeFile(folders.dir / "spaced" / "my fit two", true);
+  flow.ScanCatalogue({folders.Path("tools"), folders.Path("more"), folders.Path("spaced")});
+  std::istringstream in(
+      "my fit A=1 B=2\r\n"
+      "my fit\r\n"
+      "my fit two  C=3\r\n"
+      "scale TITLE=\"open\r\n"
+      "\"unclosed name A=1\r\n"
+      "despike TITLE=\"a b\" W=3\r\n"
+      "my fitting A=1\r\n");
+  flow.ReadBluePrintLines(in);
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"my fit|A=1 B=2", "my fit|", "my fit two|C=3", "despike|TITLE=\"a b\" W=3"}));
+  EXPECT_EQ(prompter.texts(),
+            (std::vector<std::string>{
+                "Line 4 of the blue print has an unterminated quote:\nscale TITLE=\"open\nFitting was not added to "
+                "blue print.",
+                "Line 5 of the blue print has an unterminated quote:\n\"unclosed name A=1\nFitting was not added to "
+                "blue print.",
+                "Unable to locate fitting: my\nFitting was not added to blue print."}));
+}
+
+// A ".bp" line cannot carry a line break: a blue print with one in a name or in arguments
+// is refused with the reason when saved, and no file is written.
+TEST_F(BluePrintFixture, ALineBreakInANameOrArgumentsIsRefusedWhenSaving) {
+  MakeFile(folders.dir / "spaced" / "two\nlines", true);
+  flow.ScanCatalogue({folders.Path("tools"), folders.Path("spaced")});
+  const std::string path = (folders.dir / "broken.bp").string();
+  struct Case {
+    const char* name;
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"two\nlines", "A=1",
+       "The blue print cannot be saved: the name of the fitting \"two lines\" holds a line break, which a blue-print "
+       "file cannot keep."},
+      {"scale", "A=1\nB=2",
+       "The blue print cannot be saved: the arguments of the fitting \"scale\" hold a line break, which a "
+       "blue-print file cannot keep."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    prompter.Clear();
+    flow.Clear();
+    flow.ScanCatalogue({folders.Path("tools"), folders.Path("spaced")});
+    const CRVNFitting* fitting = flow.FindFitting(c.name);
+    ASSERT_NE(fitting, nullptr);
+    flow.AddCopyOfFitting(*fitting, true);
+    flow.BluePrintFitting(0).arguments = c.arguments;
+    EXPECT_FALSE(flow.SaveBluePrint(path));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
 TEST_F(BluePrintFixture, ManyUnknownNamesGiveAFewMessagesAndOneSummary) {
   std::string text;
   for (int k = 0; k < 2000; ++k) text += "unknown" + std::to_string(k) + " A=1\n";

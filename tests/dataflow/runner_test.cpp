@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -307,7 +310,8 @@ TEST(RunnerStop, CancelEndsEveryScriptFittingAndWhatItStartedWithinFiveSeconds) 
                           [](CRVNStream& stream) { return WriteRecords(stream, kEndlessRecords); });
       const pid_t group = chain.GroupOf(stop.name);
       ASSERT_GT(group, 0);
-      std::this_thread::sleep_for(100ms);  // the pipe fills, the feeder waits
+      // The script has come to its stubborn part once its `sleep` runs.
+      ASSERT_TRUE(test::WaitFor([group] { return !test::GroupMembersBesidesLeader(group).empty(); }));
       EXPECT_FALSE(feeder.Done());
 
       feeder.Cancel();
@@ -315,6 +319,8 @@ TEST(RunnerStop, CancelEndsEveryScriptFittingAndWhatItStartedWithinFiveSeconds) 
       EXPECT_TRUE(PollUntilIdleWithin(chain.flow, 5s));
       EXPECT_FALSE(feeder.Finish());
       EXPECT_FALSE(ProcessGroupRunning(group));
+      // Reaped too: a script's command whose shell was killed is not left a zombie.
+      EXPECT_TRUE(test::WaitFor([group] { return test::GroupGone(group); }, 5s));
     }
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
   }
@@ -367,6 +373,109 @@ TEST(RunnerStop, TheEditLimitHoldsForScriptsThatNeverAnswer) {
   }
 }
 
+// A fitting that starts a process in a session of its own (setsid) which keeps the pipes
+// it inherited: that process leaves the fitting's group, and would hold the next fitting's
+// input open for ever. It ends with the fitting, whether the run ends by itself, is
+// cancelled, or is an edit exchange, within seconds, and it is reaped, not left a zombie.
+TEST(RunnerStop, WhatAFittingStartsInASessionOfItsOwnEndsWithIt) {
+  enum class End { kByItself, kCancelled, kEdit };
+  struct Case {
+    const char* name;
+    End end;
+    const char* then;  // what the script does after starting the process
+  };
+  const Case cases[] = {
+      {"ends by itself", End::kByItself, "cat <&3 >&4"},
+      {"cancelled", End::kCancelled, "sleep 1000"},
+      {"edit", End::kEdit, "cat <&3 >&4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int descriptors = CountOpenDescriptors();
+    pid_t escaped = -1;
+    {
+      ScriptChain chain;
+      const std::string escaped_file = (chain.dir / "escaped.pid").string();
+      chain.AddScript("daemonizes", "setsid sleep 1000 &\necho $! > '" + escaped_file + ".new'\nmv '" + escaped_file +
+                                        ".new' '" + escaped_file + "'\n" + c.then);
+      chain.AddCapture();
+      if (c.end == End::kEdit) {
+        chain.flow.edit_blue_print() = {"Tavlin"};
+        EXPECT_EQ(chain.flow.EditFitting(0, 10s, nullptr), RVNEditResult::kEdited);
+      } else {
+        StreamFeeder feeder(chain.flow.RunBluePrintWithHostInput(), [&](CRVNStream& stream) {
+          return WriteRecords(stream, c.end == End::kCancelled ? kEndlessRecords : 10);
+        });
+        ASSERT_TRUE(test::WaitFor([&] { return std::filesystem::exists(escaped_file); }));
+        escaped = static_cast<pid_t>(std::stol(test::ReadFileBytes(escaped_file)));
+        // Out of the fitting's group once setsid has made it a session of its own.
+        ASSERT_TRUE(test::WaitFor([escaped] { return test::ReadProcStat(escaped).group == escaped; }));
+        if (c.end == End::kCancelled) {
+          feeder.Cancel();
+          chain.flow.TerminateAll();
+        }
+        EXPECT_TRUE(PollUntilIdleWithin(chain.flow, 10s)) << "the run did not end";
+        feeder.Finish();
+        if (c.end == End::kByItself) {
+          EXPECT_TRUE(chain.flow.TakeFailedExits().empty());
+          ExpectCaptured(chain.outfile, 10, 1.0);
+        }
+      }
+      ASSERT_TRUE(std::filesystem::exists(escaped_file));
+      escaped = static_cast<pid_t>(std::stol(test::ReadFileBytes(escaped_file)));
+    }
+    EXPECT_TRUE(test::WaitFor([escaped] { return test::ReadProcStat(escaped).state == 0; }, 5s))
+        << "state " << test::ReadProcStat(escaped).state;
+    EXPECT_TRUE(test::WaitFor([] { return test::ZombieChildren().empty(); }, 5s));
+    EXPECT_EQ(CountOpenDescriptors(), descriptors);
+  }
+}
+
+// An argument that leaves a quote open would, split with the connection's items, take them
+// all in: such a fitting is not started, with the reason, and the chain goes on.
+TEST(Runner, AFittingWhoseArgumentsLeaveAQuoteOpenIsNotStarted) {
+  Chain chain;
+  chain.AddFake("scale", "COLUMN=BX TITLE=\"x");
+  chain.AddCapture();
+  chain.Run(3);
+  ASSERT_EQ(chain.prompter.texts().size(), 1u);
+  EXPECT_EQ(chain.prompter.texts()[0], "Unable to start '" + FakeFitting("scale") +
+                                           "\nUsing the command: scale COLUMN=BX TITLE=\"x _DATAIN=3 _DATAOUT=4 "
+                                           "_MSGLOG=2 _CLOSE=-1 _CLOSE=-1 _FITTING_ID=1 _BP_LINE=0 "
+                                           "_RUN_MODE=ACTIVE'\nReason: Its arguments leave a quote (\") open.");
+  EXPECT_EQ(chain.flow.run_state(), RVNRunState::kFinished);  // the capture fitting ran, on an empty stream
+}
+
+// A fitting takes each item of its command line apart: an item that leaves a quote open
+// does not take in the connection's items after it.
+TEST(Runner, AFittingReadsItsCommandLineItemByItem) {
+  TempDir dir;
+  const std::string input = (dir / "in.rvn").string(), output = (dir / "out.rvn").string();
+  {
+    CRVNStream stream;
+    stream.ParseArguments("_DATAIN=-1 _DATAOUT=" + input);
+    ASSERT_TRUE(WriteRecords(stream, 4));
+    ASSERT_TRUE(stream.EndData());
+  }
+  ChildProcess fitting;
+  ASSERT_EQ(fitting.Start(FakeFitting("scale"),
+                          {"COLUMN=BX", "FACTOR=2", "TITLE=\"x", "_DATAIN=" + input, "_DATAOUT=" + output}, {}),
+            0);
+  const ExitStatus status = fitting.Wait(30s);
+  EXPECT_EQ(status.kind, ExitKind::kExited);
+  EXPECT_EQ(status.code, 0);
+  CRVNStream read;
+  read.ParseArguments("_DATAIN=" + output + " _DATAOUT=-1");
+  ASSERT_TRUE(read.ReadHeader());
+  EXPECT_EQ(read.blue_print().back(), "scale COLUMN=BX FACTOR=2 TITLE=\"x");
+  int64_t records = 0;
+  while (read.ReadRecord() == CRVNStream::ReadResult::kRecord) {
+    EXPECT_EQ(read.GetValue("BX"), Value(records, 1) * 2);
+    ++records;
+  }
+  EXPECT_EQ(records, 4);
+}
+
 TEST(Runner, AFittingWithABlankInItsNameGetsOnlyItsArguments) {
   ScriptChain chain;
   chain.AddScript("my fitting", "printf '%s\\n' \"$@\" > '" + (chain.dir / "argv").string() + "'");
@@ -406,11 +515,28 @@ TEST(Runner, AFailedFittingsLastMessagesAreKept) {
   }
 }
 
+// Whether a thread of this program other than the caller sleeps in poll().
+bool AnotherThreadWaitsInPoll() {
+  const std::string self = std::to_string(::gettid());
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::istringstream call(test::ReadFileBytes(task.path() / "syscall"));
+    long number = -1;
+    if (!(call >> number)) continue;  // "running"
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    if (number == SYS_ppoll) return true;
+  }
+  return false;
+}
+
 TEST(RunnerStop, CancelEndsAFeedNobodyReads) {
   std::optional<PipeEnds> pipe = CreatePipe(nullptr);
   ASSERT_TRUE(pipe);
   StreamFeeder feeder(std::move(pipe->write), [](CRVNStream& stream) { return WriteRecords(stream, kEndlessRecords); });
-  std::this_thread::sleep_for(50ms);
+  // Once the pipe is full the feeder's thread sleeps in poll(), waiting for room.
+  ASSERT_TRUE(test::WaitFor(AnotherThreadWaitsInPoll));
   EXPECT_FALSE(feeder.Done());
   feeder.Cancel();
   EXPECT_FALSE(feeder.Finish());

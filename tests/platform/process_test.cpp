@@ -99,6 +99,9 @@ TEST(Process, AChildLeftRunningIsReapedAfterItEnds) {
   EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1);
 }
 
+// Gone for good: reaped by its parent, not left a zombie.
+bool Gone(pid_t pid) { return test::ReadProcStat(pid).state == 0; }
+
 // A shell that runs its command as a child rather than in its own place (the `true`
 // after it keeps the shell from exec'ing it).
 const std::vector<std::string> kShellWithChild = {"-c", "trap '' TERM; sleep 1000; true"};
@@ -110,12 +113,14 @@ TEST(Process, StopEndsTheChildsWholeGroupEvenWhenItIgnoresSigterm) {
   EXPECT_EQ(::getpgid(group), group);  // a group of its own
   // A SIGTERM before the shell's trap would end it: wait for the trap, then for its child.
   ASSERT_TRUE(test::WaitUntilIgnoring(group, SIGTERM));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(test::WaitFor([group] { return !test::GroupMembersBesidesLeader(group).empty(); }));
   child.Stop();
   EXPECT_TRUE(child.WaitSettled(ChildProcess::kStopGrace + 3s));
   EXPECT_EQ(child.status().kind, ExitKind::kSignalled);
   EXPECT_EQ(child.status().code, SIGKILL);
   EXPECT_FALSE(ProcessGroupRunning(group));
+  // The shell's command, whose parent was killed, is reaped too: no zombie is left.
+  EXPECT_TRUE(test::WaitFor([group] { return test::GroupGone(group); }, 5s));
 }
 
 TEST(Process, AChildThatGoesTakesWhatItStartedWithIt) {
@@ -124,14 +129,60 @@ TEST(Process, AChildThatGoesTakesWhatItStartedWithIt) {
     ChildProcess child;
     ASSERT_EQ(child.Start("/bin/sh", kShellWithChild, {}), 0);
     group = child.pid();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(test::WaitFor([group] { return !test::GroupMembersBesidesLeader(group).empty(); }));
     EXPECT_TRUE(ProcessGroupRunning(group));
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (ProcessGroupRunning(group) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(test::WaitFor([group] { return !ProcessGroupRunning(group); }, 5s));
+}
+
+// A child that starts a process in a session of its own (setsid: out of the child's group)
+// and then goes, or is stopped: that process goes too, within seconds, and is reaped, not
+// left a zombie, however its own parent went.
+TEST(Process, WhatAChildStartedInASessionOfItsOwnGoesWithIt) {
+  struct Case {
+    const char* name;
+    const char* script;  // writes the escaped process's pid to descriptor 3
+    bool stop;           // else the child ends by itself
+  };
+  const Case cases[] = {
+      {"child ends", "setsid sleep 1000 3>&- & echo $! >&3; exec 3>&-; true", false},
+      {"child stopped", "setsid sleep 1000 3>&- & echo $! >&3; exec 3>&-; sleep 1000; true", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+    ASSERT_TRUE(pipe);
+    ChildProcess child;
+    ASSERT_EQ(child.Start("/bin/sh", {"-c", c.script}, {pipe->write.get()}), 0);
+    pipe->write.Reset();
+    const std::string text = ReadAll(pipe->read.get());
+    ASSERT_FALSE(text.empty());
+    const pid_t escaped = static_cast<pid_t>(std::stol(text));
+    // Out of the child's group once setsid has made it a session (and group) of its own.
+    ASSERT_TRUE(test::WaitFor([escaped] { return test::ReadProcStat(escaped).group == escaped; }));
+    if (c.stop) child.Stop();
+    EXPECT_TRUE(child.WaitSettled(5s));
+    EXPECT_TRUE(test::WaitFor([escaped] { return Gone(escaped); }, 5s))
+        << "state " << test::ReadProcStat(escaped).state;
   }
-  EXPECT_FALSE(ProcessGroupRunning(group));
+}
+
+// While a child is watched, a process it started whose parent has gone is the program's:
+// adopted, not init's, so the program can end and reap it.
+TEST(Process, TheProgramAdoptsWhatAChildLeavesBehind) {
+  std::optional<PipeEnds> pipe = CreatePipe(nullptr);
+  ASSERT_TRUE(pipe);
+  ChildProcess child;
+  ASSERT_EQ(child.Start("/bin/sh", {"-c", "sh -c 'setsid sleep 1000 3>&- & echo $! >&3'; exec 3>&-; sleep 1000; true"},
+                        {pipe->write.get()}),
+            0);
+  pipe->write.Reset();
+  const pid_t escaped = static_cast<pid_t>(std::stol(ReadAll(pipe->read.get())));
+  // Its parent, the inner shell, has ended once the pipe is closed: the process is ours now.
+  EXPECT_TRUE(test::WaitFor([escaped] { return test::ReadProcStat(escaped).parent == ::getpid(); }));
+  child.Stop();
+  EXPECT_TRUE(child.WaitSettled(5s));
+  EXPECT_TRUE(test::WaitFor([escaped] { return Gone(escaped); }, 5s));
 }
 
 TEST(Process, ACancelSignalEndsAWaitOnADescriptorNobodyServes) {
@@ -139,8 +190,10 @@ TEST(Process, ACancelSignalEndsAWaitOnADescriptorNobodyServes) {
   ASSERT_TRUE(pipe);
   CancelSignal cancel;
   EXPECT_FALSE(cancel.raised());
+  // Raised once this thread sleeps in the wait.
+  const pid_t waiter = ::gettid();
   std::thread raiser([&] {
-    std::this_thread::sleep_for(20ms);
+    test::WaitFor([waiter] { return test::ReadProcStat(waiter).state == 'S'; });
     cancel.Raise();
   });
   EXPECT_FALSE(WaitForDescriptor(pipe->read.get(), POLLIN, cancel.fd()));

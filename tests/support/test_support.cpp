@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +71,61 @@ bool WaitUntilIgnoring(int pid, int signal) {
   while (!Ignores(pid, signal)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+ProcStat ReadProcStat(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  ProcStat stat;
+  // "pid (name) S ppid pgrp ...": the name may hold blanks and parentheses.
+  if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return stat;
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  fields >> stat.state >> stat.parent >> stat.group;
+  return stat;
+}
+
+std::vector<int> AllProcesses() {
+  std::vector<int> pids;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename();
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+std::vector<int> ZombieChildren() {
+  std::vector<int> zombies;
+  for (const int pid : AllProcesses()) {
+    const ProcStat stat = ReadProcStat(pid);
+    if (stat.state == 'Z' && stat.parent == ::getpid()) zombies.push_back(pid);
+  }
+  return zombies;
+}
+
+std::vector<int> GroupMembersBesidesLeader(int group) {
+  std::vector<int> members;
+  for (const int pid : AllProcesses()) {
+    const ProcStat stat = ReadProcStat(pid);
+    if (pid != group && stat.group == group && stat.state != 'Z' && stat.state != 0) members.push_back(pid);
+  }
+  return members;
+}
+
+bool GroupGone(int group) {
+  for (const int pid : AllProcesses()) {
+    if (ReadProcStat(pid).group == group) return false;
   }
   return true;
 }

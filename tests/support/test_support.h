@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavlin::test {
 
@@ -31,5 +34,25 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // Waits up to 10 s for process `pid` to ignore `signal` (a script's trap is set), so that
 // a test does not send the signal before the script is ready for it; false if it never does.
 bool WaitUntilIgnoring(int pid, int signal);
+
+// Waits up to `bound` for `done`, looking every few milliseconds; whether it came.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+// A process (or thread) as /proc/<pid>/stat shows it; state '\0' when there is none (it has
+// been reaped).
+struct ProcStat {
+  char state = 0;  // 'R', 'S', 'Z' (a zombie: ended, not reaped) ...
+  int parent = 0;
+  int group = 0;
+};
+ProcStat ReadProcStat(int pid);
+// The pids of every process, from /proc.
+std::vector<int> AllProcesses();
+// This program's children that have ended and are not reaped.
+std::vector<int> ZombieChildren();
+// The live processes of a process group other than its leader (a script's commands).
+std::vector<int> GroupMembersBesidesLeader(int group);
+// Whether no process of the group is left, not even a zombie that nobody reaps.
+bool GroupGone(int group);
 
 }  // namespace tavlin::test

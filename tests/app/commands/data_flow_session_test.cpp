@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/document/document_host.h"
@@ -155,6 +158,115 @@ TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
   EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCaptureMessage});
   EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
   EXPECT_TRUE(shown.empty());
+}
+
+// Sets an environment variable for its lifetime, then puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The capture goes to a private folder in the temporary folder or, when that cannot be
+// written, in the user's cache folder. When neither can hold it the run says so, naming
+// both folders, and goes on without capturing. (Paths below a regular file and /proc
+// cannot be written even by root.)
+TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHoldIt) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "file", "");
+  const std::string below_a_file = (dir / "file" / "tmp").string();
+  const std::string cache = (dir / "cache").string();
+  const std::string cache_below_a_file = (dir / "file" / "cache").string();
+  struct Case {
+    const char* name;
+    std::string temporary;
+    std::string cache;
+    std::string message;  // none: captured into the cache folder
+  };
+  const Case cases[] = {
+      {"temporary folder read-only", "/proc", cache, ""},
+      {"temporary folder below a file", below_a_file, cache, ""},
+      {"no folder at all", below_a_file, cache_below_a_file,
+       "The captured output has no folder to go to: a folder can be made neither in the temporary folder \"" +
+           below_a_file + "\" (Not a directory) nor in the cache folder \"" + cache_below_a_file +
+           "/tavlin\" (Not a directory).\nThe blue print runs without capturing its output."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable temporary("TMPDIR", c.temporary);
+    ScopedVariable cache_home("XDG_CACHE_HOME", c.cache);
+    prompter.Clear();
+    shown.clear();
+    DataFlowSession session(doc, options);
+    session.Initialise();
+    AddFromCatalogue(session, "passthrough");
+    RunToEnd(session);
+    EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
+    if (c.message.empty()) {
+      EXPECT_TRUE(prompter.texts().empty());
+      EXPECT_EQ(shown.size(), 1u);
+      EXPECT_TRUE(session.capture_path().starts_with(c.cache + "/tavlin/rvn")) << session.capture_path();
+    } else {
+      EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
+      EXPECT_TRUE(shown.empty());
+    }
+  }
+}
+
+// Answers like ScriptedPrompter, and first lets the dialog's timer tick, as the event loop
+// of a message box does.
+struct TickingPrompter : ScriptedPrompter {
+  std::function<void()> tick;
+  PromptAnswer Ask(std::string_view text, PromptButtons buttons, PromptIcon icon) override {
+    if (tick) tick();
+    return ScriptedPrompter::Ask(text, buttons, icon);
+  }
+};
+
+// A message that Run shows before any fitting has started (here: no capture fitting) runs
+// the dialog's timer: its tick must not take the run for ended, or the dialog would show
+// "Idle" while the run goes on, and stop watching it, so that its fittings were never
+// reaped.
+TEST(DataFlowSessionRun, TheTimerTickingDuringAMessageOfRunDoesNotEndTheRun) {
+  TickingPrompter prompter;
+  COptions options;
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR};  // no capture fitting
+  HeadlessDocumentHost host{DataServices(prompter, options)};
+  CTavlinDoc doc{host};
+  AddDataSet(doc, 10, 1.0e9, 0.0);
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = true;
+  const CRVNFitting* passthrough = session.engine().FindFitting("passthrough");
+  ASSERT_NE(passthrough, nullptr);
+  session.AddFromCatalogue(*passthrough);
+  const DataFlowSession::ShowDocument show = [](std::unique_ptr<CTavlinDoc>) {};
+  bool ended_at_a_message = false;
+  prompter.tick = [&] { ended_at_a_message = session.Tick(show) || ended_at_a_message; };
+  HeadlessProgress progress;
+  ASSERT_TRUE(session.Run(progress));
+  prompter.tick = nullptr;
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCaptureMessage});
+  EXPECT_FALSE(ended_at_a_message);
+  EXPECT_TRUE(session.running());
+  EXPECT_TRUE(test::WaitFor([&] { return session.Tick(show); }, 30s)) << "the run was not seen to end";
+  EXPECT_TRUE(session.engine().processes().empty());
+  EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
 TEST_F(FlowFixture, AnEmptyBluePrintRunsNothing) {

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "data/services.h"
 
@@ -156,6 +164,85 @@ TEST_F(ProgressDlgTest, TheFactoryMakesParentlessDialogsForTheEngine) {
     EXPECT_TRUE(outer->isEnabled());
   }
   EXPECT_TRUE(main_.isEnabled());
+}
+
+// An operation that a modal dialog started shows its progress in front of that dialog.
+// Made without a parent, the progress belongs to the modal dialog: as a window of the main
+// window it would be shut out by the dialog, Cancel too. Whenever the dialog is activated
+// (a window manager may raise it above its own transient when the user clicks it) the
+// progress comes forward again with the focus, so the keys reach its Cancel.
+TEST_F(ProgressDlgTest, StaysInFrontOfTheModalDialogThatStartedIt) {
+  QDialog modal(&main_);
+  modal.setWindowModality(Qt::ApplicationModal);
+  modal.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  CProgressDlg progress;
+  progress.Create(nullptr);
+  EXPECT_FALSE(modal.isEnabled());
+  ASSERT_NE(progress.windowHandle(), nullptr);
+  EXPECT_EQ(progress.windowHandle()->transientParent(), modal.windowHandle());
+
+  modal.activateWindow();  // the user clicks the dialog
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &progress; }, 5000));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);  // where the keyboard goes
+  EXPECT_TRUE(progress.CheckCancel());
+  // A click goes through the modal dialog's block as the user's would.
+  const QPoint cancel = progress.CancelButton()->mapTo(&progress, progress.CancelButton()->rect().center());
+  QTest::mouseClick(progress.windowHandle(), Qt::LeftButton, {}, cancel);
+  EXPECT_TRUE(progress.CheckCancel());
+  progress.DestroyWindow();
+  EXPECT_TRUE(modal.isEnabled());
+}
+
+// The windows of the X display from bottom to top, as the window manager stacks them (empty
+// without a window manager that says, or without xprop).
+std::vector<WId> StackingOrder() {
+  std::vector<WId> windows;
+  FILE* out = ::popen("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null", "r");
+  if (out == nullptr) return windows;
+  std::string text;
+  char block[512];
+  while (size_t n = std::fread(block, 1, sizeof block, out)) text.append(block, n);
+  ::pclose(out);
+  const size_t hash = text.find('#');
+  if (hash == std::string::npos) return windows;
+  std::istringstream ids(text.substr(hash + 1));
+  std::string id;
+  while (ids >> id) windows.push_back(std::stoul(id, nullptr, 16));  // "0x400006," reads up to the comma
+  return windows;
+}
+
+bool Above(const std::vector<WId>& order, WId upper, WId lower) {
+  const auto up = std::find(order.begin(), order.end(), upper), low = std::find(order.begin(), order.end(), lower);
+  return up != order.end() && low != order.end() && up > low;
+}
+
+// The same under a real window manager. Runs only on an X display with one (tried with
+// openbox, which raises a modal dialog above its own transient when the dialog is
+// activated): QT_QPA_PLATFORM=xcb DISPLAY=:n test_data_ui.
+TEST_F(ProgressDlgTest, StaysAboveTheModalDialogUnderAWindowManager) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb)";
+  QDialog modal(&main_);
+  modal.setWindowTitle("Modal");
+  modal.setWindowModality(Qt::ApplicationModal);
+  modal.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal));
+  if (StackingOrder().empty()) GTEST_SKIP() << "no window manager that lists its stacking order";
+  CProgressDlg progress;
+  progress.Create(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Above(StackingOrder(), progress.winId(), modal.winId()); }, 5000));
+
+  // The user clicks the greyed dialog: the window manager activates and raises it.
+  const std::string activate = "xdotool windowactivate " + std::to_string(modal.winId()) + " 2>/dev/null";
+  ASSERT_EQ(std::system(activate.c_str()), 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return QApplication::activeWindow() == &progress && Above(StackingOrder(), progress.winId(), modal.winId());
+      },
+      5000));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+  EXPECT_TRUE(progress.CheckCancel());
 }
 
 // The main window may go (the program is quitting) while an operation still holds its

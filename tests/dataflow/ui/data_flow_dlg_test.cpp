@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -11,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <chrono>
-#include <thread>
 
 #include "data/ui/progress_dlg.h"
 #include "tests/app/commands/data_flow_fixture.h"
@@ -76,12 +77,12 @@ TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
   EXPECT_EQ(dialog->Status()->text(), "Running");
   EXPECT_TRUE(dialog->RunningButton()->isEnabled());
   EXPECT_FALSE(dialog->findChild<QPushButton*>("run")->isEnabled());
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (dialog->Status()->text() != "Idle" && std::chrono::steady_clock::now() < deadline) {
-    dialog->PollFittings();
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_EQ(dialog->Status()->text(), "Idle");
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        dialog->PollFittings();
+        return dialog->Status()->text() == "Idle";
+      },
+      60s));
   EXPECT_FALSE(dialog->RunningButton()->isEnabled());
   EXPECT_TRUE(prompter.texts().empty());
   ASSERT_EQ(shown.size(), 1u);
@@ -93,36 +94,56 @@ TEST_F(DialogFixture, RunWithCaptureShowsTheCapturedDocument) {
   EXPECT_EQ(Texts(dialog->BluePrintList()), (QStringList{"passthrough", "scale"}));
 }
 
-// A fitting that never reads holds the feed up until the user stops it: the progress
-// window is the dialog's own child (a modal dialog blocks every other window), and its
-// Cancel button and Escape both stop the run.
-TEST_F(DialogFixture, TheRunsProgressBelongsToTheDialogAndStopsTheRun) {
+// A fitting that never reads holds the feed up until the user stops it. The dialog is
+// modal, as the view's commands run it: the progress window is its transient child, which
+// the modal dialog does not shut out, and comes forward again with the focus when the
+// dialog is activated (a window manager may raise the dialog above it when it is clicked),
+// so a click on Cancel and Escape both reach it and stop the run.
+TEST_F(DialogFixture, TheRunsProgressStaysInFrontOfTheDialogAndStopsTheRun) {
   test::AddDataSet(doc, 300000, 3.0e9, 0.0);  // megabytes: far more than a pipe holds
   dialog->findChild<QCheckBox*>("capture")->setChecked(false);
   dialog->AddFitting(FindFittingItem(dialog->FittingTree(), "hang"));
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape);
     CProgressDlg* progress = nullptr;
-    QTimer::singleShot(200, dialog.get(), [&] {
+    bool stopped_by_the_user = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
       progress = dialog->findChild<CProgressDlg*>();
       if (!progress) return;
       EXPECT_FALSE(dialog->isEnabled());
+      EXPECT_EQ(progress->windowHandle()->transientParent(), dialog->windowHandle());
+      dialog->activateWindow();  // the user clicks the greyed dialog
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == progress; }, 5000));
       if (escape) {
-        QTest::keyClick(progress, Qt::Key_Escape);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
       } else {
-        QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+        const QPoint cancel = progress->CancelButton()->mapTo(progress, progress->CancelButton()->rect().center());
+        QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {}, cancel);
       }
+      stopped_by_the_user = true;
     });
-    const auto start = std::chrono::steady_clock::now();
+    // Should the user's stop not arrive, the run is ended anyway, so that the test fails
+    // rather than hangs.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, dialog.get(), [&] {
+      stopped_by_the_user = false;
+      if (CProgressDlg* shown = dialog->findChild<CProgressDlg*>()) shown->reject();
+    });
+    fallback.start(30000);
     dialog->RunBluePrint();
+    fallback.stop();
     EXPECT_NE(progress, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(stopped_by_the_user);
     EXPECT_TRUE(dialog->isEnabled());
-    while (dialog->Status()->text() != "Idle" && std::chrono::steady_clock::now() < start + 5s) {
-      dialog->PollFittings();
-      std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(dialog->Status()->text(), "Idle");
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+          dialog->PollFittings();
+          return dialog->Status()->text() == "Idle";
+        },
+        10s));
   }
   EXPECT_TRUE(prompter.texts().empty());
 }
