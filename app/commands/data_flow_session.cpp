@@ -119,15 +119,16 @@ std::vector<FeedColumn> AddFeedColumns(CRVNStream& stream, const std::vector<con
 
 int64_t FeedRecordCount(const std::vector<FeedColumn>& columns) {
   int64_t count = 0;
-  for (const FeedColumn& column : columns) count = std::max(count, column.field->ValueCount());
+  for (const FeedColumn& column : columns) count = std::max(count, column.field->RecordsHeld());
   return count;
 }
 
 bool WriteFeedRecord(CRVNStream& stream, const std::vector<FeedColumn>& columns, int64_t record) {
   for (const FeedColumn& column : columns) {
     const CTavlinField& field = *column.field;
-    const bool held = record < field.ValueCount() && field.Values() != nullptr;
-    stream.SetValue(column.column, held ? field.Values()[record] : kRVNMissingValue);
+    const bool held = record < field.RecordsHeld() && field.Values() != nullptr;
+    const int64_t elements = std::max<int64_t>(field.DataElements, 1);
+    stream.SetValue(column.column, held ? field.Values()[record * elements] : kRVNMissingValue);
   }
   return stream.WriteRecord();
 }

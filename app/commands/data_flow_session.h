@@ -34,9 +34,11 @@ struct FeedColumn {
 // otherwise), each under a name no earlier column has: two data sets that both hold "BX"
 // feed "BX" and "BX1". Returns the columns in the order added.
 std::vector<FeedColumn> AddFeedColumns(CRVNStream& stream, const std::vector<const CTavlinData*>& sources);
-// Number of records the fields feed: the most values any of them holds.
+// Number of records the fields feed: the most records any of them holds.
 int64_t FeedRecordCount(const std::vector<FeedColumn>& columns);
-// Stores record i of every column (1e32 where a field has fewer values) and writes it.
+// Stores record i of every column (1e32 where a field has fewer records) and writes it. A
+// column holds one value, so a field of several values per record (a spectrum) gives the
+// record's first.
 bool WriteFeedRecord(CRVNStream& stream, const std::vector<FeedColumn>& columns, int64_t record);
 
 // Moves the fields of a data set read from a capture into the document's data sets by

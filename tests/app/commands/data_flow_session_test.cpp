@@ -148,6 +148,36 @@ TEST_F(FlowFixture, TheFeedPadsShorterDataSetsWithTheMissingValue) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A spectrum (several values per record) beside a plain field feeds its records, each
+// with its first value, not its values one after the other as records.
+TEST_F(FlowFixture, AFieldOfSeveralValuesPerRecordFeedsItsRecords) {
+  constexpr int64_t kRecords = 4, kElements = 3;
+  CTavlinData spectrum;
+  spectrum.RecordCount = kRecords;
+  auto values = std::make_unique<double[]>(kRecords * kElements);
+  for (int64_t i = 0; i < kRecords * kElements; ++i) values[i] = static_cast<double>(i);
+  spectrum.AddElementFieldWithValues("POWER", "nT^2/Hz", kRecords, kElements, std::move(values), 0);
+
+  test::TempDir dir;
+  const std::string path = (dir / "fed.rvn").string();
+  {
+    CRVNStream file;
+    file.ParseArguments("_DATAIN=-1 _DATAOUT=" + path);
+    file.AddBluePrintLine("Tavlin");
+    const std::vector<FeedColumn> fed = AddFeedColumns(file, {&spectrum});
+    ASSERT_EQ(FeedRecordCount(fed), kRecords);
+    ASSERT_TRUE(file.WriteHeader());
+    for (int64_t i = 0; i < FeedRecordCount(fed); ++i) ASSERT_TRUE(WriteFeedRecord(file, fed, i));
+    ASSERT_TRUE(file.EndData());
+  }
+  CRVNStream in;
+  in.ParseArguments("_DATAIN=" + path + " _DATAOUT=-1");
+  ASSERT_TRUE(in.ReadHeader());
+  std::vector<double> read;
+  while (in.ReadRecord() == CRVNStream::ReadResult::kRecord) read.push_back(in.GetValue("POWER"));
+  EXPECT_EQ(read, (std::vector<double>{0, 3, 6, 9}));
+}
+
 TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
   options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR};
   DataFlowSession session(doc, options);
