@@ -37,6 +37,33 @@ run_tests() {
   (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
+# Which window is on top is the window manager's doing, so the tests of the windows that
+# must stay reachable (progress over its dialog, the current document window) run again
+# on a real X server (Xvfb) with openbox.
+window_manager_tests=(test_data_ui test_dataflow_ui test_app_main test_app_ui)
+run_tests_under_window_manager() {
+  local build="$1" number_file xvfb wm status=0
+  number_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+  local display=":$(cat "$number_file")"
+  rm -f "$number_file"
+  DISPLAY="$display" openbox >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  for program in "${window_manager_tests[@]}"; do
+    echo "$program under Xvfb and openbox"
+    (cd "$build/tests" && DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 900 "./$program" --gtest_brief=1) || status=1
+  done
+  kill "$wm" "$xvfb" 2>/dev/null || true
+  wait "$wm" "$xvfb" 2>/dev/null || true
+  return "$status"
+}
+
 build_without_warnings "$here/scripts/build-program.sh" "$here/build"
 export TAVLIN_INSTALLED_PROGRAM="$here/build/tavlin"
 export QT_QPA_PLATFORM=offscreen
@@ -52,4 +79,5 @@ release="$here/build-release"
 cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 build_without_warnings cmake --build "$release"
 run_tests "$release"
+run_tests_under_window_manager "$release"
 echo "Release build and tests: $((SECONDS - started)) s from the start"

@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev libcurl
           fonts-liberation2 fonts-urw-base35)
 case "$task" in
   run) ;;
-  test) packages+=(libgtest-dev libgmock-dev clang-format) ;;
+  test) packages+=(libgtest-dev libgmock-dev clang-format xvfb openbox x11-utils poppler-utils) ;;
   bench) packages+=(libbenchmark-dev libfftw3-dev python3-numpy python3-pandas python3-scipy) ;;
   fuzz) packages+=(clang libclang-rt-14-dev libgtest-dev) ;;
   oracles) packages+=(libxml2-utils python3 libjcdf-java default-jre-headless libreoffice-draw-nogui) ;;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "data/options.h"
 #include "platform/prompts.h"
@@ -86,8 +87,8 @@ TEST(CDataTypeDlg, GoingBackToAFieldShowsItsSettingsWithTheDefaultFormat) {
   CDataTypeDlg dialog(std::move(fields), options);
   dialog.show();  // the list takes the focus, which makes a row current but shows no field
   dialog.activateWindow();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(dialog.List()->hasFocus());
+  // Under a window manager the activation, and so the focus, comes a little later.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.List()->hasFocus(); }, 5000));
   EXPECT_TRUE(dialog.Sample()->text().isEmpty());
   EXPECT_FALSE(dialog.MaskButton()->isChecked());
   dialog.List()->setCurrentRow(0);
