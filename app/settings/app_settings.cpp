@@ -175,7 +175,11 @@ std::string UserFittingFolder() {
 std::string ProgramFittingFolder() {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("fittings") : (executable.parent_path() / "fittings").string();
+  return error ? std::string("fittings") : FittingFolderBeside(executable);
+}
+
+std::string FittingFolderBeside(const std::filesystem::path& executable) {
+  return (executable.parent_path() / "fittings").string();
 }
 
 std::string DefaultFittingPathList() { return UserFittingFolder() + ";" + ProgramFittingFolder() + ";"; }

@@ -2,6 +2,7 @@
 // The settings block's home in the profile store: every key with its section, type and
 // default, read once at start and written back once at exit. Nothing else touches the
 // store; the rest of the program sees COptions as plain data.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ std::string DefaultFittingPathList();
 std::string UserFittingFolder();
 // "<folder of the running executable>/fittings".
 std::string ProgramFittingFolder();
+// The "fittings" folder beside an executable: where the program at that path runs its
+// fittings from.
+std::string FittingFolderBeside(const std::filesystem::path& executable);
 
 // The settings block with the update address, which lives in the version record but is
 // stored among the settings.

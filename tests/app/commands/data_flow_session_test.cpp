@@ -13,6 +13,7 @@
 
 #include "app/document/document_host.h"
 #include "app/document/tavlin_doc.h"
+#include "app/settings/app_settings.h"
 #include "core/flatfile/flatfile.h"
 #include "dataflow/rvn_stream.h"
 #include "platform/progress.h"
@@ -96,6 +97,27 @@ TEST_F(FlowFixture, CaptureOpensANumberedDocumentJoiningDataSetsByRecord) {
   ASSERT_EQ(session.engine().BluePrintCount(), 1u);
   EXPECT_EQ(session.engine().blue_print().front()->name, "passthrough");
   EXPECT_FALSE(flatfile_exists(session.capture_path()));
+}
+
+// The program as ./run.sh builds it (test.sh names it in TAVLIN_INSTALLED_PROGRAM) runs
+// its capture fitting from the folder beside it: Run with Capture checked, as a new
+// install has it, opens the captured document.
+TEST_F(FlowFixture, TheInstalledProgramCapturesThroughTheFittingBuiltBesideIt) {
+  const char* program = std::getenv("TAVLIN_INSTALLED_PROGRAM");
+  if (!program || !*program) GTEST_SKIP() << "no installed program named (test.sh sets TAVLIN_INSTALLED_PROGRAM)";
+  ASSERT_TRUE(std::filesystem::exists(program)) << program;
+  options.FittingPaths = {FittingFolderBeside(program), TAVLIN_TEST_FITTINGS_DIR};
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  ASSERT_NE(session.capture_fitting(), nullptr) << "no capture fitting in " << FittingFolderBeside(program);
+  EXPECT_EQ(std::filesystem::path(session.capture_fitting()->executable).parent_path(),
+            std::filesystem::path(FittingFolderBeside(program)));
+  AddFromCatalogue(session, "passthrough");
+  RunToEnd(session);
+  EXPECT_TRUE(prompter.texts().empty());
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.front()->Data.Data.size(), 1u);
+  EXPECT_EQ(shown.front()->Data.Data.front()->RecordCount, 100);
 }
 
 // The marker and page commands hand in the records of an interval: those are fed, not
