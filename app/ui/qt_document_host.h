@@ -61,8 +61,9 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   LayoutDialogPort* layoutPort_ = nullptr;
 };
 
-// An MFC-style filter ("Name (*.x)|*.x|...||") as a Qt file-dialog filter, each pattern
-// also in capitals (file names are case-sensitive here).
+// A filter as the documents write it, names and patterns in "|"-separated pairs ending in
+// "||" ("Name (*.x)|*.x|...||"), as a Qt file-dialog filter, each pattern also in capitals
+// (file names are case-sensitive here).
 QString QtFileFilter(const std::string& filter);
 
 }  // namespace tavlin
