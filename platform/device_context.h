@@ -1,12 +1,26 @@
 #pragma once
 // The drawing surface of every plot, page and preview drawing.
 //
-// It keeps the semantics of the Windows GDI that the drawing code was designed for:
-// integer device units with y growing downwards, COLORREF colours (0x00BBGGRR), pens,
-// brushes and fonts selected into the context (the selection returns the previous
-// object so that a drawing step can put it back), rectangles that leave out their right
-// and bottom edge, lines that leave out their end point, text placed by the top of its
-// cell. Objects are plain values: selecting one never transfers ownership.
+// Plot code draws in whole device units, y growing downwards, and places much of what it
+// draws by counting those units: a tick ends where the frame begins, a colour strip where
+// the next one starts, and a cross-hair drawn twice in the inverting mode leaves the page
+// as it was. One drawing serves the window, images, printers, PDF, the metafile exports
+// and the recording context of the tests, so the interface states these rules exactly and
+// each back end keeps them, whatever its own model:
+// - colours are COLORREF values 0x00BBGGRR, as the documents store them;
+// - pens, brushes and fonts are plain values selected into the context; a selection
+//   returns what was selected before, so a drawing step leaves the context as it found it,
+//   and no back end owns or frees what the plot code made;
+// - rectangles and fills leave out their right and bottom edge, lines their end point, so
+//   that neighbouring cells and segments meet without overlapping or leaving a gap;
+// - text is placed by the top of its cell (or as the alignment says), and its extent is
+//   measured by the same context in the units it is drawn in, so text placed by its
+//   measure lands where it was measured to go on every device;
+// - the device describes itself (resolution, size, technology, colour depth, printing),
+//   so that point sizes become device units and printers and monochrome devices are told
+//   apart without knowing which back end draws.
+// These are also the semantics of the public EMF and WMF metafile formats, so an export
+// records the drawing calls one for one.
 //
 // The base class keeps the selected objects and modes; a back end turns the drawing
 // calls into pixels, records or metafile records, reading the state as it needs.
@@ -94,7 +108,7 @@ enum : int {
   HS_DIAGCROSS = 5,
 };
 
-// Stock objects (the values GDI gives them).
+// Stock objects (the numbers the metafile formats give them).
 enum StockObject : int {
   WHITE_BRUSH = 0,
   LTGRAY_BRUSH = 1,

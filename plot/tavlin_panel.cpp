@@ -264,8 +264,7 @@ std::string CTavlinPanel::BuildYLabelText(bool withUnits) const {
     const CTavlinTrace& trace = *Traces[i];
     if (i > 0) text += ", ";
     if (Traces.size() > 1) text += ColorEscape(trace.TraceColor);
-    text += trace.DataNameY;
-    if (withUnits && !trace.DataUnitsY.empty()) text += "[" + trace.DataUnitsY + "]";
+    text += NameWithUnits(trace.DataNameY, withUnits ? std::string_view(trace.DataUnitsY) : std::string_view());
   }
   return text;
 }

@@ -298,7 +298,10 @@ void PanelTreeEditor::RemoveItem() {
   const TreeItem removed = selection_;
   if (removed.IsNone()) return;
   if (CTavlinPanel* panel = PanelAt(removed.root); panel && removed.child >= 0) {
+    // A Y title made from the traces names what is left; one the user wrote stays.
+    const bool automaticTitle = panel->AutoLabelY && panel->LabelTextY == panel->BuildYLabelText(true);
     panel->Traces.erase(panel->Traces.begin() + removed.child);
+    if (automaticTitle) panel->LabelTextY = panel->BuildYLabelText(true);
   } else {
     DeletePanel(panel);
     roots_.erase(roots_.begin() + removed.root);

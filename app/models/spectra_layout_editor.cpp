@@ -73,6 +73,14 @@ void ChooseSpectraColours(const CTavlinField& z, CTavlinTrace& trace) {
 
 }  // namespace
 
+std::string MergedUnits(const std::vector<CTavlinField*>& channels) {
+  if (channels.empty() || channels.front()->Units.empty()) return kMergedUnitsUnknown;
+  const std::string& units = channels.front()->Units;
+  const bool agree =
+      std::all_of(channels.begin(), channels.end(), [&](const CTavlinField* c) { return c->Units == units; });
+  return agree ? units : kMergedUnitsUnknown;
+}
+
 bool GuessColorRange(const CTavlinField& field, double& minimum, double& maximum) {
   const double* values = field.Values();
   const int64_t count = values ? field.ValueCount() : 0;
@@ -174,7 +182,7 @@ CTavlinField* SpectraLayoutEditor::MergeGroup(FieldAxis axis) {
   const CTavlinField& first = *group.field;
   LayoutSession& session = Session();
   if (!session.addField) return group.field;  // no document to hold a merged field
-  CTavlinField* merged = session.addField(first.Name + "_merged", "Number");
+  CTavlinField* merged = session.addField(first.Name + "_merged", MergedUnits(group.channels));
   if (!merged) return nullptr;
   // The merged field starts as the group's first channel; each further channel adds one
   // list value (Y) or one element per record (Z), so every channel counts once.

@@ -4,6 +4,7 @@
 // multi-channel group is one item with the channels as children; "Add>" makes one spectra
 // trace, merging a chosen group into one field first. The panel tree, Row and Column and
 // the variables are those of the layout dialog. See docs/layout-dialog.md.
+#include <string>
 #include <vector>
 
 #include "app/models/layout_editor.h"
@@ -14,6 +15,11 @@ namespace tavlin {
 // all but the outer 2% at either end, on a grid of thirds of a decade. False (and the
 // range untouched) when the field holds no value that counts.
 bool GuessColorRange(const CTavlinField& field, double& minimum, double& maximum);
+
+// The units of a field merged from a group's channels: theirs when every channel states
+// the same, else kMergedUnitsUnknown (a channel axis or matrix of mixed quantities).
+inline constexpr const char* kMergedUnitsUnknown = "Number";
+std::string MergedUnits(const std::vector<CTavlinField*>& channels);
 
 // An item of the field trees: a field, or a multi-channel group named after its first
 // field, with every field of the group (the first included) as its children.

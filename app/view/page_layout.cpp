@@ -172,9 +172,9 @@ void PlaceColumn(CTavlinPage& page, const PageGrid& g, int column, int labelWidt
   }
 }
 
-// A context that measures text for the layout: the device's capabilities with the
-// recording context's fixed metric, which is wider than the digits of the usual faces.
-// The drawing fits the labels to what the device really measures.
+// A context that measures text for a layout made before anything is drawn: the device's
+// capabilities with the recording context's fixed metric, which is wider than the digits
+// of the usual faces. The drawing fits the labels to what the device really measures.
 RecordingDC MeasuringContext(const DeviceContext& dc) {
   DeviceCaps caps;
   caps.technology = dc.GetDeviceCaps(TECHNOLOGY);
@@ -193,9 +193,8 @@ RecordingDC MeasuringContext(const DeviceContext& dc) {
 // Widens the label width of every column whose panels' Y numbers and titles would not fit
 // left of the frames, as far as leaves the frames half their column. True when a column
 // changed.
-bool WidenForYLabels(const CTavlinPage& page, const PageGrid& g, const DeviceContext& dc, Size pageExtent,
+bool WidenForYLabels(const CTavlinPage& page, const PageGrid& g, DeviceContext& measure, Size pageExtent,
                      std::vector<int>& labelWidths) {
-  RecordingDC measure = MeasuringContext(dc);
   std::vector<int> needed(labelWidths.size(), 0);
   for (const auto& panel : page.Panels) {
     const CTavlinPanel* host = HostOf(page, *panel);
@@ -282,8 +281,11 @@ std::vector<double> LayoutWeights(const CTavlinPage& page) {
   return weights;
 }
 
-void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& view, bool forOutput,
-                const CTavlinDataset& data, Prompter& prompter) {
+namespace {
+
+// The layout on `dc`, its texts measured by `measure`.
+void LayOut(CTavlinPage& page, const DeviceContext& dc, DeviceContext& measure, const ViewGeometry& view,
+            bool forOutput, const CTavlinDataset& data, Prompter& prompter) {
   if (page.Panels.empty()) return;
   const CTavlinOptions& o = page.Options;
   const int pageUp = PagesPerView(o);
@@ -338,13 +340,29 @@ void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& 
   ApplyLinks(page);
   // The Y numbers are known once the ranges are: a column whose numbers and titles do
   // not fit beside its frames is laid out again with room for them.
-  if (!WidenForYLabels(page, g, dc, view.pageExtent, labelWidths)) return;
+  if (!WidenForYLabels(page, g, measure, view.pageExtent, labelWidths)) return;
   for (int column = 1; column <= g.columns; ++column)
     PlaceColumn(page, g, column, labelWidths[static_cast<size_t>(column)]);
   const bool frameShapesRanges =
       std::any_of(page.Panels.begin(), page.Panels.end(), [](const auto& panel) { return panel->EqualScaling != 0; });
   if (frameShapesRanges) UpdateAllPanels(page, data, prompter);
   ApplyLinks(page);
+}
+
+}  // namespace
+
+void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& view, bool forOutput,
+                const CTavlinDataset& data, Prompter& prompter) {
+  RecordingDC measure = MeasuringContext(dc);
+  LayOut(page, dc, measure, view, forOutput, data, prompter);
+}
+
+void LayoutPageForOutput(CTavlinPage& page, DeviceContext& device, const ViewGeometry& view, const CTavlinDataset& data,
+                         Prompter& prompter) {
+  // The measuring selects fonts; the device is left with what it had.
+  const int level = device.SaveDC();
+  LayOut(page, device, device, view, true, data, prompter);
+  device.RestoreDC(level);
 }
 
 }  // namespace tavlin

@@ -63,8 +63,15 @@ std::vector<double> LayoutWeights(const CTavlinPage& page);
 
 // Places every panel of the page for the device (bounds, frame, X-label height), then
 // updates the panels' ranges. forOutput: laid out for an output device other than the
-// screen. A page without panels is left as it is.
+// screen. The room left of the frames for the tick numbers and Y titles is measured with
+// a stand-in metric, for a page laid out before there is anything to draw on (the
+// window's). A page without panels is left as it is.
 void LayoutPage(CTavlinPage& page, const DeviceContext& dc, const ViewGeometry& view, bool forOutput,
                 const CTavlinDataset& data, Prompter& prompter);
+// The layout of a printed or exported page: as LayoutPage for output, with that room
+// measured by `device`, the context that draws the page (or one measuring as it does),
+// so that the numbers and titles are fitted on paper to the room they were given.
+void LayoutPageForOutput(CTavlinPage& page, DeviceContext& device, const ViewGeometry& view, const CTavlinDataset& data,
+                         Prompter& prompter);
 
 }  // namespace tavlin

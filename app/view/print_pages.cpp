@@ -100,7 +100,7 @@ DrawingNotes PrintSheets(ViewDocument& doc, DeviceContext& dc, const PrintJob& j
     request.view.pageExtent = paper;
     request.view.pageExtent = PageExtentFor(paper, page.Options.PageUp, MeasurePage(dc, page.Options, request.view));
     if (!job.currentView) windows.Apply(page, sheet, doc.Data(), deferred);
-    LayoutPage(page, dc, request.view, true, doc.Data(), deferred);
+    LayoutPageForOutput(page, dc, request.view, doc.Data(), deferred);
     const DrawingNotes drawn = DrawSheet(dc, page, doc.Data(), request);
     notes.variablesIncomplete = notes.variablesIncomplete || drawn.variablesIncomplete;
     for (const std::string& text : drawn.messages) deferred.Ask(text, PromptButtons::Ok, PromptIcon::None);

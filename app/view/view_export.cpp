@@ -27,14 +27,21 @@ MetafileFormat MetafileFormatFor(const std::filesystem::path& path) {
   return extension == ".wmf" ? MetafileFormat::kWmf : MetafileFormat::kEmf;
 }
 
+namespace {
+
+std::unique_ptr<MetafileDC> NewMetafileDC(MetafileFormat format, const DeviceCaps& reference) {
+  if (format == MetafileFormat::kWmf) return std::make_unique<WmfDC>(reference);
+  return std::make_unique<EmfDC>(reference);
+}
+
+}  // namespace
+
 RenderedMetafile RenderMetafile(ViewDocument& doc, const DeviceCaps& reference, MetafileFormat format,
                                 SheetRequest request) {
-  std::unique_ptr<MetafileDC> dc;
-  if (format == MetafileFormat::kWmf) {
-    dc = std::make_unique<WmfDC>(reference);
-  } else {
-    dc = std::make_unique<EmfDC>(reference);
-  }
+  const std::unique_ptr<MetafileDC> dc = NewMetafileDC(format, reference);
+  // The layout measures its texts on a context of the same kind, which measures as the
+  // one that draws, so that the file holds no records of the measuring.
+  const std::unique_ptr<MetafileDC> measure = NewMetafileDC(format, reference);
   DeferredPrompter deferred;
   PageCopy copy(doc.Page(), doc.Data(), deferred);
   CTavlinPage& page = copy.Page();
@@ -44,7 +51,7 @@ RenderedMetafile RenderMetafile(ViewDocument& doc, const DeviceCaps& reference, 
   request.outputRect = {0, 0, size.cx, size.cy};
   request.view.pageExtent = size;
   request.view.pageExtent = PageExtentFor(size, page.Options.PageUp, MeasurePage(*dc, page.Options, request.view));
-  LayoutPage(page, *dc, request.view, true, doc.Data(), deferred);
+  LayoutPageForOutput(page, *measure, request.view, doc.Data(), deferred);
   RenderedMetafile result;
   result.notes = DrawSheet(*dc, page, doc.Data(), request);
   result.notes.messages.insert(result.notes.messages.begin(), deferred.texts.begin(), deferred.texts.end());

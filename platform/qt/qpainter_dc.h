@@ -1,7 +1,7 @@
 #pragma once
 // The device context over a QPainter: draws on a widget, a QImage or a QPrinter (paper or
-// PDF) with the pixel rules of the GDI that the drawing code was written for. See
-// docs/qpainter-dc.md for how each rule maps onto QPainter.
+// PDF) with the pixel rules of the device-context interface (platform/device_context.h).
+// See docs/qpainter-dc.md for how each rule maps onto QPainter.
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>

@@ -40,6 +40,12 @@ std::string LowerCaseAscii(std::string_view text) {
   return out;
 }
 
+std::string NameWithUnits(std::string_view name, std::string_view units) {
+  std::string text(name);
+  if (!units.empty()) ((text += '[') += units) += ']';
+  return text;
+}
+
 std::string ElideRichText(DeviceContext& dc, std::string_view text, int length) {
   if (MeasureRichText(dc, text).cx <= length) return std::string(text);
   const std::vector<size_t> ends = CharacterEnds(text);

@@ -11,6 +11,10 @@ namespace tavlin {
 // The text with its ASCII letters in lower case.
 std::string LowerCaseAscii(std::string_view text);
 
+// A name with its units in brackets ("V[km/s]"), as Y titles and colour-bar titles show
+// it; the name alone when there are no units.
+std::string NameWithUnits(std::string_view name, std::string_view units);
+
 // The marked-up text when it measures no more than `length` along its lines in the
 // selected font; otherwise its longest head, cut between characters (never inside a
 // markup code), followed by "...", that does; "..." alone when no head does.

@@ -282,6 +282,15 @@ void DrawHorizontalBarTexts(DeviceContext& dc, const ColorBarSpec& bar, const Re
   DrawBarText(dc, r.right - highWidth / 2, y + layout.LabelDrop(highText), highText, layout.scale.monochrome);
 }
 
+// The title of a spectrogram's colour bar: the label the user wrote as it stands; the
+// label the trace was made with (the Z field's name) with the field's units, so that the
+// colours say what they measure.
+std::string SpectraBarTitle(const CTavlinTrace& trace, const CTavlinField& z) {
+  const bool named = !trace.BarLabel.empty() && (trace.BarLabel == z.Name || trace.BarLabel == trace.DataNameZ);
+  if (!named) return trace.BarLabel;
+  return NameWithUnits(trace.BarLabel, z.Units.empty() ? trace.DataUnitsZ : z.Units);
+}
+
 }  // namespace
 
 const ColorTable& TraceColorTable(const CTavlinPanel& panel, const CTavlinTrace& trace) {
@@ -378,7 +387,7 @@ void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& tra
   ColorBarSpec bar = TraceColorBar(panel, trace);
   bar.low = colours.MinVal;
   bar.high = colours.MaxVal;
-  bar.title = trace.BarLabel;
+  bar.title = SpectraBarTitle(trace, *zs);
   bar.scaling = trace.DataScale;
   bar.fontViewFactor = scale.fontViewFactor;
   DrawColorBar(panel, dc, bar, options, scale);

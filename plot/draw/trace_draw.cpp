@@ -18,6 +18,7 @@
 #include "plot/draw/line_reduction.h"
 #include "plot/draw/lines_ahead.h"
 #include "plot/draw/panel_draw_internal.h"
+#include "plot/draw/plot_text.h"
 #include "plot/tavlin_options.h"
 #include "plot/tavlin_page.h"
 #include "plot/time_units.h"
@@ -1057,7 +1058,7 @@ void DrawLineTrace(CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& trace, 
     ColorBarSpec bar = TraceColorBar(panel, trace);
     bar.low = colors->Low();
     bar.high = colors->High();
-    bar.title = trace.ColorField->Name;
+    bar.title = NameWithUnits(trace.ColorField->Name, trace.ColorField->Units);
     bar.fontViewFactor = scale.viewFactor;
     DrawColorBar(panel, dc, bar, options, scale);
   }

@@ -96,7 +96,8 @@ struct DrawnBar {
   Rect frame, bounds, bar;
   std::vector<test::DrawnText> texts;
 };
-DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string& title, int pageRight, int place = 3) {
+DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string& title, int pageRight, int place = 3,
+                 const std::string& zUnits = "") {
   const std::string text =
       test::DataBlock(test::FieldBlock("t", {10, 20}, 0) + test::FieldBlock("e", {5, 10}) +
                       test::FieldBlock("z", {1, 2, 3, 4}, 1, 2)) +
@@ -109,6 +110,7 @@ DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string&
       "\n   ColorBarPlace = " + std::to_string(place) + "\n</Trace>\n</Panel>\n</Page>\n";
   pagefile::LoadedPage loaded(text, {pageRight, 300});
   EXPECT_TRUE(loaded.read);
+  loaded.data.FindField("z")->Units = zUnits;
   CTavlinPanel& panel = *loaded.page.Panels[0];
   panel.PageRect = {0, 0, pageRight, 300};
   RecordingDC dc(DeviceCaps{});
@@ -164,6 +166,21 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
     SCOPED_TRACE(t.text);
     EXPECT_GE(t.box.top, above.bounds.top);
     EXPECT_LE(t.box.bottom, above.bar.top);
+  }
+}
+
+// The bar of a trace titled with its Z field's name (as a new trace is) says what the
+// colours measure: the title carries the field's units. A title the user wrote stands as
+// written, and a field without units adds nothing.
+TEST(Spectra, AColourBarNamedAfterItsFieldStatesItsUnits) {
+  struct Case {
+    std::string title, units, shown;
+  };
+  const Case cases[] = {{"z", "keV", "z[keV]"}, {"Flux", "keV", "Flux"}, {"z", "", "z"}};
+  for (const Case& c : cases) {
+    const DrawnBar drawn = DrawBar(0, 0, 1, c.title, 400, 3, c.units);
+    ASSERT_FALSE(drawn.texts.empty()) << c.title;
+    EXPECT_EQ(drawn.texts[0].text, c.shown);
   }
 }
 

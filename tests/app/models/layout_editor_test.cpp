@@ -333,6 +333,31 @@ TEST_F(LayoutEditorTest, RemoveTakesTracesPanelsAndTheNewPanelItem) {
   EXPECT_EQ(e.RootCount(), 1);
 }
 
+// The Y title made from a panel's traces follows them when one is removed; a title the
+// user wrote in its place stays as written.
+TEST_F(LayoutEditorTest, RemovingATraceRenamesTheYTitleMadeFromTheTraces) {
+  LayoutEditor& e = Open();
+  e.SetYSelection({1, 2, 3});
+  e.AddTraces();
+  CTavlinPanel& panel = PanelNo(0);
+  ASSERT_EQ(panel.LabelTextY, "\\clBX[nT], \\crBY[nT], \\cgBZ[nT]");
+  e.Select({0, 1});
+  e.RemoveItem();
+  EXPECT_EQ(panel.LabelTextY, "\\clBX[nT], \\cgBZ[nT]");
+  e.Select({0, 1});
+  e.RemoveItem();
+  EXPECT_EQ(panel.LabelTextY, "BX[nT]");
+
+  e.Select({1, -1});  // "New Panel"
+  e.SetYSelection({1, 2});
+  e.AddTraces();
+  CTavlinPanel& written = PanelNo(1);
+  written.LabelTextY = "|B| components";
+  e.Select({1, 0});
+  e.RemoveItem();
+  EXPECT_EQ(written.LabelTextY, "|B| components");
+}
+
 TEST_F(LayoutEditorTest, EditRefusesTheNewPanelAndIsOffWithoutASheet) {
   LayoutEditor& e = Open();
   e.AddTraces();

@@ -24,10 +24,10 @@ struct LayoutFixture {
 
   // A field of `records` values start, start + step, ...; Type 0 for times.
   CTavlinField* AddField(const std::string& name, int type, int64_t records, double start = 0.0, double step = 1.0,
-                         int group = 0) {
+                         int group = 0, const std::string& units = "nT") {
     auto values = std::make_unique<double[]>(static_cast<size_t>(records));
     for (int64_t i = 0; i < records; ++i) values[static_cast<size_t>(i)] = start + step * static_cast<double>(i);
-    CTavlinField* field = Data().AddFieldWithValues(name, "nT", records, std::move(values), 0);
+    CTavlinField* field = Data().AddFieldWithValues(name, units, records, std::move(values), 0);
     field->Type = type;
     field->ElementGroup = group;
     Data().RecordCount = std::max(Data().RecordCount, records);

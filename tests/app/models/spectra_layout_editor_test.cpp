@@ -89,6 +89,42 @@ TEST_F(SpectraLayoutEditorTest, AGroupOnYMergesIntoOneListValuePerChannel) {
   EXPECT_EQ(merged->Type, 2);
 }
 
+// A merged field takes the units its channels share, so that the Y title of the
+// spectrogram names them; channels of mixed units give a field of plain numbers.
+TEST(SpectraLayoutMerge, TakesTheUnitsTheChannelsShare) {
+  struct Case {
+    std::vector<std::string> channelUnits;
+    std::string merged;
+  };
+  const Case cases[] = {
+      {{"keV", "keV", "keV"}, "keV"},
+      {{"eV", "keV", "eV"}, "Number"},
+      {{"", "", ""}, "Number"},
+      {{"eV"}, "eV"},
+  };
+  for (const Case& c : cases) {
+    test::LayoutFixture f;
+    f.AddField("TIME", 0, 4, 1e9, 60.0);
+    for (size_t i = 0; i < c.channelUnits.size(); ++i) {
+      f.AddField("E" + std::to_string(i), 1, 4, 10.0 * static_cast<double>(i + 1), 1.0, 4, c.channelUnits[i]);
+    }
+    f.AddField("FLUX", 1, 4, 1.0, 1.0, 0, "counts");
+    f.WithDocument();
+    f.WithFieldMaker();
+    ScriptedPrompter prompts;
+    SpectraLayoutEditor e(f.session, prompts);
+    e.SelectField(Axis::kX, {0, -1});
+    e.SelectField(Axis::kY, {1, -1});
+    e.SelectField(Axis::kZ, {2, -1});
+    e.AddTrace();
+    const CTavlinField* merged = f.Data().FindField("E0_merged");
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->Units, c.merged);
+    ASSERT_EQ(f.session.panels.size(), 1u);
+    EXPECT_EQ(f.session.panels[0]->LabelTextY, "E0_merged[" + c.merged + "]");
+  }
+}
+
 TEST_F(SpectraLayoutEditorTest, ATraceOnAnEmptyPageIsALogSpectrogramInRainbow) {
   SpectraLayoutEditor& e = Open();
   Choose(0, {2, -1}, {1, 1});  // Z: the single channel E2

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/view/print_pages.h"
 #include "app/view/view_drawing.h"
+#include "app/view/view_export.h"
 #include "platform/recording_dc.h"
+#include "plot/draw/draw_support.h"
 #include "tests/app/view/view_test_document.h"
 #include "tests/plot/draw/drawn_texts.h"
 
@@ -292,6 +298,97 @@ TEST_F(WideNumbersFixture, PrintedStackedTitlesOverprintNoTitleNorTheDateLine) {
       EXPECT_FALSE(title->box.Intersects(other->box)) << title->text << " over " << other->text;
     }
   }
+}
+
+// A printer whose faces measure as type does rather than as the layout's stand-in
+// metric: wider digits (0.62 of the height) and a cell taller than the character height
+// (1.3 of it), as the URW and DejaVu faces have.
+class FaceMetricPrinter : public RecordingDC {
+ public:
+  using RecordingDC::RecordingDC;
+  static constexpr double kAdvance = 0.62, kCell = 1.3;
+  static int Advance(int height) { return DeviceUnits(height * kAdvance); }
+  static int Cell(int height) { return DeviceUnits(height * kCell); }
+  Size GetTextExtent(std::string_view text) override {
+    const int height = std::abs(CurrentFont().height);
+    const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return {Advance(height) * static_cast<int>(characters), Cell(height)};
+  }
+  // The texts of the log with the boxes this metric gives them, a line's characters joined.
+  std::vector<DrawnText> Texts() const {
+    std::vector<DrawnText> texts = test::DrawnTexts(Text());
+    for (DrawnText& t : texts) {
+      const int along = Advance(t.height) * static_cast<int>(t.text.size()), across = Cell(t.height);
+      t.box = t.rotated ? Rect{t.at.x, t.at.y - along, t.at.x + across, t.at.y}
+                        : Rect{t.box.left, t.at.y, t.box.left + along, t.at.y + across};
+    }
+    return test::JoinedTexts(texts);
+  }
+};
+
+// A printed page makes the room beside its frames for the numbers and titles as the
+// printer measures them, so that the titles keep their full size there and stand clear of
+// the numbers, whatever the face: a room measured by another metric left them too little.
+TEST_F(WideNumbersFixture, PrintedTitlesGetTheRoomThePrinterMeasures) {
+  for (const auto& panel : doc.page.Panels) panel->LabelTextY = "\\clRho, \\crP";
+  FaceMetricPrinter printer(Landscape600());
+  PrintJob job;
+  job.sheets = {1};
+  job.currentView = true;
+  PrintSheets(doc, printer, job, [] { return true; });
+  const std::vector<DrawnText> texts = printer.Texts();
+  int numberHeight = 0;
+  for (const DrawnText& t : texts) {
+    if (!t.rotated && t.text.find_first_of("0123456789") != std::string::npos) numberHeight = t.height;
+  }
+  ASSERT_GT(numberHeight, 0);
+  int titles = 0;
+  for (const DrawnText& title : texts) {
+    if (!title.rotated) continue;
+    ++titles;
+    EXPECT_EQ(title.height, numberHeight) << title.text;
+    for (const DrawnText& t : texts) {
+      if (t.rotated) continue;
+      EXPECT_FALSE(title.box.Intersects(t.box)) << title.text << " over " << t.text;
+    }
+  }
+  EXPECT_EQ(titles, 3);
+}
+
+// The heights of the fonts an EMF creates: level ones and those turned upright.
+struct EmfFontHeights {
+  std::vector<int> level, upright;
+};
+EmfFontHeights FontHeightsOf(const std::vector<std::uint8_t>& emf) {
+  constexpr std::uint32_t kCreateFont = 82;  // EMR_EXTCREATEFONTINDIRECTW
+  const auto i32 = [&](size_t at) {
+    std::int32_t v = 0;
+    std::memcpy(&v, emf.data() + at, 4);
+    return v;
+  };
+  EmfFontHeights heights;
+  for (size_t at = 0; at + 8 <= emf.size();) {
+    const auto size = static_cast<size_t>(i32(at + 4));
+    if (size < 8) break;
+    if (static_cast<std::uint32_t>(i32(at)) == kCreateFont && size >= 32) {
+      (i32(at + 20) == 900 ? heights.upright : heights.level).push_back(std::abs(i32(at + 12)));
+    }
+    at += size;
+  }
+  return heights;
+}
+
+// So does an exported page, whose texts the metafile measures by the faces standing in
+// for the named ones: in "Courier New" (Liberation Mono, whose cell is taller than the
+// stand-in's), every title keeps the label font's full height.
+TEST_F(WideNumbersFixture, ExportedTitlesGetTheRoomTheMetafileMeasures) {
+  for (const auto& panel : doc.page.Panels) panel->LabelTextY = "\\clRho, \\crP";
+  doc.page.Options.LabelFont = "Courier New";
+  const DeviceCaps reference = test::Printer600({6600, 4800}, {279, 203}, false);
+  const RenderedMetafile emf = RenderMetafile(doc, reference, MetafileFormat::kEmf, SheetRequest{});
+  const EmfFontHeights heights = FontHeightsOf(emf.bytes);
+  const int fullHeight = static_cast<int>(std::ceil(doc.page.Options.LabelFontHeight * reference.logPixelsY / 72.0));
+  EXPECT_EQ(heights.upright, std::vector<int>(3, fullHeight));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/view/ui/tavlin_view.h"
 #include "platform/metafile/wmf_dc.h"
 #include "plot/draw/panel_draw_internal.h"
+#include "tests/app/view/ui/pdf_reading.h"
 #include "tests/app/view/view_test_document.h"
 #include "tests/platform/qt/qt_test_app.h"
 #include "tests/support/test_support.h"
@@ -26,6 +27,8 @@ namespace {
 using test::BuildSeries;
 using test::kMarch2008;
 using test::PageDocument;
+using test::PdfPages;
+using test::PdfPageText;
 using test::SeriesShape;
 
 // Ten hours at 1 s, an hour a page with a 10-minute overlap: pages start every 50 min.
@@ -57,26 +60,6 @@ struct ViewFixture : ::testing::Test {
     return path;
   }
 };
-
-// Runs a poppler tool; empty when it is not installed.
-QString Run(const QString& program, const QStringList& arguments) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) return {};
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(30000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int PdfPages(const std::filesystem::path& pdf) {
-  const QString info = Run("pdfinfo", {QString::fromStdString(pdf.string())});
-  const qsizetype at = info.indexOf("Pages:");
-  return at < 0 ? -1 : info.mid(at + 6).section('\n', 0, 0).trimmed().toInt();
-}
-
-QString PdfPageText(const std::filesystem::path& pdf, int page) {
-  const QString n = QString::number(page);
-  return Run("pdftotext", {"-f", n, "-l", n, QString::fromStdString(pdf.string()), "-"});
-}
 
 // Window start, end and the label just after the end of each printed page (Python
 // datetime from 2008-03-01 00:00 plus (page - 1) x 3000 s).
