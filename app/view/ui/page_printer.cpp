@@ -17,6 +17,7 @@ void PagePrinter::PrepareDefaults(QPrinter& printer) {
   } else {
     printer.setPageOrientation(QPageLayout::Landscape);
   }
+  if (printer.resolution() < kLeastResolution) printer.setResolution(kLeastResolution);
 }
 
 std::optional<QPageLayout>& PagePrinter::ChosenPageLayout() {

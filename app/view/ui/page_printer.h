@@ -18,8 +18,13 @@ class PagePrinter {
   // base: the title tokens and the window's sizes.
   PagePrinter(ViewDocument& doc, SheetRequest base) : doc_(doc), base_(std::move(base)) {}
 
-  // A printer with this program's defaults: the page chosen in Print Setup, else landscape.
+  // A printer with this program's defaults: the page chosen in Print Setup, else landscape,
+  // and a resolution of at least kLeastResolution dots per inch.
   static void PrepareDefaults(QPrinter& printer);
+  // Text fitted on a page is measured with the printer's own font metrics; at a screen's
+  // resolution those are rounded to whole screen pixels and no longer match the glyphs the
+  // printer draws (a stacked Y title came out cut short), so no printer works below this.
+  static constexpr int kLeastResolution = 600;
   // The page (size, orientation, margins) chosen in Print Setup, kept for later print jobs.
   static std::optional<QPageLayout>& ChosenPageLayout();
   // File > Print Setup: the page setup dialog over the defaults; true when a page was chosen.

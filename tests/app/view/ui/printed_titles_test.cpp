@@ -85,11 +85,13 @@ struct PrintedOmniPage : ::testing::Test {
     doc.UpdateAllPanels();
   }
 
-  std::filesystem::path Print(const std::string& name) {
+  // mode: the printer as File > Print makes it, or at the screen's resolution, as the
+  // batch printing of several files made it.
+  std::filesystem::path Print(const std::string& name, QPrinter::PrinterMode mode) {
     CTavlinView view(doc);
     view.resize(1000, 700);
     const std::filesystem::path path = dir / name;
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer(mode);
     PagePrinter::PrepareDefaults(printer);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(path.string()));
@@ -107,47 +109,50 @@ TEST_F(PrintedOmniPage, YTitlesKeepToTheirFramesAndTheFooterToItsSpacing) {
     std::vector<std::vector<std::string>> panels;
   } cases[] = {{"V / B / N", {{"V"}, magnetic, {"N"}}}, {"B / V / N", {magnetic, {"V"}, {"N"}}}};
   constexpr double kTolerance = 1.0;  // points: a pixel of the rendering and the rounding of positions
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.order);
-    doc.page.Panels.clear();
-    AddPanels(c.panels);
-    const std::filesystem::path pdf = Print(std::string(c.order).replace(1, 3, "-").replace(3, 3, "-") + ".pdf");
-    const std::vector<PdfWord> words = test::PdfWords(pdf, 1);
-    const std::vector<Span> frames = FrameSides(test::RenderPdfPage(pdf, 1, 144, dir / "page"));
-    ASSERT_EQ(frames.size(), 3u);
+  for (const QPrinter::PrinterMode mode : {QPrinter::HighResolution, QPrinter::ScreenResolution})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.order) +
+                   (mode == QPrinter::HighResolution ? ", high resolution" : ", screen resolution"));
+      doc.page.Panels.clear();
+      AddPanels(c.panels);
+      const std::filesystem::path pdf =
+          Print(std::string(c.order).replace(1, 3, "-").replace(3, 3, "-") + std::to_string(int(mode)) + ".pdf", mode);
+      const std::vector<PdfWord> words = test::PdfWords(pdf, 1);
+      const std::vector<Span> frames = FrameSides(test::RenderPdfPage(pdf, 1, 144, dir / "page"));
+      ASSERT_EQ(frames.size(), 3u);
 
-    std::vector<const PdfWord*> titleWords;
-    for (const PdfWord& w : words) {
-      if (w.Upright() && w.text.find('[') != std::string::npos) titleWords.push_back(&w);
-    }
-    std::string titles;
-    for (const PdfWord* w : titleWords) titles += w->text + " ";
-    EXPECT_NE(titles.find("BR[nT], BT[nT], BN[nT]"), std::string::npos) << titles;
-    EXPECT_NE(titles.find("V[km/s]"), std::string::npos) << titles;
-    for (const PdfWord* title : titleWords) {
-      SCOPED_TRACE(title->text);
-      const bool inAFrame = std::any_of(frames.begin(), frames.end(), [&](const Span& f) {
-        return title->top >= f.top - kTolerance && title->bottom <= f.bottom + kTolerance;
-      });
-      EXPECT_TRUE(inAFrame) << title->top << " to " << title->bottom;
-      for (const PdfWord& other : words) {
-        if (&other == title) continue;
-        EXPECT_FALSE(title->Overlaps(other, kTolerance)) << "over " << other.text;
+      std::vector<const PdfWord*> titleWords;
+      for (const PdfWord& w : words) {
+        if (w.Upright() && w.text.find('[') != std::string::npos) titleWords.push_back(&w);
+      }
+      std::string titles;
+      for (const PdfWord* w : titleWords) titles += w->text + " ";
+      EXPECT_NE(titles.find("BR[nT], BT[nT], BN[nT]"), std::string::npos) << titles;
+      EXPECT_NE(titles.find("V[km/s]"), std::string::npos) << titles;
+      for (const PdfWord* title : titleWords) {
+        SCOPED_TRACE(title->text);
+        const bool inAFrame = std::any_of(frames.begin(), frames.end(), [&](const Span& f) {
+          return title->top >= f.top - kTolerance && title->bottom <= f.bottom + kTolerance;
+        });
+        EXPECT_TRUE(inAFrame) << title->top << " to " << title->bottom;
+        for (const PdfWord& other : words) {
+          if (&other == title) continue;
+          EXPECT_FALSE(title->Overlaps(other, kTolerance)) << "over " << other.text;
+        }
+      }
+
+      // "Printed on December 13, 2026": the words a space apart (a quarter of the 12-point
+      // face's em), on one line.
+      std::vector<const PdfWord*> footer;
+      for (const PdfWord& w : words) {
+        if (w.top > frames.back().bottom + 30) footer.push_back(&w);
+      }
+      ASSERT_EQ(footer.size(), 5u);
+      for (size_t i = 1; i < footer.size(); ++i) {
+        EXPECT_NEAR(footer[i]->left - footer[i - 1]->right, 3.0, 0.5) << footer[i]->text;
+        EXPECT_NEAR(footer[i]->top, footer[0]->top, 0.1);
       }
     }
-
-    // "Printed on December 13, 2026": the words a space apart (a quarter of the 12-point
-    // face's em), on one line.
-    std::vector<const PdfWord*> footer;
-    for (const PdfWord& w : words) {
-      if (w.top > frames.back().bottom + 30) footer.push_back(&w);
-    }
-    ASSERT_EQ(footer.size(), 5u);
-    for (size_t i = 1; i < footer.size(); ++i) {
-      EXPECT_NEAR(footer[i]->left - footer[i - 1]->right, 3.0, 0.5) << footer[i]->text;
-      EXPECT_NEAR(footer[i]->top, footer[0]->top, 0.1);
-    }
-  }
 }
 
 }  // namespace
