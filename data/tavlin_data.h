@@ -181,6 +181,10 @@ class CTavlinData {
   int DataNumber = 0;
   int NeedsLoad = 1;    // the records still have to be read from the file
   int PromptTypes = 1;  // the data-type dialog follows column discovery
+  // The last column discovery or load gave 0 because the user confirmed "Cancel data
+  // read?" before anything was read: no failure, and nothing was said, so its caller says
+  // nothing either and just ends what it was doing.
+  bool StoppedByUser = false;
 
   void SetDataPath(std::string_view path);
   const std::string& GetFileName();

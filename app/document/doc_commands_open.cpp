@@ -106,18 +106,21 @@ bool AnyReplaced(const CTavlinDataset& before, const std::vector<CTavlinData*>& 
   return false;
 }
 
-// Column discovery of every link that needs it; true when at least one was read.
-bool ReadNewColumnNames(CTavlinDoc& doc) {
-  bool read = false;
+// Column discovery of every link that needs it; `read` tells whether at least one was
+// read. False when the user stopped a read, which ends the command there.
+bool ReadNewColumnNames(CTavlinDoc& doc, bool& read) {
+  read = false;
   for (const auto& data : doc.Data.Data) {
     if (!NeedsReading(*data)) continue;
     if (data->ReadColumnNames(doc.Services(), false) == 1) {
       read = true;
+    } else if (data->StoppedByUser) {
+      return false;
     } else {
       doc.Prompts().Warn("Unable to get column names from file:\n\t" + data->GetFileName());
     }
   }
-  return read;
+  return true;
 }
 
 bool AskReassign(CTavlinDoc& doc, const std::vector<std::string>& missing) {
@@ -135,7 +138,7 @@ void LoadPendingData(CTavlinDoc& doc) {
     CTavlinData& data = *doc.Data.Data[i];
     if (!NeedsReading(data)) continue;
     const std::string status = "Reading file " + std::to_string(i + 1) + " of " + std::to_string(count) + "...";
-    if (data.LoadData(doc.Services(), status, -1, -1) != 1) {
+    if (data.LoadData(doc.Services(), status, -1, -1) != 1 && !data.StoppedByUser) {
       doc.Prompts().Warn("Unable to read data file:\n\t" + data.GetFileName());
     }
   }
@@ -173,7 +176,11 @@ bool OpenDataFile(CTavlinDoc& doc, DocumentCommandPort& port) {
   doc.SetModifiedFlag();
   doc.SetViewReady(false);
 
-  const bool read = ReadNewColumnNames(doc);
+  bool read = false;
+  if (!ReadNewColumnNames(doc, read)) {
+    FinishDrawing(doc);
+    return true;
+  }
   if (replaced || read) {
     const std::vector<std::string> missing = doc.MissingColumns();
     if (!missing.empty() && !AskReassign(doc, missing)) {

@@ -125,7 +125,7 @@ bool CTavlinDoc::OpenTagDocument(const std::string& path) {
   for (const auto& data : Data.Data) {
     if (data->HasInternalFields()) continue;
     if (data->ReadColumnNames(Services(), false) == 1) continue;
-    if (!RelocateDataSet(*data)) return false;
+    if (data->StoppedByUser || !RelocateDataSet(*data)) return false;
     relocated = true;
   }
   const int count = static_cast<int>(Data.Data.size());
@@ -184,12 +184,14 @@ void CTavlinDoc::RestoreSavedDataLocations() {
   }
 }
 
-// The two questions of a data file that cannot be read where the document says.
+// The two questions of a data file that cannot be read where the document says. A read
+// the user stopped ends the open without a word.
 bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
   bool found = false;
   if (Prompts().AskYesNo("Would you like to try the original location of the data file?")) {
     data.SetDataPath(data.SavedLocation);
     found = data.ReadColumnNames(Services(), false) == 1;
+    if (data.StoppedByUser) return false;
   }
   while (!found) {
     if (!Prompts().AskYesNo("Would you like to select a data file to use?")) return false;
@@ -199,6 +201,7 @@ bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
     const std::string previous = data.DataPath;
     data.SetDataPath(chosen);
     found = data.ReadColumnNames(Services(), false) == 1;
+    if (data.StoppedByUser) return false;
     if (!found) {
       Prompts().Warn("Unable to get column names");
       data.SetDataPath(previous);

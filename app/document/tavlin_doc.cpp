@@ -104,7 +104,7 @@ bool CTavlinDoc::LayoutNewDocument(bool merge) {
   for (const auto& data : Data.Data) {
     if (data->HasInternalFields()) continue;
     if (data->ReadColumnNames(Services(), false) != 1) {
-      Prompts().Warn("Unable to get column names");
+      if (!data->StoppedByUser) Prompts().Warn("Unable to get column names");
       return false;
     }
   }

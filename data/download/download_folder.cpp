@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "data/download/exclusive_file_lock.h"
 #include "data/download/url_download.h"
 #include "platform/replacing_path.h"
 
@@ -28,7 +28,7 @@ bool HasControlCharacters(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-std::map<std::string, std::string> ReadRecord(const std::string& path) {
+std::map<std::string, std::string> ReadRecord(const std::filesystem::path& path) {
   std::map<std::string, std::string> origins;
   std::ifstream in(path);
   std::string line;
@@ -50,9 +50,12 @@ std::string FileNameOf(const std::string& path) { return std::filesystem::path(p
 }  // namespace
 
 bool IsReservedDownloadName(std::string_view name) {
-  return name.size() == kDownloadOriginsFile.size() &&
-         std::equal(name.begin(), name.end(), kDownloadOriginsFile.begin(),
-                    [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  static const std::string lock = ReplaceLockPath(std::string(kDownloadOriginsFile)).filename().string();
+  const auto named = [name](std::string_view reserved) {
+    return name.size() == reserved.size() && std::equal(name.begin(), name.end(), reserved.begin(),
+                                                        [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  };
+  return named(kDownloadOriginsFile) || named(lock);
 }
 
 std::string NumberedFileName(const std::string& name, int number) {
@@ -157,14 +160,17 @@ void DownloadFolder::Remember(const std::string& path, const std::string& url) {
     placeholders_.erase(held);
   }
   if (HasControlCharacters(url)) return;  // the record could not hold it: next time it is a stranger
-  // Read again under the lock: other downloads into the folder may have added lines since.
-  // A record that cannot be updated only makes the next batch number its names.
-  ExclusiveFileLock lock;
-  std::string reason;
-  if (!lock.Acquire(RecordPath(), kRecordPatience, reason)) return;
-  origins_ = ReadRecord(RecordPath());
+  // Read again under the record's lock, the one every writer of this program that replaces
+  // a file takes: other downloads into the folder may have added lines since. The record is
+  // written only while it is still the file read. A record that cannot be updated only makes
+  // the next batch number its names.
+  const std::filesystem::path record = ReplacedFile(RecordPath());
+  ReplaceLock lock;
+  if (lock.TakeWithin(record, kRecordPatience) == ReplaceLock::State::Busy) return;
+  const DiskStamp seen = StampOf(record);
+  origins_ = ReadRecord(record);
   origins_[name] = url;
-  ReplaceFileContents(RecordPath(), FormatRecord(origins_), reason);
+  ReplaceFileIfUnchanged(record, FormatRecord(origins_), seen);
 }
 
 void DownloadFolder::Abandon(const std::string& path) { placeholders_.erase(FileNameOf(path)); }

@@ -17,8 +17,9 @@ namespace tavlin {
 // The record, in a download folder, of the address each file there came from.
 inline constexpr std::string_view kDownloadOriginsFile = ".tavlin-origins";
 
-// True for the record's name in any case of its letters: on a file system that ignores
-// case (a memory stick, a shared Windows folder) ".TAVLIN-ORIGINS" is the record.
+// True for the record's name and that of its lock file (which the record's writer removes
+// when done), in any case of their letters: on a file system that ignores case (a memory
+// stick, a shared Windows folder) ".TAVLIN-ORIGINS" is the record.
 bool IsReservedDownloadName(std::string_view name);
 
 // "name_2.ext" for "name.ext" and 2, the name itself for 1; a leading dot is no

@@ -56,7 +56,8 @@ class InflationCancel {
 // once inflated: discovery, the load and every reload take it as it is while the file has
 // not changed, so that it is inflated once. An image of an older version goes before the
 // new one is inflated, so that two are never held at once. A cancel confirmed during the
-// inflation gives nullptr with no further message, and the image is let go at once.
+// inflation gives nullptr with no further message and marks the data set stopped by the
+// user; the image is let go at once.
 std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services, Progress* progress) {
   const std::string stamp = FileStamp(data.DataPath);
   if (data.keptCdf.file && !stamp.empty() && data.keptCdf.stamp == stamp) return data.keptCdf.file;
@@ -64,7 +65,10 @@ std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& ser
   auto file = std::make_shared<cdf::CdfFile>();
   InflationCancel cancel(services, progress);
   const cdf::CdfStatus status = file->Open(data.DataPath, [&cancel] { return cancel.KeepGoing(); });
-  if (status.stopped) return nullptr;
+  if (status.stopped) {
+    data.StoppedByUser = true;
+    return nullptr;
+  }
   if (!status) {
     services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
     return nullptr;

@@ -143,6 +143,7 @@ void ChooseDataTypes(CTavlinData& data, const DataServices& services, const std:
 std::string DataSetPrefix(int dataNumber) { return dataNumber >= 2 ? std::to_string(dataNumber) + ":" : std::string(); }
 
 int CTavlinData::ReadColumnNames(const DataServices& services, bool reuse) {
+  StoppedByUser = false;
   GetFileName();
   GetBasePath();
   const std::string prefix = DataSetPrefix(DataNumber);
@@ -168,6 +169,7 @@ int CTavlinData::ReadColumnNames(const DataServices& services, bool reuse) {
 }
 
 int CTavlinData::LoadData(const DataServices& services, std::string_view caption, int64_t first, int64_t last) {
+  StoppedByUser = false;
   const RecordReader reader = ReaderFor(FileType);
   std::unique_ptr<Progress> progress = services.MakeProgress();
   progress->SetStatus("Initializing...");

@@ -1,7 +1,7 @@
-// Names in a download folder that other downloads fill at the same time: the record's name
-// is reserved, names are claimed before the bytes come and their placeholders go when
-// nothing comes, the record keeps every writer's lines, the record's lock follows a record
-// replaced while waiting, and two processes downloading into one folder at once.
+// Names in a download folder that other downloads fill at the same time: the names of the
+// record and of its lock file are reserved, names are claimed before the bytes come and
+// their placeholders go when nothing comes, the record keeps every writer's lines, and two
+// processes downloading into one folder at once.
 #include "data/download/download_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 
-#include "data/download/exclusive_file_lock.h"
 #include "data/download/vo_download.h"
 #include "data/services.h"
 #include "platform/replacing_path.h"
@@ -59,10 +61,12 @@ TEST(DownloadFolder, TheRecordsNameIsReservedInEveryCase) {
   const struct {
     const char* name;
     bool reserved;
-  } cases[] = {{".tavlin-origins", true}, {".TAVLIN-ORIGINS", true},
-               {".Tavlin-Origins", true}, {".tavlin-origins_2", false},
-               {"tavlin-origins", false}, {".tavlin-origins.cdf", false},
-               {".tavlin-origin", false}, {"", false}};
+  } cases[] = {{".tavlin-origins", true},           {".TAVLIN-ORIGINS", true},
+               {".Tavlin-Origins", true},           {".tavlin-origins_2", false},
+               {"tavlin-origins", false},           {".tavlin-origins.cdf", false},
+               {".tavlin-origin", false},           {"", false},
+               {"..tavlin-origins.~tvllock", true}, {"..TAVLIN-ORIGINS.~TVLLOCK", true},
+               {".tavlin-origins.~tvllock", false}, {"..tavlin-origins_2.~tvllock", false}};
   for (const auto& c : cases) EXPECT_EQ(IsReservedDownloadName(c.name), c.reserved) << c.name;
 
   const struct {
@@ -77,9 +81,10 @@ TEST(DownloadFolder, TheRecordsNameIsReservedInEveryCase) {
   for (const auto& c : numbers) EXPECT_EQ(NumberedFileName(c.name, c.number), c.numbered) << c.name;
 }
 
-// A URL that ends in the record's name (in any case) gets a numbered file, also in a folder
-// without a record yet, and the record written after it stays the record.
-TEST(DownloadFolder, AnAddressNeverNamesTheRecord) {
+// A URL that ends in the record's name or its lock file's (in any case) gets a numbered
+// file, also in a folder without a record yet; the record written after it stays the
+// record, and the file stays when the record's lock is let go (its lock file is removed).
+TEST(DownloadFolder, AnAddressNeverNamesTheRecordOrItsLock) {
   test::TempDir folder;
   DownloadFolder downloads(folder.path().string());
   const struct {
@@ -87,7 +92,8 @@ TEST(DownloadFolder, AnAddressNeverNamesTheRecord) {
     const char* name;
   } cases[] = {{"http://host/a/.tavlin-origins", ".tavlin-origins_2"},
                {"http://host/b/.TAVLIN-ORIGINS", ".TAVLIN-ORIGINS_2"},
-               {"http://host/c/%2Etavlin-origins", ".tavlin-origins_3"}};
+               {"http://host/c/%2Etavlin-origins", ".tavlin-origins_3"},
+               {"http://host/d/..tavlin-origins.~tvllock", "..tavlin-origins_2.~tvllock"}};
   for (const auto& c : cases) {
     const ClaimedName claimed = downloads.Claim(c.url);
     EXPECT_EQ(claimed.path, (folder / c.name).string()) << c.url;
@@ -96,10 +102,14 @@ TEST(DownloadFolder, AnAddressNeverNamesTheRecord) {
     downloads.Remember(claimed.path, c.url);
   }
   EXPECT_EQ(RecordLines(folder.path()),
-            (std::vector<std::string>{".TAVLIN-ORIGINS_2\thttp://host/b/.TAVLIN-ORIGINS",
+            (std::vector<std::string>{"..tavlin-origins_2.~tvllock\thttp://host/d/..tavlin-origins.~tvllock",
+                                      ".TAVLIN-ORIGINS_2\thttp://host/b/.TAVLIN-ORIGINS",
                                       ".tavlin-origins_2\thttp://host/a/.tavlin-origins",
                                       ".tavlin-origins_3\thttp://host/c/%2Etavlin-origins"}));
-  EXPECT_EQ(test::ReadFileBytes(folder / ".tavlin-origins_2"), "http://host/a/.tavlin-origins");
+  for (const auto& c : cases) EXPECT_EQ(test::ReadFileBytes(folder / c.name), c.url);
+  EXPECT_EQ(FolderEntries(folder.path()),
+            (std::vector<std::string>{"..tavlin-origins_2.~tvllock", ".TAVLIN-ORIGINS_2", ".tavlin-origins",
+                                      ".tavlin-origins_2", ".tavlin-origins_3"}));
 }
 
 // A claimed name is a file at once; it goes again when the download is abandoned or the
@@ -171,18 +181,6 @@ TEST(DownloadFolder, BatchesAtOnceTakeDistinctNamesAndKeepEachOthersLines) {
             (std::vector<std::string>{"data.cdf\thttp://one/data.cdf", "data_2.cdf\thttp://two/data.cdf"}));
 }
 
-// How many of this process's descriptors are open on `path`.
-int DescriptorsOn(const std::string& process, const fs::path& path) {
-  int count = 0;
-  std::error_code error;
-  for (fs::directory_iterator entry("/proc/" + process + "/fd", error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::error_code unreadable;
-    if (fs::read_symlink(entry->path(), unreadable) == path) ++count;
-  }
-  return count;
-}
-
 // Waits, up to the test's patience, until `ready` holds.
 template <typename Condition>
 bool WaitFor(Condition ready) {
@@ -192,36 +190,6 @@ bool WaitFor(Condition ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-TEST(ExclusiveFileLock, WaitsForTheHolderAndFollowsAReplacedFile) {
-  test::TempDir folder;
-  const std::string path = (folder / "record").string();
-  ExclusiveFileLock holder;
-  std::string reason;
-  ASSERT_TRUE(holder.Acquire(path, kPatience, reason)) << reason;
-  ExclusiveFileLock other;
-  EXPECT_FALSE(other.Acquire(path, std::chrono::milliseconds(0), reason));
-  EXPECT_NE(reason.find("locked"), std::string::npos) << reason;
-
-  // A waiter that opened the file before a writer replaced it must end up holding the lock
-  // of the new file, or the next writer would not wait for it.
-  const fs::path canonical = fs::canonical(path);
-  ExclusiveFileLock waiter;
-  bool waited = false;
-  std::thread waiting([&] {
-    std::string why;
-    waited = waiter.Acquire(path, kPatience, why);
-  });
-  const bool opened = WaitFor([&] { return DescriptorsOn("self", canonical) >= 2; });
-  EXPECT_TRUE(ReplaceFileContents(path, "new\n", reason)) << reason;
-  holder.Release();
-  waiting.join();
-  ASSERT_TRUE(opened) << "the waiter never opened the file";
-  ASSERT_TRUE(waited);
-  EXPECT_FALSE(other.Acquire(path, std::chrono::milliseconds(0), reason)) << "the waiter holds the replaced file";
-  waiter.Release();
-  EXPECT_TRUE(other.Acquire(path, std::chrono::milliseconds(0), reason)) << reason;
 }
 
 // --- Two instances of the program downloading into one folder at once -----------------
@@ -375,35 +343,39 @@ TEST(DownloadFolder, TwoProcessesDownloadingIntoOneFolderAtOnce) {
     Pipe::Close(instance.go.write());
   }
 
-  // Both have chosen a name and wait for their bytes; the record is held meanwhile, so
-  // that both must wait for its lock before they note their files.
+  // Both have chosen a name and wait for their bytes; the record's lock is held meanwhile,
+  // so that both must wait for it before they note their files.
   const auto deadline = Clock::now() + kPatience;
   bool bothReady = true;
   for (Instance& instance : instances) {
     std::string signal;
     bothReady = ReadSome(instance.ready.read(), deadline, signal) && bothReady;
   }
-  ExclusiveFileLock held;
-  std::string reason;
-  ASSERT_TRUE(held.Acquire(record.string(), kPatience, reason)) << reason;
+  ReplaceLock held;
+  ASSERT_EQ(held.TakeWithin(record, kPatience), ReplaceLock::State::Held);
   {
     std::lock_guard lock(mutex);
     bothStarted = true;
   }
   opened.notify_all();
-  const fs::path recordFile = fs::canonical(record);
-  const bool bothWaitForTheRecord = WaitFor([&] {
-    return std::all_of(instances.begin(), instances.end(), [&](const Instance& instance) {
-      return DescriptorsOn(std::to_string(instance.pid), recordFile) > 0;
-    });
+  // Both files are complete: each instance goes on to note its file in the record.
+  const std::set<std::string> bytes = {"bytes of /files/one/data.cdf", "bytes of /files/two/data.cdf and more"};
+  const bool bothComplete = WaitFor([&] {
+    std::set<std::string> found;
+    for (const char* name : {"data.cdf", "data_2.cdf"}) {
+      std::ifstream in(folder / name, std::ios::binary);
+      found.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    return found == bytes;
   });
-  // A third writer adds its line while they wait.
-  EXPECT_TRUE(ReplaceFileContents(record, "user.cdf\thttp://elsewhere/user.cdf\n", reason)) << reason;
+  // A third writer adds its line while they wait: the record is not there yet.
+  EXPECT_EQ(ReplaceFileIfUnchanged(record, "user.cdf\thttp://elsewhere/user.cdf\n", DiskStamp()).outcome,
+            ReplaceResult::Outcome::Replaced);
   held.Release();
   for (Instance& instance : instances) instance.Finish(deadline + kPatience);
 
   EXPECT_TRUE(bothReady) << "the instances did not both begin their transfers within 5 s";
-  EXPECT_TRUE(bothWaitForTheRecord) << "the instances did not wait for the record's lock";
+  EXPECT_TRUE(bothComplete) << "the instances did not both complete their files within 5 s";
   for (size_t i = 0; i < instances.size(); ++i) {
     const Instance& instance = instances[i];
     EXPECT_TRUE(instance.ended) << "instance " << i << " did not end within its time";

@@ -262,4 +262,18 @@ inline cdfw::WriterFile BlockFile(int64_t records, int64_t block_records) {
   return file;
 }
 
+// A whole-file GZIP CDF of one REAL8 variable "b" whose record i holds i / 1000 (a time
+// field to the reader). At kLargeImageRecords its image of 72 MB is inflated in six slices,
+// with a question about Cancel before each after the first.
+inline constexpr int64_t kLargeImageRecords = 9'000'000;
+inline std::vector<uint8_t> WholeFileGzip(int64_t records) {
+  std::vector<double> values(static_cast<size_t>(records));
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i / 1000);
+  cdfw::WriterFile file;
+  file.big_endian = false;
+  file.variables = {Variable("b", cdf::kDouble, cdfw::Pack<double>(values), records)};
+  file.file_compression = 5;
+  return cdfw::WriteCdf(file);
+}
+
 }  // namespace tavlin::test

@@ -166,25 +166,13 @@ size_t HeldBytes() {
   return info.uordblks + info.hblkhd;
 }
 
-// A whole-file GZIP CDF whose image of 72 MB the inflater takes in six slices, asking
-// about Cancel before each after the first.
-std::vector<uint8_t> LargeWholeFileGzip() {
-  constexpr int64_t kRecords = 9'000'000;
-  std::vector<double> values(static_cast<size_t>(kRecords));
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i / 1000);
-  cdf::test::WriterFile file;
-  file.big_endian = false;
-  file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>(values), kRecords)};
-  file.file_compression = 5;
-  return cdf::test::WriteCdf(file);
-}
-
 // Cancel pressed while the file inflates, in discovery (which makes a progress window for
-// it) or in the load: confirmed, nothing is loaded and the image is let go at once;
-// declined, the file opens as ever.
+// it) or in the load: confirmed, nothing is loaded, the image is let go at once and the data
+// set says that the user stopped it (so that no caller reports a failure); declined, the
+// file opens as ever.
 TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
   test::TempDir dir;
-  const std::vector<uint8_t> bytes = LargeWholeFileGzip();
+  const std::vector<uint8_t> bytes = test::WholeFileGzip(test::kLargeImageRecords);
   const auto path = dir / "large.cdf";
   WriteBytes(path, bytes);
   constexpr size_t kSlack = size_t{1} << 20;  // the image is 72 MB
@@ -204,6 +192,7 @@ TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
       const size_t held = HeldBytes();
       const int result = inLoad ? data->LoadData(h.services, "", -1, -1) : data->ReadColumnNames(h.services, false);
       EXPECT_EQ(result, cancelled ? 0 : 1);
+      EXPECT_EQ(data->StoppedByUser, cancelled);
       EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Cancel data read?"});
       if (!cancelled) {
         ASSERT_EQ(data->Fields.size(), 1u);
@@ -222,6 +211,10 @@ TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
       } else {
         EXPECT_TRUE(data->Fields.empty());
       }
+      // The next read of the data set that fails is a failure again.
+      data->SetDataPath((dir / "missing.cdf").string());
+      EXPECT_EQ(inLoad ? data->LoadData(h.services, "", -1, -1) : data->ReadColumnNames(h.services, false), 0);
+      EXPECT_FALSE(data->StoppedByUser);
     }
   }
 }
