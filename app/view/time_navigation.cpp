@@ -13,12 +13,28 @@ namespace tavlin {
 
 namespace {
 
-// The X values of a trace's field, when it holds one value per record.
+// A value that can stand on the time axis: not NaN, infinite, a fill value or the
+// undefined value (all of magnitude 1e30 or more).
+bool IsUsableX(double x) { return std::fabs(x) < 1e30; }
+
+// The X values of a trace's field, when it holds one value per record, up to its last
+// usable value. A data set's records can outnumber those of the variable that times a
+// trace (a CDF whose variables hold different numbers of records): the records past that
+// variable's last have no time, and taking them as the data's end would stretch the
+// position bar and the page moves to the end of the time scale.
 std::span<const double> XValuesOf(const CTavlinTrace& trace, const CTavlinDataset& data) {
   const CTavlinField* field = data.FindField(trace.DataNameX);
   if (field == nullptr || field->Values() == nullptr || field->DataElements > 1) return {};
-  const int64_t count = std::min(field->DataPoints, field->ValueCount());
-  return count > 0 ? std::span<const double>(field->Values(), static_cast<size_t>(count)) : std::span<const double>();
+  const double* values = field->Values();
+  int64_t count = std::min(field->DataPoints, field->ValueCount());
+  while (count > 0 && !IsUsableX(values[count - 1])) --count;
+  return count > 0 ? std::span<const double>(values, static_cast<size_t>(count)) : std::span<const double>();
+}
+
+// The first usable value of xs (which ends on one); xs must not be empty.
+double FirstX(std::span<const double> xs) {
+  const auto first = std::find_if(xs.begin(), xs.end(), IsUsableX);
+  return first == xs.end() ? xs.back() : *first;
 }
 
 // The record nearest x, or `otherwise` when there are none.
@@ -64,7 +80,7 @@ bool PanelPastData(const CTavlinPanel& panel, const CTavlinDataset& data, bool e
     const std::span<const double> xs = XValuesOf(*trace, data);
     if (xs.empty()) continue;
     const bool past = end ? panel.XAxis.Max >= xs.back() + trace->NudgeSeconds + width
-                          : panel.XAxis.Min <= xs.front() + trace->NudgeSeconds - width;
+                          : panel.XAxis.Min <= FirstX(xs) + trace->NudgeSeconds - width;
     if (!past) return false;
   }
   return true;
@@ -84,7 +100,7 @@ bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, 
     const std::span<const double> xs = XValuesOf(*trace, data);
     if (xs.empty()) return false;
     return direction > 0 ? xs.back() + trace->NudgeSeconds > panel.XAxis.Max
-                         : xs.front() + trace->NudgeSeconds < panel.XAxis.Min;
+                         : FirstX(xs) + trace->NudgeSeconds < panel.XAxis.Min;
   });
 }
 
@@ -287,7 +303,7 @@ PositionBarState PositionBarFor(const CTavlinPage& page, const CTavlinDataset& d
         low = std::min(low, x.Min);
         high = std::max(high, x.Max);
       } else {
-        low = std::min(low, xs.front() + trace->NudgeSeconds);
+        low = std::min(low, FirstX(xs) + trace->NudgeSeconds);
         high = std::max(high, xs.back() + trace->NudgeSeconds);
       }
     }

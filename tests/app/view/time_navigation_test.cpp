@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/app/view/view_test_document.h"
 
 namespace tavlin {
@@ -166,6 +168,21 @@ TEST_F(NavigationFixture, PositionBarSpansTheData) {
   EXPECT_EQ(bar.pageSpan, 3000);
   EXPECT_EQ(bar.step, 600);
   EXPECT_EQ(bar.position, kMarch2008);
+}
+
+// A data set can hold more records than the variable that times its traces (a CDF whose
+// quality flags run all day beside a magnetometer of fewer records): those records' times
+// are undefined and are not the data's end.
+TEST_F(NavigationFixture, UndefinedTimesAfterTheLastRecordAreNotTheDataEnd) {
+  double* times = doc.data.GetFieldValues("time");
+  for (int64_t i = 30000; i < 36000; ++i) times[i] = i % 2 ? 1e99 : std::nan("");
+  doc.page.Options.PanelShift = 0;
+  const PositionBarState bar = PositionBarFor(doc.page, doc.data);
+  EXPECT_EQ(bar.rangeStart, kMarch2008);
+  EXPECT_EQ(bar.rangeEnd, kMarch2008 + 29999);
+  int steps = 0;
+  while (nav.StepPageForward()) ASSERT_LT(++steps, 20);
+  EXPECT_EQ(steps, 8);  // 8 h to 9 h holds the last timed record (29999 s)
 }
 
 }  // namespace
