@@ -95,6 +95,8 @@ bool CTavlinDoc::DoSaveAs() {
   RestoreSavedDataLocations();
   if (!OnSaveDocument(chosen)) return false;
   SetPathName(chosen);
+  SetTitle(fs::path(pathName_).filename().string());
+  host_->ShowTitle(*this);
   readFrom_ = pathName_;
   pathFromDataFile_ = false;
   ShowPathsInFrame();

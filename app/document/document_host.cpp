@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/document/tavlin_doc.h"
 #include "data/tavlin_data.h"
 #include "plot/draw/field_summary.h"
 #include "plot/tavlin_panel.h"
@@ -81,6 +82,8 @@ bool HeadlessDocumentHost::ConvertCda(bool& deleteOld) {
   deleteOld = answer == 1;
   return true;
 }
+
+void HeadlessDocumentHost::ShowTitle(const CTavlinDoc& document) { shownTitle = document.GetTitle(); }
 
 bool HeadlessDocumentHost::ChooseSavePath(const std::string& proposed, std::string& chosen) {
   proposedSaveNames.push_back(proposed);

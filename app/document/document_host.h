@@ -15,6 +15,8 @@
 
 namespace tavlin {
 
+class CTavlinDoc;
+
 // What "Open Associated Data File" shows when a document's data file has moved.
 struct DataFileRequest {
   std::string title;  // "Open Associated Data File"
@@ -52,6 +54,8 @@ class DocumentHost {
   virtual bool ChooseSavePath(const std::string& proposed, std::string& chosen) = 0;
   // The document's content changed: every view of it must be redrawn.
   virtual void UpdateAllViews() = 0;
+  // The document's title changed (Save As names it after its file): its window shows it.
+  virtual void ShowTitle(const CTavlinDoc& document) = 0;
 };
 
 // A layout dialog that runs a script over the session: the script adds panels (or leaves
@@ -96,6 +100,7 @@ class HeadlessDocumentHost : public DocumentHost {
   bool ConvertCda(bool& deleteOld) override;
   bool ChooseSavePath(const std::string& proposed, std::string& chosen) override;
   void UpdateAllViews() override { ++viewUpdates; }
+  void ShowTitle(const CTavlinDoc& document) override;
 
   void SetLayoutPort(LayoutDialogPort& port) { layoutPort_ = &port; }
   void SetDocumentCounter(int next) { documentCounter_ = next; }
@@ -114,6 +119,7 @@ class HeadlessDocumentHost : public DocumentHost {
   std::vector<DataFileRequest> dataFileRequests;
   std::vector<std::vector<std::string>> assignRequests;
   std::vector<std::string> proposedSaveNames;
+  std::string shownTitle;  // the last title a window was given
   int viewUpdates = 0;
 
  private:

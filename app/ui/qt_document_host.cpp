@@ -114,6 +114,13 @@ void QtDocumentHost::UpdateAllViews() {
   }
 }
 
+void QtDocumentHost::ShowTitle(const CTavlinDoc& document) {
+  for (QMdiSubWindow* window : frame_.mdiArea()->subWindowList()) {
+    auto* child = qobject_cast<CChildFrame*>(window);
+    if (child && child->document() == &document) child->setWindowTitle(ToQString(document.GetTitle()));
+  }
+}
+
 bool QtDocumentHost::SaveModified(CTavlinDoc& document) {
   if (!document.IsModified()) return true;
   const PromptAnswer answer =

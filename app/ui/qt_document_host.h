@@ -38,6 +38,7 @@ class QtDocumentHost : public DocumentHost, public DocumentWindowFactory {
   bool ConvertCda(bool& deleteOld) override;
   bool ChooseSavePath(const std::string& proposed, std::string& chosen) override;
   void UpdateAllViews() override;
+  void ShowTitle(const CTavlinDoc& document) override;
 
   // A document made by a command (an analysis result, a subset) in a window of its own,
   // with its view; null when there is no document.

@@ -317,6 +317,9 @@ TEST(DocumentSave, AFileSavedWithTheStandardExtensionAddedIsWatchedToo) {
   ASSERT_TRUE(first.DoSaveAs());  // the extension question: Yes
   const fs::path written = temp / "named.tvl";
   ASSERT_TRUE(fs::exists(written));
+  // The window and the save question name the document by its new file.
+  EXPECT_EQ(first.GetTitle(), "named");
+  EXPECT_EQ(f.host.shownTitle, "named");
   {
     CTavlinDoc second(f.host);
     ASSERT_TRUE(second.OnOpenDocument(written.string()));
