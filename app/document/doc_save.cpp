@@ -81,6 +81,7 @@ bool CTavlinDoc::DoSave() {
   }
   if (!SaveDocument(target, &onDisk)) return false;
   pathFromDataFile_ = false;
+  NameAfterFile();
   ShowPathsInFrame();
   // The old document goes only now that the new one is complete.
   if (converted && deleteOld) fs::remove(readFrom_, error);
@@ -95,13 +96,17 @@ bool CTavlinDoc::DoSaveAs() {
   RestoreSavedDataLocations();
   if (!OnSaveDocument(chosen)) return false;
   SetPathName(chosen);
-  SetTitle(fs::path(pathName_).filename().string());
-  host_->ShowTitle(*this);
+  NameAfterFile();
   readFrom_ = pathName_;
   pathFromDataFile_ = false;
   ShowPathsInFrame();
   Untitled = 0;
   return true;
+}
+
+void CTavlinDoc::NameAfterFile() {
+  SetTitle(fs::path(pathName_).filename().string());
+  host_->ShowTitle(*this);
 }
 
 bool CTavlinDoc::IsOwnFile(const std::string& path) const { return !pathFromDataFile_ && stampedPath_ == path; }

@@ -156,6 +156,8 @@ class CTavlinDoc {
   bool SaveDocument(const std::string& path, const DiskStamp* seen);
   bool WriteFileSafely(const std::string& path, const std::string& bytes, DiskStamp replaced);
   bool TakeSaveLock(ReplaceLock& lock, const std::filesystem::path& target, const std::string& path);
+  // After a save to a new file: the document and its window take the file's name.
+  void NameAfterFile();
   // The file this document was read from or last saved to (not a name taken from a data file).
   bool IsOwnFile(const std::string& path) const;
   std::string ReplaceChangedFileQuestion(const std::string& path, const DiskStamp& replaced) const;

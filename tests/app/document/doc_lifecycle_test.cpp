@@ -48,6 +48,12 @@ TEST(DocumentLifecycle, DataFileOpensAsNewDocumentSavesAndReopensWithTheSameValu
   EXPECT_GE(trace.LastPoint, 1000);
   EXPECT_LT(trace.LastPoint, 1200);
   EXPECT_EQ(doc.Data.Data.front()->RecordCount, 83700);
+  // Saved under the name taken from its data file, the document and its window are named
+  // after that file (the save question then names it too).
+  ASSERT_TRUE(doc.DoSave());
+  EXPECT_EQ(doc.GetTitle(), "mag_day.tvl");
+  EXPECT_EQ(f.host.shownTitle, "mag_day.tvl");
+  doc.SetModifiedFlag(true);
 
   const fs::path saved = temp / "out" / "day.tvl";
   fs::create_directories(saved.parent_path());
