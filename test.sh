@@ -68,9 +68,11 @@ build_without_warnings "$here/scripts/build-program.sh" "$here/build"
 export TAVLIN_INSTALLED_PROGRAM="$here/build/tavlin"
 export QT_QPA_PLATFORM=offscreen
 
+# Line tables (-g1) are all the sanitizers' reports need for their function, file and
+# line; full debug information made this build a fifth slower to compile on CI.
 sanitized="$here/build-test"
 cmake -S "$here" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLIN_SANITIZE=ON -DTAVLIN_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$sanitized"
 run_tests "$sanitized"
 echo "Sanitizer build and tests: $((SECONDS - started)) s from the start"
