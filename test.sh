@@ -34,7 +34,9 @@ build_without_warnings() {
 }
 
 run_tests() {
-  (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 900)
+  local build="$1"
+  shift
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@")
 }
 
 # Which window is on top is the window manager's doing, so the tests of the windows that
@@ -77,9 +79,23 @@ cmake --build "$sanitized"
 run_tests "$sanitized"
 echo "Sanitizer build and tests: $((SECONDS - started)) s from the start"
 
+# The Release build runs the programs whose results the optimiser can change: the numbers
+# (analysis, calculator, time and number formats), the readers and the drawing kernels with
+# their vector code, the fuzz replays of every parser, and the window tests. Building every
+# test program twice does not fit CI's hour on two processors; the dialogs' and commands'
+# programs run in the sanitizer build. TAVLIN_RELEASE_TESTS=all runs them all here too.
+release_programs=(test_core_strutil test_core_numfmt test_core_time test_core_xml test_core_pds test_core_flatfile
+  test_platform_cdf test_platform_metafile test_data test_data_readers test_data_calculator test_plot test_plot_draw
+  test_plot_format test_analysis test_dataflow "${window_manager_tests[@]}")
 release="$here/build-release"
 cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-build_without_warnings cmake --build "$release"
-run_tests "$release"
+if [ "${TAVLIN_RELEASE_TESTS:-}" = all ]; then
+  build_without_warnings cmake --build "$release"
+  run_tests "$release"
+else
+  mapfile -t fuzz_replays < <(cd "$release" && ctest -N | sed -n 's/^ *Test *#[0-9]*: \(fuzz_.*_replay\)$/\1/p')
+  build_without_warnings cmake --build "$release" --target tavlin "${release_programs[@]}" "${fuzz_replays[@]}"
+  run_tests "$release" -R "^($(IFS='|'; echo "${release_programs[*]} ${fuzz_replays[*]}" | tr ' ' '|'))\$"
+fi
 run_tests_under_window_manager "$release"
 echo "Release build and tests: $((SECONDS - started)) s from the start"
