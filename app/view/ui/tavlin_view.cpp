@@ -764,6 +764,8 @@ void CTavlinView::PaintVariables(QPainter& painter, const QRegion& repainted) co
 void CTavlinView::OnUpdate() {
   LayoutPage();
   TrackedPanel = mouse_->TrackedPanel();
+  // An update can bring new time windows (an axis sheet's, a new layout's).
+  emit navigated();
 }
 
 void CTavlinView::AfterNavigation(bool moved) {

@@ -86,7 +86,7 @@ class CTavlinView : public QWidget {
   SheetRequest Request() const;
 
  signals:
-  // The time windows moved: the position bar follows.
+  // The time windows moved or may have (after an update): the position bar follows.
   void navigated();
   // What a click asks of the frame: the option dialogs around the panels, a subset window
   // of the panels first..last (indices in the page) between two times, the context menu
