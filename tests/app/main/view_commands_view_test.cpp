@@ -129,5 +129,27 @@ TEST_F(ViewCommands, LockedPanelKeepsItsYRangeThroughPageStepsAndSameAxisRange) 
   EXPECT_DOUBLE_EQ(YSpan(1), YSpan(2));
 }
 
+// What the frame shows of the window follows changes made outside the page keys: the
+// position bar a time window set in the X axis sheet, the window's title a document renamed
+// by its save.
+TEST_F(ViewCommands, ThePositionBarFollowsAWindowSetInTheAxisSheet) {
+  CMainFrame& frame = *app->mainFrame();
+  const double start = doc->Page.Panels.front()->XAxis.Min;
+  ASSERT_EQ(frame.positionBar()->model().position(), start);
+  // What the sheet does on OK: new windows, then the view is updated.
+  for (const auto& panel : doc->Page.Panels) {
+    panel->XAxis.Min += 7200;
+    panel->XAxis.Max += 7200;
+  }
+  view->OnUpdate();
+  EXPECT_EQ(frame.positionBar()->model().position(), start + 7200);
+}
+
+TEST_F(ViewCommands, TheWindowShowsTheTitleItsDocumentTakes) {
+  doc->SetTitle("renamed.tvl");
+  doc->Host().ShowTitle(*doc);
+  EXPECT_EQ(app->mainFrame()->CurrentWindow()->windowTitle(), QStringLiteral("renamed.tvl"));
+}
+
 }  // namespace
 }  // namespace tavlin
