@@ -31,11 +31,8 @@ std::span<const double> XValuesOf(const CTavlinTrace& trace, const CTavlinDatase
   return count > 0 ? std::span<const double>(values, static_cast<size_t>(count)) : std::span<const double>();
 }
 
-// The first usable value of xs (which ends on one); xs must not be empty.
-double FirstX(std::span<const double> xs) {
-  const auto first = std::find_if(xs.begin(), xs.end(), IsUsableX);
-  return first == xs.end() ? xs.back() : *first;
-}
+// The first usable value of xs, a non-empty span of XValuesOf (which ends on one).
+double FirstX(std::span<const double> xs) { return *std::find_if(xs.begin(), xs.end(), IsUsableX); }
 
 // The record nearest x, or `otherwise` when there are none.
 int RecordNear(std::span<const double> xs, double x, int otherwise) {
