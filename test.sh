@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds the program as run.sh does and
-# runs every test through ctest in two configurations:
-#   build-test/     AddressSanitizer + UBSan at -O1, warnings are errors;
-#   build-release/  the Release flags the program ships with (-O3), as users run it.
-# A warning in any build fails the run. The capture test starts a data flow with the
+# runs the tests through ctest in two configurations:
+#   build-test/     AddressSanitizer + UBSan at -Og with line tables (-g1), warnings are
+#                   errors: every test program;
+#   build-release/  the Release flags the program ships with (-O3), as users run it: the
+#                   programs listed in release_programs below, the fuzz replays and the
+#                   window tests (TAVLIN_RELEASE_TESTS=all: every program).
+# The window tests run once more under Xvfb with openbox. A warning in any build fails the run. The capture test starts a data flow with the
 # fittings of build/, the program as run.sh builds it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -190,7 +190,7 @@ bool CArchive::ReadInt32(int32_t& value) { return ReadLittleEndian(value); }
 bool CArchive::ReadUInt16(uint16_t& value) { return ReadLittleEndian(value); }
 bool CArchive::ReadDouble(double& value) { return ReadLittleEndian(value); }
 
-// A string as the older program archived it: a length byte; 0xFF and a 16-bit length;
+// A string as the binary document format stores it: a length byte; 0xFF and a 16-bit length;
 // 0xFFFF and a 32-bit length (0xFFFFFFFF and a 64-bit one). A 16-bit 0xFFFE first
 // announces UTF-16 text, whose length follows in the same way.
 bool CArchive::ReadLegacyString(std::string& text) {

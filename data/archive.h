@@ -58,7 +58,7 @@ class CArchive {
   bool ReadInt32(int32_t& value);
   bool ReadUInt16(uint16_t& value);
   bool ReadDouble(double& value);
-  // A string as the older program archived it (8-bit text taken as UTF-8 when valid,
+  // A string as the binary document format stores it (8-bit text taken as UTF-8 when valid,
   // else Windows-1252; UTF-16 when so marked), as UTF-8. False when the file is too short.
   bool ReadLegacyString(std::string& text);
 

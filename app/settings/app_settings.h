@@ -54,7 +54,8 @@ std::string ReadLastDirectory(const ProfileStore& store);
 // "Version" directly under the application key: the running version, every start.
 void WriteRunningVersion(ProfileStore& store, std::string_view version);
 
-// A double kept as "%g" text; unreadable text counts as 0, as the old C reader took it.
+// A double kept as "%g" text, read by its leading number ("2.5pts" is 2.5); unreadable text
+// counts as 0, not as the default.
 double ReadProfileDouble(const ProfileStore& store, std::string_view section, std::string_view key, double current);
 void WriteProfileDouble(ProfileStore& store, std::string_view section, std::string_view key, double value);
 

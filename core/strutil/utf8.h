@@ -1,6 +1,6 @@
 #pragma once
 // UTF-8, the program's text encoding, from the encodings older files and foreign formats
-// bring: Windows-1252 text of the older program, and UTF-16 of either byte order.
+// bring: Windows-1252 text in older documents, and UTF-16 of either byte order.
 #include <cstdint>
 #include <string>
 #include <string_view>

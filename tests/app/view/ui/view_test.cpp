@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "app/view/ui/page_printer.h"
 #include "app/view/ui/print_dlg.h"
@@ -207,7 +209,10 @@ TEST_F(ViewFixture, MetafileNamesGetTheirExtensionAndWmfIsRealWmf) {
   std::uint32_t key = 0;
   std::memcpy(&key, wmf.data(), 4);
   EXPECT_EQ(key, kPlaceableKey);
-  EXPECT_FALSE(std::filesystem::exists(dir / "plain.emf.part"));
+  // Each export is written to a temporary beside its file and renamed: none is left over.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"picture.wmf", "plain.emf"}));
   EXPECT_EQ(doc.page.Panels[0]->XAxis.Min, kMarch2008);
 }
 
