@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/strutil/utf8.h"
 #include "data/services.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
@@ -164,6 +165,8 @@ namespace {
 
 // The longest name a folder entry takes, less the room of the "_100000" a taken name gets.
 constexpr size_t kLongestLocalName = NAME_MAX - 7;
+// The name of a download whose address names no usable file.
+constexpr std::string_view kDefaultLocalName = "download";
 
 // A name of an address may be longer than a folder entry: its stem is cut (never inside a
 // UTF-8 character) and a short extension kept, so that the file can be written and numbered.
@@ -176,6 +179,40 @@ std::string FittedToFolderEntry(const std::string& name) {
   size_t stem = kLongestLocalName - extension.size();
   while (stem > 0 && (static_cast<unsigned char>(name[stem]) & 0xC0) == 0x80) --stem;
   return name.substr(0, stem) + extension;
+}
+
+// The bytes of `text` that form whole UTF-8 characters: a stray continuation byte or a
+// character cut short would show as garbage in a file chooser, and a name made only of
+// them would be empty.
+size_t WholeCharacterAtStart(std::string_view text) {
+  for (size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+    if (IsValidUtf8(text.substr(0, length))) return length;
+  }
+  return 0;
+}
+
+std::string WholeUtf8Characters(std::string_view text) {
+  std::string kept;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t length = WholeCharacterAtStart(text.substr(at));
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    kept.append(text.substr(at, length));
+    at += length;
+  }
+  return kept;
+}
+
+// A name the file chooser shows and no writer of this program takes for its own: our lock
+// files and temporaries all begin with a dot, so a name that does gets "download" before it
+// (".cdf" becomes "download.cdf"); one with nothing usable left is "download".
+std::string VisibleName(std::string name) {
+  if (name.find_first_not_of('.') == std::string::npos) return std::string(kDefaultLocalName);
+  if (name.front() == '.') name.insert(0, kDefaultLocalName);
+  return name;
 }
 
 }  // namespace
@@ -194,8 +231,7 @@ std::string LocalFileNameOfUrl(std::string_view url) {
   for (char c : inner == std::string::npos ? decoded : decoded.substr(inner + 1)) {
     if (!IsUnsafeInFileName(static_cast<unsigned char>(c))) name += c;
   }
-  if (name.find_first_not_of('.') == std::string::npos) return "download";
-  return FittedToFolderEntry(name);
+  return FittedToFolderEntry(VisibleName(WholeUtf8Characters(name)));
 }
 
 std::string PercentEncode(std::string_view text) {

@@ -58,8 +58,10 @@ DownloadResult FetchUnlessCurrent(const std::string& url, const std::string& pat
                                   const DownloadLimits& limits = {});
 
 // A safe local file name from the last segment of a URL's path: no query or fragment,
-// percent escapes decoded, no separators, no "." or ".." and no control characters;
-// "download" when nothing usable is left.
+// percent escapes decoded, no separators, no control characters and no bytes that are no
+// whole UTF-8 character; never hidden (a leading dot gets "download" before it, so no name
+// is one of the lock files or temporaries our writers make), "download" when nothing usable
+// is left.
 std::string LocalFileNameOfUrl(std::string_view url);
 
 // Query-string escaping: everything but letters, digits and "-._~" as %XX.

@@ -81,35 +81,43 @@ TEST(DownloadFolder, TheRecordsNameIsReservedInEveryCase) {
   for (const auto& c : numbers) EXPECT_EQ(NumberedFileName(c.name, c.number), c.numbered) << c.name;
 }
 
-// A URL that ends in the record's name or its lock file's (in any case) gets a numbered
-// file, also in a folder without a record yet; the record written after it stays the
-// record, and the file stays when the record's lock is let go (its lock file is removed).
-TEST(DownloadFolder, AnAddressNeverNamesTheRecordOrItsLock) {
+// A URL that ends in a name one of our writers owns (the record, its lock, a document's
+// lock file, a temporary of a save) downloads under a visible name of its own, also in a
+// folder without a record yet. The record written after it stays the record, and a save
+// beside the files two days later, which takes its lock and clears stale temporaries,
+// leaves every downloaded file as it came.
+TEST(DownloadFolder, AnAddressNeverNamesAFileOurWritersOwn) {
   test::TempDir folder;
   DownloadFolder downloads(folder.path().string());
   const struct {
     const char* url;
     const char* name;
-  } cases[] = {{"http://host/a/.tavlin-origins", ".tavlin-origins_2"},
-               {"http://host/b/.TAVLIN-ORIGINS", ".TAVLIN-ORIGINS_2"},
-               {"http://host/c/%2Etavlin-origins", ".tavlin-origins_3"},
-               {"http://host/d/..tavlin-origins.~tvllock", "..tavlin-origins_2.~tvllock"}};
+  } cases[] = {{"http://host/a/.tavlin-origins", "download.tavlin-origins"},
+               {"http://host/b/.TAVLIN-ORIGINS", "download.TAVLIN-ORIGINS"},
+               {"http://host/c/%2Etavlin-origins", "download_2.tavlin-origins"},
+               {"http://host/d/..tavlin-origins.~tvllock", "download..tavlin-origins.~tvllock"},
+               {"http://host/e/.doc.tvl.~tvllock", "download.doc.tvl.~tvllock"},
+               {"http://host/f/.data.cdf.~tvlAbC123", "download.data.cdf.~tvlAbC123"}};
+  std::vector<std::string> expectedLines;
   for (const auto& c : cases) {
     const ClaimedName claimed = downloads.Claim(c.url);
     EXPECT_EQ(claimed.path, (folder / c.name).string()) << c.url;
     EXPECT_TRUE(claimed.fresh) << c.url;
     test::WriteFileBytes(claimed.path, c.url);
     downloads.Remember(claimed.path, c.url);
+    fs::last_write_time(claimed.path, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    expectedLines.push_back(std::string(c.name) + "\t" + c.url);
   }
-  EXPECT_EQ(RecordLines(folder.path()),
-            (std::vector<std::string>{"..tavlin-origins_2.~tvllock\thttp://host/d/..tavlin-origins.~tvllock",
-                                      ".TAVLIN-ORIGINS_2\thttp://host/b/.TAVLIN-ORIGINS",
-                                      ".tavlin-origins_2\thttp://host/a/.tavlin-origins",
-                                      ".tavlin-origins_3\thttp://host/c/%2Etavlin-origins"}));
+  std::string reason;
+  ASSERT_TRUE(ReplaceFileContents(folder / "doc.tvl", "saved", reason)) << reason;
+  ASSERT_TRUE(ReplaceFileContents(folder / "data.cdf", "saved", reason)) << reason;
+  std::sort(expectedLines.begin(), expectedLines.end());
+  EXPECT_EQ(RecordLines(folder.path()), expectedLines);
   for (const auto& c : cases) EXPECT_EQ(test::ReadFileBytes(folder / c.name), c.url);
-  EXPECT_EQ(FolderEntries(folder.path()),
-            (std::vector<std::string>{"..tavlin-origins_2.~tvllock", ".TAVLIN-ORIGINS_2", ".tavlin-origins",
-                                      ".tavlin-origins_2", ".tavlin-origins_3"}));
+  std::vector<std::string> expectedEntries{".tavlin-origins", "data.cdf", "doc.tvl"};
+  for (const auto& c : cases) expectedEntries.push_back(c.name);
+  std::sort(expectedEntries.begin(), expectedEntries.end());
+  EXPECT_EQ(FolderEntries(folder.path()), expectedEntries);
 }
 
 // A claimed name is a file at once; it goes again when the download is abandoned or the

@@ -79,8 +79,22 @@ TEST(UrlDownload, LocalNamesNeverLeaveTheFolder) {
       {"http://host/a/b%00c%0a.txt", "bc.txt"},
       {"http://host/a/c:name", "cname"},
       {"", "download"},
+      // Never hidden, so never a lock file or temporary of our writers.
+      {"http://host/a/.cdf", "download.cdf"},
+      {"http://host/a/.doc.tvl.~tvllock", "download.doc.tvl.~tvllock"},
+      {"http://host/a/%2e.data.cdf.~tvlAbC123", "download..data.cdf.~tvlAbC123"},
+      // Only whole UTF-8 characters: a stray continuation byte or a cut character goes.
+      {"http://host/a/caf%C3%A9.cdf", "caf\xC3\xA9.cdf"},
+      {"http://host/a/caf%E9.cdf", "caf.cdf"},
+      {"http://host/a/%80%BF%80", "download"},
+      {"http://host/a/%80%80.cdf", "download.cdf"},
   };
   for (const auto& c : cases) EXPECT_EQ(LocalFileNameOfUrl(c.url), c.name) << c.url;
+  // Continuation bytes longer than a folder entry, with and without an extension after them.
+  std::string continuations;
+  for (int i = 0; i < 300; ++i) continuations += "%80";
+  EXPECT_EQ(LocalFileNameOfUrl("http://host/a/" + continuations), "download");
+  EXPECT_EQ(LocalFileNameOfUrl("http://host/a/" + continuations + ".cdf"), "download.cdf");
 }
 
 TEST(UrlDownload, LongNamesFitAFolderEntryWhenNumbered) {

@@ -173,20 +173,20 @@ TEST(VoDownload, EveryAddressGetsAFileOfItsOwn) {
   EXPECT_EQ(std::distance(fs::directory_iterator(run.folder.path()), fs::directory_iterator()), 6);
 }
 
-// An answer naming a file like the folder's record: the file is numbered, the record stays
-// the record and is never listed as data.
-TEST(VoDownload, AFileNamedLikeTheRecordIsNumbered) {
+// An answer naming a file like the folder's record: the file gets a visible name of its own,
+// the record stays the record and is never listed as data.
+TEST(VoDownload, AFileNamedLikeTheRecordGetsANameOfItsOwn) {
   Resolver resolver;
   resolver.answer =
       "<URL>" + resolver.FileUrl(".tavlin-origins") + "</URL><URL>" + resolver.FileUrl("b.cdf") + "</URL>";
   SpaseRun run(resolver.server.Url(""));
   ASSERT_TRUE(run.Download(kIdentifier));
   const std::string folder = run.folder.path().string();
-  EXPECT_EQ(run.paths, (std::vector<std::string>{folder + "/.tavlin-origins_2", folder + "/b.cdf"}));
-  EXPECT_EQ(test::ReadFileBytes(run.folder / ".tavlin-origins_2"), "contents of /files/.tavlin-origins");
-  EXPECT_EQ(
-      test::ReadFileBytes(run.folder / kDownloadOriginsFile),
-      ".tavlin-origins_2\t" + resolver.FileUrl(".tavlin-origins") + "\nb.cdf\t" + resolver.FileUrl("b.cdf") + "\n");
+  EXPECT_EQ(run.paths, (std::vector<std::string>{folder + "/download.tavlin-origins", folder + "/b.cdf"}));
+  EXPECT_EQ(test::ReadFileBytes(run.folder / "download.tavlin-origins"), "contents of /files/.tavlin-origins");
+  EXPECT_EQ(test::ReadFileBytes(run.folder / kDownloadOriginsFile), "b.cdf\t" + resolver.FileUrl("b.cdf") +
+                                                                        "\ndownload.tavlin-origins\t" +
+                                                                        resolver.FileUrl(".tavlin-origins") + "\n");
   EXPECT_TRUE(run.prompter.texts().empty());
 
   // A new name's empty placeholder is no current copy, even where the server tells nothing
