@@ -146,8 +146,9 @@ TEST(DownloadDocument, AddressGoesToTheChosenFileAndTextsAreKept) {
 }
 
 // The chosen file exists from the moment it is chosen, so that another download choosing
-// it meanwhile hears that it is there; a failed download takes its name back. The name
-// download folders keep for their record is offered and saved numbered.
+// it meanwhile hears that it is there; a failed download takes its name back. An address
+// ending in the name download folders keep for their record is offered a visible name of its
+// own; that name chosen in the file dialog is saved numbered.
 TEST(DownloadDocument, AnAddressTakesItsFileBeforeTheBytesCome) {
   test::TempDir folder;
   std::filesystem::path target;  // the file the case downloads to
@@ -166,7 +167,7 @@ TEST(DownloadDocument, AnAddressTakesItsFileBeforeTheBytesCome) {
   } cases[] = {
       {"/pub/day.txt", "day.txt", "new.txt", "new.txt"},
       {"/pub/gone.txt", "gone.txt", "gone.txt", nullptr},
-      {"/pub/.tavlin-origins", ".tavlin-origins_2", nullptr, ".tavlin-origins_2"},
+      {"/pub/.tavlin-origins", "download.tavlin-origins", nullptr, "download.tavlin-origins"},
       {"/pub/day.txt", "day.txt", ".TAVLIN-ORIGINS", ".TAVLIN-ORIGINS_2"},
   };
   for (const auto& c : cases) {
