@@ -560,7 +560,7 @@ constexpr double kSpaceBudgetBytes = 512.0 * (1 << 20);
 // All shifts from transforms, in blocks; the shifts where the rounding leaves a doubt from
 // their own sums. False after Cancel.
 bool TransformCoefficients(const double* x, const double* y, int64_t count, const Settings& s, double* out,
-                           ProgressReport& report) {
+                           ProgressReport& report, int64_t& ownSums) {
   const CutPlan plan = ChooseCut(s.length, s.shifts);
   SegmentSide segment(x, s.length);
   bool seriesHasFills = false;
@@ -608,6 +608,7 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
   if (memoryShort) throw std::bad_alloc();
   if (!finished) return false;
   spaces.clear();
+  ownSums = static_cast<int64_t>(undecided.size());
   return DirectCoefficients(x, y, undecided, s, out, report, false);
 }
 
@@ -615,23 +616,26 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
 
 std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
                                        const double* other, int64_t count, const CorrelationSettings& settings,
-                                       KernelProgress* progress) {
+                                       KernelProgress* progress, CorrelationCounts* counts) {
   std::vector<double> out(static_cast<size_t>(std::max<int64_t>(count, 0)), 0.0);
   if (length < 1 || first < 0 || first + length > sourceCount || count - length <= 0) return out;
   const Settings s{length,     count - length, std::max<int64_t>(settings.step, 1),
                    length / 2, settings.upper, settings.lower};
   const double* x = source + first;
   bool done = false;
+  CorrelationCounts found{(s.shifts + s.step - 1) / s.step, 0};
   if (length < kDirectBelow) {
     std::vector<int64_t> shiftList;
     for (int64_t k = 0; k < s.shifts; k += s.step) shiftList.push_back(k);
     ProgressReport report(progress, static_cast<int64_t>(shiftList.size()));
     done = DirectCoefficients(x, other, shiftList, s, out.data(), report, true);
+    found.ownSums = found.shifts;
   } else {
     ProgressReport report(progress, s.shifts);
-    done = TransformCoefficients(x, other, count, s, out.data(), report);
+    done = TransformCoefficients(x, other, count, s, out.data(), report, found.ownSums);
   }
   if (!done) return {};
+  if (counts) *counts = found;
   return out;
 }
 
