@@ -426,8 +426,8 @@ BENCHMARK(MedianGrowth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-#define CORRELATION(name, tag, upper, lower, thresholds, series)                                \
-  OURS(name, Correlation, tag, upper, lower, CorrelationSeries::series);                        \
+#define CORRELATION(name, tag, upper, lower, thresholds, series)         \
+  OURS(name, Correlation, tag, upper, lower, CorrelationSeries::series); \
   REF(name, NumpyReference, tag, CorrelationArguments(thresholds, CorrelationSeries::series))
 CORRELATION("analysis_correlation_1048576_10000_shifts", usual, 0.9, -0.9, "0.9 -0.9", kUsual);
 CORRELATION("analysis_correlation_1048576_10000_shifts_keep_all", all, 0.0, 0.0, "0 0", kUsual);
