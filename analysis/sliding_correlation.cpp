@@ -207,12 +207,20 @@ struct Terms {
  private:
   // The norms and scales of the terms the transforms take, and the widest of their values.
   void Norms() {
+    double squares = 0, fourths = 0;
+    int64_t fills = 0;
     widest = 0;
-    std::fill(std::begin(norms), std::end(norms), 0.0);
     for (int64_t j = 0; j < length; ++j) {
-      for (int t = 0; t < kTermCount; ++t) norms[t] += Squared(At(static_cast<Term>(t), j));
-      widest = std::max(widest, std::abs(At(kValues, j)));
+      const double v = values[j];
+      if (!IsUsable(v)) {
+        ++fills;
+      } else if (!IsFar(v)) {
+        const double square = Squared(v - centre);
+        squares += square, fourths += square * square;
+        widest = std::max(widest, std::abs(v - centre));
+      }
     }
+    norms[kValues] = squares, norms[kSquares] = fourths, norms[kFills] = static_cast<double>(fills);
     for (int t = 0; t < kTermCount; ++t) {
       norms[t] = std::sqrt(norms[t]);
       scales[t] = UnitScale(norms[t]);
