@@ -2,7 +2,9 @@
 // series, all shifts from transforms (docs/correlation.md).
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -55,11 +57,12 @@ int64_t FastFftLength(int64_t n) {
   return best;
 }
 
-// loop(first, last) over 0 .. count-1, in pieces on the threads when the count is worth it
-// and they are free (a loop inside a block that a thread is doing runs on that thread).
+// loop(first, last) over 0 .. count-1, in pieces on the threads when the work (`perItem`
+// times the count) is worth it and they are free (a loop inside a block that a thread is
+// doing runs on that thread).
 template <typename Loop>
-void ForPieces(int64_t count, Loop loop) {
-  if (count >= kSharedLoopFrom) {
+void ForPieces(int64_t count, Loop loop, int64_t perItem = 1) {
+  if (count * perItem >= kSharedLoopFrom) {
     SharedTasks& tasks = AnalysisTasks();
     const auto pieces = static_cast<int64_t>(tasks.Workers()) * 2;
     const int64_t size = (count + pieces - 1) / pieces;
@@ -95,31 +98,95 @@ constexpr Term kSeriesTerm[kProductCount] = {kValues, kFills, kFills, kFills, kV
 
 double Squared(double v) { return v * v; }
 
+// Usable values far from the rest of their series (a spike, a placeholder such as 9999999 that
+// was never declared a fill value, a short stretch at a far level) are taken apart: a
+// transform rounds every value to the last place of the largest, so they would set the
+// rounding of every shift, even of the shifts whose records they are not among. Their
+// terms go shift by shift instead, where they lie. A value is far when it lies at least
+// this many times the root mean square distance of the others from the centre.
+constexpr double kFarRatio = 16;
+
+// The distance from `centre` from which the usable values are taken apart, or infinity. They
+// are: at most `budget` values, each kFarRatio times the root mean square distance of the
+// others, and together weighing more than the others in the norm of the squares (the
+// largest of the norms the rounding grows with). Found from the values' distances
+// gathered by binary exponent.
+double FarDistance(const double* values, int64_t count, double centre, int64_t budget) {
+  constexpr int kExponents = 2048;
+  std::vector<int64_t> counts(kExponents);
+  std::vector<double> squares(kExponents), fourths(kExponents);
+  for (int64_t j = 0; j < count; ++j) {
+    if (!IsUsable(values[j])) continue;
+    const double d = std::abs(values[j] - centre), square = d * d;
+    const auto e = static_cast<size_t>(std::bit_cast<uint64_t>(d) >> 52);
+    ++counts[e], squares[e] += square, fourths[e] += square * square;
+  }
+  int64_t nearCount = 0, total = 0;
+  double nearSquares = 0, nearFourths = 0, totalFourths = 0;
+  for (size_t e = 0; e < kExponents; ++e) total += counts[e], totalFourths += fourths[e];
+  for (size_t e = 0; e < kExponents; ++e) {
+    if (counts[e] > 0 && nearCount > 0 && total - nearCount <= budget) {
+      const double from = std::ldexp(1.0, static_cast<int>(e) - 1023);  // the least distance of exponent e
+      if (from >= kFarRatio * std::sqrt(nearSquares / static_cast<double>(nearCount)) &&
+          totalFourths - nearFourths >= nearFourths) {
+        return from;
+      }
+    }
+    nearCount += counts[e], nearSquares += squares[e], nearFourths += fourths[e];
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
 // Records of the segment or of the series with their usable values less their mean: the
 // sums of a shift keep their digits where the series lies far from 0 or drifts along its
-// length. The terms are read from the values as they are needed.
+// length. The terms are read from the values as they are needed. Far values (at least
+// `farDistance` from `farFrom`) are left out of the terms the transforms take, and the
+// centre is the mean of the others.
 struct Terms {
   const double* values;
   int64_t length;
   int64_t usable = 0;
   double centre = 0;
+  double farFrom = 0, farDistance = std::numeric_limits<double>::infinity();
+  double widest = 0;  // the largest distance of a usable value from the centre, far values aside
   double norms[kTermCount] = {}, scales[kTermCount] = {};
 
-  Terms(const double* from, int64_t count) : values(from), length(count) {
+  // Far values are taken apart when there are at most `farBudget` of them.
+  Terms(const double* from, int64_t count, int64_t farBudget) : values(from), length(count) {
     double sum = 0;
     for (int64_t j = 0; j < count; ++j) {
       if (IsUsable(from[j])) sum += from[j], ++usable;
     }
     centre = usable > 0 ? sum / static_cast<double>(usable) : 0;
-    for (int64_t j = 0; j < count; ++j) {
-      for (int t = 0; t < kTermCount; ++t) norms[t] += Squared(At(static_cast<Term>(t), j));
-    }
-    for (int t = 0; t < kTermCount; ++t) {
-      norms[t] = std::sqrt(norms[t]);
-      scales[t] = UnitScale(norms[t]);
+    // With far values (at most farBudget of them, each kFarRatio times the root mean square
+    // distance of the others) the widest distance squared times this is at least the sum of
+    // the squared distances: without it there are none, and no need to look for them.
+    Norms();
+    const double room = static_cast<double>(usable) / (kFarRatio * kFarRatio) + static_cast<double>(farBudget);
+    if (farBudget > 0 && widest * widest * room >= Squared(norms[kValues])) {
+      farDistance = FarDistance(from, count, centre, farBudget);
+      if (std::isfinite(farDistance)) {
+        farFrom = centre;
+        double nearSum = 0;
+        int64_t near = 0;
+        for (int64_t j = 0; j < count; ++j) {
+          if (IsUsable(from[j]) && !IsFar(from[j])) nearSum += from[j], ++near;
+        }
+        centre = nearSum / static_cast<double>(near);
+        Norms();
+      }
     }
   }
   bool HasFills() const { return usable < length; }
+  bool IsFar(double usableValue) const { return std::abs(usableValue - farFrom) >= farDistance; }
+  // The positions of the far values.
+  std::vector<int64_t> Far() const {
+    std::vector<int64_t> far;
+    for (int64_t j = 0; std::isfinite(farDistance) && j < length; ++j) {
+      if (IsUsable(values[j]) && IsFar(values[j])) far.push_back(j);
+    }
+    return far;
+  }
   // The records from `from` on (up to `count` of them), with the same centre and scales.
   Terms Slice(int64_t from, int64_t count) const {
     Terms slice = *this;
@@ -127,13 +194,37 @@ struct Terms {
     slice.length = std::max<int64_t>(0, std::min(count, length - from));
     return slice;
   }
-  // Value j of a term (0 past the records).
+  // Value j of a term (0 past the records, and at far values).
   double At(Term t, int64_t j) const {
     if (j >= length) return 0;
     const double v = values[j];
     if (!IsUsable(v)) return t == kFills ? 1 : 0;
+    if (IsFar(v)) return 0;
     const double centred = v - centre;
     return t == kValues ? centred : t == kSquares ? centred * centred : 0;
+  }
+
+ private:
+  // The norms and scales of the terms the transforms take, and the widest of their values.
+  void Norms() {
+    double squares = 0, fourths = 0;
+    int64_t fills = 0;
+    widest = 0;
+    for (int64_t j = 0; j < length; ++j) {
+      const double v = values[j];
+      if (!IsUsable(v)) {
+        ++fills;
+      } else if (!IsFar(v)) {
+        const double square = Squared(v - centre);
+        squares += square, fourths += square * square;
+        widest = std::max(widest, std::abs(v - centre));
+      }
+    }
+    norms[kValues] = squares, norms[kSquares] = fourths, norms[kFills] = static_cast<double>(fills);
+    for (int t = 0; t < kTermCount; ++t) {
+      norms[t] = std::sqrt(norms[t]);
+      scales[t] = UnitScale(norms[t]);
+    }
   }
 };
 
@@ -143,9 +234,10 @@ struct SegmentSide {
   Terms terms;
   bool constant = true;  // all usable values equal: no shift has a spread
   double sumValues = 0, sumSquares = 0;
+  std::vector<int64_t> far;          // the positions of the far values
   RawArray<Cx> spectra[kTermCount];  // of the terms times their scales
 
-  SegmentSide(const double* x, int64_t count) : terms(x, count) {
+  SegmentSide(const double* x, int64_t count, int64_t farBudget) : terms(x, count, farBudget), far(terms.Far()) {
     FiniteSlidingSum values, squares;
     double first = 0;
     bool seen = false;
@@ -159,6 +251,28 @@ struct SegmentSide {
     sumValues = values.Total();
     sumSquares = squares.Total();
   }
+
+  // The segment's values less their centre (0 at fill values and far values), and 1 at each
+  // usable value (0 at fill values), as arrays: made once, for the first far value of the
+  // series, whose pairs with every record of the segment are then sums without branches.
+  struct Arrays {
+    std::vector<double> nearValues, usable;
+  };
+  const Arrays& AsArrays() const {
+    std::call_once(arraysMade_, [&] {
+      arrays_.nearValues.resize(static_cast<size_t>(terms.length));
+      arrays_.usable.resize(static_cast<size_t>(terms.length));
+      for (int64_t i = 0; i < terms.length; ++i) {
+        arrays_.nearValues[static_cast<size_t>(i)] = terms.At(kValues, i);
+        arrays_.usable[static_cast<size_t>(i)] = IsUsable(terms.values[i]) ? 1.0 : 0.0;
+      }
+    });
+    return arrays_;
+  }
+
+ private:
+  mutable std::once_flag arraysMade_;
+  mutable Arrays arrays_;
 };
 
 // The rounding of a correlation of a and b by transforms of length N stays below a few units
@@ -173,12 +287,25 @@ struct Settings {
   bool Doubtful(double r, double error) const { return Kept(r - error) != Kept(r) || Kept(r + error) != Kept(r); }
 };
 
+// The work of a block's transforms: `chunks` chunks, each with three forward transforms of
+// length n, and three inverse ones, in units of n log2 n.
+double BlockWork(int64_t chunks, int64_t n) {
+  constexpr double kForwardPerChunk = 3, kInversePerBlock = 3;
+  return (static_cast<double>(chunks) * kForwardPerChunk + kInversePerBlock) * static_cast<double>(n) *
+         std::log2(static_cast<double>(n));
+}
+
 // How the shifts and the segment are cut: blocks of `shifts` shifts, the correlations of
 // each summed over the segment's chunks of `chunk` records, each chunk with the records of
 // the series it meets (chunk + shifts - 1) in transforms of length n.
 struct CutPlan {
   int64_t n, shifts, chunk;
   int64_t Chunks(int64_t length) const { return (length + chunk - 1) / chunk; }
+  // How many far values a block may take apart: each costs a product at each of the
+  // block's shifts, and all of them together no more than the block's transforms.
+  int64_t FarBudget(int64_t length) const {
+    return static_cast<int64_t>(BlockWork(Chunks(length), n) / static_cast<double>(shifts));
+  }
 };
 
 // A real series to transform: a term of the segment or of a stretch of the series, and
@@ -322,6 +449,116 @@ void TransformSegment(SegmentSide& segment, ChunkSpace& space, bool seriesHasFil
   space.HalfSpectra(series);
 }
 
+// The sums of a shift's pairs that the coefficient needs.
+struct Sums {
+  double n = 0, x = 0, xx = 0, y = 0, yy = 0, xy = 0;
+  double eX = 0, eXX = 0, eY = 0, eYY = 0, eXY = 0;  // bounds of their rounding
+};
+
+// The sums of a block's shifts over their pairs that hold a far value, of the segment or of
+// the series: the transforms and the window sums leave these pairs out. A shift's terms are
+// added in the same order however the shifts are shared out among the threads.
+class FarSums {
+ public:
+  FarSums() = default;  // no far values
+  // For the shifts 0 .. count - 1 of the segment along `stretch`.
+  FarSums(const SegmentSide& segment, const Terms& stretch, const std::vector<int64_t>& stretchFar, int64_t count)
+      : terms_(static_cast<int64_t>(segment.far.size() + stretchFar.size())) {
+    for (auto& sum : sums_) sum.assign(static_cast<size_t>(count), 0.0);
+    for (auto& magnitude : magnitudes_) magnitude.assign(static_cast<size_t>(count), 0.0);
+    ForPieces(
+        count,
+        [&](int64_t first, int64_t last) {
+          SegmentPairs(segment, stretch, first, last);
+          SeriesPairs(segment, stretch, stretchFar, first, last);
+        },
+        terms_);
+    SeriesMagnitudes(segment.terms, stretch, stretchFar, count);
+  }
+
+  // Adds the far pairs' sums of shift k to the others, and their rounding to the bounds: a
+  // sum of m terms rounds by less than m units of the last place of the sum of their
+  // magnitudes, and joining it to the rest rounds once more.
+  void AddTo(int64_t k, Sums& s) const {
+    if (terms_ == 0) return;
+    const auto at = static_cast<size_t>(k);
+    const double rounding = kEpsilon * static_cast<double>(terms_ + 1);
+    const auto add = [&](double sum, double magnitude, double& total, double& bound) {
+      total += sum;
+      bound += rounding * magnitude + 2 * kEpsilon * std::abs(total);
+    };
+    add(sums_[kX][at], magnitudes_[kOfX][at], s.x, s.eX);
+    add(sums_[kXX][at], sums_[kXX][at], s.xx, s.eXX);  // a sum of squares is its own magnitude
+    add(sums_[kY][at], magnitudes_[kOfY][at], s.y, s.eY);
+    add(sums_[kYY][at], sums_[kYY][at], s.yy, s.eYY);
+    add(sums_[kXY][at], magnitudes_[kOfXY][at], s.xy, s.eXY);
+  }
+
+ private:
+  enum Sum { kX, kXX, kY, kYY, kXY, kSumCount };
+  enum Magnitude { kOfX, kOfY, kOfXY, kMagnitudeCount };
+
+  // Each far value x[i] of the segment with the usable y[k + i] of shifts first .. last - 1.
+  void SegmentPairs(const SegmentSide& segment, const Terms& stretch, int64_t first, int64_t last) {
+    for (const int64_t i : segment.far) {
+      const double xi = segment.terms.values[i] - segment.terms.centre;
+      for (int64_t k = first; k < last; ++k) {
+        const double v = stretch.values[k + i];
+        if (!IsUsable(v)) continue;
+        const double xy = xi * (v - stretch.centre);
+        const auto at = static_cast<size_t>(k);
+        sums_[kX][at] += xi, sums_[kXX][at] += xi * xi, sums_[kXY][at] += xy;
+        magnitudes_[kOfX][at] += std::abs(xi), magnitudes_[kOfXY][at] += std::abs(xy);
+      }
+    }
+  }
+
+  // Each far value y[j] of the series with the usable x[j - k] of shifts first .. last - 1
+  // (a pair of two far values is summed with the segment's), along the segment's arrays.
+  void SeriesPairs(const SegmentSide& segment, const Terms& stretch, const std::vector<int64_t>& stretchFar,
+                   int64_t first, int64_t last) {
+    if (stretchFar.empty()) return;
+    const SegmentSide::Arrays& x = segment.AsArrays();
+    double* y = sums_[kY].data();
+    double* yy = sums_[kYY].data();
+    double* xy = sums_[kXY].data();
+    for (const int64_t j : stretchFar) {
+      const double yj = stretch.values[j] - stretch.centre, yj2 = yj * yj;
+      const double* usable = x.usable.data() + j;  // usable[-k]: x[j - k] is usable
+      const double* near = x.nearValues.data() + j;
+      const int64_t end = std::min(last, j + 1);
+      for (int64_t k = std::max(first, j - segment.terms.length + 1); k < end; ++k) {
+        y[k] += usable[-k] * yj;
+        yy[k] += usable[-k] * yj2;
+        xy[k] += near[-k] * yj;
+      }
+    }
+  }
+
+  // Bounds of the magnitudes of the series' far terms at each shift, from the far values
+  // among its records: |x| is at most the segment's widest near value.
+  void SeriesMagnitudes(const Terms& x, const Terms& stretch, const std::vector<int64_t>& stretchFar, int64_t count) {
+    if (stretchFar.empty()) return;
+    // sizes[m]: the sum of |y| over the first m far values (rounded up by its own rounding)
+    std::vector<double> sizes(stretchFar.size() + 1, 0.0);
+    for (size_t m = 0; m < stretchFar.size(); ++m) {
+      sizes[m + 1] = sizes[m] + std::abs(stretch.values[stretchFar[m]] - stretch.centre);
+    }
+    const double roundingUp = 1 + kEpsilon * static_cast<double>(stretchFar.size() + 2);
+    size_t from = 0, to = 0;
+    for (int64_t k = 0; k < count; ++k) {
+      while (to < stretchFar.size() && stretchFar[to] < k + x.length) ++to;
+      while (from < to && stretchFar[from] < k) ++from;
+      const double size = (sizes[to] - sizes[from]) * roundingUp + kEpsilon * sizes[to];
+      magnitudes_[kOfY][static_cast<size_t>(k)] += size;
+      magnitudes_[kOfXY][static_cast<size_t>(k)] += size * x.widest;
+    }
+  }
+
+  int64_t terms_ = 0;
+  std::vector<double> sums_[kSumCount], magnitudes_[kMagnitudeCount];
+};
+
 // One block of shifts k0 .. k0 + count - 1: the stretch of the series they read (count +
 // length - 1 records), the correlations summed over the segment's chunks, the coefficients
 // written to `out` where the rounding leaves no doubt, the other shifts listed for their
@@ -331,17 +568,23 @@ void TransformSegment(SegmentSide& segment, ChunkSpace& space, bool seriesHasFil
 class BlockRun {
  public:
   BlockRun(const SegmentSide& segment, const CutPlan& plan, const Settings& settings)
-      : segment_(segment), plan_(plan), s_(settings) {}
+      : segment_(segment),
+        plan_(plan),
+        s_(settings),
+        farBudget_(plan.FarBudget(settings.length) - static_cast<int64_t>(segment.far.size())) {}
 
   void Run(ChunkSpace& home, const std::vector<ChunkSpace*>& helpers, const double* y, int64_t yCount, int64_t k0,
            int64_t count, double* out, std::vector<int64_t>& undecided) const {
-    const Terms stretch(y + k0, std::min(count + s_.length - 1, yCount - k0));
+    const Terms stretch(y + k0, std::min(count + s_.length - 1, yCount - k0), farBudget_);
+    const std::vector<int64_t> stretchFar = stretch.Far();
     const std::vector<Product> products = ProductsFor(stretch.HasFills(), segment_.terms.HasFills());
     SumChunks(home, helpers, stretch, count, products);
     home.Correlations(products, count, [&](Product p) {
       return 1.0 / (segment_.terms.scales[kSegmentTerm[p]] * stretch.scales[kSeriesTerm[p]] *
                     static_cast<double>(home.Length()));
     });
+    const FarSums far =
+        segment_.far.empty() && stretchFar.empty() ? FarSums() : FarSums(segment_, stretch, stretchFar, count);
     // Each chunk's rounding is bounded by its own norms; over the chunks the bound grows with
     // the records of the series that more than one chunk meets.
     const double rounding = TransformRounding(home.Length()) *
@@ -354,7 +597,7 @@ class BlockRun {
     for (int64_t k = 0; k < count; windows.Step(k), ++k) {
       if ((k0 + k) % s_.step != 0) continue;
       const Estimate e =
-          Coefficient(ShiftSums(home, products, errors, windows, k), windows.Flat() || segment_.constant);
+          Coefficient(ShiftSums(home, products, errors, far, windows, k), windows.Flat() || segment_.constant);
       double& at = out[k0 + k + s_.half];
       if (!e.decided || (e.r && s_.Doubtful(*e.r, e.error))) {
         undecided.push_back(k0 + k);  // the rounding could change what is written
@@ -455,12 +698,9 @@ class BlockRun {
     bool seen_ = false;
   };
 
-  struct Sums {
-    double n = 0, x = 0, xx = 0, y = 0, yy = 0, xy = 0;
-    double eX = 0, eXX = 0, eY = 0, eYY = 0, eXY = 0;  // bounds of their rounding
-  };
-
-  Sums ShiftSums(const ChunkSpace& home, const std::vector<Product>& products, const double* errors,
+  // The sums of shift k and the bounds of their rounding: the transforms' (`errors`, of the
+  // terms they took) and that of the far values' terms at the shift.
+  Sums ShiftSums(const ChunkSpace& home, const std::vector<Product>& products, const double* errors, const FarSums& far,
                  const Windows& windows, int64_t k) const {
     const SegmentSide& segment = segment_;
     double c[kProductCount] = {};
@@ -478,6 +718,7 @@ class BlockRun {
            2 * kEpsilon * std::sqrt(static_cast<double>(segment.terms.length) * windows.Squares());
     s.eYY = errors[kFillsAtSquares] + 2 * kEpsilon * windows.Squares();
     s.eXY = errors[kCross];
+    far.AddTo(k, s);
     return s;
   }
 
@@ -507,6 +748,7 @@ class BlockRun {
   const SegmentSide& segment_;
   CutPlan plan_;
   Settings s_;
+  int64_t farBudget_;  // far values a block's stretch of the series may take apart
 };
 
 // The cut of the cheapest transforms: blocks of 2 to 4 segment lengths (one chunk each), or
@@ -516,15 +758,12 @@ class BlockRun {
 // and the stretch each block is centred on small: the rounding of a shift's sums grows with
 // the spread of the series over the whole stretch.
 CutPlan ChooseCut(int64_t length, int64_t shifts) {
-  constexpr double kForwardPerChunk = 3, kInversePerBlock = 3;
   CutPlan best{0, 0, 0};
   double bestCost = std::numeric_limits<double>::infinity();
   const auto consider = [&](int64_t chunk, int64_t n) {
     const int64_t perBlock = std::min(shifts, n - chunk + 1);
     const double blocks = static_cast<double>((shifts + perBlock - 1) / perBlock);
-    const double chunks = static_cast<double>((length + chunk - 1) / chunk);
-    const double cost = blocks * (chunks * kForwardPerChunk + kInversePerBlock) * static_cast<double>(n) *
-                        std::log2(static_cast<double>(n));
+    const double cost = blocks * BlockWork((length + chunk - 1) / chunk, n);
     if (cost < bestCost) best = {n, perBlock, chunk}, bestCost = cost;
   };
   for (const int64_t multiple : {2, 3, 4})
@@ -560,9 +799,10 @@ constexpr double kSpaceBudgetBytes = 512.0 * (1 << 20);
 // All shifts from transforms, in blocks; the shifts where the rounding leaves a doubt from
 // their own sums. False after Cancel.
 bool TransformCoefficients(const double* x, const double* y, int64_t count, const Settings& s, double* out,
-                           ProgressReport& report) {
+                           ProgressReport& report, int64_t& ownSums) {
   const CutPlan plan = ChooseCut(s.length, s.shifts);
-  SegmentSide segment(x, s.length);
+  // The segment may take apart half the far values a block may.
+  SegmentSide segment(x, s.length, plan.FarBudget(s.length) / 2);
   bool seriesHasFills = false;
   for (int64_t j = 0; j < count && !seriesHasFills; ++j) seriesHasFills = !IsUsable(y[j]);
   const int64_t blocks = (s.shifts + plan.shifts - 1) / plan.shifts;
@@ -608,6 +848,7 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
   if (memoryShort) throw std::bad_alloc();
   if (!finished) return false;
   spaces.clear();
+  ownSums = static_cast<int64_t>(undecided.size());
   return DirectCoefficients(x, y, undecided, s, out, report, false);
 }
 
@@ -615,23 +856,26 @@ bool TransformCoefficients(const double* x, const double* y, int64_t count, cons
 
 std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
                                        const double* other, int64_t count, const CorrelationSettings& settings,
-                                       KernelProgress* progress) {
+                                       KernelProgress* progress, CorrelationCounts* counts) {
   std::vector<double> out(static_cast<size_t>(std::max<int64_t>(count, 0)), 0.0);
   if (length < 1 || first < 0 || first + length > sourceCount || count - length <= 0) return out;
   const Settings s{length,     count - length, std::max<int64_t>(settings.step, 1),
                    length / 2, settings.upper, settings.lower};
   const double* x = source + first;
   bool done = false;
+  CorrelationCounts found{(s.shifts + s.step - 1) / s.step, 0};
   if (length < kDirectBelow) {
     std::vector<int64_t> shiftList;
     for (int64_t k = 0; k < s.shifts; k += s.step) shiftList.push_back(k);
     ProgressReport report(progress, static_cast<int64_t>(shiftList.size()));
     done = DirectCoefficients(x, other, shiftList, s, out.data(), report, true);
+    found.ownSums = found.shifts;
   } else {
     ProgressReport report(progress, s.shifts);
-    done = TransformCoefficients(x, other, count, s, out.data(), report);
+    done = TransformCoefficients(x, other, count, s, out.data(), report, found.ownSums);
   }
   if (!done) return {};
+  if (counts) *counts = found;
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/spectra.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +24,32 @@ double WindowWeight(int kind, int n, int j) {
 }
 
 namespace {
+
+// The units as they stand, back on the base line at their end when they raise or lower.
+std::string OnBaseLine(std::string_view units) {
+  std::string text(units);
+  for (size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size(); at = text.find('\\', at + 2)) {
+    const char code = text[at + 1];
+    if (code == 'U' || code == 'u' || code == 'D' || code == 'd') return text + "\\R";
+  }
+  return text;
+}
+
+// Units of one word (nT, V, counts) take a power as they stand; others ("km/s", "cm\U-3")
+// in parentheses.
+bool IsOneWord(std::string_view units) {
+  return std::all_of(units.begin(), units.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c));
+  });
+}
+
+std::string Squared(std::string_view units) {
+  if (units.empty()) return {};
+  return (IsOneWord(units) ? std::string(units) : "(" + OnBaseLine(units) + ")") + "\\U2\\R";
+}
+
+// units / what, or 1 / what for a series without units.
+std::string Per(const std::string& units, const char* what) { return (units.empty() ? "1" : units) + "/" + what; }
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
@@ -59,6 +86,17 @@ int64_t FirstUnusableRecord(const double* values, const SampledRecords& sampled)
     if (!IsUsable(values[record])) return record;
   }
   return -1;
+}
+
+std::string SpectralUnits(SpectralQuantity quantity, std::string_view units) {
+  switch (quantity) {
+    case SpectralQuantity::kAmplitude: return OnBaseLine(units);
+    case SpectralQuantity::kPower: return Squared(units);
+    case SpectralQuantity::kPowerDensity: return Per(Squared(units), "Hz");
+    case SpectralQuantity::kAmplitudeDensity: return Per(OnBaseLine(units), "Hz\\U1/2\\R");
+    case SpectralQuantity::kPhase: return "degrees";
+  }
+  return OnBaseLine(units);
 }
 
 FourierSpectrum FourierTransform(const double* times, const double* values, int64_t records, int64_t first,

@@ -3,6 +3,7 @@
 // command (real, imaginary, one-sided amplitude, power, densities, phase).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavlin {
@@ -38,6 +39,23 @@ struct FourierSpectrum {
   // Each output only when asked for: N values for real and imaginary, L for the others.
   std::vector<double> real, imaginary, amplitude, powerDensity, amplitudeDensity, phase, power;
 };
+
+// What a spectral output measures, which decides its units.
+enum class SpectralQuantity {
+  kAmplitude,  // and the real and imaginary parts
+  kPower,
+  kPowerDensity,
+  kAmplitudeDensity,
+  kPhase,
+};
+
+// The units of a spectral output of a series measured in `units` (as a field holds them, a
+// superscript written with the raise code \U): an amplitude in the series' own units, power
+// in their square, power density in their square per Hz, amplitude density in them per
+// square root of Hz (Hz raised to 1/2), phase in degrees. Every raise ends with \R, back on
+// the base line, so that what follows the units (the closing bracket of a title, the next
+// name) is not raised with them.
+std::string SpectralUnits(SpectralQuantity quantity, std::string_view units);
 
 // The records a transform samples: first, first + step, ... (points of them), out of the
 // range first .. end.

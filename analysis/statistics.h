@@ -27,6 +27,14 @@ struct CorrelationSettings {
   double lower = -0.9;  // or r <= lower
 };
 
+// How a sliding correlation's coefficients were found: the shifts it tried, and those of them
+// whose coefficient came from their own one-pass sums (`Pearson`) rather than from the
+// transforms, because the bound of the transforms' rounding left a doubt.
+struct CorrelationCounts {
+  int64_t shifts = 0;
+  int64_t ownSums = 0;
+};
+
 // Slides source[first .. first + length - 1] along other[0 .. count - 1] in steps; at each
 // shift k < count - length the Pearson coefficient of the pairs of usable values is stored
 // at k + length / 2 when it passes a threshold, and 1e99 (undefined) when the shift has no
@@ -34,10 +42,11 @@ struct CorrelationSettings {
 // come from transforms of the segment and of blocks of the series, on the analysis
 // threads, whatever the thresholds keep; a written coefficient is within 1e-12 of the
 // shift's own `Pearson` (docs/correlation.md). With a progress window the bar follows the
-// shifts and Cancel stops the run, which then returns no values.
+// shifts and Cancel stops the run, which then returns no values. `counts`, when given, says
+// how the coefficients were found.
 std::vector<double> SlidingCorrelation(const double* source, int64_t sourceCount, int64_t first, int64_t length,
                                        const double* other, int64_t count, const CorrelationSettings& settings,
-                                       KernelProgress* progress = nullptr);
+                                       KernelProgress* progress = nullptr, CorrelationCounts* counts = nullptr);
 
 // Pearson coefficient of the usable pairs; std::nullopt without 2 pairs or without spread.
 std::optional<double> Pearson(const double* x, const double* y, int64_t count);

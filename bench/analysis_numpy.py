@@ -11,10 +11,12 @@ MALLOC_MMAP_THRESHOLD_ and glibc.malloc.hugetlb, as for our side.
   analysis_numpy.py median_pandas <n> <w>        pandas' rolling median, centred, shorter windows
                                                  at the ends: a skip list, O(n log w), faster
                                                  than scipy's from about 100 points (not at 11)
-  analysis_numpy.py correlation <n> <shifts> [<upper> <lower>]
+  analysis_numpy.py correlation <n> <shifts> [<upper> <lower> [<series>]]
                                                  Pearson coefficient at every shift of a segment
                                                  of n - shifts points along n, fill-aware, by
-                                                 FFTs of the values and validity masks
+                                                 FFTs of the values and validity masks; the
+                                                 series usual, or with large values (spike,
+                                                 spikes, jump: as bench_analysis makes them)
   analysis_numpy.py polyfit <n> <degree>         numpy.polyfit
   analysis_numpy.py eigh <n>                     covariance of three series, numpy.linalg.eigh
   analysis_numpy.py boxcar <n> <w>               scipy.ndimage.uniform_filter1d, mode nearest
@@ -77,13 +79,25 @@ def median_pandas(n, w):
     return time.perf_counter() - start
 
 
-def correlation(n, shifts, upper=0.9, lower=-0.9):
+def add_large_values(y, series):
+    n = len(y)
+    if series == "spike":
+        y[n - 4] = 1e6
+    elif series == "spikes":
+        y[99999::100000] = 1e6
+    elif series == "jump":
+        tail = y[n - 3000:]
+        tail[np.abs(tail) < 1e30] += 1e6
+
+
+def correlation(n, shifts, upper=0.9, lower=-0.9, series="usual"):
     upper, lower = float(upper), float(lower)
     length = n - shifts
     x = signal(length) * 2 + 1
     y = signal(n, 3)
     x[::97] = 1e32
     y[5::89] = -1e99
+    add_large_values(y, series)
     size = scipy.fft.next_fast_len(n, real=True)
 
     def work():
@@ -173,8 +187,8 @@ def main(argv):
     kinds = {"fft": fft, "spectrogram": spectrogram, "median": median, "median_pandas": median_pandas, "correlation": correlation,
              "polyfit": polyfit, "eigh": eigh, "boxcar": boxcar, "gaussian": gaussian, "derivative": derivative,
              "statistics": usable_statistics, "subtract": subtract}
-    numbers = [int(a) if a.lstrip("-").isdigit() else float(a) for a in argv[2:]]
-    print(f"seconds={kinds[argv[1]](*numbers)}")
+    arguments = [int(a) if a.lstrip("-").isdigit() else a if a.isalpha() else float(a) for a in argv[2:]]
+    print(f"seconds={kinds[argv[1]](*arguments)}")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,9 @@
 // dynamic spectrum of a 128 Hz day against scipy.signal.spectrogram, the running median
 // against scipy.ndimage.median_filter (and pandas' rolling median, the faster peer at the
 // longer windows), the sliding correlation (thresholds 0.9 / -0.9 and 0 / 0, which keeps every
-// coefficient) against a fill-aware FFT correlation in numpy,
+// coefficient; on a series with a few values far from the rest: one spike, a spike every
+// 100,000 records, a level jump over its last records) against a fill-aware FFT correlation
+// in numpy,
 // the polynomial fit against numpy.polyfit, minimum variance against
 // numpy.linalg.eigh, and the filters, derivative, statistics and mean removal against
 // their numpy and scipy counterparts. Freed memory stays with both sides (glibc's trim and
@@ -237,14 +239,34 @@ void MedianGrowth(benchmark::State& state) {
 
 constexpr int64_t kCorrelationPoints = 1 << 20, kCorrelationShifts = 10000;
 
-// The correlation costs the same whatever its thresholds keep: 0 / 0 keeps every coefficient,
-// 0.9 / -0.9 few.
-void Correlation(benchmark::State& state, double upper, double lower) {
+// What the series holds beside its signal and fill values: nothing else, one usable value of
+// 1e6 three records before the end, such a value every 100,000 records, or its last 3,000
+// records a level of 1e6 higher. Every shift's window is far smaller than 1e6 without them.
+enum class CorrelationSeries { kUsual, kSpike, kSpikes, kJump };
+
+const char* SeriesName(CorrelationSeries series) {
+  constexpr const char* kNames[] = {"usual", "spike", "spikes", "jump"};
+  return kNames[static_cast<int>(series)];
+}
+
+void AddLargeValues(std::vector<double>& y, CorrelationSeries series) {
+  const auto n = static_cast<int64_t>(y.size());
+  if (series == CorrelationSeries::kSpike) y[static_cast<size_t>(n - 4)] = 1e6;
+  for (int64_t j = 99999; series == CorrelationSeries::kSpikes && j < n; j += 100000) y[static_cast<size_t>(j)] = 1e6;
+  for (int64_t j = n - 3000; series == CorrelationSeries::kJump && j < n; ++j) {
+    if (std::abs(y[static_cast<size_t>(j)]) < 1e30) y[static_cast<size_t>(j)] += 1e6;
+  }
+}
+
+// The correlation costs the same whatever its thresholds keep (0 / 0 keeps every coefficient,
+// 0.9 / -0.9 few) and whatever large values the series holds.
+void Correlation(benchmark::State& state, double upper, double lower, CorrelationSeries series) {
   const int64_t length = kCorrelationPoints - kCorrelationShifts;
   std::vector<double> x = Signal(length), y = Signal(kCorrelationPoints, 3);
   for (auto& v : x) v = v * 2 + 1;
   for (size_t i = 0; i < x.size(); i += 97) x[i] = 1e32;
   for (size_t i = 5; i < y.size(); i += 89) y[i] = -1e99;
+  AddLargeValues(y, series);
   for (auto _ : state) {
     const std::vector<double> r =
         tavlin::SlidingCorrelation(x.data(), length, 0, length, y.data(), kCorrelationPoints, {1, upper, lower});
@@ -253,9 +275,9 @@ void Correlation(benchmark::State& state, double upper, double lower) {
   state.counters["target"] = 1.0;
 }
 
-std::string CorrelationArguments(const char* thresholds) {
+std::string CorrelationArguments(const char* thresholds, CorrelationSeries series = CorrelationSeries::kUsual) {
   return "correlation " + std::to_string(kCorrelationPoints) + " " + std::to_string(kCorrelationShifts) + " " +
-         thresholds;
+         thresholds + " " + SeriesName(series);
 }
 
 void Polyfit(benchmark::State& state) {
@@ -404,10 +426,16 @@ BENCHMARK(MedianGrowth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-OURS("analysis_correlation_1048576_10000_shifts", Correlation, usual, 0.9, -0.9);
-REF("analysis_correlation_1048576_10000_shifts", NumpyReference, usual, CorrelationArguments("0.9 -0.9"));
-OURS("analysis_correlation_1048576_10000_shifts_keep_all", Correlation, all, 0.0, 0.0);
-REF("analysis_correlation_1048576_10000_shifts_keep_all", NumpyReference, all, CorrelationArguments("0 0"));
+#define CORRELATION(name, tag, upper, lower, thresholds, series)         \
+  OURS(name, Correlation, tag, upper, lower, CorrelationSeries::series); \
+  REF(name, NumpyReference, tag, CorrelationArguments(thresholds, CorrelationSeries::series))
+CORRELATION("analysis_correlation_1048576_10000_shifts", usual, 0.9, -0.9, "0.9 -0.9", kUsual);
+CORRELATION("analysis_correlation_1048576_10000_shifts_keep_all", all, 0.0, 0.0, "0 0", kUsual);
+CORRELATION("analysis_correlation_1048576_10000_shifts_spike", spike, 0.9, -0.9, "0.9 -0.9", kSpike);
+CORRELATION("analysis_correlation_1048576_10000_shifts_spike_keep_all", spike_all, 0.0, 0.0, "0 0", kSpike);
+CORRELATION("analysis_correlation_1048576_10000_shifts_spike_every_100000_keep_all", spikes_all, 0.0, 0.0, "0 0",
+            kSpikes);
+CORRELATION("analysis_correlation_1048576_10000_shifts_jump_keep_all", jump_all, 0.0, 0.0, "0 0", kJump);
 OURS_PLAIN("analysis_polyfit_1048576_cubic", Polyfit);
 REF("analysis_polyfit_1048576_cubic", NumpyReference, cubic, std::string("polyfit 1048576 3"));
 OURS_PLAIN("analysis_min_variance_1048576", MinimumVariance);

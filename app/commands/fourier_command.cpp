@@ -12,6 +12,7 @@
 #include "core/time/time_lib.h"
 #include "platform/progress.h"
 #include "platform/try_allocate.h"
+#include "plot/draw/plot_text.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
@@ -28,19 +29,20 @@ struct Quantity {
   const char* label;
   std::vector<double> FourierSpectrum::*values;
   bool logarithmic;
+  SpectralQuantity measures;  // what it measures, which decides its units
 };
 
 constexpr std::array<Quantity, 7> kQuantities{{
-    {"Real", &FourierSpectrum::real, false},
-    {"Imaginary", &FourierSpectrum::imaginary, false},
-    {"Amplitude", &FourierSpectrum::amplitude, true},
-    {"Power Density", &FourierSpectrum::powerDensity, true},
-    {"Amplitude Density", &FourierSpectrum::amplitudeDensity, true},
-    {"Phase", &FourierSpectrum::phase, false},
-    {"Power", &FourierSpectrum::power, true},
+    {"Real", &FourierSpectrum::real, false, SpectralQuantity::kAmplitude},
+    {"Imaginary", &FourierSpectrum::imaginary, false, SpectralQuantity::kAmplitude},
+    {"Amplitude", &FourierSpectrum::amplitude, true, SpectralQuantity::kAmplitude},
+    {"Power Density", &FourierSpectrum::powerDensity, true, SpectralQuantity::kPowerDensity},
+    {"Amplitude Density", &FourierSpectrum::amplitudeDensity, true, SpectralQuantity::kAmplitudeDensity},
+    {"Phase", &FourierSpectrum::phase, false, SpectralQuantity::kPhase},
+    {"Power", &FourierSpectrum::power, true, SpectralQuantity::kPower},
 }};
 
-bool IsPhase(const Quantity& quantity) { return &quantity == &kQuantities[5]; }
+bool IsPhase(const Quantity& quantity) { return quantity.measures == SpectralQuantity::kPhase; }
 
 std::string QualifiedResultName(std::string_view sourceName, std::string_view label) {
   return DataSetPrefixOf(sourceName) + std::string(label) + "(" + CTavlinDataset::StripDataIndex(sourceName) + ")";
@@ -89,8 +91,9 @@ class ResultBuilder {
  public:
   ResultBuilder(const FourierRequest& request, CTavlinDoc& target) : request_(request), target_(target) {}
 
-  // False, with nothing added, when memory is short for the new fields.
-  bool Add(const CTavlinTrace& trace, const CTavlinField& xField, const FourierSpectrum& spectrum) {
+  // False, with nothing added, when memory is short for the new fields. The outputs' units
+  // follow from those of the transformed field (yField).
+  bool Add(const CTavlinTrace& trace, const CTavlinField& yField, const FourierSpectrum& spectrum) {
     std::array<std::unique_ptr<double[]>, kQuantities.size()> arrays;
     for (size_t q = 0; q < kQuantities.size(); ++q) {
       const std::vector<double>& values = spectrum.*kQuantities[q].values;
@@ -104,14 +107,14 @@ class ResultBuilder {
       const Quantity& quantity = kQuantities[q];
       if (!arrays[q]) continue;
       const std::string name = QualifiedResultName(trace.DataNameY, quantity.label);
-      const std::string units = IsPhase(quantity) ? std::string("degrees") : xField.Units + "/Hz";
       const auto count = (spectrum.*quantity.values).size();
-      target_.Data.AddField(name, units, static_cast<int64_t>(count), std::move(arrays[q]), 1);
+      const CTavlinField* field = target_.Data.AddField(name, SpectralUnits(quantity.measures, yField.Units),
+                                                        static_cast<int64_t>(count), std::move(arrays[q]), 1);
       ++column;
       CTavlinPanel* panel = panels_[q];
       if (panel == nullptr || request_.separatePanels) {
         panel = &AppendQuantityPanel(target_.Page, quantity, column, request_.options.keepPhasePositive);
-        panel->LabelTextY = name;
+        panel->LabelTextY = NameWithUnits(name, field->Units);
         if (panels_[q] == nullptr) panels_[q] = panel;
       }
       AddQuantityTrace(*panel, frequencyName, name, count, IsPhase(quantity));
@@ -237,7 +240,7 @@ CommandOutcome BuildFourierDocument(const CTavlinDoc& source, const FourierReque
       prompter.Error(spectrum->message);
       return Abandon(target, CommandOutcome::Failed);
     }
-    if (!spectrum || !builder.Add(*trace, *xField, *spectrum)) {
+    if (!spectrum || !builder.Add(*trace, *yField, *spectrum)) {
       // The result keeps the spectra of the traces done before.
       prompter.Error(kFourierMemoryMessage);
       if (builder.Empty()) return Abandon(target, CommandOutcome::Failed);

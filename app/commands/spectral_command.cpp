@@ -340,11 +340,12 @@ bool BuildTraceSpectra(const CTavlinDoc& source, const SpectralRequest& request,
   const ColorRange range = PanelTimeRange(start, end, at(i + 1) - at(i), request.spectra.points, request.clip);
   if (request.includeSource && count > 0) builder.AddSourcePanel(*x, *y, i, count, range);
   builder.AddSegmentTimes(spectra.times);
-  const std::string powerUnits = y->Units + "^2/Hz";
-  const SpectraOutput outputs[4] = {{"Power(" + yName + ")", powerUnits, &spectra.power, false},
-                                    {"Amplitude(" + yName + ")", powerUnits, &spectra.amplitude, false},
-                                    {"Phase(" + yName + ")", "degrees", &spectra.phase, true},
-                                    {"Density(" + yName + ")", powerUnits, &spectra.powerDensity, false}};
+  const auto units = [&](SpectralQuantity quantity) { return SpectralUnits(quantity, y->Units); };
+  const SpectraOutput outputs[4] = {
+      {"Power(" + yName + ")", units(SpectralQuantity::kPower), &spectra.power, false},
+      {"Amplitude(" + yName + ")", units(SpectralQuantity::kAmplitude), &spectra.amplitude, false},
+      {"Phase(" + yName + ")", units(SpectralQuantity::kPhase), &spectra.phase, true},
+      {"Density(" + yName + ")", units(SpectralQuantity::kPowerDensity), &spectra.powerDensity, false}};
   for (const SpectraOutput& output : outputs) {
     if (output.values->empty()) continue;
     SpectraOutput made = output;

@@ -108,5 +108,35 @@ TEST(SpectraTest, EdgeCases) {
   EXPECT_FALSE(FourierTransform(t.data(), constant.data(), 1, 0, 0, 1, options, fft).message.empty());
 }
 
+// The units of each output from the series' units: one word squared as it stands, more
+// than one in parentheses, none at all; a raised superscript of the series' units (\U) comes
+// back to the line (\R) before anything follows.
+TEST(SpectraTest, UnitsFollowTheQuantity) {
+  using Q = SpectralQuantity;
+  struct Case {
+    Q quantity;
+    const char* series;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Q::kAmplitude, "nT", "nT"},
+      {Q::kPower, "nT", "nT\\U2\\R"},
+      {Q::kPowerDensity, "nT", "nT\\U2\\R/Hz"},
+      {Q::kAmplitudeDensity, "nT", "nT/Hz\\U1/2\\R"},
+      {Q::kPhase, "nT", "degrees"},
+      {Q::kPower, "km/s", "(km/s)\\U2\\R"},
+      {Q::kAmplitudeDensity, "km/s", "km/s/Hz\\U1/2\\R"},
+      {Q::kAmplitude, "cm\\U-3", "cm\\U-3\\R"},
+      {Q::kPowerDensity, "cm\\U-3", "(cm\\U-3\\R)\\U2\\R/Hz"},
+      {Q::kAmplitude, "", ""},
+      {Q::kPower, "", ""},
+      {Q::kPowerDensity, "", "1/Hz"},
+      {Q::kAmplitudeDensity, "", "1/Hz\\U1/2\\R"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SpectralUnits(c.quantity, c.series), c.expected) << static_cast<int>(c.quantity) << " of " << c.series;
+  }
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -170,6 +170,91 @@ TEST(StatisticsTest, SlidingCorrelationEqualsThePearsonCoefficientOfEveryShift) 
   }
 }
 
+// The Pearson coefficient of shift k in long double, from the pairs' means (two passes);
+// std::nullopt without two pairs or without spread.
+std::optional<double> LongDoublePearson(const double* x, const double* y, int64_t count) {
+  long double n = 0, sumX = 0, sumY = 0;
+  const auto usable = [&](int64_t i) { return std::abs(x[i]) < 1e30 && std::abs(y[i]) < 1e30; };
+  for (int64_t i = 0; i < count; ++i) {
+    if (usable(i)) n += 1, sumX += x[i], sumY += y[i];
+  }
+  if (n < 2) return std::nullopt;
+  const long double meanX = sumX / n, meanY = sumY / n;
+  long double sxx = 0, syy = 0, sxy = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!usable(i)) continue;
+    const long double dx = x[i] - meanX, dy = y[i] - meanY;
+    sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+  }
+  if (!(sxx > 0) || !(syy > 0)) return std::nullopt;
+  return static_cast<double>(sxy / std::sqrt(sxx * syy));
+}
+
+// Series whose values span a far wider range than any shift's spread: one value of 1e6 three
+// records before the end, one every tenth of the series, the last 40 records on a level 1e6
+// higher, three placeholder values of 9999999 near the end (a fill value nobody declared),
+// and one value of 1e6 in the segment. Every shift's coefficient stays within 1e-11 of its
+// sums in long double, and few shifts need their own sums: such values near a shift do not
+// make the rounding of the shifts far from them look large. With a segment in chunks (one
+// block of shifts) and with many short blocks.
+TEST(StatisticsTest, SlidingCorrelationOfASeriesWithFarValuesIsExactFromItsTransforms) {
+  enum class Far { kSpike, kSpikes, kJump, kPlaceholders, kSegmentSpike };
+  struct Case {
+    const char* name;
+    Far far;
+    int64_t count, first, length;
+  };
+  const Case cases[] = {
+      {"spike", Far::kSpike, 6000, 500, 5000},
+      {"spike, short segment", Far::kSpike, 40000, 700, 250},
+      {"spike every tenth", Far::kSpikes, 6000, 500, 5000},
+      {"spike every tenth, short segment", Far::kSpikes, 40000, 700, 250},
+      {"level jump", Far::kJump, 6000, 500, 5000},
+      {"placeholders", Far::kPlaceholders, 6000, 500, 5000},
+      {"spike in the segment", Far::kSegmentSpike, 6000, 500, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937_64 random(57);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<double> source(static_cast<size_t>(c.count)), other(source.size());
+    for (int64_t j = 0; j < c.count; ++j) {
+      const auto at = static_cast<size_t>(j);
+      other[at] = 500 + 0.01 * j + std::sin(0.05 * j) * 3 + noise(random);
+      source[at] = j % 97 == 3 ? 1e32 : other[at] * 2 - 40 + noise(random);
+      if (random() % 50 == 0) other[at] = -1e99;
+    }
+    const auto end = static_cast<size_t>(c.count);
+    switch (c.far) {
+      case Far::kSpike: other[end - 4] = 1e6; break;
+      case Far::kSpikes:
+        for (size_t j = end / 10 - 1; j < end; j += end / 10) other[j] = 1e6;
+        break;
+      case Far::kJump:
+        for (size_t j = end - 40; j < end; ++j) other[j] += std::abs(other[j]) < 1e30 ? 1e6 : 0;
+        break;
+      case Far::kPlaceholders: other[end - 10] = other[end - 20] = other[end - 30] = 9999999; break;
+      case Far::kSegmentSpike: source[static_cast<size_t>(c.first + c.length - 4)] = 1e6; break;
+    }
+    CorrelationCounts counts;
+    const auto out = SlidingCorrelation(source.data(), c.count, c.first, c.length, other.data(), c.count,
+                                        CorrelationSettings{1, 0, 0}, nullptr, &counts);
+    ASSERT_EQ(out.size(), source.size());
+    const int64_t shifts = c.count - c.length;
+    for (int64_t shift = 0; shift < shifts; ++shift) {
+      const std::optional<double> r = LongDoublePearson(source.data() + c.first, other.data() + shift, c.length);
+      const double written = out[static_cast<size_t>(shift + c.length / 2)];
+      if (!r) {
+        ASSERT_EQ(written, 1e99) << shift;
+      } else {
+        ASSERT_NEAR(written, *r, 1e-11) << shift;
+      }
+    }
+    EXPECT_EQ(counts.shifts, shifts);
+    EXPECT_LE(counts.ownSums, shifts / 100);
+  }
+}
+
 // The bar follows the shifts and Cancel stops the run, which then gives no values.
 TEST(StatisticsTest, SlidingCorrelationReportsToItsProgressWindowAndStopsOnCancel) {
   const int64_t count = 50000, length = 300;

@@ -73,7 +73,7 @@ TEST(FourierCommand, SpectraMatchNumpyInNamedFieldsWithTheirPanels) {
     test::ExpectRelativelyClose(FieldValues(f.result, "Phase(y)"), expected.at("phase:" + c.key), 1e-9);
     test::ExpectRelativelyClose(FieldValues(f.result, "Power(y)"), expected.at("power:" + c.key), 1e-12);
     EXPECT_EQ(f.result.Data.FindField("Frequency(t)")->ValueLayout, kValueList);
-    EXPECT_EQ(f.result.Data.FindField("Amplitude(y)")->Units, "s/Hz");
+    EXPECT_EQ(f.result.Data.FindField("Amplitude(y)")->Units, "nT");
     EXPECT_EQ(f.result.Data.FindField("Phase(y)")->Units, "degrees");
     EXPECT_EQ(f.result.Data.FindField("Frequency(t)")->Units, "Hz");
     EXPECT_EQ(f.result.GetTitle(), "FFT");
@@ -83,9 +83,10 @@ TEST(FourierCommand, SpectraMatchNumpyInNamedFieldsWithTheirPanels) {
     // Amplitude, Phase, Power: one panel each, side by side.
     ASSERT_EQ(f.result.Page.Panels.size(), 3u);
     const std::vector<std::string> labels{"Amplitude(y)", "Phase(y)", "Power(y)"};
+    const std::vector<std::string> titles{"Amplitude(y)[nT]", "Phase(y)[degrees]", "Power(y)[nT\\U2\\R]"};
     for (size_t p = 0; p < 3; ++p) {
       const CTavlinPanel& panel = *f.result.Page.Panels[p];
-      EXPECT_EQ(panel.LabelTextY, labels[p]);
+      EXPECT_EQ(panel.LabelTextY, titles[p]);
       EXPECT_EQ(panel.Row, 1);
       EXPECT_EQ(panel.Column, static_cast<int>(p) + 1);
       EXPECT_EQ(panel.XAxis.Scaling, 1);
@@ -121,6 +122,43 @@ TEST(FourierCommand, RealAloneKeepsAllFrequenciesOnAValueAxis) {
   EXPECT_DOUBLE_EQ(frequencies.back(), 7 / (8 * 0.5));
   ASSERT_EQ(f.result.Page.Panels.size(), 1u);
   EXPECT_EQ(f.result.Page.Panels[0]->YAxis.Scaling, 0);
+}
+
+// Each output's units follow what it measures, for a series in nT: the real and imaginary
+// parts and the amplitude in nT, power in nT squared, power density in nT squared per Hz,
+// amplitude density in nT per square root of Hz, phase in degrees; each panel's Y title
+// shows them after the output's name. A superscript (\U) returns to the line (\R) before
+// the closing bracket.
+TEST(FourierCommand, UnitsOfEachOutputFollowItsQuantity) {
+  struct Case {
+    const char* name;
+    const char* units;
+  };
+  const Case complexParts[] = {{"Real(y)", "nT"}, {"Imaginary(y)", "nT"}};
+  const Case oneSided[] = {{"Amplitude(y)", "nT"},
+                           {"Power Density(y)", "nT\\U2\\R/Hz"},
+                           {"Amplitude Density(y)", "nT/Hz\\U1/2\\R"},
+                           {"Phase(y)", "degrees"},
+                           {"Power(y)", "nT\\U2\\R"}};
+  for (const bool parts : {true, false}) {
+    FourierFixture f;
+    f.request = {{f.Trace(0)}, 1, 9, 100, false, {}};
+    FourierOptions& o = f.request.options;
+    o.real = o.imaginary = parts;
+    o.amplitude = o.powerDensity = o.amplitudeDensity = o.phase = o.power = !parts;
+    ASSERT_EQ(f.Run(), CommandOutcome::Done);
+    const std::vector<Case> cases = parts ? std::vector<Case>(std::begin(complexParts), std::end(complexParts))
+                                          : std::vector<Case>(std::begin(oneSided), std::end(oneSided));
+    ASSERT_EQ(f.result.Page.Panels.size(), cases.size());
+    for (size_t c = 0; c < cases.size(); ++c) {
+      SCOPED_TRACE(cases[c].name);
+      const CTavlinField* field = f.result.Data.FindField(cases[c].name);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(field->Units, cases[c].units);
+      EXPECT_EQ(f.result.Page.Panels[c]->LabelTextY, std::string(cases[c].name) + "[" + cases[c].units + "]");
+    }
+    EXPECT_EQ(f.result.Data.FindField("Frequency(t)")->Units, "Hz");
+  }
 }
 
 TEST(FourierCommand, SecondTraceSharesOrGetsItsOwnPanelsInItsOwnDataSet) {

@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/document/tavlin_doc.h"
+#include "app/view/page_layout.h"
+#include "app/view/view_drawing.h"
+#include "platform/recording_dc.h"
 #include "plot/tavlin_panel.h"
 #include "plot/tavlin_trace.h"
 #include "tests/analysis/expected_values.h"
@@ -79,7 +84,7 @@ TEST(SpectralCommand, ChirpAmplitudePeaksFollowTheNumpyFrequencyTrack) {
   test::ExpectRelativelyClose(test::FieldValues(f.result, "Frequency(y)"), expected.at("frequencies"), 1e-12);
   EXPECT_EQ(f.result.Data.FindField("Frequency(y)")->ValueLayout, kValueList);
   EXPECT_EQ(f.result.Data.FindField("Time")->Units, "Seconds");
-  EXPECT_EQ(amplitude->Units, "nT\\U2/Hz");  // "nT^2/Hz", its square written as superscript markup
+  EXPECT_EQ(amplitude->Units, "nT");
 }
 
 TEST(SpectralCommand, DocumentHoldsOneSpectraPanelPerOutputAndItsTitle) {
@@ -114,6 +119,75 @@ TEST(SpectralCommand, DocumentHoldsOneSpectraPanelPerOutputAndItsTitle) {
   EXPECT_EQ(f.result.Page.Options.TitleString, "Dynamic Spectra: chirp");
   EXPECT_EQ(f.result.GetPathName(), "/data/day/Spectra-chirp.tvl");
   EXPECT_EQ(f.result.Page.Options.IntraPanelSpacing, 3.0);
+}
+
+// The colour-bar titles drawn on the page, by the output names they start with: the texts
+// drawn one after another from the name to the closing bracket, each character drawn above
+// the line of the name marked by a caret before it.
+std::map<std::string, std::string> DrawnBarTitles(CTavlinDoc& doc, const std::vector<std::string>& names) {
+  RecordingDC dc;
+  SheetRequest request;
+  request.view.client = {1400, 1000};
+  request.view.pageExtent = PageExtentFor(request.view.client, 1, MeasurePage(dc, doc.Page.Options, request.view));
+  LayoutPage(doc.Page, dc, request.view, false, doc.Data, doc.Prompts());
+  dc.Clear();
+  DrawSheet(dc, doc.Page, doc.Data, request);
+  struct Drawn {
+    int y;
+    std::string text;
+  };
+  std::vector<Drawn> texts;
+  for (const std::string& line : dc.lines()) {
+    int x = 0, y = 0;
+    const size_t quote = line.find('"');
+    if (std::sscanf(line.c_str(), "TextOut %d,%d", &x, &y) == 2 && quote != std::string::npos) {
+      texts.push_back({y, line.substr(quote + 1, line.rfind('"') - quote - 1)});
+    }
+  }
+  std::map<std::string, std::string> titles;
+  for (const std::string& name : names) {
+    for (size_t i = 0; i < texts.size() && !titles.count(name); ++i) {
+      if (texts[i].text.rfind(name + "[", 0) == 0) titles[name] = texts[i].text;  // drawn whole
+      std::string spelled, marked;
+      for (size_t j = i; j < texts.size() && spelled.size() < name.size() + 1; ++j) spelled += texts[j].text;
+      if (spelled != name + "[") continue;
+      for (size_t j = i; j < texts.size() && (marked.empty() || marked.back() != ']'); ++j) {
+        marked += (texts[j].y < texts[i].y ? "^" : "") + texts[j].text;
+      }
+      titles[name] = marked;
+    }
+  }
+  return titles;
+}
+
+// Each output's units follow what it measures, for a series in nT: amplitude in nT, power
+// in nT squared, power density in nT squared per Hz, phase in degrees. Its colour bar's title
+// shows them after its name, the square raised and what follows it back on the line.
+TEST(SpectralCommand, UnitsOfEachOutputFollowItsQuantityOnItsColourBar) {
+  struct Case {
+    const char* name;
+    const char* units;
+    const char* drawnTitle;  // ^: the next character is raised
+  };
+  const Case cases[] = {{"Power(y)", "nT\\U2\\R", "Power(y)[nT^2]"},
+                        {"Amplitude(y)", "nT", "Amplitude(y)[nT]"},
+                        {"Phase(y)", "degrees", "Phase(y)[degrees]"},
+                        {"Density(y)", "nT\\U2\\R/Hz", "Density(y)[nT^2/Hz]"}};
+  ChirpFixture f;
+  f.request.spectra.power = f.request.spectra.amplitude = f.request.spectra.phase = true;
+  f.request.spectra.powerDensity = true;
+  ASSERT_EQ(f.Run(), CommandOutcome::Done);
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.emplace_back(c.name);
+  const std::map<std::string, std::string> titles = DrawnBarTitles(f.result, names);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CTavlinField* field = f.result.Data.FindField(c.name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Units, c.units);
+    ASSERT_TRUE(titles.count(c.name));
+    EXPECT_EQ(titles.at(c.name), c.drawnTitle);
+  }
 }
 
 // With "Keep frequencies" the kept band bounds the frequency axis and the bins drawn, while
