@@ -121,6 +121,9 @@ class CTavlinDoc {
 
   // --- Time window, markers, axes (doc_time_window.cpp) ---
   int ScrollPanel(CTavlinPanel* panel, double dx);
+  // Moves the panel's window by dx wherever that lands (a jump); 0 for a panel whose first
+  // trace shows all records, which has no window to move.
+  int MovePanel(CTavlinPanel* panel, double dx);
   int AdjustAxisMax(CTavlinPanel* panel, double dx);
   // Pure queries: whether the window lies a whole width before the first value (after the
   // last) of every trace. The menu updates use these.

@@ -103,12 +103,23 @@ bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, 
 
 bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
   if (dx == 0) return true;
-  if (!PanelHasDataFurther(panel, data, dx > 0 ? 1 : -1)) return false;
+  return PanelHasDataFurther(panel, data, dx > 0 ? 1 : -1) && MovePanelWindow(panel, dx, data, prompter);
+}
+
+bool MovePanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
+  if (!panel.Traces.empty() && panel.Traces.front()->AllRecords) return false;
   panel.XAxis.Min += dx;
   panel.XAxis.Max += dx;
   SetTraceRecordWindows(panel, data);
   UpdatePanel(panel, data, prompter);
   return true;
+}
+
+bool PanelDataSpans(const CTavlinPanel& panel, const CTavlinDataset& data, double x) {
+  return std::any_of(panel.Traces.begin(), panel.Traces.end(), [&](const auto& trace) {
+    const std::span<const double> xs = XValuesOf(*trace, data);
+    return !xs.empty() && FirstX(xs) + trace->NudgeSeconds <= x && x <= xs.back() + trace->NudgeSeconds;
+  });
 }
 
 void SetTraceRecordWindows(CTavlinPanel& panel, const CTavlinDataset& data) {
@@ -269,7 +280,10 @@ bool TimeNavigator::JumpTo(double t) {
   if (dx == 0) return false;
   bool moved = false;
   for (const auto& panel : page.Panels) {
-    if (doc_.ScrollPanel(*panel, dx)) {
+    // A window that ends past the data's end scrolls no further forward, nor one that starts
+    // before its start backward; a jump into the data lands all the same.
+    const bool intoData = PanelDataSpans(*panel, doc_.Data(), panel->XAxis.Min + dx);
+    if (intoData ? doc_.MovePanel(*panel, dx) : doc_.ScrollPanel(*panel, dx)) {
       doc_.SetModifiedFlag();
       moved = true;
     }

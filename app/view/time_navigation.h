@@ -38,6 +38,11 @@ bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, 
 // Moves the panel's window by dx when some trace's data lies further that way, sets its
 // traces' record windows and updates the panel. True when it moved (dx 0 counts as moved).
 bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter);
+// The same move wherever the window lands; false for a panel that shows all records.
+bool MovePanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter);
+// Whether x lies within the time span of some trace's data (first to last value, with the
+// trace's time offset).
+bool PanelDataSpans(const CTavlinPanel& panel, const CTavlinDataset& data, double x);
 // Each trace's first and last record: those nearest the window's ends (less its offset).
 void SetTraceRecordWindows(CTavlinPanel& panel, const CTavlinDataset& data);
 
@@ -82,7 +87,9 @@ class TimeNavigator {
   // Increase (+1) or Decrease (-1) of the vertical range: tracking mode 2 all panels, 1
   // the tracked one, 0 none. With Shift the panel's shift moves, else its range shift.
   void ChangeVerticalRange(int direction, bool shift, int trackingMode, CTavlinPanel* tracked);
-  // Moves every panel by the distance from the first panel's minimum to t.
+  // Moves every panel by the distance from the first panel's minimum to t: a panel whose
+  // window then starts within its data always, another only as a scroll would (towards
+  // data beyond its window).
   bool JumpTo(double t);
   // The first panel's X minimum: the position bar's position.
   double Position() const;

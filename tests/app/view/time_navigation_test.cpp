@@ -83,6 +83,42 @@ TEST_F(NavigationFixture, JumpMovesEveryPanelByTheSameDistance) {
   EXPECT_EQ(Start(1), 7260);
 }
 
+// A jump to a time inside the data lands there from any window, also from one that ends or
+// starts past the data's end, which no scroll moves further that way; a jump to a time
+// outside the data moves a window only as far as a scroll would go: towards data beyond it.
+TEST(Navigation, JumpIntoTheDataLandsFromAnyWindow) {
+  constexpr double kHour = 3600;
+  struct Case {
+    double window;        // where the window starts, hours from the data's start (data: 0 to 10 h)
+    double target;        // the time typed
+    double landed;        // where the window starts after the jump
+    int64_t firstRecord;  // the traces' first record then (1 s records)
+  };
+  const Case cases[] = {
+      {9.5, 9.75, 9.75, 35100},                         // the window ends past the data's end: forward into the data
+      {6, 9.5, 9.5, 34200},     {14, 3, 3, 10800},      // starts past the data's end
+      {-3, 0.5, 0.5, 1800},                             // ends before the data's start
+      {-0.5, 0.25, 0.25, 900},  {2, 12, 12, 35999},     // outside the data: as far as a scroll goes
+      {2, -1, -1, 0},           {9.5, 12, 9.5, 34200},  // no data beyond the window that way: no move
+      {11, 14, 11, 35999},      {-2, -3, -2, 0},
+  };
+  for (const Case& c : cases) {
+    PageDocument doc;
+    BuildSeries(doc, SeriesShape{});
+    for (const auto& panel : doc.page.Panels) {
+      ASSERT_TRUE(MovePanelWindow(*panel, c.window * kHour, doc.data, doc.prompts));
+    }
+    TimeNavigator nav{doc};
+    EXPECT_EQ(nav.JumpTo(kMarch2008 + c.target * kHour), c.landed != c.window) << c.window << " to " << c.target;
+    for (const auto& panel : doc.page.Panels) {
+      EXPECT_EQ(panel->XAxis.Min, kMarch2008 + c.landed * kHour) << c.window << " to " << c.target;
+      EXPECT_EQ(panel->XAxis.Max - panel->XAxis.Min, kHour);
+      EXPECT_EQ(panel->Traces.front()->FirstPoint, c.firstRecord) << c.window << " to " << c.target;
+    }
+    EXPECT_EQ(doc.modified, c.landed != c.window ? 1 : 0);
+  }
+}
+
 TEST_F(NavigationFixture, VerticalRangeFollowsTheTrackingMode) {
   nav.ChangeVerticalRange(+1, false, 0, &Panel(0));
   EXPECT_EQ(Panel(0).RangeShift, 0);
