@@ -102,16 +102,18 @@ class TimeNavigator {
   ViewDocument& doc_;
 };
 
-// What the main frame's position bar shows for a page.
+// What the main frame's position bar shows for a page: the span of the data and the window
+// in view.
 struct PositionBarState {
   double rangeStart = 0;
   double rangeEnd = 0;
-  double pageSpan = 0;
-  double step = 1;
-  double position = 0;
+  double position = 0;   // where the window in view starts
+  double windowEnd = 0;  // and ends
 };
-// Range over every trace's shown times, the widest page span, the smallest X step and
-// the smallest X minimum; all 0 (step 1) for a page without panels.
+// Range over every trace's times (a trace against another X: its panel's window); the
+// window from the smallest X minimum to the largest X maximum over the panels of every
+// page the view shows (its further pages step on as drawing steps them). All 0 for a page
+// without panels.
 PositionBarState PositionBarFor(const CTavlinPage& page, const CTavlinDataset& data);
 
 }  // namespace tavlin

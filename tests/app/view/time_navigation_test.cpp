@@ -196,14 +196,40 @@ TEST_F(NavigationFixture, PageCopyAlignsWithItsOwnPanelsAndKeepsTheirTitles) {
   EXPECT_EQ(copy.Page().Panels[1]->Title, "Solar wind");  // printed and exported pages show it
 }
 
-TEST_F(NavigationFixture, PositionBarSpansTheData) {
-  doc.page.Options.PanelShift = 1;
-  const PositionBarState bar = PositionBarFor(doc.page, doc.data);
-  EXPECT_EQ(bar.rangeStart, kMarch2008);
-  EXPECT_EQ(bar.rangeEnd, kMarch2008 + 35999);
-  EXPECT_EQ(bar.pageSpan, 3000);
-  EXPECT_EQ(bar.step, 600);
-  EXPECT_EQ(bar.position, kMarch2008);
+// The bar spans the data and shows the window in view: every panel's, and on a sheet of 2
+// or 4 pages the later pages' too, as far as they step (not past the data's end). The
+// overlap of pages changes nothing of what is in view.
+TEST(Navigation, PositionBarSpansTheDataAndTheWindowInView) {
+  constexpr double kHour = 3600;
+  const struct {
+    const char* what;
+    double window;  // hours
+    int pagesPerView;
+    double later;       // the second panel's window starts later by (hours)
+    double start, end;  // the window in view, hours from the data's start (data: 0 to 10 h)
+  } cases[] = {
+      {"one page", 1, 1, 0, 0, 1},
+      {"panels apart", 1, 1, 0.5, 0, 1.5},
+      {"data shorter than the window", 12, 1, 0, 0, 12},
+      {"two pages", 1, 2, 0, 0, 1.5},  // pages step by the window less a 30 min overlap
+      {"four pages", 1, 4, 0, 0, 2.5},
+      {"four pages of 4 h: the third reaches the data's end", 4, 4, 0, 0, 11},
+  };
+  for (const auto& c : cases) {
+    PageDocument doc;
+    SeriesShape shape;
+    shape.window = c.window * kHour;
+    shape.majorStep = 1800;
+    BuildSeries(doc, shape);
+    doc.page.Options.PanelShift = 1;
+    doc.page.Options.PageUp = c.pagesPerView;
+    MovePanelWindow(*doc.page.Panels[1], c.later * kHour, doc.data, doc.prompts);
+    const PositionBarState bar = PositionBarFor(doc.page, doc.data);
+    EXPECT_EQ(bar.rangeStart, kMarch2008) << c.what;
+    EXPECT_EQ(bar.rangeEnd, kMarch2008 + 35999) << c.what;
+    EXPECT_EQ(bar.position, kMarch2008 + c.start * kHour) << c.what;
+    EXPECT_EQ(bar.windowEnd, kMarch2008 + c.end * kHour) << c.what;
+  }
 }
 
 // A data set can hold more records than the variable that times its traces (a CDF whose
