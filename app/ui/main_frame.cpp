@@ -424,6 +424,12 @@ void CMainFrame::OpenFiles(const QStringList& paths) {
   activateWindow();
   raise();
   for (const QString& path : paths) documents_.OpenDocumentFile(*this, path.toStdString());
+  // The keyboard to the current window's view, once the files' questions and progress
+  // windows are gone: without a window manager nothing else gives the frame the focus
+  // after them, and keys went nowhere until a click.
+  if (paths.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
+  activateWindow();
+  if (CTavlinView* view = ActiveView()) view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool CMainFrame::CloseAllDocuments() {
