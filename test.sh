@@ -42,18 +42,24 @@ run_tests() {
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@")
 }
 
+# Starts an X server (Xvfb) on a free display: sets xvfb (its process) and display.
+start_xvfb() {
+  local number_file
+  number_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+  display=":$(cat "$number_file")"
+  rm -f "$number_file"
+}
+
 # Which window is on top is the window manager's doing, so the tests of the windows that
 # must stay reachable (progress over its dialog, the current document window) run again
 # on a real X server (Xvfb) with openbox.
 window_manager_tests=(test_data_ui test_dataflow_ui test_app_main test_app_ui)
 run_tests_under_window_manager() {
-  local build="$1" number_file xvfb wm status=0
-  number_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
-  local display=":$(cat "$number_file")"
-  rm -f "$number_file"
+  local build="$1" xvfb display wm status=0
+  start_xvfb
   DISPLAY="$display" openbox >/dev/null 2>&1 &
   wm=$!
   for _ in $(seq 100); do
@@ -66,6 +72,19 @@ run_tests_under_window_manager() {
   done
   kill "$wm" "$xvfb" 2>/dev/null || true
   wait "$wm" "$xvfb" 2>/dev/null || true
+  return "$status"
+}
+
+# Without a window manager nothing but the program gives the keyboard to its window at
+# start, or back after a dialog: the keyboard tests run on a bare X server too.
+run_keyboard_tests_without_window_manager() {
+  local build="$1" xvfb display status=0
+  start_xvfb
+  echo "keyboard tests under Xvfb without a window manager"
+  (cd "$build/tests" && DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 900 ./test_app_main --gtest_brief=1 \
+    --gtest_filter='KeyboardFocus.*') || status=1
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
   return "$status"
 }
 
@@ -102,4 +121,5 @@ else
   run_tests "$release" -R "^($(IFS='|'; echo "${release_programs[*]} ${fuzz_replays[*]}" | tr ' ' '|'))\$"
 fi
 run_tests_under_window_manager "$release"
+run_keyboard_tests_without_window_manager "$release"
 echo "Release build and tests: $((SECONDS - started)) s from the start"

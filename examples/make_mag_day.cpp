@@ -4,11 +4,12 @@
 //   - a Pc5 wave packet in the morning and Pc3 waves in the afternoon,
 //   - a rotation of the field (a current-sheet crossing) in the afternoon,
 //   - a data gap of 45 minutes (no records) and a few fill values (1e32 in the flatfile,
-//     1e+32 in the CSV).
+//     1e+32 in the CSV), none near the crossing.
 // Usage: make_mag_day [output folder]   (default examples/data)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -73,8 +74,11 @@ Vector Field(double t, Noise& noise) {
   return b;
 }
 
-// Seconds of the day whose field components are fill values.
+// Seconds of the day whose field components are fill values. None within half an hour of
+// the current-sheet crossing: a marker drawn around it takes clean data in every panel, so
+// the spectrum of any component over it can be computed.
 bool IsFill(int second, int component) {
+  if (std::abs(second - kRotationCentre) < 1800) return false;
   if (second >= 3 * 3600 + 12 * 60 + 7 && second < 3 * 3600 + 12 * 60 + 12) return true;  // a short dropout
   return (second % 7919 == 4000 && component == 1) || (second % 10007 == 6000 && component == 2);
 }

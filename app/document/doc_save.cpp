@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/document/doc_paths.h"
 #include "app/document/tavlin_doc.h"
@@ -23,15 +25,15 @@ std::string ChangedOnDiskQuestion(const std::string& path) {
 
 }  // namespace
 
-bool CTavlinDoc::OnSaveDocument(const std::string& path) { return SaveDocument(path, nullptr); }
+bool CTavlinDoc::OnSaveDocument(const std::string& path) { return SaveDocument(path, nullptr).has_value(); }
 
-bool CTavlinDoc::SaveDocument(const std::string& path, const DiskStamp* seen) {
+std::optional<std::string> CTavlinDoc::SaveDocument(const std::string& path, const DiskStamp* seen) {
   const bool internalFields =
       std::any_of(Data.Data.begin(), Data.Data.end(), [](const auto& data) { return data->HasInternalFields(); });
   if (InternalData == 0 && internalFields &&
       !Prompts().AskYesNo("Some data in the document is interally defined.\nSaving the document without saving the "
                           "data with it\ncould make the document invalid.\n\nContinue?")) {
-    return false;
+    return std::nullopt;
   }
   std::string target = path;
   if (!IsDocumentExtension(path) &&
@@ -41,7 +43,7 @@ bool CTavlinDoc::SaveDocument(const std::string& path, const DiskStamp* seen) {
   }
   if (IsReadOnlyFile(target) &&
       !Prompts().AskYesNo("The file " + target + " is read-only.\nDo you want to replace it anyway?")) {
-    return false;
+    return std::nullopt;
   }
   // The file the user agreed to replace: what the caller looked at; for the document's own
   // file what it last read or wrote; else what is there now.
@@ -54,9 +56,9 @@ bool CTavlinDoc::SaveDocument(const std::string& path, const DiskStamp* seen) {
     Serialize(ar);
     pathName_ = saved;
   }
-  if (!WriteFileSafely(target, bytes, replaced)) return false;
+  if (!WriteFileSafely(target, bytes, replaced)) return std::nullopt;
   SetModifiedFlag(false);
-  return true;
+  return target;
 }
 
 bool CTavlinDoc::DoSave() {
@@ -79,13 +81,17 @@ bool CTavlinDoc::DoSave() {
   if (IsOwnFile(target) && ChangedSince(readStamp_, onDisk) && !Prompts().AskYesNo(ChangedOnDiskQuestion(target))) {
     return false;
   }
-  if (!SaveDocument(target, &onDisk)) return false;
+  const std::optional<std::string> written = SaveDocument(target, &onDisk);
+  if (!written) return false;
+  // A name without the standard extension that the user agreed to give it: the document
+  // is the file written from now on, or every later Save would ask again.
+  if (*written != target) SetPathName(*written);
   pathFromDataFile_ = false;
   NameAfterFile();
   ShowPathsInFrame();
   // The old document goes only now that the new one is complete.
   if (converted && deleteOld) fs::remove(readFrom_, error);
-  readFrom_ = target;
+  readFrom_ = *written;
   Untitled = 0;
   return true;
 }
@@ -94,8 +100,11 @@ bool CTavlinDoc::DoSaveAs() {
   std::string chosen;
   if (!host_->ChooseSavePath(WithoutExtension(pathName_), chosen)) return false;
   RestoreSavedDataLocations();
-  if (!OnSaveDocument(chosen)) return false;
-  SetPathName(chosen);
+  // The document takes the name of the file written: with ".tvl" when the user agreed to
+  // add it to a name without an extension.
+  const std::optional<std::string> written = SaveDocument(chosen, nullptr);
+  if (!written) return false;
+  SetPathName(*written);
   NameAfterFile();
   readFrom_ = pathName_;
   pathFromDataFile_ = false;

@@ -53,7 +53,11 @@ int CTavlinDoc::ScrollPanel(CTavlinPanel* panel, double dx) {
     return dx > 0 ? x.Last() + trace->NudgeSeconds > panel->XAxis.Max
                   : x.First() + trace->NudgeSeconds < panel->XAxis.Min;
   });
-  if (!beyond) return 0;
+  return beyond ? MovePanel(panel, dx) : 0;
+}
+
+int CTavlinDoc::MovePanel(CTavlinPanel* panel, double dx) {
+  if (!panel || FirstShowsAllRecords(*panel)) return 0;
   panel->XAxis.Min += dx;
   panel->XAxis.Max += dx;
   FitRecordWindows(*panel, Data);

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,9 @@ class CTavlinDoc {
 
   // --- Time window, markers, axes (doc_time_window.cpp) ---
   int ScrollPanel(CTavlinPanel* panel, double dx);
+  // Moves the panel's window by dx wherever that lands (a jump); 0 for a panel whose first
+  // trace shows all records, which has no window to move.
+  int MovePanel(CTavlinPanel* panel, double dx);
   int AdjustAxisMax(CTavlinPanel* panel, double dx);
   // Pure queries: whether the window lies a whole width before the first value (after the
   // last) of every trace. The menu updates use these.
@@ -152,8 +156,9 @@ class CTavlinDoc {
   void MergeDataSets();
   void SetUpNewPage(LayoutSession& session);
   void FitNewPanel(CTavlinPanel& panel);
-  // OnSaveDocument after DoSave looked at the file: `seen` is what it saw (or null).
-  bool SaveDocument(const std::string& path, const DiskStamp* seen);
+  // OnSaveDocument after DoSave looked at the file: `seen` is what it saw (or null). The
+  // file written (the path, or the path with ".tvl" the user agreed to); none when nothing was.
+  std::optional<std::string> SaveDocument(const std::string& path, const DiskStamp* seen);
   bool WriteFileSafely(const std::string& path, const std::string& bytes, DiskStamp replaced);
   bool TakeSaveLock(ReplaceLock& lock, const std::filesystem::path& target, const std::string& path);
   // After a save to a new file: the document and its window take the file's name.

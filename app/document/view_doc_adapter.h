@@ -15,6 +15,7 @@ class DocViewAdapter : public ViewDocument {
   Prompter& Prompts() override { return doc_.Prompts(); }
   std::string PathName() const override { return doc_.GetPathName(); }
   bool ScrollPanel(CTavlinPanel& panel, double dx) override { return doc_.ScrollPanel(&panel, dx) != 0; }
+  bool MovePanel(CTavlinPanel& panel, double dx) override { return doc_.MovePanel(&panel, dx) != 0; }
   bool AdjustAxisMax(CTavlinPanel& panel, double dx) override { return doc_.AdjustAxisMax(&panel, dx) != 0; }
   bool CheckScrollPastEnd() override { return doc_.CheckScrollPastEnd() != 0; }
   bool CheckScrollPastStart() override { return doc_.CheckScrollPastStart() != 0; }

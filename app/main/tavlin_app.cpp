@@ -30,6 +30,7 @@
 #include "data/ui/progress_dlg.h"
 #include "dialogs/axis_sheet.h"
 #include "platform/profile_store.h"
+#include "platform/qt/focus_return.h"
 #include "platform/qt/qsettings_profile_store.h"
 #include "platform/qt/qt_prompter.h"
 #include "platform/qt/qt_text.h"
@@ -117,6 +118,8 @@ QString CTavlinApp::VersionLine() const { return QStringLiteral("Version: ") + T
 QString CTavlinApp::LegalText() const { return ToQString(version_.legalCopyright()); }
 
 bool CTavlinApp::InitInstance(const StartOptions& start) {
+  // Every dialog, message and progress window hands the keyboard back when it closes.
+  FocusReturn::Install();
   colors_ = BuildColorItemList(*prompter_);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavlin-256.png")));
   Banner::SetShowBanner(start.showBanner);

@@ -69,11 +69,13 @@ CPositionBarWidget::CPositionBarWidget(QWidget* parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   scroll_->setObjectName(QStringLiteral("positionScroll"));
   // The thumb darker than its groove: in the light default style the thumb is the lighter
-  // part, and the groove beside it reads as the thumb standing at the other end.
+  // part, and the groove beside it reads as the thumb standing at the other end. Without
+  // data there is no thumb: it would claim a window over data that are not there.
   scroll_->setStyleSheet(QStringLiteral(
       "QScrollBar:horizontal { background: palette(base); border: 1px solid palette(mid); height: 14px;"
       " margin: 0 16px; }"
       "QScrollBar::handle:horizontal { background: palette(dark); min-width: 16px; margin: 2px 0; }"
+      "QScrollBar::handle:horizontal:disabled { background: transparent; }"
       "QScrollBar::add-line:horizontal { width: 16px; subcontrol-position: right; subcontrol-origin: margin; }"
       "QScrollBar::sub-line:horizontal { width: 16px; subcontrol-position: left; subcontrol-origin: margin; }"));
   scroll_->setEnabled(false);
@@ -84,19 +86,11 @@ void CPositionBarWidget::ShowModel() {
   const ScrollBarState& state = model_.scroll();
   const QSignalBlocker quiet(scroll_);
   scroll_->setEnabled(state.enabled);
-  scroll_->setRange(0, std::max(0, state.maximum - std::max(state.page, 1) + 1));
+  // The thumb's length against the groove's is the page against range and page together:
+  // the data in view against all of it.
+  scroll_->setRange(0, std::max(0, state.maximum - state.page));
   scroll_->setPageStep(std::max(state.page, 1));
   scroll_->setSliderPosition(state.position);
-}
-
-void CPositionBarWidget::SetPosition(double value) {
-  model_.SetPosition(value);
-  ShowModel();
-}
-
-void CPositionBarWidget::SetRange(double span, double step) {
-  model_.SetRange(span, step);
-  ShowModel();
 }
 
 void CPositionBarWidget::Reset() {
@@ -104,16 +98,17 @@ void CPositionBarWidget::Reset() {
   ShowModel();
 }
 
-void CPositionBarWidget::SetBounds(double start, double end, double span, double step) {
-  model_.SetBounds(start, end, span, step);
+void CPositionBarWidget::SetBounds(double start, double end, double windowStart, double windowEnd) {
+  model_.SetBounds(start, end, windowStart, windowEnd);
   ShowModel();
 }
 
 void CPositionBarWidget::Scrolled(int action) {
-  const CPositionBar before = model_;
   const ScrollRequest request = model_.OnScroll(ScrollCodeOf(action), scroll_->sliderPosition());
-  // The view may set new bounds while it moves; without a view nothing moves.
-  if (request.kind == ScrollRequest::None || !onScroll || !onScroll(request)) model_ = before;
+  if (request.kind != ScrollRequest::None && onScroll) onScroll(request);
+  // The thumb shows where the view went, which may be nowhere (at the end of the data,
+  // or without a view).
+  const QSignalBlocker quiet(scroll_);
   scroll_->setSliderPosition(model_.scroll().position);
 }
 
@@ -375,8 +370,7 @@ QMdiSubWindow* CMainFrame::DocumentWindowOf(QObject* object) const {
 
 void CMainFrame::FollowView(CTavlinView& view) {
   const PositionBarState state = view.PositionBar();
-  positionBar_->SetBounds(state.rangeStart, state.rangeEnd, state.pageSpan, state.step);
-  positionBar_->SetPosition(state.position);
+  positionBar_->SetBounds(state.rangeStart, state.rangeEnd, state.position, state.windowEnd);
 }
 
 bool CMainFrame::ScrollActiveView(const ScrollRequest& request) {
@@ -390,6 +384,7 @@ bool CMainFrame::ScrollActiveView(const ScrollRequest& request) {
     case ScrollRequest::GoTo: view->JumpTo(request.time); break;
     case ScrollRequest::None: return false;
   }
+  FollowView(*view);  // also when the view did not move: the thumb goes back to it
   return true;
 }
 
@@ -429,6 +424,12 @@ void CMainFrame::OpenFiles(const QStringList& paths) {
   activateWindow();
   raise();
   for (const QString& path : paths) documents_.OpenDocumentFile(*this, path.toStdString());
+  // The keyboard to the current window's view, once the files' questions and progress
+  // windows are gone: without a window manager nothing else gives the frame the focus
+  // after them, and keys went nowhere until a click.
+  if (paths.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
+  activateWindow();
+  if (CTavlinView* view = ActiveView()) view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool CMainFrame::CloseAllDocuments() {

@@ -58,12 +58,12 @@ class CPositionBarWidget : public QWidget {
   explicit CPositionBarWidget(QWidget* parent = nullptr);
   QScrollBar* scrollBar() const { return scroll_; }
   const CPositionBar& model() const { return model_; }
-  void SetPosition(double value);
-  void SetRange(double span, double step);
-  void SetBounds(double start, double end, double span, double step);
+  // The data's time span and the window in view (see CPositionBar).
+  void SetBounds(double start, double end, double windowStart, double windowEnd);
   // Back to no range, disabled, as before any view set one.
   void Reset();
-  // Where scrolls go: the active document's view. Returns false when there is none.
+  // Where scrolls go: the active document's view, which sets the bounds again once it has
+  // moved. Returns false when there is none.
   std::function<bool(const ScrollRequest&)> onScroll;
 
  private:

@@ -2,66 +2,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tavlin {
 
-namespace {
-
-// Truncates toward zero, saturating where the quotient leaves the range of int.
-int TruncatedUnits(double value) {
-  if (!std::isfinite(value)) return value > 0 ? std::numeric_limits<int>::max() : 0;
-  const double limit = static_cast<double>(std::numeric_limits<int>::max());
-  return static_cast<int>(std::clamp(std::trunc(value), -limit, limit));
+int CPositionBar::UnitOf(double time) const {
+  const double unit = std::round((time - start_) / (end_ - start_) * kUnits);
+  return static_cast<int>(std::clamp(std::isnan(unit) ? 0.0 : unit, 0.0, static_cast<double>(kUnits)));
 }
 
-}  // namespace
-
-int CPositionBar::PageUnits() const { return step_ > 0 ? TruncatedUnits(span_ / step_) : 0; }
-
-void CPositionBar::MoveThumb(int position) {
-  const int last = std::max(0, scroll_.maximum - std::max(scroll_.page, 1) + 1);
-  scroll_.position = std::clamp(position, 0, last);
-}
-
-// To the nearest unit: a window that starts a little before the data (its range widened to
-// a whole step) shows the thumb at the left, and each step of the view moves the thumb.
-void CPositionBar::SetPosition(double value) {
-  position_ = value;
-  if (step_ > 0) MoveThumb(TruncatedUnits(std::round((position_ - start_) / step_)));
-}
-
-void CPositionBar::SetRange(double span, double step) {
-  span_ = span;
-  step_ = step;
-  if (!(span > 0) || !(step > 0) || step > span) return;
-  if (end_ == start_) {
-    scroll_.enabled = false;
-    return;
-  }
-  scroll_.enabled = true;
-  scroll_.maximum = std::max(1, TruncatedUnits((end_ - start_) / step));
-  scroll_.page = std::max(1, PageUnits());
-  scroll_.position = 0;
-}
-
-void CPositionBar::SetBounds(double start, double end, double span, double step) {
+void CPositionBar::SetBounds(double start, double end, double windowStart, double windowEnd) {
   start_ = start;
   end_ = end;
-  SetPosition(start);
-  SetRange(span, step);
+  windowStart_ = windowStart;
+  windowEnd_ = windowEnd;
+  scroll_ = ScrollBarState();
+  if (!(end > start) || !std::isfinite(end - start)) return;
+  scroll_.enabled = true;
+  scroll_.maximum = kUnits;
+  // The data in view; a window beside the data shows the thumb at that end, at its least.
+  const int first = UnitOf(windowStart);
+  const int last = UnitOf(windowEnd);
+  scroll_.page = std::max(1, last - first);
+  scroll_.position = std::min(first, kUnits - scroll_.page);
 }
 
-ScrollRequest CPositionBar::OnScroll(ScrollCode code, int thumb) {
-  if (!(step_ > 0)) return {};
-  const int position = scroll_.position;
+ScrollRequest CPositionBar::OnScroll(ScrollCode code, int thumb) const {
+  if (!scroll_.enabled) return {};
   switch (code) {
-    case ScrollCode::LineLeft: MoveThumb(position - 1); return {ScrollRequest::StepBack};
-    case ScrollCode::LineRight: MoveThumb(position + 1); return {ScrollRequest::StepForward};
-    case ScrollCode::PageLeft: MoveThumb(position - PageUnits()); return {ScrollRequest::PageBack};
-    case ScrollCode::PageRight: MoveThumb(position + PageUnits()); return {ScrollRequest::PageForward};
+    case ScrollCode::LineLeft: return {ScrollRequest::StepBack};
+    case ScrollCode::LineRight: return {ScrollRequest::StepForward};
+    case ScrollCode::PageLeft: return {ScrollRequest::PageBack};
+    case ScrollCode::PageRight: return {ScrollRequest::PageForward};
     case ScrollCode::ThumbPosition:
-    case ScrollCode::ThumbTrack: MoveThumb(thumb); return {ScrollRequest::GoTo, thumb * step_ + start_};
+    case ScrollCode::ThumbTrack: {
+      const int unit = std::clamp(thumb, 0, scroll_.maximum);
+      return {ScrollRequest::GoTo, start_ + (end_ - start_) * unit / kUnits};
+    }
     case ScrollCode::Other: break;
   }
   return {};

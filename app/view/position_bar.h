@@ -1,14 +1,15 @@
 #pragma once
-// The arithmetic of the position bar: a horizontal scroll bar over the document's time
-// axis. start..end is the data, span the visible window, step the value of one scroll
-// unit. The scroll bar counts units from start; its page is the window in units.
+// The arithmetic of the position bar: a horizontal scroll bar over the data's time span,
+// start..end, whose thumb covers the part of that span in view (the window, cut to the
+// data): the whole bar when all the data is in view, never more than is there. The bar
+// counts kUnits units over the data's span.
 namespace tavlin {
 
 struct ScrollBarState {
   bool enabled = false;
-  int maximum = 0;  // the last unit, counting the page (so the thumb stops at maximum - page + 1)
-  int page = 0;
-  int position = 0;
+  int maximum = 0;   // the units over the data's span
+  int page = 0;      // the units of the data in view: the thumb's length (at least 1)
+  int position = 0;  // the unit where the data in view starts: the thumb's left end
 };
 
 enum class ScrollCode { LineLeft, LineRight, PageLeft, PageRight, ThumbPosition, ThumbTrack, Other };
@@ -21,29 +22,26 @@ struct ScrollRequest {
 
 class CPositionBar {
  public:
-  // Moves the thumb to the unit nearest the value (at the left for values before start).
-  void SetPosition(double value);
-  // Stores the window and step; a span or step of zero or less, or a step above the span,
-  // changes nothing more. Equal start and end disable the bar; otherwise it is enabled at
-  // position 0 with the maximum and page of the data in units (each at least 1).
-  void SetRange(double span, double step);
-  // Stores start and end, moves to start and sets the range.
-  void SetBounds(double start, double end, double span, double step);
-  // A scroll of the user: the new thumb position is kept and the view's move returned.
-  ScrollRequest OnScroll(ScrollCode code, int thumb);
+  static constexpr int kUnits = 10000;
+
+  // The data's span and the window in view. A span without extent disables the bar.
+  void SetBounds(double start, double end, double windowStart, double windowEnd);
+  // What a scroll of the user asks the view; the thumb stays until the view has moved and
+  // sets the bounds again (it may not move at all).
+  ScrollRequest OnScroll(ScrollCode code, int thumb) const;
 
   const ScrollBarState& scroll() const { return scroll_; }
   double start() const { return start_; }
   double end() const { return end_; }
-  double span() const { return span_; }
-  double step() const { return step_; }
-  double position() const { return position_; }
+  // Where the window in view starts (also before or after the data).
+  double position() const { return windowStart_; }
+  double windowEnd() const { return windowEnd_; }
 
  private:
-  int PageUnits() const;
-  void MoveThumb(int position);
+  // The unit of a time, counted from the data's start and kept on the bar.
+  int UnitOf(double time) const;
 
-  double start_ = 0, end_ = 0, span_ = 0, step_ = 0, position_ = 0;
+  double start_ = 0, end_ = 0, windowStart_ = 0, windowEnd_ = 0;
   ScrollBarState scroll_;
 };
 

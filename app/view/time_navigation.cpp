@@ -103,12 +103,23 @@ bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, 
 
 bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
   if (dx == 0) return true;
-  if (!PanelHasDataFurther(panel, data, dx > 0 ? 1 : -1)) return false;
+  return PanelHasDataFurther(panel, data, dx > 0 ? 1 : -1) && MovePanelWindow(panel, dx, data, prompter);
+}
+
+bool MovePanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter) {
+  if (!panel.Traces.empty() && panel.Traces.front()->AllRecords) return false;
   panel.XAxis.Min += dx;
   panel.XAxis.Max += dx;
   SetTraceRecordWindows(panel, data);
   UpdatePanel(panel, data, prompter);
   return true;
+}
+
+bool PanelDataSpans(const CTavlinPanel& panel, const CTavlinDataset& data, double x) {
+  return std::any_of(panel.Traces.begin(), panel.Traces.end(), [&](const auto& trace) {
+    const std::span<const double> xs = XValuesOf(*trace, data);
+    return !xs.empty() && FirstX(xs) + trace->NudgeSeconds <= x && x <= xs.back() + trace->NudgeSeconds;
+  });
 }
 
 void SetTraceRecordWindows(CTavlinPanel& panel, const CTavlinDataset& data) {
@@ -269,7 +280,10 @@ bool TimeNavigator::JumpTo(double t) {
   if (dx == 0) return false;
   bool moved = false;
   for (const auto& panel : page.Panels) {
-    if (doc_.ScrollPanel(*panel, dx)) {
+    // A window that ends past the data's end scrolls no further forward, nor one that starts
+    // before its start backward; a jump into the data lands all the same.
+    const bool intoData = PanelDataSpans(*panel, doc_.Data(), panel->XAxis.Min + dx);
+    if (intoData ? doc_.MovePanel(*panel, dx) : doc_.ScrollPanel(*panel, dx)) {
       doc_.SetModifiedFlag();
       moved = true;
     }
@@ -287,11 +301,35 @@ void TimeNavigator::UpdateForSameRange() {
   if (doc_.Page().Options.SetSameYRange) doc_.UpdateAllPanels();
 }
 
+namespace {
+
+// The largest X maximum of the page's panels.
+double LastWindowEnd(const CTavlinPage& page) {
+  double end = -std::numeric_limits<double>::infinity();
+  for (const auto& panel : page.Panels) end = std::max(end, panel->XAxis.Max);
+  return end;
+}
+
+// Where the window in view ends: the last page the view draws, stepped on from the page
+// as drawing steps the further pages of a 2- or 4-up sheet.
+double ViewedWindowEnd(const CTavlinPage& page, const CTavlinDataset& data) {
+  const int pages = PagesPerView(page.Options);
+  if (pages <= 1) return LastWindowEnd(page);
+  SilentPrompter quiet;  // what the steps say, drawing says
+  PageCopy following(page, data, quiet);
+  for (int i = 1; i < pages; ++i) {
+    if (!following.StepForward()) break;
+  }
+  return std::max(LastWindowEnd(page), LastWindowEnd(following.Page()));
+}
+
+}  // namespace
+
 PositionBarState PositionBarFor(const CTavlinPage& page, const CTavlinDataset& data) {
   PositionBarState bar;
   if (page.Panels.empty()) return bar;
   constexpr double kHuge = std::numeric_limits<double>::infinity();
-  double low = kHuge, high = -kHuge, step = kHuge, position = kHuge, span = 0;
+  double low = kHuge, high = -kHuge, position = kHuge;
   for (const auto& panel : page.Panels) {
     const CTavlinAxis& x = panel->XAxis;
     for (const auto& trace : panel->Traces) {
@@ -304,17 +342,14 @@ PositionBarState PositionBarFor(const CTavlinPage& page, const CTavlinDataset& d
         high = std::max(high, xs.back() + trace->NudgeSeconds);
       }
     }
-    span = std::max(span, PageStep(*panel, page.Options));
-    if (UsableStep(x.ScrollStep)) step = std::min(step, x.ScrollStep);
     position = std::min(position, x.Min);
   }
   if (low <= high) {
     bar.rangeStart = low;
     bar.rangeEnd = high;
   }
-  bar.pageSpan = span;
-  bar.step = std::isfinite(step) ? step : 1.0;
   bar.position = position;
+  bar.windowEnd = ViewedWindowEnd(page, data);
   return bar;
 }
 

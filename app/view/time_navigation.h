@@ -38,6 +38,11 @@ bool PanelHasDataFurther(const CTavlinPanel& panel, const CTavlinDataset& data, 
 // Moves the panel's window by dx when some trace's data lies further that way, sets its
 // traces' record windows and updates the panel. True when it moved (dx 0 counts as moved).
 bool ScrollPanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter);
+// The same move wherever the window lands; false for a panel that shows all records.
+bool MovePanelWindow(CTavlinPanel& panel, double dx, const CTavlinDataset& data, Prompter& prompter);
+// Whether x lies within the time span of some trace's data (first to last value, with the
+// trace's time offset).
+bool PanelDataSpans(const CTavlinPanel& panel, const CTavlinDataset& data, double x);
 // Each trace's first and last record: those nearest the window's ends (less its offset).
 void SetTraceRecordWindows(CTavlinPanel& panel, const CTavlinDataset& data);
 
@@ -82,7 +87,9 @@ class TimeNavigator {
   // Increase (+1) or Decrease (-1) of the vertical range: tracking mode 2 all panels, 1
   // the tracked one, 0 none. With Shift the panel's shift moves, else its range shift.
   void ChangeVerticalRange(int direction, bool shift, int trackingMode, CTavlinPanel* tracked);
-  // Moves every panel by the distance from the first panel's minimum to t.
+  // Moves every panel by the distance from the first panel's minimum to t: a panel whose
+  // window then starts within its data always, another only as a scroll would (towards
+  // data beyond its window).
   bool JumpTo(double t);
   // The first panel's X minimum: the position bar's position.
   double Position() const;
@@ -95,16 +102,18 @@ class TimeNavigator {
   ViewDocument& doc_;
 };
 
-// What the main frame's position bar shows for a page.
+// What the main frame's position bar shows for a page: the span of the data and the window
+// in view.
 struct PositionBarState {
   double rangeStart = 0;
   double rangeEnd = 0;
-  double pageSpan = 0;
-  double step = 1;
-  double position = 0;
+  double position = 0;   // where the window in view starts
+  double windowEnd = 0;  // and ends
 };
-// Range over every trace's shown times, the widest page span, the smallest X step and
-// the smallest X minimum; all 0 (step 1) for a page without panels.
+// Range over every trace's times (a trace against another X: its panel's window); the
+// window from the smallest X minimum to the largest X maximum over the panels of every
+// page the view shows (its further pages step on as drawing steps them). All 0 for a page
+// without panels.
 PositionBarState PositionBarFor(const CTavlinPage& page, const CTavlinDataset& data);
 
 }  // namespace tavlin

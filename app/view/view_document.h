@@ -25,6 +25,9 @@ class ViewDocument {
   // Moves the panel's X window by dx seconds when data lies further that way, keeps its
   // traces' record windows in step and updates the panel; true when it moved.
   virtual bool ScrollPanel(CTavlinPanel& panel, double dx) = 0;
+  // The same move wherever the window lands (a jump); false for a panel that shows all
+  // records.
+  virtual bool MovePanel(CTavlinPanel& panel, double dx) = 0;
   // Moves the panel's X maximum by dx (expand and reduce); true when it moved.
   virtual bool AdjustAxisMax(CTavlinPanel& panel, double dx) = 0;
   // True when every panel stands at its data end (start); warns once per document.

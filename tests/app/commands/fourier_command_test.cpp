@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "plot/tavlin_trace.h"
 #include "tests/analysis/expected_values.h"
 #include "tests/app/commands/command_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace tavlin {
 namespace {
@@ -313,6 +315,36 @@ TEST(FourierCommand, RangeComesFromTheMarkerOrTheDisplayedRecords) {
   PickFirstTraceOfPanel(f.source, f.source.Page.Panels[1].get());
   EXPECT_EQ(f.Trace(0)->Selected, 0);
   EXPECT_EQ(f.Trace(1)->Selected, 1);
+}
+
+// The example day the README walks through: a marker drawn around its current-sheet
+// crossing (14:20) takes a spectrum in every panel, with the dialog's defaults: no
+// component holds a fill value there.
+TEST(FourierCommand, TheExampleDaysCrossingTransformsInEveryPanel) {
+  test::TempDir temp;
+  std::filesystem::create_directories(temp / "data");
+  std::filesystem::copy_file(test::SourcePath("examples/mag_day.tvl"), temp / "mag_day.tvl");
+  for (const char* name : {"mag_day.ffh", "mag_day.ffd"}) {
+    std::filesystem::copy_file(test::SourcePath("examples/data") / name, temp / "data" / name);
+  }
+  test::DocumentFixture f;
+  ASSERT_TRUE(f.doc.OnOpenDocument((temp / "mag_day.tvl").string()));
+  ASSERT_EQ(f.doc.Page.Panels.size(), 3u);
+  constexpr double kDayStart = 1331769600.0;  // 2008-03-15 00:00:00 (Python's datetime)
+  CTavlinMarker marker;
+  marker.Start = kDayStart + 13.5 * 3600;
+  marker.End = kDayStart + 15 * 3600;
+  for (const auto& panel : f.doc.Page.Panels) {
+    f.prompts.Clear();
+    const CTavlinTrace* trace = panel->Traces.front().get();
+    const RecordRange range = FourierRecordRange(f.doc, panel.get(), &marker);
+    ASSERT_GT(range.last - range.first, 5000) << trace->DataNameY;
+    FourierRequest request{{trace}, range.first, range.last, range.last - range.first, false, {}};
+    CTavlinDoc result(f.host);
+    NullProgress progress;
+    EXPECT_EQ(BuildFourierDocument(f.doc, request, result, progress), CommandOutcome::Done) << trace->DataNameY;
+    EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{}) << trace->DataNameY;
+  }
 }
 
 }  // namespace

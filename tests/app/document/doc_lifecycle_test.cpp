@@ -310,9 +310,49 @@ TEST(DocumentSave, AFileChangedOnDiskSinceItWasReadIsReplacedOnlyWhenTheUserAgre
   EXPECT_TRUE(f.prompts.texts().empty());
 }
 
-// Save As of a name without an extension writes "<name>.tvl" when the user agrees; that is
-// the file the next Save looks at, so a save of it by another instance meanwhile is asked
-// about before it is replaced.
+// Save As of a name without an extension: the answer to the standard-extension question
+// decides the file written, and from then on the document is that file: its name, its
+// title (which the question on closing names), the path bar, and what every later Save
+// writes and asks. No keeps the name as typed, and the next Save asks again.
+TEST(DocumentSave, AfterTheExtensionQuestionTheDocumentIsTheFileWritten) {
+  struct Case {
+    std::vector<PromptAnswer> answers;  // to the extension question, at Save As and the Saves after
+    const char* file;                   // the document's file at the end
+    std::vector<std::string> entries;   // the folder at the end
+  };
+  const Case cases[] = {
+      {{PromptAnswer::Yes}, "named.tvl", {"day", "named.tvl"}},
+      {{PromptAnswer::No, PromptAnswer::No, PromptAnswer::No}, "named", {"day", "named"}},
+      {{PromptAnswer::No, PromptAnswer::Yes}, "named.tvl", {"day", "named", "named.tvl"}},
+  };
+  const std::string question =
+      "The file does not have the standard Tavlin extension of \"TVL\".\nWould you like to save it with the "
+      "standard extension?";
+  for (const Case& c : cases) {
+    test::TempDir temp;
+    const fs::path data = CopyExampleDay(temp / "day");
+    Fixture f;
+    CTavlinDoc doc(f.host);
+    ASSERT_TRUE(doc.OnOpenDocument(data.string()));
+    for (const PromptAnswer answer : c.answers) f.prompts.QueueAnswer(answer);
+    f.host.savePaths.push_back((temp / "named").string());
+    ASSERT_TRUE(doc.DoSaveAs());
+    for (int later = 0; later < 2; ++later) {
+      doc.SetModifiedFlag(true);
+      ASSERT_TRUE(doc.DoSave());
+    }
+    const std::string file = (temp / c.file).string();
+    EXPECT_EQ(doc.GetPathName(), file) << c.file;
+    EXPECT_EQ(doc.GetTitle(), c.file);
+    EXPECT_EQ(f.host.shownTitle, c.file);
+    EXPECT_EQ(f.host.documentText, file);
+    EXPECT_EQ(f.prompts.texts(), std::vector<std::string>(c.answers.size(), question)) << c.file;
+    EXPECT_EQ(FolderEntries(temp.path()), c.entries) << c.file;
+  }
+}
+
+// The file the extension was added to is the one the next Save looks at, so a save of it
+// by another instance meanwhile is asked about before it is replaced.
 TEST(DocumentSave, AFileSavedWithTheStandardExtensionAddedIsWatchedToo) {
   test::TempDir temp;
   const fs::path data = CopyExampleDay(temp.path());
@@ -323,9 +363,6 @@ TEST(DocumentSave, AFileSavedWithTheStandardExtensionAddedIsWatchedToo) {
   ASSERT_TRUE(first.DoSaveAs());  // the extension question: Yes
   const fs::path written = temp / "named.tvl";
   ASSERT_TRUE(fs::exists(written));
-  // The window and the save question name the document by its new file.
-  EXPECT_EQ(first.GetTitle(), "named");
-  EXPECT_EQ(f.host.shownTitle, "named");
   {
     CTavlinDoc second(f.host);
     ASSERT_TRUE(second.OnOpenDocument(written.string()));
@@ -334,13 +371,11 @@ TEST(DocumentSave, AFileSavedWithTheStandardExtensionAddedIsWatchedToo) {
   }
   const std::string secondBytes = test::ReadFileBytes(written);
   f.prompts.Clear();
-  f.prompts.QueueAnswer(PromptAnswer::Yes);  // the standard extension
-  f.prompts.QueueAnswer(PromptAnswer::No);   // do not replace the other save
+  f.prompts.QueueAnswer(PromptAnswer::No);  // do not replace the other save
   EXPECT_FALSE(first.DoSave());
-  ASSERT_EQ(f.prompts.texts().size(), 2u);
-  EXPECT_EQ(f.prompts.texts()[1], "The file " + written.string() +
-                                      " has been changed on disk since it was opened or last saved.\nDo you want to "
-                                      "replace it?");
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{"The file " + written.string() +
+                                                        " has been changed on disk since it was opened or last "
+                                                        "saved.\nDo you want to replace it?"});
   EXPECT_EQ(test::ReadFileBytes(written), secondBytes);
 }
 

@@ -46,8 +46,14 @@ TEST(DocumentTimeWindow, ScrollMovesTheWindowAndItsRecords) {
   panel->XAxis.Max = 110;  // beyond every value: nothing moves
   EXPECT_EQ(doc.ScrollPanel(panel, 5), 0);
   EXPECT_EQ(panel->XAxis.Min, 100);
+  ASSERT_EQ(doc.MovePanel(panel, -55), 1);  // a jump lands wherever it is sent
+  EXPECT_EQ(panel->XAxis.Min, 45);
+  EXPECT_EQ(panel->Traces[0]->FirstPoint, 45);
+  EXPECT_EQ(panel->Traces[0]->LastPoint, 55);
   panel->Traces[0]->AllRecords = 1;
   EXPECT_EQ(doc.ScrollPanel(panel, -5), 0);
+  EXPECT_EQ(doc.MovePanel(panel, -5), 0);
+  EXPECT_EQ(panel->XAxis.Min, 45);
 }
 
 TEST(DocumentTimeWindow, ScrollWarningsComeOnceAndOnlyFromCommands) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -143,6 +144,34 @@ TEST_F(ViewCommands, ThePositionBarFollowsAWindowSetInTheAxisSheet) {
   }
   view->OnUpdate();
   EXPECT_EQ(frame.positionBar()->model().position(), start + 7200);
+}
+
+// The position bar's thumb covers the part of the day's data in view, as the scroll bar
+// draws it (page against range and page): all of the bar when the window is longer than
+// the data, never more than there is.
+TEST_F(ViewCommands, ThePositionBarThumbCoversTheDataInView) {
+  const QScrollBar& scroll = *app->mainFrame()->positionBar()->scrollBar();
+  const double dayStart = doc->Data.FindField("TIME")->Values()[0];
+  const double day = 86399;  // the first record to the last
+  const struct {
+    double from, to;     // the window, hours from the day's first record
+    double left, right;  // the thumb on the bar
+  } cases[] = {
+      {-0.5, 24.5, 0, 1},  // the data shorter than the window
+      {-0.5, 18, 0, 18 * 3600 / day},
+      {6, 12, 0.25, 0.5},
+      {12, 26, 0.5, 1},
+  };
+  for (const auto& c : cases) {
+    for (const auto& panel : doc->Page.Panels) {
+      panel->XAxis.Min = dayStart + c.from * 3600;
+      panel->XAxis.Max = dayStart + c.to * 3600;
+    }
+    view->OnUpdate();
+    const double whole = scroll.maximum() - scroll.minimum() + scroll.pageStep();
+    EXPECT_NEAR(scroll.sliderPosition() / whole, c.left, 1e-3) << c.from << " to " << c.to;
+    EXPECT_NEAR((scroll.sliderPosition() + scroll.pageStep()) / whole, c.right, 1e-3) << c.from << " to " << c.to;
+  }
 }
 
 TEST_F(ViewCommands, TheWindowShowsTheTitleItsDocumentTakes) {

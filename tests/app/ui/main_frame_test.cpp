@@ -18,9 +18,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <utility>
 
 #include "app/document/ui/document_commands.h"
 #include "app/settings/app_settings.h"
@@ -139,30 +142,63 @@ TEST(MainFrame, LockKeyPanesFollowTheKeyboard) {
   EXPECT_EQ(panes(), "||");
 }
 
-TEST(MainFrame, PositionBarFollowsItsModelAndAsksTheView) {
+// Where the thumb lies on its groove, in fractions of the groove's width.
+std::pair<double, double> ThumbOnGroove(const QScrollBar& scroll) {
+  QStyleOptionSlider option;
+  option.initFrom(&scroll);
+  option.subControls = QStyle::SC_All;
+  option.orientation = scroll.orientation();
+  option.minimum = scroll.minimum();
+  option.maximum = scroll.maximum();
+  option.sliderPosition = scroll.sliderPosition();
+  option.sliderValue = scroll.value();
+  option.singleStep = scroll.singleStep();
+  option.pageStep = scroll.pageStep();
+  const QStyle& style = *scroll.style();
+  const QRect groove = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &scroll);
+  const QRect thumb = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &scroll);
+  const auto fraction = [&](int x) { return static_cast<double>(x - groove.left()) / groove.width(); };
+  return {fraction(thumb.left()), fraction(thumb.right() + 1)};
+}
+
+// The thumb covers the part of the data's span in view, the whole groove when the window is
+// longer than the data; a scroll asks the view, and the thumb shows where the view went.
+TEST(MainFrame, PositionBarThumbCoversTheDataInViewAndAsksTheView) {
   Frame f;
   CPositionBarWidget& bar = *f.frame->positionBar();
-  bar.SetBounds(0, 10, 3, 1);
   QScrollBar& scroll = *bar.scrollBar();
-  EXPECT_TRUE(scroll.isEnabled());
-  EXPECT_EQ(scroll.maximum(), 8);  // ten units, a page of three
-  EXPECT_EQ(scroll.pageStep(), 3);
+  scroll.resize(1034, 14);  // a groove of 1000 pixels inside its border, between the arrows
+  const struct {
+    double windowStart, windowEnd;  // over data from 0 to 10
+    double left, right;             // the thumb on the groove
+  } cases[] = {
+      {4, 7, 0.4, 0.7},
+      {-2, 12, 0, 1},  // the data shorter than the window
+      {-5, 3, 0, 0.3},
+      {8, 15, 0.8, 1},
+  };
+  for (const auto& c : cases) {
+    bar.SetBounds(0, 10, c.windowStart, c.windowEnd);
+    EXPECT_TRUE(scroll.isEnabled());
+    const auto [left, right] = ThumbOnGroove(scroll);
+    EXPECT_NEAR(left, c.left, 0.002) << c.windowStart << " " << c.windowEnd;
+    EXPECT_NEAR(right, c.right, 0.002) << c.windowStart << " " << c.windowEnd;
+  }
 
+  bar.SetBounds(0, 10, 4, 7);
   scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);  // no view: nothing happens
-  EXPECT_EQ(scroll.sliderPosition(), 0);
-
+  EXPECT_EQ(scroll.sliderPosition(), 4000);
   std::vector<ScrollRequest::Kind> asked;
   bar.onScroll = [&](const ScrollRequest& request) {
     asked.push_back(request.kind);
+    if (request.kind == ScrollRequest::PageForward) bar.SetBounds(0, 10, 6, 9);  // the view moved
     return true;
   };
   scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_EQ(scroll.sliderPosition(), 3);
-  scroll.triggerAction(QAbstractSlider::SliderSingleStepSub);
-  EXPECT_EQ(scroll.sliderPosition(), 2);
+  EXPECT_EQ(scroll.sliderPosition(), 6000);
+  scroll.triggerAction(QAbstractSlider::SliderSingleStepSub);  // the view stays
+  EXPECT_EQ(scroll.sliderPosition(), 6000);
   EXPECT_EQ(asked, (std::vector<ScrollRequest::Kind>{ScrollRequest::PageForward, ScrollRequest::StepBack}));
-  bar.SetPosition(6.6);  // the nearest unit
-  EXPECT_EQ(scroll.sliderPosition(), 7);
 }
 
 TEST(MainFrame, PlacementComesFromAndGoesToTheSettings) {
@@ -220,7 +256,7 @@ TEST(MainFrame, DocumentWindowsComeFromTheManager) {
   // After the last window the path bar names nothing and the position bar is back to none.
   frame.SetDocumentText(QStringLiteral("/data/saved.tvl"));
   frame.SetDataFileText(QStringLiteral("/data/day.ffh"));
-  frame.positionBar()->SetBounds(0, 100, 10, 1);
+  frame.positionBar()->SetBounds(0, 100, 0, 10);
   ASSERT_TRUE(frame.positionBar()->scrollBar()->isEnabled());
   EXPECT_TRUE(frame.CloseAllDocuments());
   EXPECT_NE(frame.FindAction(QStringLiteral("&New")), nullptr);

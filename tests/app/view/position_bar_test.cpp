@@ -1,5 +1,5 @@
-// The position bar's arithmetic: ranges in scroll units, the guards against a missing or
-// zero step, and what each scroll asks of the view.
+// The position bar's arithmetic: the thumb covers the part of the data's span in view, the
+// whole bar when all of it is; what each scroll asks of the view.
 #include "app/view/position_bar.h"
 
 #include <gtest/gtest.h>
@@ -7,87 +7,76 @@
 namespace tavlin {
 namespace {
 
-TEST(PositionBar, RangeInUnits) {
+TEST(PositionBar, ThumbCoversTheDataInView) {
+  constexpr int kAll = CPositionBar::kUnits;
   const struct {
-    double start, end, span, step;
+    const char* what;
+    double start, end, windowStart, windowEnd;
     bool enabled;
-    int maximum, page;
+    int position, page;  // units of kUnits over the data
   } cases[] = {
-      {0, 10, 3, 1, true, 10, 3},            // ten units of data, a window of three
-      {100, 100.5, 0.2, 0.25, false, 0, 0},  // step above the span: left as it was
-      {5, 5, 2, 1, false, 0, 0},             // no extent: disabled
-      {0, 0.5, 1, 1, true, 1, 1},            // less than a unit: still one of each
-      {0, 10, 0, 1, false, 0, 0},            // no window yet
-      {0, 10, 3, 0, false, 0, 0},            // no step yet
-      {0, 10, 3, -1, false, 0, 0},
-      {0, 1e300, 1e-300, 1e-300, true, 2147483647, 1},
+      {"a window at the start", 0, 10, 0, 3, true, 0, 3000},
+      {"in the middle", 0, 10, 4, 7, true, 4000, 3000},
+      {"the data shorter than the window", 0, 10, -2, 12, true, 0, kAll},
+      {"the data exactly the window", 0, 10, 0, 10, true, 0, kAll},
+      {"a window from before the data", 0, 10, -5, 3, true, 0, 3000},
+      {"a window past the data's end", 0, 10, 8, 15, true, 8000, 2000},
+      {"beyond the end: the least thumb there", 0, 10, 12, 20, true, kAll - 1, 1},
+      {"before the start", 0, 10, -20, -12, true, 0, 1},
+      // 17 h of 1-min magnetometer data (02:33:30 to 19:33:30) in a window of 18 h 42 min
+      // from 02:00: all of it is in view.
+      {"all the data in a longer window", 9210, 70410, 7200, 7200 + 67320, true, 0, kAll},
+      {"a third of a day", 0, 86400, 28800, 57600, true, 3333, 3334},
+      {"a span without extent", 5, 5, 0, 10, false, 0, 0},
+      {"no data", 0, -1, 0, 10, false, 0, 0},
   };
   for (const auto& c : cases) {
     CPositionBar bar;
-    bar.SetBounds(c.start, c.end, c.span, c.step);
-    EXPECT_EQ(bar.scroll().enabled, c.enabled) << c.end << " " << c.step;
-    EXPECT_EQ(bar.scroll().maximum, c.maximum) << c.end << " " << c.step;
-    EXPECT_EQ(bar.scroll().page, c.page) << c.end << " " << c.step;
-    EXPECT_EQ(bar.position(), c.start);
+    bar.SetBounds(c.start, c.end, c.windowStart, c.windowEnd);
+    EXPECT_EQ(bar.scroll().enabled, c.enabled) << c.what;
+    EXPECT_EQ(bar.scroll().maximum, c.enabled ? kAll : 0) << c.what;
+    EXPECT_EQ(bar.scroll().position, c.position) << c.what;
+    EXPECT_EQ(bar.scroll().page, c.page) << c.what;
+    EXPECT_EQ(bar.position(), c.windowStart) << c.what;
   }
 }
 
-TEST(PositionBar, ScrollsMoveTheThumbAndAskTheView) {
+TEST(PositionBar, ScrollsAskTheViewAndTheThumbWaitsForIt) {
   CPositionBar bar;
-  bar.SetBounds(0, 10, 3, 1);
+  bar.SetBounds(1000, 2000, 1100, 1400);
   const struct {
     ScrollCode code;
     int thumb;
     ScrollRequest::Kind kind;
-    int position;
+    double time;
   } steps[] = {
-      {ScrollCode::PageRight, 0, ScrollRequest::PageForward, 3},
-      {ScrollCode::LineRight, 0, ScrollRequest::StepForward, 4},
-      {ScrollCode::PageRight, 0, ScrollRequest::PageForward, 7},
-      {ScrollCode::PageRight, 0, ScrollRequest::PageForward, 8},  // the thumb stops at the last page
-      {ScrollCode::LineLeft, 0, ScrollRequest::StepBack, 7},
-      {ScrollCode::PageLeft, 0, ScrollRequest::PageBack, 4},
-      {ScrollCode::Other, 0, ScrollRequest::None, 4},
-      {ScrollCode::ThumbTrack, 2, ScrollRequest::GoTo, 2},
+      {ScrollCode::PageRight, 0, ScrollRequest::PageForward, 0},
+      {ScrollCode::LineRight, 0, ScrollRequest::StepForward, 0},
+      {ScrollCode::PageLeft, 0, ScrollRequest::PageBack, 0},
+      {ScrollCode::LineLeft, 0, ScrollRequest::StepBack, 0},
+      {ScrollCode::Other, 0, ScrollRequest::None, 0},
+      {ScrollCode::ThumbTrack, 2500, ScrollRequest::GoTo, 1250},
+      {ScrollCode::ThumbPosition, 7000, ScrollRequest::GoTo, 1700},
+      {ScrollCode::ThumbTrack, 20000, ScrollRequest::GoTo, 2000},  // kept on the bar
   };
   for (const auto& s : steps) {
-    EXPECT_EQ(bar.OnScroll(s.code, s.thumb).kind, s.kind);
-    EXPECT_EQ(bar.scroll().position, s.position);
-  }
-  CPositionBar shifted;
-  shifted.SetBounds(1000, 2000, 100, 10);
-  const ScrollRequest go = shifted.OnScroll(ScrollCode::ThumbPosition, 25);
-  EXPECT_EQ(go.kind, ScrollRequest::GoTo);
-  EXPECT_DOUBLE_EQ(go.time, 1250);
-  shifted.SetPosition(1503);
-  EXPECT_EQ(shifted.scroll().position, 50);
-}
-
-// The thumb follows the window: at the left while the window starts at or a little before
-// the data, one unit on for each step of the window, at the right at the data's end.
-TEST(PositionBar, ThumbFollowsTheWindow) {
-  CPositionBar bar;
-  bar.SetBounds(1000, 2000, 300, 100);  // ten units of data, a page of three
-  const struct {
-    double windowStart;
-    int thumb;
-  } cases[] = {{975, 0}, {1000, 0}, {1075, 1}, {1175, 2}, {1475, 5}, {1700, 7}, {1800, 8}};
-  for (const auto& c : cases) {
-    bar.SetPosition(c.windowStart);
-    EXPECT_EQ(bar.scroll().position, c.thumb) << c.windowStart;
-    const ScrollRequest back = bar.OnScroll(ScrollCode::ThumbPosition, bar.scroll().position);
-    EXPECT_NEAR(back.time, c.windowStart, 50) << c.windowStart;  // the thumb leads back to the window
+    const ScrollRequest request = bar.OnScroll(s.code, s.thumb);
+    EXPECT_EQ(request.kind, s.kind);
+    if (s.kind == ScrollRequest::GoTo) {
+      EXPECT_DOUBLE_EQ(request.time, s.time);
+    }
+    EXPECT_EQ(bar.scroll().position, 1000);  // until the view sets the bounds again
   }
 }
 
-TEST(PositionBar, WithoutAStepNothingDividesOrMoves) {
+TEST(PositionBar, WithoutDataNothingDividesOrMoves) {
   CPositionBar bar;
-  bar.SetPosition(42);  // before any range
-  EXPECT_EQ(bar.scroll().position, 0);
   for (ScrollCode code : {ScrollCode::LineRight, ScrollCode::PageRight, ScrollCode::ThumbTrack}) {
     EXPECT_EQ(bar.OnScroll(code, 5).kind, ScrollRequest::None);
-    EXPECT_EQ(bar.scroll().position, 0);
   }
+  bar.SetBounds(42, 42, 0, 100);
+  EXPECT_EQ(bar.OnScroll(ScrollCode::ThumbTrack, 5).kind, ScrollRequest::None);
+  EXPECT_EQ(bar.scroll().position, 0);
 }
 
 }  // namespace

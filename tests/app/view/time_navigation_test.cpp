@@ -83,6 +83,42 @@ TEST_F(NavigationFixture, JumpMovesEveryPanelByTheSameDistance) {
   EXPECT_EQ(Start(1), 7260);
 }
 
+// A jump to a time inside the data lands there from any window, also from one that ends or
+// starts past the data's end, which no scroll moves further that way; a jump to a time
+// outside the data moves a window only as far as a scroll would go: towards data beyond it.
+TEST(Navigation, JumpIntoTheDataLandsFromAnyWindow) {
+  constexpr double kHour = 3600;
+  struct Case {
+    double window;        // where the window starts, hours from the data's start (data: 0 to 10 h)
+    double target;        // the time typed
+    double landed;        // where the window starts after the jump
+    int64_t firstRecord;  // the traces' first record then (1 s records)
+  };
+  const Case cases[] = {
+      {9.5, 9.75, 9.75, 35100},                         // the window ends past the data's end: forward into the data
+      {6, 9.5, 9.5, 34200},     {14, 3, 3, 10800},      // starts past the data's end
+      {-3, 0.5, 0.5, 1800},                             // ends before the data's start
+      {-0.5, 0.25, 0.25, 900},  {2, 12, 12, 35999},     // outside the data: as far as a scroll goes
+      {2, -1, -1, 0},           {9.5, 12, 9.5, 34200},  // no data beyond the window that way: no move
+      {11, 14, 11, 35999},      {-2, -3, -2, 0},
+  };
+  for (const Case& c : cases) {
+    PageDocument doc;
+    BuildSeries(doc, SeriesShape{});
+    for (const auto& panel : doc.page.Panels) {
+      ASSERT_TRUE(MovePanelWindow(*panel, c.window * kHour, doc.data, doc.prompts));
+    }
+    TimeNavigator nav{doc};
+    EXPECT_EQ(nav.JumpTo(kMarch2008 + c.target * kHour), c.landed != c.window) << c.window << " to " << c.target;
+    for (const auto& panel : doc.page.Panels) {
+      EXPECT_EQ(panel->XAxis.Min, kMarch2008 + c.landed * kHour) << c.window << " to " << c.target;
+      EXPECT_EQ(panel->XAxis.Max - panel->XAxis.Min, kHour);
+      EXPECT_EQ(panel->Traces.front()->FirstPoint, c.firstRecord) << c.window << " to " << c.target;
+    }
+    EXPECT_EQ(doc.modified, c.landed != c.window ? 1 : 0);
+  }
+}
+
 TEST_F(NavigationFixture, VerticalRangeFollowsTheTrackingMode) {
   nav.ChangeVerticalRange(+1, false, 0, &Panel(0));
   EXPECT_EQ(Panel(0).RangeShift, 0);
@@ -160,14 +196,40 @@ TEST_F(NavigationFixture, PageCopyAlignsWithItsOwnPanelsAndKeepsTheirTitles) {
   EXPECT_EQ(copy.Page().Panels[1]->Title, "Solar wind");  // printed and exported pages show it
 }
 
-TEST_F(NavigationFixture, PositionBarSpansTheData) {
-  doc.page.Options.PanelShift = 1;
-  const PositionBarState bar = PositionBarFor(doc.page, doc.data);
-  EXPECT_EQ(bar.rangeStart, kMarch2008);
-  EXPECT_EQ(bar.rangeEnd, kMarch2008 + 35999);
-  EXPECT_EQ(bar.pageSpan, 3000);
-  EXPECT_EQ(bar.step, 600);
-  EXPECT_EQ(bar.position, kMarch2008);
+// The bar spans the data and shows the window in view: every panel's, and on a sheet of 2
+// or 4 pages the later pages' too, as far as they step (not past the data's end). The
+// overlap of pages changes nothing of what is in view.
+TEST(Navigation, PositionBarSpansTheDataAndTheWindowInView) {
+  constexpr double kHour = 3600;
+  const struct {
+    const char* what;
+    double window;  // hours
+    int pagesPerView;
+    double later;       // the second panel's window starts later by (hours)
+    double start, end;  // the window in view, hours from the data's start (data: 0 to 10 h)
+  } cases[] = {
+      {"one page", 1, 1, 0, 0, 1},
+      {"panels apart", 1, 1, 0.5, 0, 1.5},
+      {"data shorter than the window", 12, 1, 0, 0, 12},
+      {"two pages", 1, 2, 0, 0, 1.5},  // pages step by the window less a 30 min overlap
+      {"four pages", 1, 4, 0, 0, 2.5},
+      {"four pages of 4 h: the third reaches the data's end", 4, 4, 0, 0, 11},
+  };
+  for (const auto& c : cases) {
+    PageDocument doc;
+    SeriesShape shape;
+    shape.window = c.window * kHour;
+    shape.majorStep = 1800;
+    BuildSeries(doc, shape);
+    doc.page.Options.PanelShift = 1;
+    doc.page.Options.PageUp = c.pagesPerView;
+    MovePanelWindow(*doc.page.Panels[1], c.later * kHour, doc.data, doc.prompts);
+    const PositionBarState bar = PositionBarFor(doc.page, doc.data);
+    EXPECT_EQ(bar.rangeStart, kMarch2008) << c.what;
+    EXPECT_EQ(bar.rangeEnd, kMarch2008 + 35999) << c.what;
+    EXPECT_EQ(bar.position, kMarch2008 + c.start * kHour) << c.what;
+    EXPECT_EQ(bar.windowEnd, kMarch2008 + c.end * kHour) << c.what;
+  }
 }
 
 // A data set can hold more records than the variable that times its traces (a CDF whose

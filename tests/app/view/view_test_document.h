@@ -29,6 +29,7 @@ class PageDocument : public ViewDocument {
   Prompter& Prompts() override { return prompts; }
   std::string PathName() const override { return path; }
   bool ScrollPanel(CTavlinPanel& panel, double dx) override { return ScrollPanelWindow(panel, dx, data, prompts); }
+  bool MovePanel(CTavlinPanel& panel, double dx) override { return MovePanelWindow(panel, dx, data, prompts); }
   bool AdjustAxisMax(CTavlinPanel& panel, double dx) override {
     if (panel.XAxis.Max + dx <= panel.XAxis.Min) return false;
     panel.XAxis.Max += dx;
