@@ -44,9 +44,13 @@ MouseAction Act(MouseAction::Kind kind, CTavlinPanel* panel) {
 
 bool IsOverlay(const CTavlinPanel& panel) { return panel.OverlayOnPanel >= 0; }
 
+// Whether a value read at the pointer is no value: the undefined value, none found, or a
+// NaN a file holds where it has no measurement (CDF files of several missions fill with it).
+bool IsNoValue(double value) { return value == kUndefinedValue || value == kNotFoundValue || std::isnan(value); }
+
 // A trace's value as the read-out shows it.
 std::string ValueText(const CTavlinField* field, double value, int style) {
-  if (value == kUndefinedValue || value == kNotFoundValue) return "NO DATA";
+  if (IsNoValue(value)) return "NO DATA";
   if (field && field->Type == 0) {
     const std::string text = time_to_text(value, 0);
     const size_t blank = text.find(' ');
@@ -441,7 +445,8 @@ void MouseController::UpdateVariables(Point p) {
     const int64_t record = ShownRecordAt(*control, *host, x);
     if (record < 0 || record >= RecordCount(*field)) continue;
     const double value = field->Values()[record];
-    const std::string text = IsUndefinedValue(value) ? "flag" : FormatAnnotation(value, variable.Format);
+    const std::string text =
+        IsUndefinedValue(value) || std::isnan(value) ? "flag" : FormatAnnotation(value, variable.Format);
     overlay_.variables.push_back({host, row, left, text});
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/view/view_markers.h"
 #include "plot/tavlin_marker.h"
 #include "plot/tavlin_panel.h"
@@ -239,6 +241,13 @@ TEST_F(MouseFixture, ReadOutShowsTheTimeAndEachTraceValueAtThePointer) {
     EXPECT_NE(box.lines[0].text.find("time: "), std::string::npos);
     EXPECT_EQ(box.lines[1].text, expected) << style;
   }
+  // No measurement at the pointer, as the undefined value or as a NaN from the file.
+  for (const double none : {kUndefinedValue, std::nan("")}) {
+    doc.data.FindField("b0")->Values()[37] = none;
+    mouse.Move({137, 60}, kNoKeys);
+    ASSERT_EQ(mouse.Overlay().readouts.size(), 1u);
+    EXPECT_EQ(mouse.Overlay().readouts[0].lines[1].text, "b0: NO DATA") << none;
+  }
 }
 
 TEST_F(MouseFixture, TrackedVariablesShowTheirValuesBesideTheBottomPanelUntilThePointerLeaves) {
@@ -270,6 +279,9 @@ TEST_F(MouseFixture, TrackedVariablesShowTheirValuesBesideTheBottomPanelUntilThe
 
   Panel(2).YAxis.DefaultSide = 0;
   doc.data.FindField("b1")->Values()[37] = kUndefinedValue;
+  mouse.Move({137, 300}, kNoKeys);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"0 580 flag", "2 580 3.70"}));
+  doc.data.FindField("b1")->Values()[37] = std::nan("");
   mouse.Move({137, 300}, kNoKeys);
   EXPECT_EQ(texts(), (std::vector<std::string>{"0 580 flag", "2 580 3.70"}));
 
