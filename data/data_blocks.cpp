@@ -187,10 +187,10 @@ void CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
   DataPoints = records;
   DataElements = elements;
   const int64_t total = ValueCountFor(records, elements);
-  // Every value takes a line of at least two bytes. A count that the rest of the file
-  // could hold, or no larger than a list already read, is believed even when the list
-  // ends early. A larger one is a damaged count or a list cut near its start: it is no
-  // reason to claim the memory, and gets room for the lines the file has left.
+  // A count no larger than the bytes the rest of the file has, or than a list already
+  // read, is believed even when the list ends early. A larger one is a damaged count or a
+  // list cut near its start: it is no reason to claim the memory, and gets room for the
+  // lines the file has left (a value takes a line of at least two bytes).
   const int64_t left = ar.BytesLeft();
   const bool believed = total >= 0 && (total <= left || total <= ar.LongestValueList);
   const int64_t room = believed ? total : std::min(total < 0 ? left : total, left / 2);
