@@ -31,12 +31,15 @@ CArchive::CArchive(bool loading, const DataServices& services) : loading_(loadin
 
 CArchive::CArchive(CArchive&& other) noexcept
     : DocumentLineCounter(other.DocumentLineCounter),
+      Missing(std::move(other.Missing)),
+      LongestValueList(other.LongestValueList),
       loading_(other.loading_),
       services_(other.services_),
       file_(std::exchange(other.file_, nullptr)),
       window_(other.window_),
       pos_(other.pos_),
       lineStart_(other.lineStart_),
+      lineCut_(other.lineCut_),
       buffer_(std::move(other.buffer_)),
       fileBytesLeft_(other.fileBytesLeft_),
       out_(other.out_),
@@ -130,6 +133,7 @@ bool CArchive::Fill(size_t wanted) {
 
 bool CArchive::ReadLine(std::string_view& line) {
   size_t searched = 0;
+  lineCut_ = false;
   for (;;) {
     const std::string_view rest = window_.substr(pos_);
     const size_t end = rest.find('\n', searched);
@@ -147,6 +151,7 @@ bool CArchive::ReadLine(std::string_view& line) {
       line = last;
       lineStart_ = pos_;
       pos_ = window_.size();
+      lineCut_ = last.back() != '\r';
       break;
     }
     // Fill may have moved the unread bytes to the front of the buffer.

@@ -9,10 +9,29 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/services.h"
 
 namespace tavlin {
+
+// A value list that holds fewer values than its count says.
+struct ShortValueList {
+  std::string field;       // the field's name
+  int64_t read = 0;        // values read
+  std::string count;       // the count the block gave, as text ("83,700")
+  bool fileEnded = false;  // the file ended inside the list (else a tag ended it early)
+};
+
+// What the tag readers of one load found missing: value lists short of their counts, and
+// the blocks the file ended in when it ended before its last end tag. The readers go on
+// with what they have; the document tells the user once, after its read.
+struct MissingParts {
+  std::vector<ShortValueList> shortLists;
+  std::vector<std::string> endedInside;  // the blocks open at the end of the file, innermost first
+  bool endReported = false;              // a block said so itself ("End of file reached, ...")
+  bool Any() const { return !shortLists.empty() || !endedInside.empty(); }
+};
 
 class CArchive {
  public:
@@ -36,6 +55,11 @@ class CArchive {
 
   // Counts the lines that the tag readers asked for; the header is line 1.
   int64_t DocumentLineCounter = 0;
+  // What the tag readers found missing (see MissingParts).
+  MissingParts Missing;
+  // The most values a list of this archive held: a later list may count on as many
+  // (a value list cut short keeps its count when the file vouches for it).
+  int64_t LongestValueList = 0;
 
   // --- storing ---
   void WriteString(std::string_view text);
@@ -48,6 +72,9 @@ class CArchive {
   bool ReadLine(std::string_view& line);
   // Steps back over the line ReadLine just returned, so that it is read again.
   void UnreadLine();
+  // Whether that line ran to the end of the bytes without a line end: the last line of a
+  // file cut short, which may itself be cut (a CR before the end counts as its line end).
+  bool LineWasCut() const { return lineCut_; }
   bool ReadString(std::string& line);
   // The next byte without taking it; -1 at the end.
   int PeekByte();
@@ -78,6 +105,7 @@ class CArchive {
   std::string_view window_;
   size_t pos_ = 0;
   size_t lineStart_ = 0;  // where the line ReadLine returned last begins in the window
+  bool lineCut_ = false;
   std::string buffer_;
   int64_t fileBytesLeft_ = 0;  // bytes of the file not yet in the window
   // Storing: into *out_ directly, or buffered for the file.

@@ -6,6 +6,7 @@
 #include "core/strutil/strutil.h"
 #include "data/markup.h"
 #include "data/tavlin_data.h"
+#include "data/value_buffer.h"
 
 namespace tavlin {
 
@@ -35,13 +36,16 @@ class ListStatus {
 };
 
 // The next line of a value list; false at the end of the file or at a tag line, which
-// is left for the block to read. A list thus never runs into the tags after it.
+// is left for the block to read. A list thus never runs into the tags after it. A last
+// line without its line end is where a file cut short ends: a value cut there may have
+// lost digits and is no value, and a tag cut there is no tag.
 bool ReadValueLine(CArchive& ar, std::string_view& line) {
   if (!ar.ReadLine(line)) return false;
-  if (!line.empty() && line.front() != '<' && !is_white_space(line.front())) return true;
+  const bool cut = ar.LineWasCut();
+  if (!cut && !line.empty() && line.front() != '<' && !is_white_space(line.front())) return true;
   const std::string_view text = trimmed_view(line);
-  if (text.empty() || text.front() != '<') return true;
-  ar.UnreadLine();
+  if (text.empty() || text.front() != '<') return !cut;
+  if (!cut || IsWholeTag(text)) ar.UnreadLine();
   return false;
 }
 
@@ -183,30 +187,62 @@ void CTavlinField::ReadValueList(CArchive& ar, Progress& progress) {
   DataPoints = records;
   DataElements = elements;
   const int64_t total = ValueCountFor(records, elements);
-  // Every value takes a line of at least one byte: a count the rest of the file cannot
-  // hold is a damaged file, not a reason to claim the memory.
-  if (total != 0 && (total < 0 || total > ar.BytesLeft() || AllocateValues(records, elements) == nullptr)) {
+  // A count no larger than the bytes the rest of the file has, or than a list already
+  // read, is believed even when the list ends early. A larger one is a damaged count or a
+  // list cut near its start: it is no reason to claim the memory, and gets room for the
+  // lines the file has left (a value takes a line of at least two bytes).
+  const int64_t left = ar.BytesLeft();
+  const bool believed = total >= 0 && (total <= left || total <= ar.LongestValueList);
+  const int64_t room = believed ? total : std::min(total < 0 ? left : total, left / 2);
+  std::unique_ptr<double[]> values = NewValueBuffer(room);
+  if (room > 0 && !values) {
     CMarkup::ReportError(ar, ar.DocumentLineCounter, "Unable to allocate memory for data list.");
-    DataPoints = records;
-    DataElements = elements;
     ar.DocumentLineCounter += SkipValueLines(ar);
     return;
   }
-  ListStatus status(progress, "Reading", Name, total);
+  ListStatus status(progress, "Reading", Name, believed ? total : room);
   std::string_view line;
-  int64_t i = 0;
-  for (; i < total && ReadValueLine(ar, line); ++i) {
-    if (status.Due(i)) status.Show(i);
-    values_[i] = ParseDoublePrefix(line);
+  int64_t read = 0;
+  for (; read < room && ReadValueLine(ar, line); ++read) {
+    if (status.Due(read)) status.Show(read);
+    values[read] = ParseDoublePrefix(line);
   }
-  ar.DocumentLineCounter += i;
-  if (total > 0) std::fill(values_.get() + i, values_.get() + total, 0.0);  // missing lines read as 0
+  ar.DocumentLineCounter += read;
+  ar.LongestValueList = std::max(ar.LongestValueList, read);
+  if (read < total || total < 0) {
+    KeepShortList(ar, std::move(values), read, room, believed);
+    return;
+  }
+  AdoptValues(std::move(values), total);
   if (ReadValueLine(ar, line)) {
     // More lines than the counts say: reported once, the rest of the list is passed over.
     ++ar.DocumentLineCounter;
     CMarkup::ReportError(ar, ar.DocumentLineCounter, "Nonsupported attribute: %s.", trimmed_view(line));
     ar.DocumentLineCounter += SkipValueLines(ar);
   }
+}
+
+// A list that ended before its count (a file cut short, lines lost): the values it lacks
+// are undefined, never 0. A believed count keeps all its records; otherwise the field
+// keeps the records it has, the last one filled out when the room allows. The list is
+// noted for the document's message.
+void CTavlinField::KeepShortList(CArchive& ar, std::unique_ptr<double[]> values, int64_t read, int64_t room,
+                                 bool believed) {
+  const int64_t records = DataPoints, elements = DataElements;
+  const bool fileEnded = ar.BytesLeft() == 0;
+  int64_t kept = believed ? records : read / elements + (read % elements != 0 ? 1 : 0);
+  if (kept * elements > room) --kept;
+  const int64_t keptValues = kept * elements;
+  if (keptValues > read) std::fill(values.get() + read, values.get() + keptValues, kUndefinedValue);
+  AdoptValues(std::move(values), room);
+  KeepValues(keptValues);
+  DataPoints = kept;
+  ar.DocumentLineCounter += SkipValueLines(ar);  // lines beyond the room of a damaged count
+  const int64_t total = ValueCountFor(records, elements);
+  const std::string count = total >= 0 ? CountWithSeparators(static_cast<size_t>(total))
+                                       : CountWithSeparators(static_cast<size_t>(records)) + " x " +
+                                             CountWithSeparators(static_cast<size_t>(elements));
+  ar.Missing.shortLists.push_back({Name, read, count, fileEnded});
 }
 
 // ---------------------------------------------------------------- Dataset

@@ -195,6 +195,10 @@ LineKind CMarkup::ReadNextLine(CArchive& ar, std::string& line) {
     if (!ar.ReadLine(raw)) return kEndOfFile;
     raw = trimmed_view(raw);
   } while (raw.empty());
+  // A last line without its line end is where a file cut short ends. Unless it is a whole
+  // tag it is taken for cut: "DataPoints = 837" may be the start of 83700, and a cut
+  // "</Docu" is no misplaced tag.
+  if (ar.LineWasCut() && !IsWholeTag(raw)) return kEndOfFile;
   if (raw.front() != '<') {
     line.assign(raw);
     return kTextLine;
@@ -327,7 +331,11 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
     ++ar.DocumentLineCounter;
     const LineKind kind = ReadNextLine(ar, line);
     if (kind == kEndOfFile) {
-      if (reportEndOfFile_) ReportError(ar, "End of file reached, before end tag encountered.");
+      if (reportEndOfFile_) {
+        ReportError(ar, "End of file reached, before end tag encountered.");
+        ar.Missing.endReported = true;
+      }
+      NoteEndOfFileInside(ar, tagName_);
       return;
     }
     if (kind == kTagLine) {
@@ -361,6 +369,8 @@ void CMarkup::ReadBlock(CArchive& ar, const CTokenList& tags, const CTokenList& 
     }
   }
 }
+
+void NoteEndOfFileInside(CArchive& ar, std::string_view block) { ar.Missing.endedInside.emplace_back(block); }
 
 void AppendShortestDouble(std::string& out, double value) {
   char text[32];

@@ -64,7 +64,8 @@ class CMarkup {
   static std::string WriteHeader(std::string_view program, std::string_view version);
 
   // The next non-blank line, trimmed. A tag line comes back without its '<' and final
-  // character (an end tag as "/Name").
+  // character (an end tag as "/Name"). A last line without its line end that is not a
+  // whole tag is where a cut file ends: it reads as the end of the file.
   static LineKind ReadNextLine(CArchive& ar, std::string& line);
 
   static std::string GetKey(std::string_view line);
@@ -116,6 +117,13 @@ class CMarkup {
   int indent_ = 3;
   bool reportEndOfFile_ = false;
 };
+
+// Whether a trimmed line is a whole tag, '<' to '>'.
+inline bool IsWholeTag(std::string_view line) { return line.size() >= 2 && line.front() == '<' && line.back() == '>'; }
+
+// Notes in the archive that the file ended inside the block (blocks note it from the
+// innermost out); the document tells the user once, after its read.
+void NoteEndOfFileInside(CArchive& ar, std::string_view block);
 
 // A number of the tag text as strtod reads it, hexadecimal included; 0 when there is none.
 inline double ParseDoublePrefix(std::string_view text) {

@@ -151,6 +151,7 @@ class CTavlinField {
   static int64_t ValueCountFor(int64_t records, int64_t elements);
   // The value lines after a "DataList" tag, up to the next tag.
   void ReadValueList(CArchive& ar, Progress& progress);
+  void KeepShortList(CArchive& ar, std::unique_ptr<double[]> values, int64_t read, int64_t room, bool believed);
 
   std::unique_ptr<double[]> values_;
   int64_t valueCount_ = 0;

@@ -40,6 +40,36 @@ DataFileRequest DataFileRequestFor(int defaultType, std::string initialName) {
   return request;
 }
 
+// What the user is told about a document that holds less than it says: a file cut short
+// (an interrupted copy, sync or download) or a value list short of its count. The document
+// opens with what could be read; a Save would keep only that, so the user must know.
+std::string IncompleteDocumentMessage(const std::string& path, const MissingParts& missing) {
+  const std::vector<std::string>& blocks = missing.endedInside;
+  std::string cause, after;
+  if (!missing.shortLists.empty()) {
+    const ShortValueList& first = missing.shortLists.front();
+    const std::string read = CountWithSeparators(static_cast<size_t>(first.read));
+    cause = first.fileEnded ? "the file ends inside the values of field " + first.field + ", after " + read
+                            : "the values of field " + first.field + " end after " + read;
+    cause += " of its " + first.count + " values";
+    const size_t others = missing.shortLists.size() - 1;
+    if (others > 0) cause += ", and those of " + CountWithSeparators(others) + " more fields end early too";
+    after = "The missing values are undefined";
+    if (first.fileEnded) {
+      after += ", and whatever the file held after them is lost";
+    } else if (!blocks.empty()) {
+      after += "; the file also ends early, and whatever it held after that is lost";
+    }
+  } else {
+    // The outermost block inside the document says best what was lost (the page, a data set).
+    cause = blocks.size() >= 2 ? "the file ends inside its <" + blocks[blocks.size() - 2] + "> block"
+                               : "the file ends before the end of the document";
+    after = "Whatever it held after that is lost";
+  }
+  return "The document " + path + " is incomplete: " + cause + ".\n" + after +
+         ".\nThe document shows what could be read; saving it keeps only that.";
+}
+
 const CTavlinTrace* FirstTrace(const CTavlinPanel& panel) {
   return panel.Traces.empty() ? nullptr : panel.Traces.front().get();
 }
@@ -107,6 +137,8 @@ bool CTavlinDoc::ReadDocumentFile(const std::string& path) {
   CArchive ar = CArchive::ForLoading(bytes, gathered);
   if (IsTagText(bytes)) {
     Serialize(ar);
+    messages.Finish();
+    if (ar.Missing.Any() && !ar.Missing.endReported) Prompts().Warn(IncompleteDocumentMessage(path, ar.Missing));
     return true;
   }
   if (!SerializeLegacy(ar)) {

@@ -60,7 +60,10 @@ void ReadDocumentLines(CArchive& ar, const CTokenList& keys, OnTag onTag, OnAttr
   for (;;) {
     ++ar.DocumentLineCounter;
     const LineKind kind = CMarkup::ReadNextLine(ar, line);
-    if (kind == kEndOfFile) return;
+    if (kind == kEndOfFile) {
+      NoteEndOfFileInside(ar, markup.GetTagName());
+      return;
+    }
     if (kind == kTagLine) {
       const int tag = CMarkup::FindKeyword(line, DocumentTags());
       if (tag == kDocumentTag) {

@@ -27,14 +27,17 @@ struct Fixture {
     data.SerializeTags(ar, documentPath, kTagFormatVersion);
     return out;
   }
-  // Reads a Data block whose start tag was line 2 of the document.
+  // Reads a Data block whose start tag was line 2 of the document; what the archive found
+  // missing is kept in `missing`.
   std::unique_ptr<CTavlinData> Read(std::string_view text, std::string_view documentPath = {}) {
     auto data = std::make_unique<CTavlinData>(options);
     CArchive ar = CArchive::ForLoading(text, services);
     ar.DocumentLineCounter = 2;
     data->SerializeTags(ar, documentPath, kTagFormatVersion);
+    missing = ar.Missing;
     return data;
   }
+  MissingParts missing;
 };
 
 std::unique_ptr<double[]> Buffer(std::initializer_list<double> values) {
@@ -267,10 +270,10 @@ TEST(DataBlock, ReportsMalformedBlocksWithTheirLineAndKeepsWhatWasRead) {
       {"<Dataset>\n<Dataset>\n</Data>", {Frame(4, "Extra <Dataset> tag.")}, 0},
       {"<Dataset>\n<Field>\nName = A\n<Field>\n</Dataset>\n</Data>", {Frame(6, "Extra <Field> tag.")}, 1},
       {"<Dataset>\nX = 1\n<Field>\nName = A", {Frame(4, "Nonsupported attribute: X = 1.")}, 1},  // the file ends
-      // A count the rest of the file cannot hold: no allocation, and its value lines are
-      // passed over (one message, not one per value); the next tag is read by the Field block.
+      // A count far beyond what the file holds claims no memory for it (a short list, no
+      // message of its own); the next tag is read by the Field block.
       {"<Dataset>\n<Field>\nDataPoints = 4000000000\nDataElements = 4000000000\n<Datalist>\n5\n6\n</Dataset>",
-       {Frame(7, "Unable to allocate memory for data list."), Frame(10, "Misplaced tag </Dataset>.")},
+       {Frame(10, "Misplaced tag </Dataset>.")},
        1},
       // A list longer than its count: the first surplus line is reported, the rest passed over.
       {"<Dataset>\n<Field>\nDataPoints = 1\n<Datalist>\n1\n2\n3\n</Datalist>\n</Field>\n</Dataset>\nOops\n</Data>",
@@ -307,24 +310,14 @@ TEST(DataBlock, DamagedTagBeforeValuesGivesOneMessageNotOnePerLine) {
   }
 }
 
-TEST(DataBlock, ValueListsReadUnparsableAndMissingLinesAsZeroAndCountTheirLines) {
+TEST(DataBlock, ValueListsReadUnparsableLinesAsZeroAndCountTheirLines) {
   Fixture f;
-  auto data = f.Read("<Dataset>\n<Field>\nName = V\nDataPoints = 2\nDataElements = 2\n<Datalist>\n1.5\n  -2e3 \nabc\n");
+  auto data =
+      f.Read("<Dataset>\n<Field>\nName = V\nDataPoints = 2\nDataElements = 2\n<Datalist>\n1.5\n  -2e3 \nabc\n9\n");
   ASSERT_EQ(data->Fields.size(), 1u);
   EXPECT_EQ(data->Fields[0]->ValueCount(), 4);
-  const double expected[] = {1.5, -2e3, 0, 0};
+  const double expected[] = {1.5, -2e3, 0, 9};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(data->GetValue(i, "V"), expected[i]) << i;
-
-  // A list cut short by its end tag: the missing values are 0 and the block reads on.
-  Fixture s;
-  data = s.Read(
-      "<Dataset>\n<Field>\nName = S\nDataPoints = 3\n<Datalist>\n7\n</Datalist>\n</Field>\n</Dataset>\n"
-      "StopDate = z\n</Data>");
-  EXPECT_TRUE(s.prompts.texts().empty());
-  ASSERT_EQ(data->Fields.size(), 1u);
-  EXPECT_EQ(std::vector<double>(data->Fields[0]->Values(), data->Fields[0]->Values() + 3),
-            (std::vector<double>{7, 0, 0}));
-  EXPECT_EQ(data->StopDate, "z");
 
   // The status follows every hundredth of the list (every second value of 250).
   Fixture h;
@@ -339,6 +332,68 @@ TEST(DataBlock, ValueListsReadUnparsableAndMissingLinesAsZeroAndCountTheirLines)
   Fixture g;
   g.Read("<Dataset>\n<Field>\nDataPoints = 3\n<Datalist>\n1\n2\n3\n</Datalist>\nOops = 1\n</Field>");
   EXPECT_EQ(g.prompts.texts(), (std::vector<std::string>{Frame(11, "Nonsupported attribute: Oops = 1.")}));
+}
+
+// A list that ends before its count (a file cut short, lines lost) keeps the values of its
+// whole lines; the rest are undefined, never 0. A count the file could hold, or no larger
+// than a list read before, keeps all its records; a count far beyond what the file holds
+// claims no memory and keeps the records read. Each short list is noted for the document.
+TEST(DataBlock, ShortValueListsKeepTheValuesTheyHoldAndAreNoted) {
+  constexpr double U = kUndefinedValue;
+  const auto list = [](const std::string& attributes, const std::string& lines) {
+    return "<Dataset>\n<Field>\nName = S\n" + attributes + "<Datalist>\n" + lines;
+  };
+  std::string earlier = "<Dataset>\n<Field>\nName = A\nDataPoints = 40\n<Datalist>\n";
+  for (int i = 0; i < 40; ++i) earlier += "1\n";
+  earlier += "</Datalist>\n</Field>\n<Field>\nName = S\nDataPoints = 40\n<Datalist>\n7\n";
+  std::vector<double> vouched(40, U);
+  vouched[0] = 7;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<double> values;
+    int64_t read;
+    std::string count;
+    bool fileEnded;
+  };
+  const Case cases[] = {
+      {"ended by its end tags",
+       list("DataPoints = 3\n", "7\n</Datalist>\n</Field>\n</Dataset>\n</Data>\n"),
+       {7, U, U},
+       1,
+       "3",
+       false},
+      {"the file ends after a line", list("DataPoints = 3\n", "7\n8\n"), {7, 8, U}, 2, "3", true},
+      {"the file ends inside a value", list("DataPoints = 3\n", "7\n8.2"), {7, U, U}, 1, "3", true},
+      {"a count far beyond the file", list("DataPoints = 1000000\n", "7\n8\n"), {7, 8}, 2, "1,000,000", true},
+      {"a count an earlier list vouches for", earlier, vouched, 1, "40", true},
+      {"records of two values, the last one filled out",
+       list("DataPoints = 1000\nDataElements = 2\n", "10\n20\n30\n"),
+       {10, 20, 30, U},
+       3,
+       "2,000",
+       true},
+      {"a count that overflows",
+       list("DataPoints = 4000000000\nDataElements = 4000000000\n", "5\n6\n"),
+       {},
+       2,
+       "4,000,000,000 x 4,000,000,000",
+       true},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto data = f.Read(c.text);
+    EXPECT_TRUE(f.prompts.texts().empty()) << c.what;
+    const CTavlinField& field = *data->Fields.back();
+    EXPECT_EQ(std::vector<double>(field.Values(), field.Values() + field.ValueCount()), c.values) << c.what;
+    EXPECT_EQ(field.DataPoints * field.DataElements, field.ValueCount()) << c.what;
+    ASSERT_EQ(f.missing.shortLists.size(), 1u) << c.what;
+    const ShortValueList& noted = f.missing.shortLists.front();
+    EXPECT_EQ(noted.field, "S") << c.what;
+    EXPECT_EQ(noted.read, c.read) << c.what;
+    EXPECT_EQ(noted.count, c.count) << c.what;
+    EXPECT_EQ(noted.fileEnded, c.fileEnded) << c.what;
+  }
 }
 
 TEST(DataBlock, ResolvesTheRelativePathBesideTheDocumentThenFallsBackToTheStoredOne) {

@@ -164,7 +164,7 @@ TEST(CTokenList, GrowsWithUnsetSlotsAndLooksUpWithoutRegardToCase) {
 }
 
 TEST(CMarkup, ReadNextLineSkipsBlankLinesAndClassifiesTagsAndText) {
-  const std::string text = "\r\n  <Data>  \n\n\t DataPath = x \r\n</Data>\r\nlast";
+  const std::string text = "\r\n  <Data>  \n\n\t DataPath = x \r\nlast\r\n</Data>";
   DataServices services;
   CArchive ar = CArchive::ForLoading(text, services);
   std::string line;
@@ -172,11 +172,37 @@ TEST(CMarkup, ReadNextLineSkipsBlankLinesAndClassifiesTagsAndText) {
   EXPECT_EQ(line, "Data");
   EXPECT_EQ(CMarkup::ReadNextLine(ar, line), kTextLine);
   EXPECT_EQ(line, "DataPath = x");
-  EXPECT_EQ(CMarkup::ReadNextLine(ar, line), kTagLine);
-  EXPECT_EQ(line, "/Data");
   EXPECT_EQ(CMarkup::ReadNextLine(ar, line), kTextLine);
   EXPECT_EQ(line, "last");
+  EXPECT_EQ(CMarkup::ReadNextLine(ar, line), kTagLine);  // a whole tag needs no line end
+  EXPECT_EQ(line, "/Data");
   EXPECT_EQ(CMarkup::ReadNextLine(ar, line), kEndOfFile);
+}
+
+// A last line without its line end is where a file cut short ends. Unless it is a whole tag
+// it may have lost characters ("Size = 42" cut to "Size = 4"), so it reads as the end of
+// the file; a line that lost only the LF after its CR is whole.
+TEST(CMarkup, ReadNextLineTakesACutLastLineForTheEndOfTheFile) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;  // what is read before the end of the file, tags as "<...>"
+  };
+  const Case cases[] = {
+      {"Size = 4\nSize = 42", {"Size = 4"}},
+      {"Size = 4\n</Sam", {"Size = 4"}},
+      {"Size = 4\n  </Sample>  ", {"Size = 4", "</Sample>"}},
+      {"Size = 42\r", {"Size = 42"}},
+  };
+  for (const Case& c : cases) {
+    DataServices services;
+    CArchive ar = CArchive::ForLoading(c.text, services);
+    std::vector<std::string> lines;
+    std::string line;
+    for (LineKind kind; (kind = CMarkup::ReadNextLine(ar, line)) != kEndOfFile;) {
+      lines.push_back(kind == kTagLine ? "<" + line + ">" : line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
 }
 
 // A small block with the keys Name and Size that accepts nested "Item" blocks.
@@ -226,7 +252,8 @@ TEST(CMarkup, BlockReaderReportsEachErrorWithTheLineCounterAndGoesOnAsTheFormatS
        0},
       {"Name = A\n<Other>\nSize = 4\n</Sample>\n", {frame(3, "Misplaced tag <Other>.")}, "A", 0, 0},
       {"Name = A\n<sample>\nSize = 4\n", {frame(3, "Extra <Sample> tag.")}, "A", 0, 0},
-      {"Name = A\nSize = 4", {}, "A", 4, 0},  // the file ends inside the block: no message
+      {"Name = A\nSize = 4\n", {}, "A", 4, 0},  // the file ends inside the block: no message
+      {"Name = A\nSize = 4", {}, "A", 0, 0},    // ... and its last line, cut short, is no value
       {"<Item>\nx = 1\n</Item>\nSize = 1\n</Sample>", {frame(3, "Nonsupported attribute: x = 1.")}, "", 1, 1},
   };
   for (const Case& c : cases) {
@@ -258,6 +285,9 @@ TEST(CMarkup, BlocksThatAskForItReportTheEndOfTheFileInsideThem) {
     const std::vector<std::string> expected{
         "Error in document file at line 7.\nEnd of file reached, before end tag encountered.\nIncomplete read!"};
     EXPECT_EQ(prompts.texts(), report ? expected : std::vector<std::string>{});
+    // Either way the archive knows, for the document's one message about it.
+    EXPECT_EQ(ar.Missing.endedInside, std::vector<std::string>{"Program"});
+    EXPECT_EQ(ar.Missing.endReported, report);
   }
 }
 
@@ -279,6 +309,8 @@ TEST(CArchive, ReadsTheSameLinesFromAFileAsFromMemoryAcrossItsBufferBoundaries) 
   while (memory.ReadString(a)) {
     ASSERT_TRUE(file->ReadString(b)) << lines;
     ASSERT_EQ(a, b) << lines;
+    ASSERT_EQ(memory.LineWasCut(), a == "no line end") << lines;
+    ASSERT_EQ(file->LineWasCut(), memory.LineWasCut()) << lines;
     ++lines;
   }
   EXPECT_FALSE(file->ReadString(b));

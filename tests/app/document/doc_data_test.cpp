@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CopyExampleDay;
+using test::SaveDayDocument;
 using test::ValuesOf;
 
 using Fixture = test::DocHost;
@@ -33,17 +34,6 @@ std::vector<std::string> Questions(const ScriptedPrompter& prompts) {
     if (!text.starts_with("Unable to open flatfile")) texts.push_back(text);
   }
   return texts;
-}
-
-// A document over the example day in folder/data, saved as folder/day.tvl.
-fs::path SaveDayDocument(const fs::path& folder, const std::function<void(CTavlinDoc&)>& edit = {}) {
-  CopyExampleDay(folder / "data");
-  Fixture f;
-  CTavlinDoc doc(f.host);
-  EXPECT_TRUE(doc.OnOpenDocument((folder / "data" / "mag_day.ffh").string()));
-  if (edit) edit(doc);
-  EXPECT_TRUE(doc.OnSaveDocument((folder / "day.tvl").string()));
-  return folder / "day.tvl";
 }
 
 // The example document and its data copied to a temporary folder and opened there.
@@ -283,8 +273,7 @@ TEST(DocumentData, DocumentSavedWithItsDataNeedsNoDataFile) {
   test::TempDir temp;
   std::vector<double> bz;
   SaveDayDocument(temp / "a", [&](CTavlinDoc& doc) {
-    doc.InternalData = 1;
-    for (const auto& field : doc.Data.Data.front()->Fields) field->IsInternal = 1;
+    test::KeepValuesInDocument(doc);
     bz = ValuesOf(doc, "BZ");
   });
   fs::create_directories(temp / "b");

@@ -1,9 +1,12 @@
 #pragma once
 // What the document tests share: a headless host over scripted prompts and the default
-// settings, an empty document over it, a copy of the example day, the values of a field and
-// the names in a folder.
+// settings, an empty document over it, a copy of the example day and a document saved over
+// it, the values of a field and the names in a folder.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,24 @@ inline std::filesystem::path CopyExampleDay(const std::filesystem::path& folder)
                                std::filesystem::copy_options::overwrite_existing);
   }
   return folder / "mag_day.ffh";
+}
+
+// A document over the example day in folder/data, saved as folder/day.tvl.
+inline std::filesystem::path SaveDayDocument(const std::filesystem::path& folder,
+                                             const std::function<void(CTavlinDoc&)>& edit = {}) {
+  CopyExampleDay(folder / "data");
+  DocHost f;
+  CTavlinDoc doc(f.host);
+  EXPECT_TRUE(doc.OnOpenDocument((folder / "data" / "mag_day.ffh").string()));
+  if (edit) edit(doc);
+  EXPECT_TRUE(doc.OnSaveDocument((folder / "day.tvl").string()));
+  return folder / "day.tvl";
+}
+
+// Makes a save keep the values of the first data set in the document, as Save with data does.
+inline void KeepValuesInDocument(CTavlinDoc& doc) {
+  doc.InternalData = 1;
+  for (const auto& field : doc.Data.Data.front()->Fields) field->IsInternal = 1;
 }
 
 // The names in a folder, sorted: what a save left beside its file.
