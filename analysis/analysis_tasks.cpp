@@ -1,11 +1,9 @@
 #include "analysis/analysis_tasks.h"
 
-#include <algorithm>
-
 namespace tavlin {
 
 SharedTasks& AnalysisTasks() {
-  static SharedTasks tasks(std::min<size_t>(UsableProcessors(), 8));
+  static SharedTasks tasks(8);  // no more than the processors
   return tasks;
 }
 

@@ -25,10 +25,9 @@ void ParallelRounds::RunPieces(size_t worker) {
   // free: on a busy machine a worker that is not scheduled for a while holds up the round
   // by one small piece, not by a whole share.
   const int64_t count = end_ - begin_;
-  const auto pieces = static_cast<int64_t>(Workers() * kPiecesPerWorker);
-  for (int64_t piece = next_.fetch_add(1); piece < pieces; piece = next_.fetch_add(1)) {
-    const int64_t first = begin_ + count * piece / pieces;
-    const int64_t last = begin_ + count * (piece + 1) / pieces;
+  for (int64_t piece = next_.fetch_add(1); piece < kPieces; piece = next_.fetch_add(1)) {
+    const int64_t first = begin_ + count * piece / kPieces;
+    const int64_t last = begin_ + count * (piece + 1) / kPieces;
     if (last > first) job_(first, last, worker);
   }
 }

@@ -28,18 +28,20 @@ class ParallelRounds {
   size_t Workers() const { return rounds_.Workers(); }
   // Runs the job over [begin, end), split into pieces that the workers take as they come
   // free; returns when all are done. The calling thread runs `first` (when given) before
-  // it takes pieces: other work that overlaps the round.
+  // it takes pieces: other work that overlaps the round. The pieces depend on the range
+  // alone, never on the workers: a job whose result depends on where a piece starts (a
+  // count of lines that begin before it) gives the same on any machine.
   void Run(int64_t begin, int64_t end, const std::function<void()>& first = {});
 
   // Workers worth using for `records` records: one for small files, else one per
   // processor the process may run on, up to 8.
   static size_t WorkersFor(int64_t records);
 
- private:
-  // Pieces of a round per worker: enough that the round ends evenly when some worker is
-  // held up, few enough that each piece is long.
-  static constexpr size_t kPiecesPerWorker = 8;
+  // Pieces of a round: several for each of the most workers, enough that the round ends
+  // evenly when some worker is held up, few enough that each piece is long.
+  static constexpr int64_t kPieces = static_cast<int64_t>(kMaxWorkers) * 8;
 
+ private:
   void RunPieces(size_t worker);
 
   Job job_;

@@ -7,7 +7,15 @@
 
 namespace tavlin {
 
+namespace {
+
+// The count an AssumedProcessors sets; 0 when none lives.
+std::atomic<size_t> assumedProcessors{0};
+
+}  // namespace
+
 size_t UsableProcessors() {
+  if (const size_t assumed = assumedProcessors.load(std::memory_order_relaxed)) return assumed;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
@@ -15,6 +23,11 @@ size_t UsableProcessors() {
   }
   return std::max(1u, std::thread::hardware_concurrency());
 }
+
+AssumedProcessors::AssumedProcessors(size_t count)
+    : previous_(assumedProcessors.exchange(std::max<size_t>(count, 1), std::memory_order_relaxed)) {}
+
+AssumedProcessors::~AssumedProcessors() { assumedProcessors.store(previous_, std::memory_order_relaxed); }
 
 OnOneProcessor::OnOneProcessor() {
   CPU_ZERO(&saved_);
@@ -114,8 +127,18 @@ void WorkerRounds::Serve(size_t worker) {
 }
 
 SharedTasks::SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfterRound)
-    : rounds_(
-          std::min(UsableProcessors(), mostThreads), [this](size_t) { Work(); }, watchAfterRound) {}
+    : mostThreads_(std::max<size_t>(mostThreads, 1)),
+      rounds_(
+          std::min(UsableProcessors(), mostThreads_),
+          [this](size_t worker) {
+            if (worker < Workers()) Work();
+          },
+          watchAfterRound) {}
+
+size_t SharedTasks::Workers() const {
+  const size_t assumed = assumedProcessors.load(std::memory_order_relaxed);
+  return assumed != 0 ? std::min(assumed, mostThreads_) : rounds_.Workers();
+}
 
 bool SharedTasks::TryRun(size_t count, const std::function<void(size_t)>& task) {
   const std::unique_ptr<Started> started = TryStart(count, task);

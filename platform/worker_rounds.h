@@ -23,8 +23,27 @@
 namespace tavlin {
 
 // The processors this process may run on: its affinity mask (which `taskset` and a
-// container's cpuset narrow), or the machine's count when the mask cannot be read.
+// container's cpuset narrow), or the machine's count when the mask cannot be read; while
+// an AssumedProcessors lives, the count it assumes. Every split of work among threads
+// asks here how many there may be.
 size_t UsableProcessors();
+
+// For tests: while it lives, UsableProcessors() reports `count` (at least 1), and the
+// shared threads split their work as on a machine of that many processors, so that one
+// process can show a result to be the same for any number of them. The threads already
+// made are kept: fewer than the count then do the work of more, which changes only how
+// long it takes. Set from one thread while no work is shared out; not nested across
+// threads.
+class AssumedProcessors {
+ public:
+  explicit AssumedProcessors(size_t count);
+  ~AssumedProcessors();
+  AssumedProcessors(const AssumedProcessors&) = delete;
+  AssumedProcessors& operator=(const AssumedProcessors&) = delete;
+
+ private:
+  size_t previous_;
+};
 
 // Restricts the calling thread, and the threads it starts, to the first processor it may
 // run on, as `taskset -c N` would, while it lives: the loaders then use one worker (for
@@ -92,11 +111,15 @@ class WorkerRounds {
 // told they are busy and does its tasks itself.
 class SharedTasks {
  public:
+  // Up to `mostThreads` workers, the caller among them, and no more than the processors.
   explicit SharedTasks(size_t mostThreads, std::chrono::microseconds watchAfterRound = {});
   SharedTasks(const SharedTasks&) = delete;
   SharedTasks& operator=(const SharedTasks&) = delete;
 
-  size_t Workers() const { return rounds_.Workers(); }
+  // The workers a run has, for callers that cut their work by it: the threads made, or
+  // under AssumedProcessors those of a machine of the count assumed (no more of the
+  // threads than that take tasks).
+  size_t Workers() const;
   // Runs task(0) .. task(count - 1), each once, on the threads and the caller; false (none
   // run) when another caller has the threads. The task must not throw.
   bool TryRun(size_t count, const std::function<void(size_t)>& task);
@@ -129,6 +152,7 @@ class SharedTasks {
   const std::function<void(size_t)>* task_ = nullptr;
   size_t count_ = 0;
   std::atomic<size_t> next_{0};
+  size_t mostThreads_;
   WorkerRounds rounds_;  // last: its threads use the members above
 };
 

@@ -446,6 +446,18 @@ TraceSummaries SummariesFor(const LineSource& c, const RecordWindow& w) {
   return {SummaryOf(c.xs), SummaryOf(c.ys)};
 }
 
+// The widest step in time a GapSpan line goes over without a break, in seconds.
+double GapToleranceOf(const CTavlinTrace& trace) {
+  return ConvertTimeUnitsByName(trace.GapTolerance, trace.GapUnits, "seconds");
+}
+
+// The X values of the first and the last record a feeder put into the line (not skipped),
+// when it put any: what decides whether a line fed in parts breaks where they meet.
+struct FedEnds {
+  bool any = false;
+  double first = 0, last = 0;
+};
+
 // Feeds the records of a line trace, mapped to device points, into the column reducer.
 template <typename Sink>
 class LineFeeder {
@@ -462,7 +474,9 @@ class LineFeeder {
         scaleX_(c.panel.XAxis.Scaling),
         scaleY_(c.panel.YAxis.Scaling),
         gapSpan_(c.trace.GapSpan != 0),
-        gap_(ConvertTimeUnitsByName(c.trace.GapTolerance, c.trace.GapUnits, "seconds")) {}
+        gap_(GapToleranceOf(c.trace)) {}
+
+  FedEnds Ends() const { return {started_, firstX_, lastX_}; }
 
   // Every record of [first, last] on its own: unusable values break the line (or are
   // skipped with GapSpan), and with GapSpan a step in X beyond the tolerance breaks it.
@@ -475,8 +489,7 @@ class LineFeeder {
       }
       if (gapSpan_ && started_ && std::fabs(xv - lastX_) > gap_) reducer_.Break();
       reducer_.Add({mapX_.Map(xv + nudge_), mapY_.Map(yv)});
-      lastX_ = xv;
-      started_ = true;
+      Fed(xv, xv);
     }
   }
 
@@ -585,9 +598,15 @@ class LineFeeder {
     if (scaleX_ != 0 || scaleY_ != 0) return false;
     if (x_[b - 1] - x_[a] > gap_ && WidestStep(a + 1, b) > gap_) return false;
     if (!FeedColumn(column, a, b, started_ && std::fabs(x_[a] - lastX_) > gap_)) return false;
-    lastX_ = x_[b - 1];
-    started_ = true;
+    Fed(x_[a], x_[b - 1]);
     return true;
+  }
+
+  // Records from X `first` to X `last` went into the line.
+  void Fed(double first, double last) {
+    if (!started_) firstX_ = first;
+    lastX_ = last;
+    started_ = true;
   }
 
   ColumnReducer<Sink>& reducer_;
@@ -599,7 +618,7 @@ class LineFeeder {
   int scaleX_, scaleY_;
   bool gapSpan_;
   double gap_;
-  double lastX_ = 0;
+  double firstX_ = 0, lastX_ = 0;
   bool started_ = false;
 };
 
@@ -698,6 +717,7 @@ struct PreparedLine {
   // records [cuts[k], cuts[k + 1]), and the parts joined are the line reduced at once.
   std::vector<int64_t> cuts;
   std::vector<ReducedLine> parts;
+  std::vector<FedEnds> partEnds;
 
   LineSource Source() const { return {*panel, *trace, *xs, *ys, sign, key.nudge}; }
   // Cuts the line into about `count` parts, at columns' starts. Only a line whose X values
@@ -716,6 +736,7 @@ struct PreparedLine {
     }
     cuts.push_back(window.last + 1);
     parts.assign(cuts.size() - 1, ReducedLine());
+    partEnds.assign(parts.size(), FedEnds());
   }
   // The first record of (from, last] that maps to another column than the record before
   // it: where a walk a column at a time starts a column. last + 1 when there is none.
@@ -728,16 +749,32 @@ struct PreparedLine {
   }
   void ReducePart(size_t k) {
     ColumnReducer<ReducedLine> reducer(parts[k]);
-    LineFeeder<ReducedLine>(Source(), reducer, summaries).ByColumn(cuts[k], cuts[k + 1] - 1);
+    LineFeeder<ReducedLine> feeder(Source(), reducer, summaries);
+    feeder.ByColumn(cuts[k], cuts[k + 1] - 1);
+    partEnds[k] = feeder.Ends();
     if (k + 1 == parts.size()) {
       reducer.Break();
     } else {
       reducer.EndColumn();
     }
   }
+  // A part's feeder does not know the records before it: with GapSpan, the line breaks
+  // between two parts where the step from the last record fed before to the first fed
+  // after is a gap, as a feeder going on from one part into the next breaks it (before
+  // any point of the part: the first column after a gap starts the new line).
   void JoinParts() {
-    for (const ReducedLine& part : parts) line.Append(part);
+    const bool gapSpan = trace->GapSpan != 0;
+    const double gap = GapToleranceOf(*trace);
+    bool fedBefore = false;
+    double lastFed = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const FedEnds& ends = partEnds[k];
+      if (gapSpan && fedBefore && ends.any && std::fabs(ends.first - lastFed) > gap) line.EndLine();
+      line.Append(parts[k]);
+      if (ends.any) fedBefore = true, lastFed = ends.last;
+    }
     parts.clear();
+    partEnds.clear();
   }
 };
 
@@ -871,7 +908,7 @@ std::vector<PreparedLine> LinesToPrepare(const std::vector<CTavlinPanel*>& panel
         if (!FeedsByColumn(source)) continue;
         FitStrokeWindow(source, w);
         lines.push_back(
-            {LineKey::Of(source, w), panel, trace.get(), xs, ys, sign, w, SummariesFor(source, w), {}, {}, {}});
+            {LineKey::Of(source, w), panel, trace.get(), xs, ys, sign, w, SummariesFor(source, w), {}, {}, {}, {}});
         records += w.last - w.first + 1;
       }
     }

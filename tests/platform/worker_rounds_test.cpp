@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -93,6 +96,28 @@ TEST(SharedTasks, AStartedRunHoldsTheThreadsUntilItIsFinished) {
   const std::function<void(size_t)> count = [&](size_t) { done.fetch_add(1); };
   tasks.TryStart(40, count).reset();
   EXPECT_EQ(done.load(), 40);
+}
+
+// Assumed processors stand for the machine's while they live: the count every split of
+// work asks for, the workers the shared threads cut their work by (no more than their
+// most), and no more threads taking a run's tasks than that, whatever the threads made.
+TEST(AssumedProcessors, StandForTheMachinesWhileTheyLive) {
+  const size_t machine = UsableProcessors();
+  SharedTasks tasks(8, std::chrono::microseconds{200});
+  for (size_t count = 1; count <= 16; ++count) {
+    const AssumedProcessors assumed(count);
+    EXPECT_EQ(UsableProcessors(), count);
+    EXPECT_EQ(tasks.Workers(), std::min<size_t>(count, 8));
+    std::mutex lock;
+    std::set<std::thread::id> takers;
+    ASSERT_TRUE(tasks.TryRun(64, [&](size_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds{100});
+      const std::lock_guard hold(lock);
+      takers.insert(std::this_thread::get_id());
+    }));
+    EXPECT_LE(takers.size(), tasks.Workers()) << count;
+  }
+  EXPECT_EQ(UsableProcessors(), machine);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/readers/text_source.h"
+#include "platform/worker_rounds.h"
 #include "tests/data/loading_support.h"
 #include "tests/support/test_support.h"
 
@@ -121,6 +122,26 @@ TEST(TextFileBuffer, CountsTheLinesThatCanHoldRecords) {
     EXPECT_GE(counts.withContent, c.withContent * kCopies) << testing::PrintToString(c.text);
     EXPECT_LE(counts.withContent, c.withContent * kCopies + kPieces) << testing::PrintToString(c.text);
   }
+}
+
+// A file large enough to be counted on eight threads, of a record line and two empty ones
+// over and over: however many processors count it, in pieces that may start at an empty
+// line (taken as a line begun before, which may hold something), the counts are the same.
+TEST(TextFileBuffer, CountsTheSameLinesForAnyNumberOfProcessors) {
+  constexpr int64_t kCopies = int64_t{1} << 21;
+  std::string text;
+  for (int64_t k = 0; k < kCopies; ++k) text += "a\n\n\n";
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "c.txt", text);
+  TextLineCounts one;
+  for (size_t processors = 1; processors <= 16; ++processors) {
+    const AssumedProcessors assumed(processors);
+    const TextLineCounts counts = CountTextLineKinds(dir / "c.txt");
+    if (processors == 1) one = counts;
+    EXPECT_EQ(counts.lines, 3 * kCopies) << processors << " processors";
+    EXPECT_EQ(counts.withContent, one.withContent) << processors << " processors";
+  }
+  EXPECT_GE(one.withContent, kCopies);
 }
 
 // The values of the CRLF fixture, computed by make_fixtures.py with Python's float() and

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "data/tavlin_data.h"
 #include "platform/prompts.h"
 #include "platform/recording_dc.h"
+#include "platform/worker_rounds.h"
 #include "plot/tavlin_page.h"
 #include "tests/plot/plot_test_support.h"
 #include "tests/support/test_support.h"
@@ -153,6 +155,37 @@ TEST(FieldSummary, TalliesAreThoseOfAPassOverTheValues) {
         }
       }
     }
+  }
+}
+
+// Made on threads as on a machine of 1 to 16 processors, the summary of a field long
+// enough for eight answers alike: the same extremes, first records, widest steps and
+// tallies, sums to the last bit.
+TEST(FieldSummary, IsTheSameMadeOnAnyNumberOfProcessors) {
+  std::mt19937 random(53);
+  constexpr int64_t n = (int64_t{1} << 19) + 77;
+  std::vector<double> values = RandomValues(random, n, 1 << 30);
+  values[n - 1] = NAN;  // the whole field cannot be drawn
+  values[2] = 1e32;     // nor the range from record 1
+  const double* v = values.data();
+  const std::pair<int64_t, int64_t> ranges[] = {{0, n}, {1, n - 1}, {4097, 333333}, {65536, 65536 * 5}};
+  std::vector<uint64_t> one;
+  for (size_t processors = 1; processors <= 16; ++processors) {
+    const AssumedProcessors assumed(processors);
+    const FieldSummary summary(v, n);
+    std::vector<uint64_t> answers;  // the bits of each
+    for (const auto& [a, b] : ranges) {
+      const ColumnExtremes e = summary.Find(v, a, b);
+      const ValueTally t = summary.Tally(v, a, b);
+      for (const double d : {e.low, e.high, summary.WidestStep(v, a + 1, b), t.low, t.high, t.sum}) {
+        answers.push_back(std::bit_cast<uint64_t>(d));
+      }
+      for (const int64_t k : {e.lowAt, e.highAt, static_cast<int64_t>(e.drawable), t.count}) {
+        answers.push_back(static_cast<uint64_t>(k));
+      }
+    }
+    if (processors == 1) one = answers;
+    EXPECT_EQ(answers, one) << processors << " processors";
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "data/tavlin_data.h"
 #include "platform/recording_dc.h"
+#include "platform/worker_rounds.h"
 #include "plot/draw/field_summary.h"
 #include "plot/draw/lines_ahead.h"
 #include "plot/draw/panel_draw_internal.h"
@@ -157,6 +158,27 @@ TEST(LinesReducedAhead, DrawThePageAsLinesReducedWhileDrawing) {
     }
     ColumnSummaryUse() = saved;
   }
+}
+
+// However many processors share out the parts of the lines, the page is the one drawn
+// from lines reduced while drawing: here a trace that spans its gaps, whose parts may
+// start at the column after its gap, with column summaries.
+TEST(LinesReducedAhead, DrawThePageAlikeForAnyNumberOfProcessors) {
+  const SummaryUse saved = ColumnSummaryUse();
+  ColumnSummaryUse() = {true, 0, 0};
+  StackedPage page;
+  page.Panel(0).Traces.clear();
+  page.Panel(1).Traces[0]->GapSpan = 1;
+  page.Panel(1).Traces[0]->GapTolerance = 10;
+  const std::string whileDrawing = page.Drawn(false);
+  ASSERT_GT(whileDrawing.size(), 10000u);
+  for (size_t processors = 1; processors <= 16; ++processors) {
+    const AssumedProcessors assumed(processors);
+    const uint64_t before = LinesReducedAhead().linesDrawn;
+    EXPECT_EQ(FirstDifference(page.Drawn(true), whileDrawing), "") << processors << " processors";
+    EXPECT_EQ(LinesReducedAhead().linesDrawn - before, 2u) << processors << " processors";
+  }
+  ColumnSummaryUse() = saved;
 }
 
 // Lines started before the drawing draw the same page; those of another page (here
