@@ -7,31 +7,17 @@
 namespace tavlin {
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The offsets after each shown character of a marked-up text: "\C" takes its key along,
-// "\H" its one or two digits (or the one character that stands for none), and UTF-8
-// continuation bytes stay with their character.
+// The offsets after each shown character of a marked-up text, the codes before it
+// included.
 std::vector<size_t> CharacterEnds(std::string_view text) {
   std::vector<size_t> ends;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] != '\\') {
-      const char code = ascii_lower(text[at + 1]);
-      at += 2;
-      if (code == 'c' && at < text.size()) ++at;
-      if (code == 'h' && at < text.size()) {
-        const size_t digits = IsDigit(text[at]) ? (at + 1 < text.size() && IsDigit(text[at + 1]) ? 2 : 1) : 1;
-        at += digits;
-      }
-      continue;
-    }
-    at += text[at] == '\\' ? 2 : 1;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    ends.push_back(std::min(at, text.size()));
+  for (const MarkupPiece& piece : SplitMarkup(text)) {
+    if (piece.code == 0) ends.push_back(piece.end);
   }
   return ends;
 }
+
 }  // namespace
 
 std::string LowerCaseAscii(std::string_view text) {
