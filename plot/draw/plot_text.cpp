@@ -18,6 +18,21 @@ std::vector<size_t> CharacterEnds(std::string_view text) {
   return ends;
 }
 
+// What a command of the units' own text codes ("!E-1!N") becomes in the markup: a raise
+// for an exponent or numerator, a lowering for an index or denominator, a return to the
+// line, a plain "!" for "!!"; nothing for other commands, which stay as written.
+std::string_view MarkupForUnitCommand(char command) {
+  switch (ascii_lower(command)) {
+    case 'e':
+    case 'u': return "\\U";
+    case 'd':
+    case 'i': return "\\D";
+    case 'n': return "\\R";
+    case '!': return "!";
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::string LowerCaseAscii(std::string_view text) {
@@ -26,9 +41,24 @@ std::string LowerCaseAscii(std::string_view text) {
   return out;
 }
 
+std::string UnitsMarkup(std::string_view units) {
+  std::string text;
+  for (size_t at = 0; at < units.size(); ++at) {
+    const std::string_view markup =
+        units[at] == '!' && at + 1 < units.size() ? MarkupForUnitCommand(units[at + 1]) : "";
+    if (markup.empty()) {
+      text += units[at];
+    } else {
+      text += markup;
+      ++at;
+    }
+  }
+  return text;
+}
+
 std::string NameWithUnits(std::string_view name, std::string_view units) {
   std::string text(name);
-  if (!units.empty()) ((text += '[') += units) += ']';
+  if (!units.empty()) ((text += '[') += UnitsMarkup(units)) += ']';
   return text;
 }
 

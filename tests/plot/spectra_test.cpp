@@ -170,17 +170,30 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
 }
 
 // The bar of a trace titled with its Z field's name (as a new trace is) says what the
-// colours measure: the title carries the field's units. A title the user wrote stands as
-// written, and a field without units adds nothing.
+// colours measure: the title carries the field's units, their exponents raised where the
+// file writes them in its own codes (a HOPE file's "s!E-1!Ncm!E-2!N"). A title the user
+// wrote stands as written, and a field without units adds nothing.
 TEST(Spectra, AColourBarNamedAfterItsFieldStatesItsUnits) {
   struct Case {
     std::string title, units, shown;
+    std::vector<std::string> raised;
   };
-  const Case cases[] = {{"z", "keV", "z[keV]"}, {"Flux", "keV", "Flux"}, {"z", "", "z"}};
+  const Case cases[] = {{"z", "keV", "z[keV]", {}},
+                        {"Flux", "keV", "Flux", {}},
+                        {"z", "", "z", {}},
+                        {"z", "s!E-1!Ncm!E-2!N", "z[s-1cm-2]", {"-1", "-2"}}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
     const DrawnBar drawn = DrawBar(0, 0, 1, c.title, 400, 3, c.units);
-    ASSERT_FALSE(drawn.texts.empty()) << c.title;
-    EXPECT_EQ(drawn.texts[0].text, c.shown);
+    ASSERT_GT(drawn.texts.size(), 2u);
+    std::string shown;
+    std::vector<std::string> raised;
+    for (size_t i = 0; i + 2 < drawn.texts.size(); ++i) {  // the title before the two end labels
+      shown += drawn.texts[i].text;
+      if (drawn.texts[i].at.y < drawn.texts[0].at.y) raised.push_back(drawn.texts[i].text);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(raised, c.raised);
   }
 }
 
