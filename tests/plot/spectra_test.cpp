@@ -122,7 +122,8 @@ DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string&
 // their bar, its labels and its title within their own frame's height, beside the frame,
 // none over another or over the bar. Labels state the ends in few digits: a decade as the
 // base raised to its exponent, half decades in exponent form; a title too long for the
-// room beside the frame is drawn smaller or cut short, never past the page's edge.
+// room beside the frame runs onto more lines at the labels' size, never past the page's
+// edge.
 TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
   const double halfDecade = std::sqrt(10.0);
   struct Case {
@@ -142,11 +143,16 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
     SCOPED_TRACE(c.title);
     const DrawnBar drawn = DrawBar(c.dataScale, c.low, c.high, c.title, c.pageRight);
     ASSERT_FALSE(drawn.bar.IsEmpty());
+    ASSERT_GT(drawn.texts.size(), c.labels.size());
+    const size_t titleLines = drawn.texts.size() - c.labels.size();  // the title comes first
+    std::string title;
     std::vector<std::string> labels;
     for (size_t i = 0; i < drawn.texts.size(); ++i) {
       const test::DrawnText& t = drawn.texts[i];
       SCOPED_TRACE(t.text);
-      if (i > 0) labels.push_back(t.text);  // the title comes first
+      if (i < titleLines) title += (i > 0 ? " " : "") + t.text;
+      if (i >= titleLines) labels.push_back(t.text);
+      EXPECT_EQ(t.height, drawn.texts.back().height);
       EXPECT_GE(t.box.top, drawn.frame.top);
       EXPECT_LE(t.box.bottom, drawn.frame.bottom);
       EXPECT_GE(t.box.left, drawn.frame.right);
@@ -154,10 +160,9 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
       EXPECT_FALSE(t.box.Intersects(drawn.bar));
       for (size_t j = 0; j < i; ++j) EXPECT_FALSE(t.box.Intersects(drawn.texts[j].box)) << drawn.texts[j].text;
     }
-    ASSERT_FALSE(drawn.texts.empty());
     EXPECT_EQ(labels, c.labels);
-    const bool fitted = drawn.texts[0].text != c.title || drawn.texts[0].height < drawn.texts.back().height;
-    EXPECT_EQ(fitted, c.pageRight < 400);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(titleLines > 1, c.pageRight < 400);
   }
   // Above the frame the decades' raised exponents stay within the room over the bar too.
   const DrawnBar above = DrawBar(1, 1e-3, 10, "Power(BR)", 400, 0);
