@@ -141,6 +141,11 @@ class CTavlinPanel : public PanelAttributes {
   // full size on the device, with the gaps before them (axis_draw.cpp); 0 when they
   // stand right of the frame or the axis is not annotated.
   int LeftLabelsWidth(DeviceContext& dc, const CTavlinOptions& options, Size pageSize) const;
+  // The room right of the frame that the title of a colour bar there takes with its gap
+  // to the frame when it shows whole in the lines the frame's height leaves it
+  // (panel_draw.cpp); 0 when the panel has no such bar.
+  int RightBarTitleWidth(DeviceContext& dc, const CTavlinOptions& options, Size pageSize,
+                         const CTavlinDataset& data) const;
   void ApplyEqualScaling(int mode);
 
   // The drawing passes of the page (panel_draw.cpp and its neighbours). pageSize.cy is

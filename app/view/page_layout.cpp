@@ -48,8 +48,10 @@ struct LayoutScale {
   int sp = 0;           // intra-panel spacing
 };
 
-// The bounds given by the grid, adjusted by the panel's fixed sizes, then its frame.
-void PlacePanel(CTavlinPanel& panel, Rect bounds, const LayoutScale& k) {
+// The bounds given by the grid, adjusted by the panel's fixed sizes, then its frame; a
+// frame with a colour bar on its right leaves `barTitleRoom` right of it for the bar's
+// title, as far as that keeps half the panel's width.
+void PlacePanel(CTavlinPanel& panel, Rect bounds, const LayoutScale& k, int barTitleRoom) {
   const double m = k.f * k.sPanel;
   if (panel.UseFixedTop) {
     const int height = bounds.Height();
@@ -80,7 +82,10 @@ void PlacePanel(CTavlinPanel& panel, Rect bounds, const LayoutScale& k) {
     if (side == 0) frame.top += room;
     if (side == 1) frame.bottom -= room;
     if (side == 2) frame.left += room;
-    if (side == 3) frame.right -= room;
+    if (side == 3) {
+      const int clearOfTitle = std::max(bounds.right - barTitleRoom, bounds.left + bounds.Width() / 2);
+      frame.right = std::min(frame.right - room, clearOfTitle);
+    }
     break;
   }
   panel.BoundsRect = bounds;
@@ -123,6 +128,7 @@ struct PageGrid {
   int columnWidth = 0;  // label room and frame
   int marginLeft = 0;
   std::vector<double> weights;
+  std::vector<int> barTitleRooms;  // by panel: what the title of a bar right of its frame takes
 
   // Where a column begins: the left edge of the room for its panels' Y labels.
   int ColumnLeft(int column) const { return marginLeft + (gap + columnWidth) * (column - 1); }
@@ -166,7 +172,7 @@ void PlaceColumn(CTavlinPage& page, const PageGrid& g, int column, int labelWidt
     const int left = g.ColumnLeft(column) + labelWidth;
     bounds.left = left + g.labelRoom;
     bounds.right = g.columnWidth * std::max(panel.ColumnSpan, 1) + left - labelWidth;
-    PlacePanel(panel, bounds, g.k);
+    PlacePanel(panel, bounds, g.k, g.barTitleRooms[i]);
     // A panel placed by hand has whatever the page leaves left of it.
     panel.YLabelRoomLeft = panel.UseFixedLeft ? 0 : g.ColumnLeft(column);
   }
@@ -211,6 +217,19 @@ bool WidenForYLabels(const CTavlinPage& page, const PageGrid& g, DeviceContext& 
     widened = true;
   }
   return widened;
+}
+
+// The room each panel's colour bar right of its frame needs for its title, beyond the
+// room kept for the bar. True when a panel needs any.
+bool KeepRoomForBarTitles(const CTavlinPage& page, DeviceContext& measure, Size pageExtent, const CTavlinDataset& data,
+                          std::vector<int>& rooms) {
+  bool needed = false;
+  for (size_t i = 0; i < page.Panels.size(); ++i) {
+    const CTavlinPanel& panel = *page.Panels[i];
+    rooms[i] = panel.RightBarTitleWidth(measure, page.Options, pageExtent, data);
+    needed = needed || panel.BoundsRect.right - rooms[i] < panel.FrameRect.right;
+  }
+  return needed;
 }
 
 }  // namespace
@@ -320,6 +339,7 @@ void LayOut(CTavlinPage& page, const DeviceContext& dc, DeviceContext& measure, 
   }
   const int labelSum = *std::max_element(labelSums.begin(), labelSums.end());
   g.weights = LayoutWeights(page);
+  g.barTitleRooms.assign(page.Panels.size(), 0);
 
   g.gap = k.screen ? 0 : CeilUnits(k.f * 60 * k.s);
   g.labelRoom = CeilUnits(k.f * 50 * k.s);
@@ -338,9 +358,11 @@ void LayOut(CTavlinPage& page, const DeviceContext& dc, DeviceContext& measure, 
   }
   UpdateAllPanels(page, data, prompter);
   ApplyLinks(page);
-  // The Y numbers are known once the ranges are: a column whose numbers and titles do
-  // not fit beside its frames is laid out again with room for them.
-  if (!WidenForYLabels(page, g, measure, view.pageExtent, labelWidths)) return;
+  // The Y numbers are known once the ranges are, the lines of a colour bar's title once
+  // the frame's height is: a column whose numbers and titles do not fit beside its frames
+  // is laid out again with room for them.
+  const bool barTitles = KeepRoomForBarTitles(page, measure, view.pageExtent, data, g.barTitleRooms);
+  if (!WidenForYLabels(page, g, measure, view.pageExtent, labelWidths) && !barTitles) return;
   for (int column = 1; column <= g.columns; ++column)
     PlaceColumn(page, g, column, labelWidths[static_cast<size_t>(column)]);
   const bool frameShapesRanges =

@@ -25,6 +25,9 @@ namespace {
 // No axis draws more lines than this, whatever its step (a step from a file may be tiny).
 constexpr int kMaxPositions = 10000;
 
+// Room without a limit (half the int range, so that sums of it do not overflow).
+constexpr int kUnbounded = std::numeric_limits<int>::max() / 2;
+
 // Calls visit(v) for the multiples of step counted from origin that lie in [min, max].
 template <typename Visit>
 void ForEachLinearPosition(double min, double max, double origin, double step, Visit visit) {
@@ -186,30 +189,31 @@ struct AxisDrawing {
     dc.SetTextColor(color);
   }
 
-  Font YLabelFont(double factor) const {
-    return scale.MakeFont(options.LabelFont, options.LabelFontHeight * factor, panel.LabelOrientationY);
-  }
+  // The Y title's font: the tick numbers' face and size, turned as the title is. The
+  // numbers are the smallest text of the panel; a title smaller still would be the hardest
+  // text of the page to read, so a long title takes more lines or fewer names instead.
+  Font YLabelFont() const { return LabelFont(panel.LabelOrientationY); }
 
   // The gap between the Y numbers and the title: a quarter of the title's font height.
   static int TitleGap(const Font& font) { return std::abs(font.height) / 4; }
 
-  // What a Y title may take in the font it is drawn in, along its text and across it: an
-  // upright title the frame's height along, and `breadth` across less its gap; a level
-  // one `breadth` less its gap along.
-  Size YLabelLimits(const Font& font, int breadth) const {
+  bool UprightYLabel() const { return panel.LabelOrientationY == 900; }
+
+  // What a Y title may take along its lines and across them: an upright title the frame's
+  // height along and `breadth` across less its gap; a level one `breadth` less its gap
+  // along and the frame's height across. Running past the frame it would overprint the
+  // panels above and below, their titles and the date line; wider than `breadth` (the room
+  // beside the tick numbers) it would overprint the numbers.
+  Size YLabelRoom(const Font& font, int breadth) const {
     const int room = breadth - TitleGap(font);
-    if (panel.LabelOrientationY != 900) return {room, std::numeric_limits<int>::max()};
-    return {std::abs(panel.FrameRect.bottom - panel.FrameRect.top), room};
+    const int height = std::abs(panel.FrameRect.bottom - panel.FrameRect.top);
+    return UprightYLabel() ? Size{height, room} : Size{room, height};
   }
 
-  // The Y title fitted to its limits: running past the frame it would overprint the panels
-  // above and below, their titles and the date line; wider than `breadth` (the room beside
-  // the tick numbers) it would overprint the numbers. Nothing when not even the smallest
-  // size, cut short, fits.
+  // The Y title fitted to its room; nothing when not even its first name, shortened, fits.
   std::optional<FittedText> FitYLabel(int breadth) {
-    return FitRichText(
-        dc, panel.LabelTextY, [&](double factor) { return YLabelFont(factor); },
-        [&](const Font& font) { return YLabelLimits(font, breadth); });
+    const Font font = YLabelFont();
+    return FitRichText(dc, panel.LabelTextY, font, YLabelRoom(font, breadth));
   }
 
   // How far the Y annotation reaches out from the frame: the gap before its labels and
@@ -238,14 +242,12 @@ struct AxisDrawing {
     const int reach = YAnnotationReach();
     const Rect& f = panel.FrameRect;
     const bool leftSide = panel.YAxis.DefaultSide != 0;
-    const int breadth = leftSide ? f.left - reach - panel.YLabelRoomLeft : std::numeric_limits<int>::max() / 2;
+    const int breadth = leftSide ? f.left - reach - panel.YLabelRoomLeft : kUnbounded;
     const std::optional<FittedText> label = FitYLabel(breadth);
     if (!label) return;
-    ScopedFont font(dc, label->font);
     const COLORREF color = dc.SetTextColor(panel.LabelColor);
-    const bool upright = panel.LabelOrientationY == 900;
-    const int across = upright ? label->size.cy : label->size.cx;
-    const int along = upright ? label->size.cx : -label->size.cy;
+    const int across = UprightYLabel() ? label->size.cy : label->size.cx;
+    const int along = UprightYLabel() ? label->size.cx : -label->size.cy;
     const double k = scale.printer ? 1 : scale.pageUp;
     const int margin = DeviceUnits(static_cast<double>(panel.LabelMarginY) * dc.GetDeviceCaps(LOGPIXELSY) / 72.0 /
                                    scale.pageUp * k * scale.fontViewFactor);
@@ -257,21 +259,17 @@ struct AxisDrawing {
       x = std::max(std::min(f.left - 2 * across - margin, f.left - clearOfNumbers - across), panel.YLabelRoomLeft);
     }
     const int y = (f.bottom + f.top + along) / 2;
-    DrawRichText(dc, x, y, label->text, scale.monochrome);
+    DrawFittedText(dc, *label, x, y, scale.monochrome);
     dc.SetTextColor(color);
   }
 
-  // The width the Y numbers and title take left of the frame at full size.
+  // The width the Y numbers and title take left of the frame: the title in as many lines
+  // as the frame's height asks for (a level title on one line).
   int LeftLabelsWidth() {
     if (!panel.YAxis.DefaultSide || !panel.YAxis.AnnotationOn) return 0;
-    const Font font = YLabelFont(1);
-    Size size;
-    {
-      ScopedFont selected(dc, font);
-      size = MeasureRichText(dc, panel.LabelTextY);
-    }
-    const int across = panel.LabelOrientationY == 900 ? size.cy : size.cx;
-    return YAnnotationReach() + TitleGap(font) + across;
+    const std::optional<FittedText> label = FitYLabel(kUnbounded);
+    const int across = !label ? 0 : UprightYLabel() ? label->size.cy : label->size.cx;
+    return YAnnotationReach() + TitleGap(YLabelFont()) + across;
   }
 
   // The date line names the day of the first labelled tick: the range itself may start on

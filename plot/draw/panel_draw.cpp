@@ -6,7 +6,9 @@
 #include "core/strutil/strutil.h"
 #include "data/tavlin_data.h"
 #include "plot/annotation.h"
+#include "plot/draw/fitted_text.h"
 #include "plot/draw/panel_draw_internal.h"
+#include "plot/draw/plot_text.h"
 #include "plot/draw/text_markup.h"
 #include "plot/format/page_tokens.h"
 #include "plot/tavlin_options.h"
@@ -36,6 +38,27 @@ void CTavlinPage::DrawPage(DeviceContext& dc, const CTavlinDataset& data, Size p
     panel->DrawAxes(dc, Options, pageSize);
     panel->DrawMarkerTitles(dc, Options, pageSize);
   }
+}
+
+int CTavlinPanel::RightBarTitleWidth(DeviceContext& dc, const CTavlinOptions& options, Size pageSize,
+                                     const CTavlinDataset& data) const {
+  // The bar the layout keeps room for: the first trace's that has one.
+  const auto bar = std::find_if(Traces.begin(), Traces.end(),
+                                [](const auto& t) { return t->ColorBarPlace >= 0 && t->ColorBarPlace <= 3; });
+  if (bar == Traces.end() || (*bar)->ColorBarPlace != 3) return 0;
+  const CTavlinTrace& trace = **bar;
+  const DrawScale scale = DrawScale::For(dc, options, pageSize);
+  std::string title;
+  double viewFactor = scale.fontViewFactor;
+  if (trace.PlotStyle == 1) {
+    if (const CTavlinField* z = data.FindField(trace.DataNameZ)) title = SpectraBarTitle(trace, *z);
+  } else if (trace.ColorByField && trace.ColorField) {
+    title = NameWithUnits(trace.ColorField->Name, trace.ColorField->Units);
+    viewFactor = scale.viewFactor;
+  }
+  if (title.empty()) return 0;
+  const Font font = scale.MakeFontScaled(options.LabelFont, options.LabelFontHeight, viewFactor);
+  return std::abs(font.height) / 2 + LeastWholeLength(dc, title, font, BarTitleHeight(*this));
 }
 
 void CTavlinPanel::DrawBackground(DeviceContext& dc) const {

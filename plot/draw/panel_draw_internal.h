@@ -2,6 +2,7 @@
 // The drawing steps that the panel's passes share among their files.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace tavlin {
 
 class CTavlinDataset;
+class CTavlinField;
 class CTavlinOptions;
 
 // When the lines of a page are reduced ahead on several processors: with at least
@@ -56,6 +58,13 @@ void DrawHighlights(const CTavlinPanel& panel, DeviceContext& dc, CTavlinTrace& 
                     const CTavlinOptions& options, const DrawScale& scale);
 void DrawSpectra(CTavlinPanel& panel, DeviceContext& dc, const CTavlinTrace& trace, const CTavlinDataset& data,
                  const CTavlinOptions& options, const DrawScale& scale);
+
+// The room across the lines of the title below a colour bar beside the frame: a third of
+// the frame's height, so that the bar keeps most of it.
+inline int BarTitleHeight(const CTavlinPanel& panel) { return std::abs(panel.FrameRect.Height()) / 3; }
+
+// The title of a spectrogram's colour bar (spectra_draw.cpp).
+std::string SpectraBarTitle(const CTavlinTrace& trace, const CTavlinField& z);
 
 // The colour bar beside the frame of a spectra trace or of colour-by-field symbols.
 struct ColorBarSpec {

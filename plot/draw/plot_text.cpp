@@ -7,31 +7,32 @@
 namespace tavlin {
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The offsets after each shown character of a marked-up text: "\C" takes its key along,
-// "\H" its one or two digits (or the one character that stands for none), and UTF-8
-// continuation bytes stay with their character.
+// The offsets after each shown character of a marked-up text, the codes before it
+// included.
 std::vector<size_t> CharacterEnds(std::string_view text) {
   std::vector<size_t> ends;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] != '\\') {
-      const char code = ascii_lower(text[at + 1]);
-      at += 2;
-      if (code == 'c' && at < text.size()) ++at;
-      if (code == 'h' && at < text.size()) {
-        const size_t digits = IsDigit(text[at]) ? (at + 1 < text.size() && IsDigit(text[at + 1]) ? 2 : 1) : 1;
-        at += digits;
-      }
-      continue;
-    }
-    at += text[at] == '\\' ? 2 : 1;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    ends.push_back(std::min(at, text.size()));
+  for (const MarkupPiece& piece : SplitMarkup(text)) {
+    if (piece.code == 0) ends.push_back(piece.end);
   }
   return ends;
 }
+
+// What a command of the units' own text codes ("!E-1!N") becomes in the markup: a raise
+// for an exponent or numerator, a lowering for an index or denominator, a return to the
+// line, a plain "!" for "!!"; nothing for other commands, which stay as written.
+std::string_view MarkupForUnitCommand(char command) {
+  switch (ascii_lower(command)) {
+    case 'e':
+    case 'u': return "\\U";
+    case 'd':
+    case 'i': return "\\D";
+    case 'n': return "\\R";
+    case '!': return "!";
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::string LowerCaseAscii(std::string_view text) {
@@ -40,9 +41,24 @@ std::string LowerCaseAscii(std::string_view text) {
   return out;
 }
 
+std::string UnitsMarkup(std::string_view units) {
+  std::string text;
+  for (size_t at = 0; at < units.size(); ++at) {
+    const std::string_view markup =
+        units[at] == '!' && at + 1 < units.size() ? MarkupForUnitCommand(units[at + 1]) : "";
+    if (markup.empty()) {
+      text += units[at];
+    } else {
+      text += markup;
+      ++at;
+    }
+  }
+  return text;
+}
+
 std::string NameWithUnits(std::string_view name, std::string_view units) {
   std::string text(name);
-  if (!units.empty()) ((text += '[') += units) += ']';
+  if (!units.empty()) ((text += '[') += UnitsMarkup(units)) += ']';
   return text;
 }
 

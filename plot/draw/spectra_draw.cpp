@@ -93,19 +93,20 @@ std::pair<double, double> ColourRange(const CTavlinTrace& trace, const double* z
 }
 
 // The room along a bar that its texts take beyond its ends: a label at each end (G high,
-// H from the bar) and, below a vertical bar, the title under the low label (G, H below
-// it), so that bar, labels and title stay within the frame's height and stacked panels
-// never overprint each other's bars.
-int64_t TextRoom(int place, bool titled, int g, int h) {
+// H from the bar) and, below a vertical bar, the title's lines under the low label (H
+// below it), so that bar, labels and title stay within the frame's height and stacked
+// panels never overprint each other's bars.
+int64_t TextRoom(int place, int titleHeight, int g, int h) {
   const bool vertical = place == 2 || place == 3;
-  return 2 * h + 2 * g + (vertical && titled ? g : 0);
+  return 2 * h + 2 * g + (vertical ? titleHeight : 0);
 }
 
-Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale& scale, int g, int h) {
+Rect BarRect(const CTavlinPanel& panel, const ColorBarSpec& bar, const DrawScale& scale, int g, int h,
+             int titleHeight) {
   const int64_t t = DeviceUnits(scale.pointFactor * bar.widthPoints);
   const int64_t n = DeviceUnits(scale.pointFactor * bar.lengthPoints);
   if (n <= 0) return {};
-  const int64_t k = TextRoom(bar.place, !bar.title.empty(), g, h);
+  const int64_t k = TextRoom(bar.place, titleHeight, g, h);
   const Rect& f = panel.FrameRect;
   const Rect& b = panel.BoundsRect;
   const int64_t a = std::min<int64_t>(f.Width(), n);
@@ -224,47 +225,48 @@ struct BarTextLayout {
   int LabelDrop(std::string_view text) const { return HasMarkup(text) ? h : 0; }
 };
 
-// The bar's title at the largest size up to the label font's (selected) that fits `width`
-// and one line of the label font; nothing when not even "..." does.
-std::optional<FittedText> FitBarTitle(DeviceContext& dc, const ColorBarSpec& bar, const BarTextLayout& layout,
-                                      int width) {
+// The bar's title in the label font (selected), the size of the bar's labels, within
+// `width` and `height`; nothing when not even its first name, shortened, fits.
+std::optional<FittedText> FitBarTitle(DeviceContext& dc, const ColorBarSpec& bar, int width, int height) {
   if (bar.title.empty()) return std::nullopt;
-  const int line = dc.GetTextExtent("A").cy;
-  return FitRichText(
-      dc, bar.title,
-      [&](double factor) {
-        return layout.scale.MakeFontScaled(layout.options.LabelFont, layout.options.LabelFontHeight * factor,
-                                           bar.fontViewFactor);
-      },
-      [&](const Font&) {
-        return Size{width, line};
-      });
+  return FitRichText(dc, bar.title, dc.CurrentFont(), {width, height});
 }
 
-void DrawTitle(DeviceContext& dc, const FittedText& title, int x, int y, bool monochrome) {
-  ScopedFont font(dc, title.font);
-  DrawBarText(dc, x, y, title.text, monochrome);
+// The room across a bar beside the frame, between the frame and the page's edge (or the
+// page's left edge and the frame) less the gap to the frame.
+std::pair<int, int> VerticalBarTextRoom(const CTavlinPanel& panel, const ColorBarSpec& bar, int h) {
+  const Rect& f = panel.FrameRect;
+  const int edge = panel.PageRect.IsEmpty() ? std::numeric_limits<int>::max() / 2 : panel.PageRect.right;
+  const int low = bar.place == 2 ? (panel.PageRect.IsEmpty() ? 0 : panel.PageRect.left) : f.right + h;
+  const int high = bar.place == 2 ? f.left - h : edge;
+  return {low, high};
+}
+
+// The title below a bar beside the frame: as wide as the room beside the frame, in as
+// many lines as BarTitleHeight holds.
+std::optional<FittedText> FitVerticalBarTitle(const CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar,
+                                              int h) {
+  const auto [low, high] = VerticalBarTextRoom(panel, bar, h);
+  return FitBarTitle(dc, bar, high - low, BarTitleHeight(panel));
 }
 
 // The texts of a bar beside the frame: the labels centred on the bar but never reaching
 // into the frame, and the title below the low label, fitted to the room between the frame
 // and the page's edge.
 void DrawVerticalBarTexts(const CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const Rect& r,
-                          const BarTextLayout& layout) {
-  const Rect& f = panel.FrameRect;
-  const int edge = panel.PageRect.IsEmpty() ? std::numeric_limits<int>::max() / 2 : panel.PageRect.right;
-  const int low = bar.place == 2 ? (panel.PageRect.IsEmpty() ? 0 : panel.PageRect.left) : f.right + layout.h;
-  const int high = bar.place == 2 ? f.left - layout.h : edge;
+                          const BarTextLayout& layout, const std::optional<FittedText>& title) {
+  const auto [low, high] = VerticalBarTextRoom(panel, bar, layout.h);
   const int middle = (r.left + r.right) / 2;
   const auto label = [&](const std::string& text, int y) {
     DrawBarText(dc, CentredWithin(middle, TextWidth(dc, text), low, high), y + layout.LabelDrop(text), text,
                 layout.scale.monochrome);
   };
-  if (const auto title = FitBarTitle(dc, bar, layout, high - low)) {
-    DrawTitle(dc, *title, CentredWithin(middle, title->size.cx, low, high), r.bottom + layout.h + layout.g,
-              layout.scale.monochrome);
+  const std::string lowText = EndLabel(bar, bar.low);
+  if (title) {
+    DrawFittedText(dc, *title, CentredWithin(middle, title->size.cx, low, high),
+                   r.bottom + layout.LabelDrop(lowText) + layout.h + layout.g, layout.scale.monochrome);
   }
-  label(EndLabel(bar, bar.low), r.bottom);
+  label(lowText, r.bottom);
   label(EndLabel(bar, bar.high), r.top - layout.h - layout.g);
 }
 
@@ -276,22 +278,22 @@ void DrawHorizontalBarTexts(DeviceContext& dc, const ColorBarSpec& bar, const Re
   const int lowWidth = TextWidth(dc, lowText), highWidth = TextWidth(dc, highText);
   DrawBarText(dc, r.left - lowWidth / 2, y + layout.LabelDrop(lowText), lowText, layout.scale.monochrome);
   const int low = r.left + (lowWidth + 1) / 2 + layout.h, high = r.right - (highWidth + 1) / 2 - layout.h;
-  if (const auto title = FitBarTitle(dc, bar, layout, high - low)) {
-    DrawTitle(dc, *title, CentredWithin((r.left + r.right) / 2, title->size.cx, low, high), y, layout.scale.monochrome);
+  if (const auto title = FitBarTitle(dc, bar, high - low, dc.GetTextExtent("A").cy)) {
+    DrawFittedText(dc, *title, CentredWithin((r.left + r.right) / 2, title->size.cx, low, high), y,
+                   layout.scale.monochrome);
   }
   DrawBarText(dc, r.right - highWidth / 2, y + layout.LabelDrop(highText), highText, layout.scale.monochrome);
 }
 
-// The title of a spectrogram's colour bar: the label the user wrote as it stands; the
-// label the trace was made with (the Z field's name) with the field's units, so that the
-// colours say what they measure.
+}  // namespace
+
+// The label the user wrote as it stands; the label the trace was made with (the Z field's
+// name) with the field's units, so that the colours say what they measure.
 std::string SpectraBarTitle(const CTavlinTrace& trace, const CTavlinField& z) {
   const bool named = !trace.BarLabel.empty() && (trace.BarLabel == z.Name || trace.BarLabel == trace.DataNameZ);
   if (!named) return trace.BarLabel;
   return NameWithUnits(trace.BarLabel, z.Units.empty() ? trace.DataUnitsZ : z.Units);
 }
-
-}  // namespace
 
 const ColorTable& TraceColorTable(const CTavlinPanel& panel, const CTavlinTrace& trace) {
   return panel.ColorTables[static_cast<size_t>(std::clamp(trace.ColorTableID, 0, kColorTableCount - 1))];
@@ -313,18 +315,21 @@ void DrawColorBar(CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& ba
   ScopedFont font(dc, scale.MakeFontScaled(options.LabelFont, options.LabelFontHeight, bar.fontViewFactor));
   const int g = std::abs(dc.CurrentFont().height);
   const int h = static_cast<int>(g * 0.5);
-  const Rect r = BarRect(panel, bar, scale, g, h);
+  const bool horizontal = bar.place == 0 || bar.place == 1;
+  const BarTextLayout layout{options, scale, g, h};
+  // A title below a bar beside the frame goes under the low label, dropped as it is.
+  const std::optional<FittedText> title = horizontal ? std::nullopt : FitVerticalBarTitle(panel, dc, bar, h);
+  const int titleRoom = title ? layout.LabelDrop(EndLabel(bar, bar.low)) + title->size.cy : 0;
+  const Rect r = BarRect(panel, bar, scale, g, h, titleRoom);
   if (r.IsEmpty()) return;
   panel.ColorBarRect = r;
-  const bool horizontal = bar.place == 0 || bar.place == 1;
   FillStrips(dc, r, horizontal, *bar.table);
 
   ScopedBkMode mode(dc, TRANSPARENT);
-  const BarTextLayout layout{options, scale, g, h};
   if (horizontal) {
     DrawHorizontalBarTexts(dc, bar, r, layout);
   } else {
-    DrawVerticalBarTexts(panel, dc, bar, r, layout);
+    DrawVerticalBarTexts(panel, dc, bar, r, layout, title);
   }
 
   // The ticks come from a scratch panel whose frame is the bar.

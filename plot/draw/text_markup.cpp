@@ -89,6 +89,7 @@ struct Token {
   char code = 0;               // lower-case code letter
   char argument = 0;           // the key of \C
   int size = -1;               // the tenths of \H, -1 when none was given
+  size_t begin = 0, end = 0;   // the bytes of the text it was read from
 };
 
 // Splits the markup into characters and codes.
@@ -98,24 +99,29 @@ class MarkupReader {
 
   Token Next() {
     while (pos_ < text_.size()) {
-      if (text_[pos_] != '\\') return Character();
+      const size_t begin = pos_;
+      if (text_[pos_] != '\\') return Character(begin);
       if (++pos_ >= text_.size()) break;  // a trailing backslash is ignored
       const char code = ascii_lower(text_[pos_]);
-      if (code == '\\') return Character();
+      if (code == '\\') return Character(begin);
       ++pos_;
       Token token{Token::kCode, {}, code};
       if (code == 'c' && pos_ < text_.size()) token.argument = text_[pos_++];
       if (code == 'h') ReadSize(token);
+      token.begin = begin;
+      token.end = pos_;
       return token;
     }
     return Token{};
   }
 
  private:
-  Token Character() {
+  Token Character(size_t begin) {
     const size_t length = std::min(SequenceLength(static_cast<unsigned char>(text_[pos_])), text_.size() - pos_);
     Token token{Token::kCharacter, text_.substr(pos_, length)};
     pos_ += length;
+    token.begin = begin;
+    token.end = pos_;
     return token;
   }
 
@@ -200,6 +206,17 @@ char32_t TranslateMarkupCharacter(MarkupFace face, char32_t c) {
   if (c >= U'A' && c <= U'Z') return (greek ? kGreekFaceUpper : kSymbolUpper)[c - U'A'];
   if (c >= U'a' && c <= U'z') return (greek ? kGreekFaceLower : kSymbolLower)[c - U'a'];
   return greek ? c : SymbolOf(c);
+}
+
+std::vector<MarkupPiece> SplitMarkup(std::string_view text) {
+  std::vector<MarkupPiece> pieces;
+  MarkupReader reader(text);
+  for (Token token = reader.Next(); token.kind != Token::kEnd; token = reader.Next()) {
+    const bool character = token.kind == Token::kCharacter;
+    pieces.push_back(
+        {token.begin, token.end, character ? '\0' : token.code, character ? token.character.front() : '\0'});
+  }
+  return pieces;
 }
 
 void DrawRichText(DeviceContext& dc, int x, int y, std::string_view text, bool noColor) {

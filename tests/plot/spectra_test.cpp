@@ -122,7 +122,8 @@ DrawnBar DrawBar(int dataScale, double minVal, double maxVal, const std::string&
 // their bar, its labels and its title within their own frame's height, beside the frame,
 // none over another or over the bar. Labels state the ends in few digits: a decade as the
 // base raised to its exponent, half decades in exponent form; a title too long for the
-// room beside the frame is drawn smaller or cut short, never past the page's edge.
+// room beside the frame runs onto more lines at the labels' size, never past the page's
+// edge.
 TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
   const double halfDecade = std::sqrt(10.0);
   struct Case {
@@ -142,11 +143,16 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
     SCOPED_TRACE(c.title);
     const DrawnBar drawn = DrawBar(c.dataScale, c.low, c.high, c.title, c.pageRight);
     ASSERT_FALSE(drawn.bar.IsEmpty());
+    ASSERT_GT(drawn.texts.size(), c.labels.size());
+    const size_t titleLines = drawn.texts.size() - c.labels.size();  // the title comes first
+    std::string title;
     std::vector<std::string> labels;
     for (size_t i = 0; i < drawn.texts.size(); ++i) {
       const test::DrawnText& t = drawn.texts[i];
       SCOPED_TRACE(t.text);
-      if (i > 0) labels.push_back(t.text);  // the title comes first
+      if (i < titleLines) title += (i > 0 ? " " : "") + t.text;
+      if (i >= titleLines) labels.push_back(t.text);
+      EXPECT_EQ(t.height, drawn.texts.back().height);
       EXPECT_GE(t.box.top, drawn.frame.top);
       EXPECT_LE(t.box.bottom, drawn.frame.bottom);
       EXPECT_GE(t.box.left, drawn.frame.right);
@@ -154,10 +160,9 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
       EXPECT_FALSE(t.box.Intersects(drawn.bar));
       for (size_t j = 0; j < i; ++j) EXPECT_FALSE(t.box.Intersects(drawn.texts[j].box)) << drawn.texts[j].text;
     }
-    ASSERT_FALSE(drawn.texts.empty());
     EXPECT_EQ(labels, c.labels);
-    const bool fitted = drawn.texts[0].text != c.title || drawn.texts[0].height < drawn.texts.back().height;
-    EXPECT_EQ(fitted, c.pageRight < 400);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(titleLines > 1, c.pageRight < 400);
   }
   // Above the frame the decades' raised exponents stay within the room over the bar too.
   const DrawnBar above = DrawBar(1, 1e-3, 10, "Power(BR)", 400, 0);
@@ -170,17 +175,30 @@ TEST(Spectra, ColourBarTextsKeepToTheirPanelAndClearOfEachOther) {
 }
 
 // The bar of a trace titled with its Z field's name (as a new trace is) says what the
-// colours measure: the title carries the field's units. A title the user wrote stands as
-// written, and a field without units adds nothing.
+// colours measure: the title carries the field's units, their exponents raised where the
+// file writes them in its own codes (a HOPE file's "s!E-1!Ncm!E-2!N"). A title the user
+// wrote stands as written, and a field without units adds nothing.
 TEST(Spectra, AColourBarNamedAfterItsFieldStatesItsUnits) {
   struct Case {
     std::string title, units, shown;
+    std::vector<std::string> raised;
   };
-  const Case cases[] = {{"z", "keV", "z[keV]"}, {"Flux", "keV", "Flux"}, {"z", "", "z"}};
+  const Case cases[] = {{"z", "keV", "z[keV]", {}},
+                        {"Flux", "keV", "Flux", {}},
+                        {"z", "", "z", {}},
+                        {"z", "s!E-1!Ncm!E-2!N", "z[s-1cm-2]", {"-1", "-2"}}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
     const DrawnBar drawn = DrawBar(0, 0, 1, c.title, 400, 3, c.units);
-    ASSERT_FALSE(drawn.texts.empty()) << c.title;
-    EXPECT_EQ(drawn.texts[0].text, c.shown);
+    ASSERT_GT(drawn.texts.size(), 2u);
+    std::string shown;
+    std::vector<std::string> raised;
+    for (size_t i = 0; i + 2 < drawn.texts.size(); ++i) {  // the title before the two end labels
+      shown += drawn.texts[i].text;
+      if (drawn.texts[i].at.y < drawn.texts[0].at.y) raised.push_back(drawn.texts[i].text);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(raised, c.raised);
   }
 }
 

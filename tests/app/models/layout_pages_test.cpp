@@ -36,8 +36,8 @@ int IndexOf(const std::vector<CTavlinField*>& fields, const std::string& name) {
   return found == fields.end() ? -1 : static_cast<int>(found - fields.begin());
 }
 
-// The texts drawn on the page run together in drawing order (vertical labels are drawn
-// a character at a time), and the number of paths stroked.
+// The texts drawn on the page run together in drawing order, a blank after each, and the
+// number of paths stroked.
 struct Drawn {
   std::string texts;
   int tracePaths = 0;  // line traces are stroked as paths
@@ -89,11 +89,9 @@ void ExpectPageShows(CTavlinPage& page, const CTavlinDataset& dataset, const std
   size_t from = 0;
   for (size_t i = 0; i < ys.size(); ++i) {
     EXPECT_EQ(traces[i].at(0)->DataNameY, ys[i]);
-    std::string spelled;
-    for (const char letter : ys[i]) spelled += std::string(1, letter) + " ";
-    const size_t at = drawn.texts.find(spelled, from);
+    const size_t at = drawn.texts.find(ys[i], from);
     ASSERT_NE(at, std::string::npos) << ys[i] << " in " << drawn.texts;
-    from = at + spelled.size();
+    from = at + ys[i].size();
   }
   for (size_t i = 0; i < ys.size(); ++i) page.Panels[i]->Traces = std::move(traces[i]);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "app/view/view_export.h"
 #include "platform/recording_dc.h"
 #include "plot/draw/draw_support.h"
+#include "tests/app/view/title_page.h"
 #include "tests/app/view/view_test_document.h"
 #include "tests/plot/draw/drawn_texts.h"
 
@@ -46,6 +48,19 @@ struct LayoutFixture : ::testing::Test {
     LayoutPage(doc.page, dc, view, forOutput, doc.data, doc.prompts);
   }
   CTavlinPanel& Panel(int i) { return *doc.page.Panels[static_cast<size_t>(i)]; }
+  // The texts of the sheet laid out and drawn on the device, characters of one line joined.
+  std::vector<DrawnText> DrawnSheet(const DeviceCaps& caps, Size area) {
+    RecordingDC dc(caps);
+    SheetRequest request;
+    request.view.client = area;
+    request.view.currentPage = caps.printing ? 1 : 0;
+    if (caps.printing) request.outputRect = {0, 0, area.cx, area.cy};
+    request.view.pageExtent = PageExtentFor(area, 1, MeasurePage(dc, doc.page.Options, request.view));
+    LayoutPage(doc.page, dc, request.view, caps.printing, doc.data, doc.prompts);
+    dc.Clear();
+    DrawSheet(dc, doc.page, doc.data, request);
+    return test::JoinedTexts(test::DrawnTexts(dc.Text()));
+  }
 };
 
 TEST(PageExtentTest, TwoPagesHalveTheWidthFourHalveBoth) {
@@ -231,19 +246,6 @@ struct WideNumbersFixture : LayoutFixture {
     }
     doc.UpdateAllPanels();
   }
-  // The texts of the sheet, characters of one line joined.
-  std::vector<DrawnText> DrawnSheet(const DeviceCaps& caps, Size area) {
-    RecordingDC dc(caps);
-    SheetRequest request;
-    request.view.client = area;
-    request.view.currentPage = caps.printing ? 1 : 0;
-    if (caps.printing) request.outputRect = {0, 0, area.cx, area.cy};
-    request.view.pageExtent = PageExtentFor(area, 1, MeasurePage(dc, doc.page.Options, request.view));
-    LayoutPage(doc.page, dc, request.view, caps.printing, doc.data, doc.prompts);
-    dc.Clear();
-    DrawSheet(dc, doc.page, doc.data, request);
-    return test::JoinedTexts(test::DrawnTexts(dc.Text()));
-  }
 };
 
 // The layout keeps room left of the frames for the widest tick numbers and the Y titles
@@ -279,8 +281,8 @@ TEST_F(WideNumbersFixture, YTitlesStandClearOfWideTickNumbers) {
   }
 }
 
-// On a printed page the stacked Y titles keep to their panels: none runs into another
-// panel's Y title, a panel title or a date line.
+// On a printed page the stacked Y titles keep to their panels, each whole in the lines its
+// frame needs: none runs into another panel's Y title, a panel title or a date line.
 TEST_F(WideNumbersFixture, PrintedStackedTitlesOverprintNoTitleNorTheDateLine) {
   const std::vector<DrawnText> texts = DrawnSheet(Printer600(), {4800, 6600});
   std::vector<const DrawnText*> titles, others;
@@ -290,8 +292,11 @@ TEST_F(WideNumbersFixture, PrintedStackedTitlesOverprintNoTitleNorTheDateLine) {
     if (t.rotated) titles.push_back(&t);
     if (t.rotated || panelTitle || dateLine) others.push_back(&t);
   }
-  ASSERT_EQ(titles.size(), 3u);
-  ASSERT_EQ(others.size(), 3u + 3u + 3u * 2u);  // a date line of two lines under every panel
+  std::string shown;
+  for (const DrawnText* title : titles) shown += title->text;
+  const std::string title = "Rho[amu/cm3],P[nPa],Ux[km/s],rCurve[Re]";
+  EXPECT_EQ(test::WithoutBlanks(shown), title + title + title);
+  ASSERT_EQ(others.size(), titles.size() + 3u + 3u * 2u);  // a date line of two lines under every panel
   for (const DrawnText* title : titles) {
     for (const DrawnText* other : others) {
       if (other == title) continue;
@@ -389,6 +394,68 @@ TEST_F(WideNumbersFixture, ExportedTitlesGetTheRoomTheMetafileMeasures) {
   const EmfFontHeights heights = FontHeightsOf(emf.bytes);
   const int fullHeight = static_cast<int>(std::ceil(doc.page.Options.LabelFontHeight * reference.logPixelsY / 72.0));
   EXPECT_EQ(heights.upright, std::vector<int>(3, fullHeight));
+}
+
+// The pages of six stacked traces and of a spectrogram's colour bar
+// (tests/app/view/title_page.h) in a window and on paper: every title at the size of the
+// tick numbers, the smallest text beside it, each name whole with its units in as many
+// lines as it takes; within its frame's height (the colour bar's below the bar, beside the
+// frame), over no other text.
+struct LongTitlesFixture : LayoutFixture {
+  void SetUp() override { test::LoadTitlePagesData(doc); }
+};
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789.+-e") == std::string::npos &&
+         text.find_first_of("0123456789") != std::string::npos;
+}
+
+TEST_F(LongTitlesFixture, TitlesKeepTheirSizeEveryNameWithItsUnitsAndTheirFrames) {
+  const struct {
+    const char* device;
+    DeviceCaps caps;
+    Size area;
+  } devices[] = {{"window", Screen96(), {1380, 760}},
+                 {"small window", Screen96(), {900, 560}},
+                 {"printer", Printer600(), {4800, 6600}}};
+  for (const test::TitlePage& page : test::kTitlePages) {
+    test::ShowTitlePage(doc, page);
+    for (const auto& device : devices) {
+      SCOPED_TRACE(std::string(page.name) + " in a " + device.device);
+      const std::vector<DrawnText> texts = DrawnSheet(device.caps, device.area);
+      int smallest = INT_MAX;
+      for (const DrawnText& t : texts) {
+        if (!t.rotated && IsNumber(t.text)) smallest = std::min(smallest, t.height);
+      }
+      ASSERT_LT(smallest, INT_MAX);
+      // The pieces of each title in the order drawn: the Y titles left of their frames, and
+      // the colour bar's below the bar and its low label.
+      const int panels = static_cast<int>(page.yTitles.size());
+      std::vector<std::string> titles(page.yTitles.size() + 1);
+      const Rect& bar = Panel(panels - 1).ColorBarRect;
+      for (const DrawnText& t : texts) {
+        for (int p = 0; p < panels; ++p) {
+          const Rect& f = Panel(p).FrameRect;
+          const bool yTitle = t.rotated && t.box.right <= f.left && t.box.bottom > f.top && t.box.top < f.bottom;
+          const bool barTitle = !bar.IsEmpty() && p == panels - 1 && !t.rotated && t.box.left >= f.right &&
+                                t.box.top >= bar.bottom + t.height;
+          if (!yTitle && !barTitle) continue;
+          SCOPED_TRACE(t.text);
+          titles[static_cast<size_t>(barTitle ? panels : p)] += t.text;
+          EXPECT_GE(t.height, smallest);
+          EXPECT_GE(t.box.top, f.top);
+          EXPECT_LE(t.box.bottom, f.bottom);
+          EXPECT_GE(t.box.left, barTitle ? f.right : 0);
+          EXPECT_LE(t.box.right, barTitle ? device.area.cx : f.left);
+          for (const DrawnText& other : texts) {
+            EXPECT_TRUE(&other == &t || !t.box.Intersects(other.box)) << "over " << other.text;
+          }
+        }
+      }
+      for (size_t i = 0; i < page.yTitles.size(); ++i) EXPECT_EQ(test::WithoutBlanks(titles[i]), page.yTitles[i]);
+      EXPECT_EQ(test::WithoutBlanks(titles.back()), page.barTitle);
+    }
+  }
 }
 
 }  // namespace

@@ -222,57 +222,68 @@ TEST(PageDraw, ColourBarEndsAreLabelledWithTheDigitsThatStateThem) {
   }
 }
 
-// A panel's upright Y label stays within its frame's height, smaller and then cut short
-// with "...", and clear of the tick numbers beside the frame: smaller where the room
-// left of the numbers is narrow, and left out where not even its smallest size fits.
-TEST(PageDraw, StackedYTitlesFitThePanelAndClearTheTickNumbers) {
+// A panel's upright Y title keeps the size of the tick numbers beside it, the smallest
+// text of the panel: a title too long for the frame's height runs onto more lines where
+// the room left of the numbers holds them, then leaves out whole names from its end
+// ("..."), and a single name too long even so is shortened before its units. Every name
+// shown keeps its units; the lines stay within the frame's height, clear of the numbers
+// and of each other. The recording context's characters are 11 units wide at the
+// title's height of 19; the numbers (-10000.0) reach 92 units left of the frame and the
+// title keeps a gap of 4 from them.
+TEST(PageDraw, LongYTitlesKeepTheirSizeAndWholeNamesWithUnits) {
+  const std::string six = "\\CkBR[nT], \\CrBT[nT], \\CgBN[nT], \\CbABS_B[nT], \\CmV[km/s], \\CcN[N/cm3]";
   struct Case {
-    int traces;
-    int frameLeft;
-    bool smaller, elided, drawn;
+    std::string title;
+    int frameLeft, frameHeight;
+    std::string shown;  // the lines joined, blanks left out
   };
-  // The numbers -10000.0 reach 8 x 11 units and a gap of 1.5 % of the frame's width left
-  // of the frame; the title at full size takes 19 units and a gap of 4 beside them.
   const Case cases[] = {
-      {1, 200, false, false, true},  // 108 units of room
-      {2, 200, true, false, true},   // too long for the frame's 150 units
-      {20, 200, true, true, true},   // too long even at its smallest
-      {1, 112, true, false, true},   // 19 units of room
-      {1, 105, false, false, false}  // 12 units: not even the smallest size's 12 and 3
+      {"Bx[nT]", 200, 150, "Bx[nT]"},
+      // 104 units for 5 lines of 27 characters: three lines hold all six names.
+      {six, 200, 300, "BR[nT],BT[nT],BN[nT],ABS_B[nT],V[km/s],N[N/cm3]"},
+      // 44 units for 2 lines: five names and "..." in the colour of the sixth.
+      {six, 140, 300, "BR[nT],BT[nT],BN[nT],ABS_B[nT],V[km/s],..."},
+      // 22 characters a line: the name on one, its units on the next.
+      {"heliographicLatitude[deg]", 200, 250, "heliographicLatitude[deg]"},
+      // One line of 22 characters: the name shortened, its units kept.
+      {"heliographicLatitude[deg]", 120, 250, "heliographicLa...[deg]"},
+      // 9 units: not one line.
+      {"Bx[nT]", 105, 150, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
     LoadedPage loaded(OverlappingPanels());
     CTavlinPanel& panel = *loaded.page.Panels[0];
     panel.LabelOrientationY = 900;
-    panel.LabelTextY.clear();
-    for (int i = 0; i < c.traces; ++i) panel.LabelTextY += (i ? ", " : "") + std::string("Bx[nT]");
-    panel.FrameRect = {c.frameLeft, 100, 500, 250};
+    panel.LabelTextY = c.title;
+    panel.FrameRect = {c.frameLeft, 100, 500, 100 + c.frameHeight};
     panel.YAxis.Min = -12345, panel.YAxis.Max = 12345;
     panel.YAxis.Annotate = panel.YAxis.Tick.IncMajor = 5000;
     panel.YAxis.AnnotateStyle = 26;  // wide labels: -10000.0
     RecordingDC dc(Caps());
     panel.DrawAxes(dc, loaded.page.Options, kDevice);
-    const std::vector<DrawnText> texts = DrawnTexts(dc.Text());
-    std::string label;
-    int labelLeft = panel.FrameRect.left, labelRight = 0, fontHeight = 0, ticksLeft = panel.FrameRect.left;
+    const std::vector<DrawnText> texts = test::JoinedTexts(DrawnTexts(dc.Text()));
+    std::string shown;
+    int numbersLeft = panel.FrameRect.left, numberHeight = 0;
     for (const DrawnText& t : texts) {
-      if (t.rotated) {
-        label += t.text;
-        labelLeft = std::min(labelLeft, t.box.left);
-        labelRight = std::max(labelRight, t.box.right);
-        fontHeight = t.height;
-        EXPECT_GE(t.box.top, panel.FrameRect.top) << c.traces << " " << t.text;
-        EXPECT_LE(t.box.bottom, panel.FrameRect.bottom) << c.traces << " " << t.text;
-      } else if (t.at.x < panel.FrameRect.left && t.text.find('.') != std::string::npos) {
-        ticksLeft = std::min(ticksLeft, t.box.left);
+      if (!t.rotated && t.at.x < panel.FrameRect.left) {
+        numbersLeft = std::min(numbersLeft, t.box.left);
+        numberHeight = t.height;
       }
     }
-    EXPECT_EQ(!label.empty(), c.drawn) << c.traces << " " << c.frameLeft;
-    if (!c.drawn) continue;
-    EXPECT_EQ(fontHeight < 19, c.smaller) << c.traces << " " << c.frameLeft;
-    EXPECT_EQ(label.size() >= 3 && label.substr(label.size() - 3) == "...", c.elided) << label;
-    EXPECT_LT(labelRight, ticksLeft) << c.traces << " " << c.frameLeft;
-    EXPECT_GE(labelLeft, 0) << c.traces << " " << c.frameLeft;
+    for (const DrawnText& t : texts) {
+      if (!t.rotated) continue;
+      SCOPED_TRACE(t.text);
+      shown += t.text;
+      EXPECT_EQ(t.height, numberHeight);
+      EXPECT_GE(t.box.top, panel.FrameRect.top);
+      EXPECT_LE(t.box.bottom, panel.FrameRect.bottom);
+      EXPECT_GE(t.box.left, 0);
+      EXPECT_LT(t.box.right, numbersLeft);
+      for (const DrawnText& other : texts) EXPECT_TRUE(&other == &t || !t.box.Intersects(other.box)) << other.text;
+    }
+    std::erase(shown, ' ');
+    EXPECT_EQ(shown, c.shown);
   }
 }
 

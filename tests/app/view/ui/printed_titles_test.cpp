@@ -13,9 +13,9 @@
 
 #include "app/view/ui/page_printer.h"
 #include "app/view/ui/tavlin_view.h"
+#include "tests/app/view/title_page.h"
 #include "tests/app/view/ui/pdf_reading.h"
 #include "tests/app/view/view_test_document.h"
-#include "tests/data/loading_support.h"
 #include "tests/platform/qt/qt_test_app.h"
 #include "tests/support/test_support.h"
 
@@ -24,9 +24,9 @@ namespace {
 
 using test::PdfWord;
 
-// A frame side's extent down the page, in points.
+// A frame's left side: its extent down the page and where it stands, in points.
 struct Span {
-  double top = 0, bottom = 0;
+  double top = 0, bottom = 0, left = 0;
 };
 
 // The left sides of the panels' frames: the runs of dark pixels, longer than any stroke of
@@ -42,7 +42,9 @@ std::vector<Span> FrameSides(const test::GreyPage& page) {
       }
       const int top = y;
       while (y < page.height && page.Dark(x, y)) ++y;
-      if (y - top >= longest) sides.push_back({top * page.pointsPerPixel, y * page.pointsPerPixel});
+      if (y - top >= longest) {
+        sides.push_back({top * page.pointsPerPixel, y * page.pointsPerPixel, x * page.pointsPerPixel});
+      }
     }
     if (!sides.empty()) return sides;
   }
@@ -55,11 +57,7 @@ struct PrintedOmniPage : ::testing::Test {
 
   void SetUp() override {
     test::EnsureQtApplication();
-    test::LoadingHarness loading;
-    auto data = loading.Open(test::SharedFixture("cdf/omni_coho1hr_merged_mag_plasma_20240901_v01.cdf"));
-    ASSERT_EQ(data->ReadColumnNames(loading.services, false), 1);
-    ASSERT_EQ(data->LoadData(loading.services, "", -1, -1), 1);
-    doc.data.Data.push_back(std::move(data));
+    test::LoadOmni(doc);
     doc.page.Options.TitleString = "OMNI, September 2024";
     doc.page.Options.FooterString = "Printed on December 13, 2026";
   }
@@ -69,19 +67,7 @@ struct PrintedOmniPage : ::testing::Test {
   void AddPanels(const std::vector<std::vector<std::string>>& panels) {
     const CTavlinField* time = doc.data.FindField("Epoch");
     ASSERT_NE(time, nullptr);
-    for (const auto& fields : panels) {
-      CTavlinPanel* panel = doc.page.AddPanel();
-      panel->XAxis.SetDefaults(kTimeAxis);
-      panel->XAxis.Min = time->Values()[0];
-      panel->XAxis.Max = time->Values()[time->DataPoints - 1];
-      for (const std::string& name : fields) {
-        CTavlinTrace* trace = panel->AddTraceByFields(time, doc.data.FindField(name), nullptr, nullptr);
-        ASSERT_NE(trace, nullptr);
-        trace->DataTypeX = 0;
-      }
-      panel->LabelTextY = panel->BuildYLabelText(true);
-      SetTraceRecordWindows(*panel, doc.data);
-    }
+    for (const auto& fields : panels) test::AddTimePanel(doc, *time, fields);
     doc.UpdateAllPanels();
   }
 
@@ -153,6 +139,77 @@ TEST_F(PrintedOmniPage, YTitlesKeepToTheirFramesAndTheFooterToItsSpacing) {
         EXPECT_NEAR(footer[i]->top, footer[0]->top, 0.1);
       }
     }
+}
+
+// The words of level lines in reading order, a line's words left to right: a word joins
+// the line whose height it shares for more than half its own (a raised exponent, which
+// poppler may take as a word of its own, joins its line).
+std::string ReadingOrder(std::vector<const PdfWord*> words) {
+  std::sort(words.begin(), words.end(), [](const PdfWord* a, const PdfWord* b) { return a->top < b->top; });
+  std::vector<std::vector<const PdfWord*>> lines;
+  for (const PdfWord* w : words) {
+    const auto shared = [&](const PdfWord* other) {
+      return std::min(w->bottom, other->bottom) - std::max(w->top, other->top) > (w->bottom - w->top) / 2;
+    };
+    if (lines.empty() || std::none_of(lines.back().begin(), lines.back().end(), shared)) lines.emplace_back();
+    lines.back().push_back(w);
+  }
+  std::string text;
+  for (auto& line : lines) {
+    std::sort(line.begin(), line.end(), [](const PdfWord* a, const PdfWord* b) { return a->left < b->left; });
+    for (const PdfWord* w : line) text += w->text;
+  }
+  return text;
+}
+
+// The pages of six stacked traces and of a spectrogram's colour bar
+// (tests/app/view/title_page.h) printed and read back: each title shows every name whole
+// with its units, in words at least as tall as the tick numbers', within its frame's
+// height and over no other word; the colour bar's units keep their exponents.
+TEST_F(PrintedOmniPage, LongTitlesKeepTheirSizeEveryNameWithItsUnitsAndTheirFrames) {
+  if (!test::HasPoppler()) GTEST_SKIP() << "poppler-utils not installed";
+  test::AddHopeLikeFields(doc);
+  constexpr double kTolerance = 1.0;  // points
+  const QRegularExpression number(R"(^[-+0-9.e]+$)"), letter("[A-Za-z]");
+  const auto isNumber = [&](const PdfWord& w) { return number.match(QString::fromStdString(w.text)).hasMatch(); };
+  for (const test::TitlePage& page : test::kTitlePages) {
+    test::ShowTitlePage(doc, page);
+    for (const QPrinter::PrinterMode mode : {QPrinter::HighResolution, QPrinter::ScreenResolution}) {
+      SCOPED_TRACE(std::string(page.name) + (mode == QPrinter::HighResolution ? ", high" : ", screen") + " resolution");
+      const std::filesystem::path pdf = Print(page.name + std::to_string(int(mode)) + ".pdf", mode);
+      const std::vector<PdfWord> words = test::PdfWords(pdf, 1);
+      const std::vector<Span> frames = FrameSides(test::RenderPdfPage(pdf, 1, 144, dir / "page"));
+      ASSERT_EQ(frames.size(), page.yTitles.size());
+      double smallest = 1e9;
+      for (const PdfWord& w : words) {
+        if (isNumber(w) && w.right <= frames[0].left) smallest = std::min(smallest, w.bottom - w.top);
+      }
+      // Y titles: the words with letters left of a frame. The colour bar's title: the words
+      // right of the last frame's left side in its height (the frame holds no text), less
+      // the bar's end labels (numbers with a point).
+      std::vector<std::string> yTitles(frames.size());
+      std::vector<const PdfWord*> barTitle;
+      for (const PdfWord& w : words) {
+        const double middle = (w.top + w.bottom) / 2;
+        const auto frame = std::find_if(frames.begin(), frames.end(),
+                                        [&](const Span& f) { return middle > f.top && middle < f.bottom; });
+        if (frame == frames.end()) continue;
+        const bool yTitle = w.right <= frame->left && QString::fromStdString(w.text).contains(letter);
+        const bool inBarTitle = !page.barTitle.empty() && frame == frames.end() - 1 && w.left > frame->left &&
+                                !(isNumber(w) && w.text.find('.') != std::string::npos);
+        if (!yTitle && !inBarTitle) continue;
+        SCOPED_TRACE(w.text);
+        if (yTitle) yTitles[static_cast<size_t>(frame - frames.begin())] += w.text;
+        if (inBarTitle) barTitle.push_back(&w);
+        EXPECT_GE(yTitle ? w.right - w.left : w.bottom - w.top, smallest - 0.1);
+        EXPECT_GE(w.top, frame->top - kTolerance);
+        EXPECT_LE(w.bottom, frame->bottom + kTolerance);
+        for (const PdfWord& other : words) EXPECT_TRUE(&other == &w || !w.Overlaps(other, kTolerance)) << other.text;
+      }
+      EXPECT_EQ(yTitles, page.yTitles);
+      EXPECT_EQ(ReadingOrder(barTitle), page.barTitle);
+    }
+  }
 }
 
 }  // namespace
