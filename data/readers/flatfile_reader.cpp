@@ -1,7 +1,6 @@
 // Flatfiles and PDS3/PDS4 labelled tables: the k-th field takes flatfile column k
 // (0-based) or PDS column k + 1 (1-based).
 #include <algorithm>
-#include <mutex>
 
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
@@ -136,13 +135,10 @@ int64_t ReadFlatfileRecords(RecordLoad& load, FlatFilePtr& flatfile, const std::
     if (buffers[k] && flatfile_column_type(flatfile.get(), k) == 'A') textColumns.push_back(k);
   }
   std::vector<FlatFilePtr> files(ParallelRounds::kMaxWorkers);
-  std::mutex opening;  // a reader is made from the caller's flatfile, which worker 0 reads
   return load.ReadInRounds(r, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
     FlatFilePtr& file = worker == 0 ? flatfile : files[worker];
-    if (!file) {
-      const std::lock_guard lock(opening);
-      file = flatfile_open_reader(*flatfile);
-    }
+    // Takes only what worker 0's reads leave as it is: the columns and the members.
+    if (!file) file = flatfile_open_reader(*flatfile);
     std::vector<double*> at(columns);
     for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
     std::vector<double*> binary = at;

@@ -164,7 +164,8 @@ using FileSet = std::vector<std::pair<std::string, std::string>>;
 // the same size) loads nothing, since what was read may mix the two versions or end in
 // records the file no longer holds, and the data set keeps what an earlier load gave it;
 // a file replaced under its name by another is still read whole from the file the load
-// opened. Either way one message says so, naming the file that changed.
+// opened, and so is a compressed CDF, read from the image its discovery inflated. Either
+// way one message says so, naming the file that changed.
 TEST(ChangedDataFile, EveryReaderKeepsTheFileAsFoundWholeOrNothing) {
   using test::FileChange;
   const std::string cdf = CdfOfQuarters(200'000, 0);
@@ -174,6 +175,8 @@ TEST(ChangedDataFile, EveryReaderKeepsTheFileAsFoundWholeOrNothing) {
   const std::string lbl = test::ReadFileBytes(test::SharedFixture("pds3/vg2_pls_ele_mom/ELE_MOM.LBL"));
   const std::string tab = test::ReadFileBytes(test::SharedFixture("pds3/vg2_pls_ele_mom/ELE_MOM.TAB"));
   const std::string ztb = ZtbOfNumbers(50'000);
+  const std::vector<uint8_t> gzipped = test::WholeFileGzip(200'000);
+  const std::string gz(gzipped.begin(), gzipped.end());
   const FileSet flatfile = {{"mag_day.ffh", ffh}, {"mag_day.ffd", ffd}};
   struct Case {
     const char* name;
@@ -181,22 +184,25 @@ TEST(ChangedDataFile, EveryReaderKeepsTheFileAsFoundWholeOrNothing) {
     std::string changed;  // the file changed
     FileChange change;
     std::string written;  // its new bytes, when written anew
+    bool whole;           // the load keeps the file as it found it, else nothing
   };
   const Case cases[] = {
-      {"CDF rewritten", {{"v.cdf", cdf}}, "v.cdf", FileChange::kRewritten, cdfAnew},
-      {"CDF cut short", {{"v.cdf", cdf}}, "v.cdf", FileChange::kShrunk, ""},
-      {"CDF replaced", {{"v.cdf", cdf}}, "v.cdf", FileChange::kReplaced, cdfAnew},
-      {"flatfile data rewritten", flatfile, "mag_day.ffd", FileChange::kRewritten, Rotated(ffd, 32)},
-      {"flatfile data cut short", flatfile, "mag_day.ffd", FileChange::kShrunk, ""},
-      {"flatfile data replaced", flatfile, "mag_day.ffd", FileChange::kReplaced, Rotated(ffd, 32)},
-      {"flatfile header rewritten", flatfile, "mag_day.ffh", FileChange::kRewritten, ffh},
+      {"CDF rewritten", {{"v.cdf", cdf}}, "v.cdf", FileChange::kRewritten, cdfAnew, false},
+      {"compressed CDF rewritten", {{"z.cdf", gz}}, "z.cdf", FileChange::kRewritten, cdfAnew, true},
+      {"CDF cut short", {{"v.cdf", cdf}}, "v.cdf", FileChange::kShrunk, "", false},
+      {"CDF replaced", {{"v.cdf", cdf}}, "v.cdf", FileChange::kReplaced, cdfAnew, true},
+      {"flatfile data rewritten", flatfile, "mag_day.ffd", FileChange::kRewritten, Rotated(ffd, 32), false},
+      {"flatfile data cut short", flatfile, "mag_day.ffd", FileChange::kShrunk, "", false},
+      {"flatfile data replaced", flatfile, "mag_day.ffd", FileChange::kReplaced, Rotated(ffd, 32), true},
+      {"flatfile header rewritten", flatfile, "mag_day.ffh", FileChange::kRewritten, ffh, false},
       {"PDS table rewritten",
        {{"ELE_MOM.LBL", lbl}, {"ELE_MOM.TAB", tab}},
        "ELE_MOM.TAB",
        FileChange::kRewritten,
-       Rotated(tab, 46)},
-      {"ZTB rewritten", {{"b.ztb", ztb}}, "b.ztb", FileChange::kRewritten, Rotated(ztb, kZtbRecordBytes)},
-      {"ZTB cut short", {{"b.ztb", ztb}}, "b.ztb", FileChange::kShrunk, ""},
+       Rotated(tab, 46),
+       false},
+      {"ZTB rewritten", {{"b.ztb", ztb}}, "b.ztb", FileChange::kRewritten, Rotated(ztb, kZtbRecordBytes), false},
+      {"ZTB cut short", {{"b.ztb", ztb}}, "b.ztb", FileChange::kShrunk, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,16 +219,15 @@ TEST(ChangedDataFile, EveryReaderKeepsTheFileAsFoundWholeOrNothing) {
     const fs::path changed = dir / c.changed;
     ChangeThroughProgress(
         h, [](ChangingProgress& p) { p.AtCheck(1); }, [&] { ChangeFile(changed, c.change, c.written); });
-    const bool whole = c.change == FileChange::kReplaced;
-    EXPECT_EQ(data->LoadData(h.services, "", -1, -1), whole ? 1 : 0);
+    EXPECT_EQ(data->LoadData(h.services, "", -1, -1), c.whole ? 1 : 0);
     const std::string kept =
-        whole ? "The " + std::to_string(records) + " records loaded are those it held when the load began."
-              : "Nothing was loaded from it: its records could mix the old and the new contents.";
+        c.whole ? "The " + std::to_string(records) + " records loaded are those it held when the load began."
+                : "Nothing was loaded from it: its records could mix the old and the new contents.";
     EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{c.changed + " changed while it was being read.\n" + kept +
                                                            "\nOpen it again to read it as it is now."});
     EXPECT_EQ(data->RecordCount, records);
     EXPECT_TRUE(LoadedValues(*data) == found);
-    if (!whole) {
+    if (!c.whole) {
       EXPECT_EQ(data->Fields[0]->Values(), foundValues);  // the buffers it had
     }
   }
