@@ -36,12 +36,18 @@ OpenedFile::OpenedFile(int descriptor, std::filesystem::path path, const DiskSta
 OpenedFile::~OpenedFile() { ::close(descriptor_); }
 
 std::shared_ptr<const OpenedFile> OpenedFile::Open(const std::filesystem::path& path, int* failure) {
+  // A device is not even opened: opening some has effects of its own.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (failure) *failure = kNotRegular;
+    return nullptr;
+  }
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     if (failure) *failure = errno;
     return nullptr;
   }
-  struct stat status {};
+  // Looked at again through the descriptor: another file may have taken the name since.
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
     if (failure) *failure = kNotRegular;
