@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/options.h"
+#include "platform/file_change_check.h"
 #include "platform/progress.h"
 #include "platform/prompts.h"
 
@@ -258,10 +259,10 @@ class CTavlinData {
   static int SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters);
 
   // A whole-file compressed CDF once opened (and so inflated), kept for the load and the
-  // reloads that follow, with the size and time of the file it was opened from.
+  // reloads that follow, with the stamp of the file it was opened from.
   struct KeptCdf {
     std::shared_ptr<cdf::CdfFile> file;
-    std::string stamp;
+    DiskStamp stamp;
   };
   KeptCdf keptCdf;
 

@@ -44,10 +44,6 @@ bool EndsInRandomLetters(std::string_view name, size_t from) {
   return true;
 }
 
-int64_t ModifiedNs(const struct stat& status) {
-  return static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-}
-
 // FNV-1a: a short stable name for the lock of a target whose own name is too long.
 std::string HashText(std::string_view text) {
   uint64_t hash = 14695981039346656037ull;
@@ -207,13 +203,6 @@ unsigned PermissionsForReplacing(const fs::path& path) {
 bool IsReadOnlyFile(const fs::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0;
-}
-
-DiskStamp StampOf(const fs::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return {};
-  return {true, static_cast<int64_t>(status.st_size), ModifiedNs(status), static_cast<uint64_t>(status.st_dev),
-          static_cast<uint64_t>(status.st_ino)};
 }
 
 bool ChangedSince(const DiskStamp& seen, const DiskStamp& now) { return now.exists && now != seen; }

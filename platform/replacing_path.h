@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_change_check.h"
+
 namespace tavlin {
 
 // The file a save of `path` replaces: the end of its chain of symbolic links, so that a
@@ -54,16 +56,8 @@ unsigned PermissionsForReplacing(const std::filesystem::path& path);
 // replacing it needs the user's consent, even for a user who could.
 bool IsReadOnlyFile(const std::filesystem::path& path);
 
-// The size, time of last change and identity of a file, to tell whether someone else
-// replaced it since (a save by rename makes a new file even within one clock tick).
-struct DiskStamp {
-  bool exists = false;
-  int64_t size = 0;
-  int64_t modifiedNs = 0;
-  uint64_t device = 0, inode = 0;
-  bool operator==(const DiskStamp&) const = default;
-};
-DiskStamp StampOf(const std::filesystem::path& path);
+// DiskStamp and StampOf, the stamp that tells one version of a file from another, are
+// in file_change_check.h.
 
 // Whether the file is no longer the one `seen` describes: another file is there now (also
 // where there was none). A file that is gone is no change: replacing it loses nothing.

@@ -1,5 +1,6 @@
 #include "core/flatfile/flatfile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "core/flatfile/column_codec.h"
 #include "core/flatfile/column_decode.h"
@@ -114,9 +116,7 @@ bool AddColumns(FlatFile& file, const std::vector<ColumnDescription>& columns) {
   return true;
 }
 
-bool ReadColumns(FlatFile& file, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+bool ReadColumns(FlatFile& file, std::istream& in) {
   switch (file.format) {
     case FlatFileFormat::kColumnTable: {
       const auto columns = ReadColumnTable(in);
@@ -152,19 +152,39 @@ std::string_view HeaderExtension(FlatFileFormat format) {
   }
 }
 
-bool OpenHeaderRole(FlatFile& file) {
-  const bool create = file.access == FlatFileAccess::kWrite;
-  const auto path = RolePath(file, HeaderExtension(file.format), create);
-  if (!path || !OpenText(file.header_file, *path, create ? "w" : "r")) return false;
-  if (!create && !(file.open_mask & kFlatFileColumnsRead)) {
+// A text file open for reading through the descriptor of `opened` (a copy of it, which
+// closes with the stream).
+bool OpenTextOf(FlatFile::TextFile& handle, const OpenedFile& opened) {
+  const int copy = ::fcntl(opened.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  handle.reset(copy < 0 ? nullptr : ::fdopen(copy, "r"));
+  if (!handle && copy >= 0) ::close(copy);
+  return handle != nullptr;
+}
+
+// The header of a flatfile opened for reading: its columns are read from the one file
+// the load then watches.
+bool OpenHeaderForReading(FlatFile& file, const std::filesystem::path& path) {
+  const std::shared_ptr<const OpenedFile> opened = OpenedFile::Open(path);
+  if (!opened || !OpenTextOf(file.header_file, *opened)) return false;
+  if (!(file.open_mask & kFlatFileColumnsRead)) {
     // A header that does not describe columns is not this form's header: let the next
     // form try its own.
-    if (!ReadColumns(file, *path)) {
+    std::istringstream in(opened->ReadAll());
+    if (!ReadColumns(file, in)) {
       file.header_file.reset();
       return false;
     }
     file.open_mask |= kFlatFileColumnsRead;
+    file.read_files.push_back(opened);
   }
+  return true;
+}
+
+bool OpenHeaderRole(FlatFile& file) {
+  const bool create = file.access == FlatFileAccess::kWrite;
+  const auto path = RolePath(file, HeaderExtension(file.format), create);
+  if (!path) return false;
+  if (create ? !OpenText(file.header_file, *path, "w") : !OpenHeaderForReading(file, *path)) return false;
   file.header_path = *path;
   file.open_mask |= kFlatFileHeader;
   return true;
@@ -195,11 +215,18 @@ bool OpenHedRole(FlatFile& file) {
   return true;
 }
 
-int64_t RowsOf(const FlatFile& file, const std::filesystem::path& data_path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(data_path, error);
-  if (error || file.recl <= 0) return 0;
-  return static_cast<int64_t>(size / static_cast<uintmax_t>(file.recl));
+int64_t RowsOf(const FlatFile& file, const FlatFileMember& member) {
+  const int64_t size = flatfile_member_bytes(member);
+  if (size < 0 || file.recl <= 0) return 0;
+  return size / file.recl;
+}
+
+// A member read from its data file as it is opened now.
+std::optional<FlatFileMember> OpenedMember(const FlatFile& file, const std::filesystem::path& data_path) {
+  FlatFileMember member{data_path, 0, OpenedFile::Open(data_path)};
+  if (!member.opened) return std::nullopt;
+  member.rows = RowsOf(file, member);
+  return member;
 }
 
 // A member's data file: its name as listed (from the working folder), else beside the list.
@@ -209,14 +236,18 @@ std::optional<std::filesystem::path> FindMemberData(const std::string& member, c
   return FindFileAnyCase((list.parent_path() / member).string(), kDatExt);
 }
 
+// The members of a virtual flatfile whose data files open (reading only).
 bool CollectVirtualMembers(FlatFile& file, const std::filesystem::path& list) {
-  std::ifstream in(list, std::ios::binary);
-  if (!in) return false;
-  for (const std::string& member : ReadMemberList(in)) {
-    if (const auto data_path = FindMemberData(member, list))
-      file.members.push_back({*data_path, RowsOf(file, *data_path)});
+  const std::shared_ptr<const OpenedFile> opened = OpenedFile::Open(list);
+  if (!opened) return false;
+  std::istringstream in(opened->ReadAll());
+  for (const std::string& name : ReadMemberList(in)) {
+    const auto data_path = FindMemberData(name, list);
+    if (auto member = data_path ? OpenedMember(file, *data_path) : std::nullopt) file.members.push_back(*member);
   }
-  return !file.members.empty();
+  if (file.members.empty()) return false;
+  file.read_files.push_back(opened);
+  return true;
 }
 
 int64_t TotalRows(const FlatFile& file) {
@@ -231,13 +262,19 @@ bool OpenDataRole(FlatFile& file) {
   if (!path) return false;
   file.members.clear();
   if (file.data_is_member_list) {
-    if (!CollectVirtualMembers(file, *path) || !file.data.Open(file.members[0].data_path, RecordFile::Mode::kRead)) {
+    if (!CollectVirtualMembers(file, *path) || !file.data.OpenShared(file.members[0].opened)) {
       file.members.clear();
       return false;
     }
+  } else if (file.access == FlatFileAccess::kRead) {
+    auto member = OpenedMember(file, *path);
+    if (!member || !file.data.OpenShared(member->opened)) return false;
+    file.members.push_back(*member);
   } else {
     if (!file.data.Open(*path, DataMode(file.access))) return false;
-    file.members.push_back({*path, RowsOf(file, *path)});
+    FlatFileMember member{*path, 0, nullptr};
+    member.rows = RowsOf(file, member);
+    file.members.push_back(member);
   }
   file.current_member = 0;
   if (file.recl != 0) file.nrows = TotalRows(file);
@@ -288,6 +325,7 @@ void CollectMergedMembers(FlatFile& file) {
     FlatFilePtr member = flatfile_open_any(file.member_names[i], "r");
     if (!member || !flatfile_same_layout(file, *member, false)) continue;
     file.members.insert(file.members.end(), member->members.begin(), member->members.end());
+    file.read_files.insert(file.read_files.end(), member->read_files.begin(), member->read_files.end());
   }
   file.nrows = TotalRows(file);
 }
@@ -300,7 +338,9 @@ FlatFilePtr FinishOpen(FlatFilePtr file) {
 
 bool OpenMember(FlatFile& file, size_t index) {
   file.current_member = index;
-  return file.data.Open(file.members[index].data_path, RecordFile::Mode::kRead);
+  const FlatFileMember& member = file.members[index];
+  return member.opened ? file.data.OpenShared(member.opened)
+                       : file.data.Open(member.data_path, RecordFile::Mode::kRead);
 }
 
 // Moves to the next member that opens; false when none is left.
@@ -486,6 +526,46 @@ bool flatfile_close(FlatFilePtr& file, int mask) {
   return ok;
 }
 
+int64_t flatfile_member_bytes(const FlatFileMember& member) {
+  if (member.opened) return member.opened->Size();
+  std::error_code error;
+  const auto size = std::filesystem::file_size(member.data_path, error);
+  return error ? -1 : static_cast<int64_t>(size);
+}
+
+FlatFilePtr flatfile_open_reader(const FlatFile& file) {
+  if (file.access != FlatFileAccess::kRead || file.members.empty() || !file.members.front().opened) return nullptr;
+  auto reader = std::make_unique<FlatFile>();
+  reader->kind = file.kind;
+  reader->format = file.format;
+  reader->access = file.access;
+  reader->base_name = file.base_name;
+  reader->member_names = file.member_names;
+  reader->columns = file.columns;
+  reader->recl = file.recl;
+  reader->nrows = file.nrows;
+  reader->record.assign(file.record.size(), 0);
+  reader->epoch_letter = file.epoch_letter;
+  reader->epoch_year = file.epoch_year;
+  reader->epoch_offset = file.epoch_offset;
+  reader->opsys = file.opsys;
+  reader->header_recl = file.header_recl;
+  reader->read_files = file.read_files;
+  reader->data_is_member_list = file.data_is_member_list;
+  reader->members = file.members;
+  reader->open_mask = kFlatFileData | kFlatFileColumnsRead;
+  if (!OpenMember(*reader, 0)) return nullptr;
+  return reader;
+}
+
+std::vector<std::shared_ptr<const OpenedFile>> flatfile_opened_files(const FlatFile& file) {
+  std::vector<std::shared_ptr<const OpenedFile>> files = file.read_files;
+  for (const FlatFileMember& member : file.members) {
+    if (member.opened) files.push_back(member.opened);
+  }
+  return files;
+}
+
 bool flatfile_add_column(FlatFile* file, std::string_view source, std::string_view name, std::string_view units,
                          char type, int size, int sort) {
   if (!file) return false;
@@ -629,7 +709,7 @@ bool flatfile_set_record_length(FlatFile* file, int64_t recl) {
   if (file->current_record != 0 || recl < last.loc + last.size) return false;
   file->recl = recl;
   file->record.assign(static_cast<size_t>(recl), 0);
-  for (FlatFileMember& member : file->members) member.rows = RowsOf(*file, member.data_path);
+  for (FlatFileMember& member : file->members) member.rows = RowsOf(*file, member);
   file->nrows = TotalRows(*file);
   return true;
 }
@@ -642,9 +722,8 @@ std::string flatfile_layout_problem(const FlatFile* file) {
            "; the records are read by the columns";
   }
   for (const FlatFileMember& member : file->members) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(member.data_path, error);
-    if (!error && size % static_cast<uintmax_t>(file->recl) != 0) {
+    const int64_t size = flatfile_member_bytes(member);
+    if (size >= 0 && size % file->recl != 0) {
       return member.data_path.filename().string() + " holds " + std::to_string(size) +
              " bytes, not a whole number of records of " + recl + " bytes";
     }

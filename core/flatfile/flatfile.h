@@ -53,6 +53,9 @@ WriterStamp FixedWriterStamp(int year, int month, int day, int hour, int minute,
 struct FlatFileMember {
   std::filesystem::path data_path;
   int64_t rows = 0;
+  // Reading: the data file, open from the flatfile's open on; its rows are those of the
+  // size it had then, and every read of it goes through this one descriptor.
+  std::shared_ptr<const OpenedFile> opened;
 };
 
 struct FlatFile {
@@ -92,6 +95,9 @@ struct FlatFile {
   TextFile header_file, hed_file, abstract_file;
   std::filesystem::path header_path, hed_path;
   RecordFile data;
+  // Reading: the header and a virtual flatfile's list of data files, as they were read
+  // (those of the later names of a merged flatfile too).
+  std::vector<std::shared_ptr<const OpenedFile>> read_files;
   bool data_is_member_list = false;     // the .HED marks the .DAT as a list of data files
   std::vector<FlatFileMember> members;  // the data files read in turn
   size_t current_member = 0;
@@ -108,6 +114,19 @@ FlatFilePtr flatfile_open_any(std::string_view name, std::string_view mode);
 // Closes the files of the mask's bits; with all four bits it also frees the record (the
 // pointer becomes empty). False for no record or when buffered data could not be written.
 bool flatfile_close(FlatFilePtr& file, int mask);
+
+// The bytes of a member's data file: as it was opened for reading, else as it is now; -1
+// when it has none.
+int64_t flatfile_member_bytes(const FlatFileMember& member);
+
+// Another reader of a flatfile open for reading, for another thread: its columns and
+// records, read through the same open data files, from its first record on. None for a
+// flatfile not open for reading.
+FlatFilePtr flatfile_open_reader(const FlatFile& file);
+// The files a flatfile open for reading took its columns from and reads its records from
+// (its header, a virtual flatfile's list, the data files), each as it was opened: what a
+// change check of its load watches.
+std::vector<std::shared_ptr<const OpenedFile>> flatfile_opened_files(const FlatFile& file);
 
 bool flatfile_add_column(FlatFile* file, std::string_view source, std::string_view name, std::string_view units,
                          char type, int size, int sort);

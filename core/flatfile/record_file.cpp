@@ -31,6 +31,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    shared_ = std::move(other.shared_);
     reading_ = other.reading_;
     buffer_offset_ = other.buffer_offset_;
     pos_ = std::exchange(other.pos_, 0);
@@ -56,10 +57,22 @@ bool RecordFile::Open(const std::filesystem::path& path, Mode mode) {
   return true;
 }
 
+bool RecordFile::OpenShared(std::shared_ptr<const OpenedFile> file) {
+  Close();
+  if (!file) return false;
+  fd_ = file->Descriptor();
+  shared_ = std::move(file);
+  return true;
+}
+
 bool RecordFile::Close() {
   if (fd_ < 0) return true;
   const bool flushed = FlushWrites();
-  ::close(fd_);
+  if (shared_) {
+    shared_.reset();
+  } else {
+    ::close(fd_);
+  }
   fd_ = -1;
   pos_ = end_ = 0;
   buffer_offset_ = 0;

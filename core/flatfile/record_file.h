@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "platform/file_change_check.h"
 
 namespace tavlin {
 
@@ -23,6 +26,10 @@ class RecordFile {
   // kWrite creates or truncates; kAppend and kUpdate open an existing file for reading and
   // writing at its start (the caller positions it); kRead opens an existing file.
   bool Open(const std::filesystem::path& path, Mode mode);
+  // Reads a file already open, through its descriptor, from its start: several record
+  // files (one per thread) may read one file so, and a file replaced under its name
+  // meanwhile does not touch what they read.
+  bool OpenShared(std::shared_ptr<const OpenedFile> file);
   // Writes what is buffered and closes; false when a buffered write failed.
   bool Close();
   bool is_open() const { return fd_ >= 0; }
@@ -55,10 +62,11 @@ class RecordFile {
   void StartReading();
 
   int fd_ = -1;
-  bool reading_ = false;       // the buffer holds file bytes from buffer_offset_ on
-  int64_t buffer_offset_ = 0;  // file offset of buffer_[0]
-  size_t pos_ = 0;             // read or write position in the buffer
-  size_t end_ = 0;             // valid bytes in the buffer
+  std::shared_ptr<const OpenedFile> shared_;  // the owner of fd_ when opened shared
+  bool reading_ = false;                      // the buffer holds file bytes from buffer_offset_ on
+  int64_t buffer_offset_ = 0;                 // file offset of buffer_[0]
+  size_t pos_ = 0;                            // read or write position in the buffer
+  size_t end_ = 0;                            // valid bytes in the buffer
   std::vector<unsigned char> buffer_;
 };
 

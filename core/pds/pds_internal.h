@@ -17,9 +17,13 @@ namespace tavlin::pds_detail {
 // a pipe, which could block or never end).
 int64_t RegularFileSize(const PdsLabel& label, const std::string& path);
 
-// Looks for the data file the label names once the label is read; a file that does not
-// exist is reported on standard error and no record will be read.
+// Opens the data file the label names once the label is read, so that its records are
+// counted and read from one and the same file; a file that does not open (or is not a
+// regular file) is reported on standard error and no record will be read.
 void CheckDataFile(PdsLabel& label);
+// Opens the data file at `path` for the label (data_opened, data_file_size); false after
+// reporting why not, unless the label is quiet.
+bool OpenDataFile(PdsLabel& label, const std::string& path);
 
 // Takes into the label the statements that a PDS4 label's tree stands for (root none when
 // the file did not open: only the version). The last statement's result.

@@ -25,6 +25,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/file_change_check.h"
+
 namespace tavlin {
 
 // Keyword tags: the number pds_set_attributes takes for each label keyword.
@@ -218,9 +220,10 @@ struct PdsLabel {
   bool has_containers = false;           // a container was placed: COLUMNS counts containers, not columns
 
   // Record reading state.
-  std::FILE* data_file = nullptr;
-  bool data_failed = false;     // the data file did not open: no record is read
-  int64_t data_file_size = -1;  // bytes, -1 when unknown
+  std::shared_ptr<const OpenedFile> data_opened;  // the data file, open once the label is read
+  std::FILE* data_file = nullptr;                 // read through data_opened's descriptor
+  bool data_failed = false;                       // the data file did not open: no record is read
+  int64_t data_file_size = -1;                    // bytes, -1 when unknown
   std::vector<unsigned char> record;
   size_t record_valid = 0;  // bytes of the current record actually read
   int64_t records_read = 0;

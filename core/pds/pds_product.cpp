@@ -1,6 +1,8 @@
 // PDS products: finding the label and the table file, reading fixed-length records and
 // turning a column of the current record into a number or a text.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -37,14 +39,25 @@ std::string FindLabel(const std::string& name) {
   return found ? found->string() : std::string();
 }
 
+// A stream over the data file's descriptor (a copy of it, which closes with the stream).
+std::FILE* StreamOf(const OpenedFile& opened) {
+  const int copy = ::fcntl(opened.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "rb");
+  if (!stream && copy >= 0) ::close(copy);
+  return stream;
+}
+
 bool OpenData(PdsLabel& label) {
   if (label.data_file) return true;
   if (label.data_failed || label.data_file_name.empty()) return false;
   const std::string path = pds_resolve_path(label, label.data_file_name);
-  label.data_file_size = pds_detail::RegularFileSize(label, path);
-  label.data_file = label.data_file_size < 0 ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!label.data_opened && !pds_detail::OpenDataFile(label, path)) {
+    label.data_failed = true;
+    return false;
+  }
+  label.data_file = StreamOf(*label.data_opened);
   if (!label.data_file) {
-    if (!label.quiet && label.data_file_size >= 0) std::perror(path.c_str());
+    if (!label.quiet) std::perror(path.c_str());
     label.data_failed = true;
     return false;
   }
@@ -175,10 +188,19 @@ int64_t RegularFileSize(const PdsLabel& label, const std::string& path) {
   return static_cast<int64_t>(info.st_size);
 }
 
+bool OpenDataFile(PdsLabel& label, const std::string& path) {
+  int failure = 0;
+  label.data_opened = OpenedFile::Open(path, &failure);
+  label.data_file_size = label.data_opened ? label.data_opened->Size() : -1;
+  if (!label.data_opened && !label.quiet) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), OpenedFile::FailureText(failure).c_str());
+  }
+  return label.data_opened != nullptr;
+}
+
 void CheckDataFile(PdsLabel& label) {
-  if (label.data_file_name.empty() || label.data_file || label.data_failed) return;
-  label.data_file_size = RegularFileSize(label, pds_resolve_path(label, label.data_file_name));
-  label.data_failed = label.data_file_size < 0;
+  if (label.data_file_name.empty() || label.data_opened || label.data_failed) return;
+  label.data_failed = !OpenDataFile(label, pds_resolve_path(label, label.data_file_name));
 }
 
 std::string FindFileIgnoringCase(std::string_view path) { return FindPathIgnoringCase(PathWithSlashes(path)); }

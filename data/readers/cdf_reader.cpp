@@ -1,7 +1,5 @@
 // CDF files: fields made from the column plan (data/readers/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -14,18 +12,12 @@
 #include "data/readers/text_discovery.h"
 #include "data/services.h"
 #include "data/tavlin_data.h"
+#include "platform/cdf/cdf_source.h"
+#include "platform/file_change_check.h"
 
 namespace tavlin {
 
 namespace {
-
-// The size and modification time of a file, "" when it has none.
-std::string FileStamp(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
-  return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec) + "#" + std::to_string(info.st_ino);
-}
 
 // Cancel while a whole-file compressed CDF is inflated: asked between the inflater's
 // slices, which only a large image has. A load asks through its progress window;
@@ -51,30 +43,54 @@ class InflationCancel {
   std::unique_ptr<Progress> owned_;
 };
 
+// A CDF open for a load or a discovery, and what tells whether the file changed since.
+struct OpenedCdf {
+  std::shared_ptr<cdf::CdfFile> file;  // null when it did not open
+  FileChangeCheck files;
+};
+
 // Opens the data set's file; on failure says "Unable to Open File: " with the file name
-// and the library's reason. A whole-file compressed CDF is kept open with the data set
-// once inflated: discovery, the load and every reload take it as it is while the file has
-// not changed, so that it is inflated once. An image of an older version goes before the
+// and the library's reason. The file is read through one descriptor, which `files`
+// watches. A whole-file compressed CDF is kept open with the data set once inflated (from
+// a file that did not change meanwhile): discovery, the load and every reload take it as
+// it is while the file under its name has the same stamp, so that it is inflated once,
+// and their check looks only at that name. An image of an older version goes before the
 // new one is inflated, so that two are never held at once. A cancel confirmed during the
-// inflation gives nullptr with no further message and marks the data set stopped by the
+// inflation gives no file and no further message and marks the data set stopped by the
 // user; the image is let go at once.
-std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& services, Progress* progress) {
-  const std::string stamp = FileStamp(data.DataPath);
-  if (data.keptCdf.file && !stamp.empty() && data.keptCdf.stamp == stamp) return data.keptCdf.file;
+OpenedCdf OpenCdf(CTavlinData& data, const DataServices& services, Progress* progress) {
+  OpenedCdf opened;
+  const DiskStamp found = StampOf(data.DataPath);
+  if (data.keptCdf.file && found.exists && data.keptCdf.stamp == found) {
+    opened.file = data.keptCdf.file;
+    opened.files.WatchName(data.DataPath, found);
+    return opened;
+  }
   data.keptCdf = {};
+  int failure = 0;
+  std::shared_ptr<const OpenedFile> source = OpenedFile::Open(data.DataPath, &failure);
+  if (!source) {
+    services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" +
+                            cdf::OpenFailureMessage(data.DataPath, failure));
+    return opened;
+  }
   auto file = std::make_shared<cdf::CdfFile>();
   InflationCancel cancel(services, progress);
-  const cdf::CdfStatus status = file->Open(data.DataPath, [&cancel] { return cancel.KeepGoing(); });
+  const cdf::CdfStatus status = file->OpenSource(cdf::OpenFileSource(source), [&cancel] { return cancel.KeepGoing(); });
   if (status.stopped) {
     data.StoppedByUser = true;
-    return nullptr;
+    return opened;
   }
   if (!status) {
     services.Prompts().Warn("Unable to Open File: " + data.GetFileName() + "\n" + status.message);
-    return nullptr;
+    return opened;
   }
-  if (file->Info().file_compression != cdf::kNoCompression) data.keptCdf = {file, stamp};
-  return file;
+  if (file->Info().file_compression != cdf::kNoCompression && source->Unchanged()) {
+    data.keptCdf = {file, source->Stamp()};
+  }
+  opened.file = std::move(file);
+  opened.files.Watch(std::move(source));
+  return opened;
 }
 
 // For each planned column, the field of the same name (-1 when none): a file whose
@@ -297,9 +313,9 @@ class CdfValueRead {
 
 int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const std::string& prefix) {
   data.DeleteFields();
-  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(data, services, nullptr);
-  if (!opened) return 0;
-  cdf::CdfFile& file = *opened;
+  const OpenedCdf opened = OpenCdf(data, services, nullptr);
+  if (!opened.file) return 0;
+  cdf::CdfFile& file = *opened.file;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(data.GetBasePath()), prefix);
   if (!plan.HasDataColumns()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
@@ -317,10 +333,12 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
                              int64_t last) {
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
-  const std::shared_ptr<cdf::CdfFile> opened = OpenCdf(*this, services, &progress);
-  if (!opened) return 0;
-  cdf::CdfFile& file = *opened;
+  const OpenedCdf opened = OpenCdf(*this, services, &progress);
+  if (!opened.file) return 0;
+  cdf::CdfFile& file = *opened.file;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));
+  // The record count and the variables' places come from the file as it was opened.
+  if (!StillAsOpened(opened.files, services.Prompts())) return 0;
   if (plan.recordCount < 1 && !plan.indexError.empty()) {
     // Every variable's records are out of reach: the library says why.
     services.Prompts().Warn("Unable to read " + GetFileName() + "\n" + plan.indexError);
@@ -343,16 +361,19 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
   }
   if (!load.AllocateFor(plan.recordCount, last)) return 0;
   const int64_t records = load.Begin(plan.recordCount, last);
-  CdfValueRead read(file, plan, Fields, load, std::clamp<int64_t>(first, 0, records), records, plan.recordCount);
+  const int64_t start = std::clamp<int64_t>(first, 0, records);
+  CdfValueRead read(file, plan, Fields, load, start, records, plan.recordCount);
   read.ReadAll();
+  // A file written to meanwhile may have handed out some of its new bytes, or failed a
+  // read where it shrank: the change is the one thing to say.
+  if (opened.files.Check().change == FileChange::kWritten) return load.FinishWhole(opened.files, start, records);
   if (!read.Errors().empty()) {
     std::string message = "Unable to read " + GetFileName() + "\n" + read.Errors().front();
     if (read.Errors().size() > 1) message += "\n(and " + std::to_string(read.Errors().size() - 1) + " more variables)";
     services.Prompts().Warn(message);
   }
   ReportFieldsGone(services.Prompts(), Fields, read.UnnamedFields(), GetFileName());
-  load.Finish(records);
-  return 1;
+  return load.FinishWhole(opened.files, start, records);
 }
 
 }  // namespace tavlin

@@ -1,7 +1,6 @@
 #include "data/readers/flatfile_layout.h"
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
 namespace tavlin {
 
@@ -10,17 +9,15 @@ namespace {
 // Whether every data file of the flatfile holds a whole number of records of `recl` bytes.
 bool HoldsWholeRecords(const FlatFile& file, int64_t recl) {
   for (const FlatFileMember& member : file.members) {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(member.data_path, error);
-    if (error || size % static_cast<uintmax_t>(recl) != 0) return false;
+    const int64_t size = flatfile_member_bytes(member);
+    if (size < 0 || size % recl != 0) return false;
   }
   return true;
 }
 
 std::string DataBytes(const FlatFile& file) {
-  std::error_code error;
-  const uintmax_t size = file.members.empty() ? 0 : std::filesystem::file_size(file.members[0].data_path, error);
-  return std::to_string(error ? 0 : size);
+  const int64_t size = file.members.empty() ? 0 : flatfile_member_bytes(file.members[0]);
+  return std::to_string(std::max<int64_t>(size, 0));
 }
 
 }  // namespace

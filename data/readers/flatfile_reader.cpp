@@ -1,7 +1,6 @@
 // Flatfiles and PDS3/PDS4 labelled tables: the k-th field takes flatfile column k
 // (0-based) or PDS column k + 1 (1-based).
 #include <algorithm>
-#include <mutex>
 
 #include "core/flatfile/flatfile.h"
 #include "core/pds/pds_label.h"
@@ -127,22 +126,19 @@ int64_t ReadValues(FlatFile* file, int64_t count, std::vector<double*> values) {
 }
 
 // Flatfile records in blocks through the library's fast path, on several threads, each
-// with its own open flatfile (the first one is the caller's).
-int64_t ReadFlatfileRecords(RecordLoad& load, CTavlinData& data, FlatFilePtr& flatfile,
-                            const std::vector<double*>& buffers, size_t columns, int64_t r, int64_t records,
-                            int64_t recordCount) {
+// with its own reader of the caller's flatfile (the first one is the caller's itself),
+// all reading through the descriptors the caller's open took.
+int64_t ReadFlatfileRecords(RecordLoad& load, FlatFilePtr& flatfile, const std::vector<double*>& buffers,
+                            size_t columns, int64_t r, int64_t records, int64_t recordCount) {
   std::vector<size_t> textColumns;
   for (size_t k = 0; k < columns; ++k) {
     if (buffers[k] && flatfile_column_type(flatfile.get(), k) == 'A') textColumns.push_back(k);
   }
   std::vector<FlatFilePtr> files(ParallelRounds::kMaxWorkers);
-  std::mutex opening;  // the library's open is not made for several threads at once
   return load.ReadInRounds(r, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
     FlatFilePtr& file = worker == 0 ? flatfile : files[worker];
-    if (!file) {
-      const std::lock_guard lock(opening);
-      file = flatfile_open_any(data.BasePath, "r");
-    }
+    // Takes only what worker 0's reads leave as it is: the columns and the members.
+    if (!file) file = flatfile_open_reader(*flatfile);
     std::vector<double*> at(columns);
     for (size_t k = 0; k < columns; ++k) at[k] = buffers[k] ? buffers[k] + begin : nullptr;
     std::vector<double*> binary = at;
@@ -192,6 +188,16 @@ struct OpenTable {
   OpenTable(const OpenTable&) = delete;
   OpenTable& operator=(const OpenTable&) = delete;
   bool IsOpen() const { return label || flatfile; }
+  // What a change check of the load watches: the files the table is read from, each as it
+  // was opened.
+  FileChangeCheck Files() const {
+    FileChangeCheck files;
+    if (label) files.Watch(label->data_opened);
+    if (flatfile) {
+      for (std::shared_ptr<const OpenedFile> file : flatfile_opened_files(*flatfile)) files.Watch(std::move(file));
+    }
+    return files;
+  }
   size_t Columns() const { return label ? static_cast<size_t>(pds_column_count(label.get())) : flatfile->ncols(); }
 
   FlatFilePtr flatfile;
@@ -225,6 +231,9 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
                                                    : "Unable to open flatfile " + (isPds ? GetFileName() : BasePath));
     return 0;
   }
+  // The record count and the columns come from the files as they were opened.
+  const FileChangeCheck files = table.Files();
+  if (!StillAsOpened(files, services.Prompts())) return 0;
   if (isPds && table.label->data_offset < 0) {
     services.Prompts().Warn("The label of " + GetFileName() + " places the table at offset " +
                             std::to_string(table.label->data_offset) +
@@ -247,10 +256,12 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
     if (buffers[k]) std::fill(buffers[k] + start, buffers[k] + records, kUndefinedValue);
   }
   if (isPds) ReportUnreadableColumns(services, table.label.get(), columns);
-  load.Finish(
+  // A data file cut short or written to while it is read is told, and nothing is kept:
+  // its records may mix two versions, or end in records it no longer holds.
+  return load.FinishWhole(
+      files, start,
       isPds ? ReadPdsRecords(load, table.label.get(), buffers, columns, start, records, table.recordCount)
-            : ReadFlatfileRecords(load, *this, table.flatfile, buffers, columns, start, records, table.recordCount));
-  return 1;
+            : ReadFlatfileRecords(load, table.flatfile, buffers, columns, start, records, table.recordCount));
 }
 
 }  // namespace tavlin

@@ -172,6 +172,19 @@ void RecordLoad::Finish(int64_t records) {
   follower_.reset();
 }
 
+int RecordLoad::FinishWhole(const FileChangeCheck& files, int64_t first, int64_t records) {
+  const FileChangeCheck::Result seen = files.Check();
+  const std::string name = seen.path.filename().string();
+  if (seen.change == FileChange::kWritten) {
+    if (staged_.empty()) Finish(std::clamp<int64_t>(first, 0, data_.RecordCount));
+    ReportChangedFile(Prompts(), name, 0, true);
+    return 0;
+  }
+  Finish(records);
+  if (seen.change == FileChange::kReplaced) ReportChangedFile(Prompts(), name, records, false);
+  return 1;
+}
+
 Prompter& RecordLoad::Prompts() const { return services_.Prompts(); }
 const COptions& RecordLoad::Options() const { return services_.Options(); }
 
@@ -208,6 +221,27 @@ std::vector<double> ParseFlagValues(std::string_view text) {
     start = end + 1;
   }
   return flags;
+}
+
+void ReportChangedFile(Prompter& prompter, const std::string& fileName, int64_t kept, bool cut) {
+  std::string message = fileName + " changed while it was being read.\n";
+  if (kept == 0) {
+    message += "Nothing was loaded from it: its records could mix the old and the new contents.";
+  } else if (cut) {
+    message +=
+        format_text("Only its first %lld records, read before the change, were loaded.", static_cast<long long>(kept));
+  } else {
+    message +=
+        format_text("The %lld records loaded are those it held when the load began.", static_cast<long long>(kept));
+  }
+  prompter.Warn(message + "\nOpen it again to read it as it is now.");
+}
+
+bool StillAsOpened(const FileChangeCheck& files, Prompter& prompter) {
+  const FileChangeCheck::Result seen = files.Check();
+  if (seen.change == FileChange::kNone) return true;
+  ReportChangedFile(prompter, seen.path.filename().string(), 0, true);
+  return false;
 }
 
 void ReportFieldsGone(Prompter& prompter, const std::vector<std::unique_ptr<CTavlinField>>& fields,

@@ -15,6 +15,7 @@
 #include "data/load_follower.h"
 #include "data/parallel_rounds.h"
 #include "data/tavlin_data.h"
+#include "platform/file_change_check.h"
 
 namespace tavlin {
 
@@ -83,6 +84,14 @@ class RecordLoad {
   // field's DataPoints, keeps no value past them (each field holds records x elements
   // values), then tells what follows the load.
   void Finish(int64_t records);
+  // Ends a load whose records [first, records) were all read from the files `files`
+  // watches, when they are kept whole or not at all: 1 after Finish when each file is as
+  // it was opened (one replaced under its name meanwhile is told: the records are those
+  // it held when the load began). When one was written to, what was read may mix two
+  // versions of it: that is told, nothing is kept and the result is 0. A full load then
+  // leaves the data set as it was; a reload, which wrote into the fields' own buffers,
+  // keeps only the records before `first`.
+  int FinishWhole(const FileChangeCheck& files, int64_t first, int64_t records);
 
   const std::vector<double>& FlagValues() const { return flags_; }
   double Flagged(double value) const { return FlaggedValue(value, flags_); }
@@ -114,6 +123,16 @@ int64_t MemoryCeiling();
 
 // The message that refuses buffers of `bytes` bytes, "" when they fit under the ceiling.
 std::string MemoryRefusal(double bytes, int64_t ceiling);
+
+// Tells that a file changed while it was being read, and what was kept of it: nothing
+// (kept 0), only the records read before the change (cut), or all of them as the file
+// held them when the load began. Never a mix of old and new records.
+void ReportChangedFile(Prompter& prompter, const std::string& fileName, int64_t kept, bool cut);
+
+// Whether the files `files` watches are each as they were opened and still under their
+// names, before the records are read: the record count and the layout come from them.
+// Otherwise tells that nothing was loaded (false).
+bool StillAsOpened(const FileChangeCheck& files, Prompter& prompter);
 
 // One message for the fields (by index) whose names a newer version of the file no longer
 // has: they load as undefined. Calculated and internal fields are not from the file.

@@ -320,25 +320,10 @@ TextFileSurvey SurveyTextFile(const CTavlinData& data, const LinePieces& file, c
 
 // Whether the file is still the one the load found, both the one it reads (written to in
 // place?) and the one under its name (replaced by another?).
-bool StillAsFound(const LinePieces& file, const FileStamp& found, const std::string& path) {
-  return file.OpenedStamp() == found && file.Unchanged() && FileStampOf(path) == found;
-}
-
-// Tells that the file changed while it was read, and what was kept of it: nothing, only
-// the records read before the change, or all of them as the file held them when the load
-// began. Never a mix of old and new records.
-void ReportChangedFile(Prompter& prompter, const std::string& fileName, int64_t kept, bool cut) {
-  std::string message = fileName + " changed while it was being read.\n";
-  if (kept == 0) {
-    message += "Nothing was loaded from it: its records could mix the old and the new contents.";
-  } else if (cut) {
-    message +=
-        format_text("Only its first %lld records, read before the change, were loaded.", static_cast<long long>(kept));
-  } else {
-    message +=
-        format_text("The %lld records loaded are those it held when the load began.", static_cast<long long>(kept));
-  }
-  prompter.Warn(message + "\nOpen it again to read it as it is now.");
+bool StillAsFound(const LinePieces& file, const DiskStamp& found) {
+  FileChangeCheck files;
+  files.Watch(file.Opened());
+  return file.IsOpen() && file.Opened()->Stamp() == found && files.Check().change == FileChange::kNone;
 }
 
 }  // namespace
@@ -355,7 +340,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
                                int64_t first, int64_t last) {
   // The file as the load finds it: every line is counted and read from this one file, and
   // a change to it before the end of the load is told, with what was kept.
-  const FileStamp found = FileStampOf(DataPath);
+  const DiskStamp found = StampOf(DataPath);
   RecordLoad load(*this, services, progress, caption);
   load.Initialize();
   const LinePieces file(DataPath);
@@ -370,7 +355,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     return 0;
   }
   // The lines counted and the names placed must be of the file whose records are read.
-  if (!StillAsFound(file, found, DataPath)) {
+  if (!StillAsFound(file, found)) {
     ReportChangedFile(services.Prompts(), GetFileName(), 0, true);
     return 0;
   }
@@ -386,7 +371,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   TextRecordPass pass(*this, load, services, first, records, estimate, linesPastHeader, dataLines,
                       placement ? &*placement : nullptr);
   if (!pass.ReadPieces(file)) return 0;
-  const bool changed = pass.CutByChange() || !StillAsFound(file, found, DataPath);
+  const bool changed = pass.CutByChange() || !StillAsFound(file, found);
   if (pass.Records() == 0) {
     if (changed) {
       ReportChangedFile(services.Prompts(), GetFileName(), 0, true);

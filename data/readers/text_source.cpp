@@ -96,70 +96,23 @@ void LineBlocks::Rewind() {
   atEnd_ = false;
 }
 
-namespace {
-
-FileStamp StampOf(const struct stat& status) {
-  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-          static_cast<int64_t>(status.st_size), static_cast<int64_t>(status.st_mtim.tv_sec),
-          static_cast<int64_t>(status.st_mtim.tv_nsec)};
-}
-
-// A descriptor of the regular file at the path (-1 for anything else: a folder opens on
-// Linux but reads nothing, and a device or a pipe may never end), and its stamp.
-int OpenRegularDescriptor(const std::filesystem::path& path, FileStamp& stamp) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status {};
-  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    stamp = StampOf(status);
-    return fd;
-  }
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-}  // namespace
-
-FileStamp FileStampOf(const std::filesystem::path& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? StampOf(status) : FileStamp();
-}
-
-FileStamp FileStampOfDescriptor(int descriptor) {
-  struct stat status {};
-  return ::fstat(descriptor, &status) == 0 ? StampOf(status) : FileStamp();
-}
-
 LinePieces::LinePieces(const std::filesystem::path& path, size_t pieceBytes)
     : pieceBytes_(static_cast<int64_t>(std::max<size_t>(pieceBytes, 1))) {
-  fd_ = OpenRegularDescriptor(path, opened_);
-  if (fd_ < 0) return;
-  size_ = opened_.size;
+  file_ = OpenedFile::Open(path);
+  if (!file_) return;
+  size_ = file_->Size();
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   std::array<char, 3> head{};
-  if (std::string_view(head.data(), ReadAt(0, head.size(), head.data())) == kMark) begin_ = 3;
+  if (std::string_view(head.data(), file_->ReadAt(0, head.size(), head.data())) == kMark) begin_ = 3;
 }
 
-LinePieces::~LinePieces() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int64_t LinePieces::Count() const { return fd_ < 0 ? 0 : (size_ - begin_ + pieceBytes_ - 1) / pieceBytes_; }
-
-size_t LinePieces::ReadAt(int64_t at, size_t size, char* into) const {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t part = ::pread(fd_, into + got, size - got, at + static_cast<int64_t>(got));
-    if (part <= 0) break;
-    got += static_cast<size_t>(part);
-  }
-  return got;
-}
+int64_t LinePieces::Count() const { return file_ ? (size_ - begin_ + pieceBytes_ - 1) / pieceBytes_ : 0; }
 
 bool LinePieces::Read(int64_t index, std::vector<char>& buffer, std::string_view& lines, bool* unended) const {
   if (unended) *unended = false;
   const int64_t start = begin_ + index * pieceBytes_;
   const int64_t stop = std::min(start + pieceBytes_, size_);
-  if (fd_ < 0 || index < 0 || start >= stop) return false;
+  if (!file_ || index < 0 || start >= stop) return false;
   // From the byte before the piece, to see whether a line begins at its first byte; and a
   // little past it, where the last line mostly ends.
   const int64_t from = index == 0 ? start : start - 1;
@@ -169,7 +122,8 @@ bool LinePieces::Read(int64_t index, std::vector<char>& buffer, std::string_view
     end = std::min(end, size_);
     const auto want = static_cast<size_t>(end - from);
     if (buffer.size() < want) buffer.resize(want);
-    if (want > filled) filled += ReadAt(from + static_cast<int64_t>(filled), want - filled, buffer.data() + filled);
+    if (want > filled)
+      filled += file_->ReadAt(from + static_cast<int64_t>(filled), want - filled, buffer.data() + filled);
   };
   readUpTo(stop + kPastEnd);
   const auto pieceEnd = static_cast<size_t>(stop - from);  // the piece's bytes within the buffer
@@ -332,7 +286,9 @@ TextLineCounts CountTextLineKinds(const std::filesystem::path& path) {
   return file.IsOpen() ? file.CountLines() : TextLineCounts{-1, -1};
 }
 
-TextLineCounts LinePieces::CountLines() const { return CountLineKindsOf(fd_, size_); }
+TextLineCounts LinePieces::CountLines() const {
+  return file_ ? CountLineKindsOf(file_->Descriptor(), size_) : TextLineCounts{-1, -1};
+}
 
 int64_t CountTextLines(const std::filesystem::path& path) { return CountTextLineKinds(path).lines; }
 

@@ -18,6 +18,7 @@
 #endif
 
 #include "core/time/time_lib.h"
+#include "platform/file_change_check.h"
 
 namespace tavlin {
 
@@ -54,21 +55,6 @@ class LineBlocks {
   bool atEnd_ = false;
 };
 
-// What tells one version of a file from another: which file it is (device and inode), its
-// size and when it was last written, to the nanosecond. A file written in place changes
-// its size or its time; one replaced by another (written under a temporary name and
-// renamed over it) its inode. A file that cannot be looked at has the size -1.
-struct FileStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = -1;
-  int64_t modifiedSeconds = 0;
-  int64_t modifiedNanoseconds = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-FileStamp FileStampOf(const std::filesystem::path& path);
-FileStamp FileStampOfDescriptor(int descriptor);
-
 // The lines, and at most how many of them hold anything (a line of nothing but blanks,
 // tabs and \r, empty ones included, cannot be a record); both -1 when the file does not
 // open.
@@ -89,15 +75,13 @@ class LinePieces {
   static constexpr size_t kPieceBytes = size_t{256} << 10;
 
   explicit LinePieces(const std::filesystem::path& path, size_t pieceBytes = kPieceBytes);
-  ~LinePieces();
-  LinePieces(const LinePieces&) = delete;
-  LinePieces& operator=(const LinePieces&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
   int64_t Count() const;
-  // The file as it was opened; and whether it is still so (not written since).
-  const FileStamp& OpenedStamp() const { return opened_; }
-  bool Unchanged() const { return fd_ >= 0 && FileStampOfDescriptor(fd_) == opened_; }
+  // The file as it was opened (null when it did not open); and whether it is still so
+  // (not written since).
+  const std::shared_ptr<const OpenedFile>& Opened() const { return file_; }
+  bool Unchanged() const { return file_ && file_->Unchanged(); }
   // The lines of the file (up to its size when opened), counted as CountTextLineKinds
   // counts them.
   TextLineCounts CountLines() const;
@@ -108,13 +92,9 @@ class LinePieces {
   bool Read(int64_t index, std::vector<char>& buffer, std::string_view& lines, bool* unended = nullptr) const;
 
  private:
-  // Reads [at, at + size) into `into`; returns the bytes read (fewer at the end of the file).
-  size_t ReadAt(int64_t at, size_t size, char* into) const;
-
-  int fd_ = -1;
+  std::shared_ptr<const OpenedFile> file_;
   int64_t begin_ = 0;  // past the byte-order mark
   int64_t size_ = 0;   // of the file when opened
-  FileStamp opened_;
   int64_t pieceBytes_;
 };
 

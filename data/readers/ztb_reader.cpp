@@ -1,15 +1,10 @@
 // ZTB files: headerless big-endian records of 48 bytes, one timed field vector with the
 // spacecraft position each.
-#include <fcntl.h>
-#include <unistd.h>
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
 
 #include "core/numfmt/numfmt.h"
 #include "data/readers/record_load.h"
@@ -23,31 +18,11 @@ namespace {
 
 constexpr int64_t kBlockRecords = 2048;
 
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadOnlyFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  bool IsOpen() const { return fd_ >= 0; }
-  // Whole records read at `record` into `block`.
-  int64_t ReadRecords(int64_t record, int64_t count, unsigned char* block) const {
-    int64_t done = 0;
-    const int64_t wanted = count * kZtbRecordBytes;
-    while (done < wanted) {
-      const ssize_t got = ::pread(fd_, block + done, static_cast<size_t>(wanted - done),
-                                  static_cast<off_t>(record * kZtbRecordBytes + done));
-      if (got <= 0) break;
-      done += got;
-    }
-    return done / kZtbRecordBytes;
-  }
-
- private:
-  int fd_;
-};
+// Whole records read at `record` into `block`.
+int64_t ReadZtbRecords(const OpenedFile& file, int64_t record, int64_t count, unsigned char* block) {
+  const size_t got = file.ReadAt(record * kZtbRecordBytes, static_cast<size_t>(count * kZtbRecordBytes), block);
+  return static_cast<int64_t>(got) / kZtbRecordBytes;
+}
 
 // Value k (buffer order) of a record.
 inline double ZtbValue(const unsigned char* record, int k) {
@@ -126,15 +101,17 @@ int CTavlinData::ReadZtbData(const DataServices& services, Progress& progress, s
     services.Prompts().Warn("Invalid number of fields in data.");
     return 0;
   }
-  std::error_code error;
-  const bool isFile = std::filesystem::is_regular_file(DataPath, error);
-  const ReadOnlyFile file(isFile ? DataPath : std::string());
-  if (!file.IsOpen()) {
+  // The records are counted and read from the file as it was opened; a change to it before
+  // the end of the load keeps nothing (FinishWhole).
+  const std::shared_ptr<const OpenedFile> file = OpenedFile::Open(DataPath);
+  if (!file) {
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
-  const int64_t recordCount = static_cast<int64_t>(std::filesystem::file_size(DataPath, error)) / kZtbRecordBytes;
-  if (error || recordCount < 1) {
+  FileChangeCheck files;
+  files.Watch(file);
+  const int64_t recordCount = file->Size() / kZtbRecordBytes;
+  if (recordCount < 1) {
     services.Prompts().Warn("File contains no data records.");
     return 0;
   }
@@ -145,27 +122,20 @@ int CTavlinData::ReadZtbData(const DataServices& services, Progress& progress, s
     services.Prompts().Warn("Unable to allocate memory for data.");
     return 0;
   }
-  // A file that shrinks while it is read ends the records at its new end.
-  std::atomic<int64_t> end{records};
+  // A file cut short while it is read ends its reads early: the change check tells.
   std::vector<std::vector<unsigned char>> blocks(ParallelRounds::kMaxWorkers);
   const int64_t read = load.ReadInRounds(0, records, recordCount, [&](int64_t begin, int64_t stop, size_t worker) {
     std::vector<unsigned char>& block = blocks[worker];
     block.resize(static_cast<size_t>(std::min(stop - begin, kBlockRecords) * kZtbRecordBytes));
     for (int64_t at = begin; at < stop;) {
       const int64_t wanted = std::min(stop - at, kBlockRecords);
-      const int64_t got = file.ReadRecords(at, wanted, block.data());
+      const int64_t got = ReadZtbRecords(*file, at, wanted, block.data());
       DecodeZtbRecords(block.data(), got, buffers.data(), at);
-      if (got < wanted) {
-        int64_t known = end.load();
-        while (at + got < known && !end.compare_exchange_weak(known, at + got)) {
-        }
-        return;
-      }
+      if (got < wanted) return;
       at += got;
     }
   });
-  load.Finish(std::min(read, end.load()));
-  return 1;
+  return load.FinishWhole(files, 0, read);
 }
 
 }  // namespace tavlin

@@ -1,9 +1,5 @@
 #include "platform/cdf/cdf_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -30,28 +26,20 @@ namespace {
 
 class FileSource : public ByteSource {
  public:
-  FileSource(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
-  ~FileSource() override { ::close(descriptor_); }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit FileSource(std::shared_ptr<const OpenedFile> file) : file_(std::move(file)) {}
 
-  int64_t Size() const override { return size_; }
+  int64_t Size() const override { return file_->Size(); }
 
   void Read(int64_t offset, size_t count, uint8_t* destination) const override {
     CheckRange(offset, count);
-    while (count > 0) {
-      const ssize_t got = ::pread(descriptor_, destination, count, offset);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw CdfError(std::string("read error: ") + (got < 0 ? std::strerror(errno) : "file shrank"));
-      destination += got;
-      offset += got;
-      count -= static_cast<size_t>(got);
+    errno = 0;
+    if (file_->ReadAt(offset, count, destination) < count) {
+      throw CdfError(std::string("read error: ") + (errno != 0 ? std::strerror(errno) : "file shrank"));
     }
   }
 
  private:
-  int descriptor_;
-  int64_t size_;
+  std::shared_ptr<const OpenedFile> file_;
 };
 
 template <class Bytes>
@@ -71,16 +59,19 @@ class MemoryBytes : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileSource(const std::filesystem::path& path) {
-  // Not blocking: opening a FIFO for reading would wait for a writer that may never come;
-  // it is refused below like any file that is not regular.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) throw CdfError("cannot open " + path.string() + ": " + std::strerror(errno));
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    throw CdfError("not a regular file: " + path.string());
-  }
-  return std::make_unique<FileSource>(descriptor, static_cast<int64_t>(status.st_size));
+  int failure = 0;
+  std::shared_ptr<const OpenedFile> file = OpenedFile::Open(path, &failure);
+  if (!file) throw CdfError(OpenFailureMessage(path, failure));
+  return OpenFileSource(std::move(file));
+}
+
+std::unique_ptr<ByteSource> OpenFileSource(std::shared_ptr<const OpenedFile> file) {
+  return std::make_unique<FileSource>(std::move(file));
+}
+
+std::string OpenFailureMessage(const std::filesystem::path& path, int failure) {
+  if (failure == OpenedFile::kNotRegular) return "not a regular file: " + path.string();
+  return "cannot open " + path.string() + ": " + OpenedFile::FailureText(failure);
 }
 
 std::unique_ptr<ByteSource> MemorySource(std::vector<uint8_t> bytes) {

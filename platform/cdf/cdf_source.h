@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/file_change_check.h"
 
 namespace tavlin::cdf {
 
@@ -52,6 +55,11 @@ class ByteSource {
 
 // Throws CdfError when the file cannot be opened.
 std::unique_ptr<ByteSource> OpenFileSource(const std::filesystem::path& path);
+// The bytes of a file already open, read through its one descriptor (whose reads a change
+// check can vouch for).
+std::unique_ptr<ByteSource> OpenFileSource(std::shared_ptr<const OpenedFile> file);
+// Why a file did not open (an OpenedFile failure), in the words of an open of `path`.
+std::string OpenFailureMessage(const std::filesystem::path& path, int failure);
 std::unique_ptr<ByteSource> MemorySource(std::vector<uint8_t> bytes);
 std::unique_ptr<ByteSource> MemorySource(UnclearedBytes bytes);
 

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::ChangingProgress;
 using test::LoadingHarness;
 
 // Records with a comment line after every third and a bad line after every twentieth.
@@ -43,7 +42,6 @@ TEST(StoredRecords, EveryReaderHoldsTheRecordsItStoredAndNoMore) {
   test::WriteFileBytes(dir / "noted.csv", CsvWithLinesThatHoldNoRecord(1000));
   test::WriteFileBytes(dir / "count.csv", test::RecordsCsv(20'000));
   test::WriteFileBytes(dir / "zeros.ztb", std::string(2000 * kZtbRecordBytes, '\0'));
-  test::WriteFileBytes(dir / "cut.ztb", std::string(2000 * kZtbRecordBytes, '\0'));
   const fs::path flatfile = test::SourcePath("examples/data/mag_day.ffh");
   const fs::path pds3 = test::SharedFixture("pds3/vg2_pls_ele_mom/ELE_MOM.LBL");
   const fs::path cdf = test::SharedFixture("cdf/omni_coho1hr_merged_mag_plasma_20240901_v01.cdf");
@@ -53,18 +51,15 @@ TEST(StoredRecords, EveryReaderHoldsTheRecordsItStoredAndNoMore) {
     const char* name;
     fs::path path;
     int cancelAtCheck;                        // 0: none
-    std::function<void()> change;             // at the first progress check
     std::function<bool(int64_t)> recordsAre;  // the records the load stored
   };
   const Case cases[] = {
-      {"comment and bad lines skipped", dir / "noted.csv", 0, {}, [](int64_t n) { return n == 1000; }},
-      {"text load cancelled", dir / "count.csv", cancelCheck, {}, [](int64_t n) { return n > 0 && n < 20'000; }},
-      {"flatfile load cancelled", flatfile, 3, {}, [](int64_t n) { return n > 0 && n < 83'700; }},
-      {"PDS load cancelled", pds3, 2, {}, [](int64_t n) { return n > 0 && n < 2278; }},
-      {"ZTB load cancelled", dir / "zeros.ztb", 3, {}, [](int64_t n) { return n > 0 && n < 2000; }},
-      {"ZTB file cut short while read", dir / "cut.ztb", 0,
-       [&dir] { fs::resize_file(dir / "cut.ztb", 700 * kZtbRecordBytes); }, [](int64_t n) { return n == 700; }},
-      {"CDF load cancelled", cdf, 2, {}, [](int64_t n) { return n > 0; }},
+      {"comment and bad lines skipped", dir / "noted.csv", 0, [](int64_t n) { return n == 1000; }},
+      {"text load cancelled", dir / "count.csv", cancelCheck, [](int64_t n) { return n > 0 && n < 20'000; }},
+      {"flatfile load cancelled", flatfile, 3, [](int64_t n) { return n > 0 && n < 83'700; }},
+      {"PDS load cancelled", pds3, 2, [](int64_t n) { return n > 0 && n < 2278; }},
+      {"ZTB load cancelled", dir / "zeros.ztb", 3, [](int64_t n) { return n > 0 && n < 2000; }},
+      {"CDF load cancelled", cdf, 2, [](int64_t n) { return n > 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,11 +67,6 @@ TEST(StoredRecords, EveryReaderHoldsTheRecordsItStoredAndNoMore) {
     h.options.MaxErrors = 1000;
     h.progress.CancelAtCheck(c.cancelAtCheck);
     h.prompter.QueueAnswer(PromptAnswer::Yes);
-    h.services.SetProgressFactory([&] {
-      auto progress = std::make_unique<ChangingProgress>(h.progress, c.change);
-      progress->AtCheck(1);
-      return progress;
-    });
     auto data = h.Open(c.path);
     data->AsciiFieldDelim = ",";
     ASSERT_EQ(data->ReadColumnNames(h.services, true), 1);
