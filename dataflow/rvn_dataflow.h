@@ -41,11 +41,15 @@ struct CRVNProcess {
   std::unique_ptr<OutputTail> messages;
 };
 
-// A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a blank
-// (or a tab or any control character) or begins with a quote is written in double quotes
-// (a quote inside doubled), so that it reads back whole; older files, written without
-// quotes, read as before.
+// A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a quote, a
+// blank (or a tab or any control character) is written in double quotes (a quote inside
+// doubled), so that it reads back whole; older files, written without quotes, read as
+// before.
 std::string BluePrintLine(std::string_view name, std::string_view arguments);
+// The value of a KEY=VALUE argument as the program writes it: in double quotes (a quote
+// inside doubled) when it is empty or holds a quote, a blank or a control character, so
+// that splitting the arguments keeps it whole and a fitting reads it back unchanged.
+std::string ArgumentValueText(std::string_view value);
 // The name and the arguments of a ".bp" line (trimmed).
 std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line);
 // Whether a double quote in the text is left open (split outside quotes, the rest of the
