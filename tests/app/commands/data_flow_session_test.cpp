@@ -212,12 +212,17 @@ TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
   EXPECT_TRUE(shown.empty());
 }
 
-// Sets an environment variable for its lifetime, then puts the old value back.
+// Sets (or, given none, unsets) an environment variable for its lifetime, then puts the
+// old value back.
 class ScopedVariable {
  public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
   ~ScopedVariable() {
     if (old_) {
@@ -278,6 +283,127 @@ TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHol
       EXPECT_TRUE(shown.empty());
     }
   }
+}
+
+// The capture lands wherever its folder is: in a temporary folder whose name holds a dot,
+// in the cache folder's default place under the home (the dot of ".cache"), and, when the
+// temporary folder fails after the capture folder was made there, in the spare the
+// session keeps in the cache folder (here the folder is replaced by a file: even root
+// cannot write below that).
+TEST_F(FlowFixture, TheCaptureLandsInDottedFoldersAndMovesToTheCacheWhenItsFolderFails) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "tmp.d");
+  std::filesystem::create_directories(dir / "tmp \"d");
+  const std::string home = (dir / "home").string();
+  const std::string cache = home + "/.cache/tavlin/rvn";
+  struct Case {
+    const char* name;
+    std::string temporary;
+    std::string capture_folder;  // where the capture file is first meant to go
+    bool folder_fails;           // the capture folder made in the temporary folder goes
+  };
+  const Case cases[] = {
+      {"temporary folder with a dot", (dir / "tmp.d").string(), (dir / "tmp.d" / "rvn").string(), false},
+      {"temporary folder with a quote and a blank", (dir / "tmp \"d").string(), (dir / "tmp \"d" / "rvn").string(),
+       false},
+      {"default cache folder", "/proc", cache, false},
+      {"temporary folder fails after the capture folder was made", (dir / "tmp.d").string(),
+       (dir / "tmp.d" / "rvn").string(), true},
+  };
+  ScopedVariable home_variable("HOME", home);
+  ScopedVariable cache_home("XDG_CACHE_HOME", std::nullopt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable temporary("TMPDIR", c.temporary);
+    prompter.Clear();
+    shown.clear();
+    DataFlowSession session(doc, options);
+    session.Initialise();
+    AddFromCatalogue(session, "passthrough");
+    if (c.folder_fails) {
+      const std::filesystem::path folder = std::filesystem::path(session.capture_path()).parent_path();
+      std::filesystem::remove_all(folder);
+      test::WriteFileBytes(folder, "");
+    }
+    EXPECT_TRUE(session.capture_path().starts_with(c.capture_folder)) << session.capture_path();
+    RunToEnd(session);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+    EXPECT_EQ(shown.size(), 1u);
+    for (const auto& captured : shown) EXPECT_EQ(captured->Data.Data.front()->RecordCount, 100);
+  }
+}
+
+// A capture folder that fills up while the capture is written there: the capture moves to
+// the spare in the cache folder with every record written so far. The capture fitting
+// runs in a user and mount namespace of its own in which its capture folder is a file
+// system of 64 KiB. Its 200,000 records (3.2 MB) pass the fitting's write buffer (1 MiB),
+// so the write that fails leaves some records on the full disk and the rest in memory.
+struct LargeCapture : test::DataFlowDocument {
+  static constexpr int64_t kRecords = 200000;
+  LargeCapture() { AddDataSet(doc, kRecords, 1.0e9, 0.0); }
+};
+
+TEST_F(LargeCapture, AFolderThatFillsUpWhileTheCaptureIsWrittenHandsTheWholeCaptureToTheCache) {
+  if (std::system("unshare -Urm true 2>/dev/null") != 0) GTEST_SKIP() << "no user namespaces to mount a small disk";
+  test::TempDir dir;
+  const std::filesystem::path wrapped = dir / "wrapped" / "write_flatfile";
+  std::filesystem::create_directories(wrapped.parent_path());
+  test::WriteFileBytes(wrapped,
+                       std::string("#!/bin/sh\n") +
+                           "for a; do case \"$a\" in OUTFILE=*) folder=$(dirname \"${a#OUTFILE=}\");; esac; done\n"
+                           "exec unshare -Urm sh -c 'mount -t tmpfs -o size=64k none \"$1\" && shift && exec \"$@\"' "
+                           "sh \"$folder\" " TAVLIN_FITTINGS_DIR "/write_flatfile \"$@\"\n");
+  ::chmod(wrapped.c_str(), 0755);
+  std::filesystem::create_directories(dir / "tmp");
+  ScopedVariable temporary("TMPDIR", (dir / "tmp").string());
+  ScopedVariable cache_home("XDG_CACHE_HOME", (dir / "cache").string());
+
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, wrapped.parent_path().string()};
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  ASSERT_EQ(session.capture_fitting()->executable, wrapped.string());
+  session.AddFromCatalogue(*session.engine().FindFitting("passthrough"));
+  HeadlessProgress progress;
+  ASSERT_TRUE(session.Run(progress));
+  ASSERT_TRUE(test::WaitFor([&] { return session.Tick(show); }, 60s));
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+  ASSERT_EQ(shown.size(), 1u);
+  const CTavlinData& captured = *shown.front()->Data.Data.front();
+  ASSERT_EQ(captured.RecordCount, kRecords);
+  const double* bx = captured.FindField("BX")->Values();
+  int64_t wrong = 0;
+  for (int64_t i = 0; i < kRecords; ++i) wrong += bx[i] != static_cast<double>(i);
+  EXPECT_EQ(wrong, 0);
+}
+
+// When the capture's folder and its spare both fail, the fitting's message says why, in the
+// system's words, for each.
+TEST_F(FlowFixture, WhenTheSpareFailsTooTheMessageGivesTheSystemsReasons) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "tmp");
+  ScopedVariable temporary("TMPDIR", (dir / "tmp").string());
+  ScopedVariable cache_home("XDG_CACHE_HOME", (dir / "cache").string());
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  std::vector<std::string> captures;
+  for (const std::filesystem::path& parent : {dir / "tmp", dir / "cache" / "tavlin"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(parent)) {
+      captures.push_back((entry.path() / "rvn").string());
+      std::filesystem::remove_all(entry.path());
+      test::WriteFileBytes(entry.path(), "");
+    }
+  }
+  ASSERT_EQ(captures.size(), 2u);
+  EXPECT_EQ(captures.front(), session.capture_path());
+  RunToEnd(session);
+  EXPECT_EQ(
+      prompter.texts(),
+      std::vector<std::string>{"The fitting \"write_flatfile\" failed (exit code 1).\nIts last messages:\n"
+                               "write_flatfile: cannot make a scratch folder beside " +
+                               captures[0] + ": Not a directory\nwrite_flatfile: cannot make a scratch folder beside " +
+                               captures[1] + ": Not a directory\n"});
+  EXPECT_TRUE(shown.empty());
 }
 
 // Answers like ScriptedPrompter, and first lets the dialog's timer tick, as the event loop
