@@ -106,9 +106,14 @@ class CRVNDataFlow {
 
   // Runner ------------------------------------------------------------------------------
   // Starts every fitting of the blue print as a chain and returns the write end of the
-  // pipe that feeds the first (invalid when the first pipe could not be made). The
-  // caller writes its stream into it; FeedStream below does that off the calling thread.
+  // pipe that feeds the first. The caller writes its stream into it (a StreamFeeder does
+  // that off the calling thread). A fitting that cannot start is named in a message and
+  // the next one starts; but when the system is out of what every start needs
+  // (descriptors, memory, processes), or a pipe cannot be made, the run stops at that
+  // first failure with one message and the handle is invalid (run_stopped): the fittings
+  // already started see the end of their input and end.
   UniqueFd RunBluePrintWithHostInput();
+  bool run_stopped() const { return run_stopped_; }
   // Passive runs of the fittings before `index`, then an edit run of it; its arguments
   // become what it sends back. The wait for each fitting is bounded by `bound` and ends
   // early when `progress` reports a cancel; a fitting still running then is killed.
@@ -160,6 +165,7 @@ class CRVNDataFlow {
   std::vector<RVNFailedExit> failed_exits_;
   RVNFailedExit edit_failure_;
   RVNRunState run_state_ = RVNRunState::kIdle;
+  bool run_stopped_ = false;  // the last run stopped at a failure to start a fitting
 };
 
 }  // namespace tavlin

@@ -255,6 +255,9 @@ bool DataFlowSession::Run(Progress& progress) {
   in_run_ = true;
   AddCaptureFitting();
   if (UniqueFd input = engine_.RunBluePrintWithHostInput(); input.valid()) Feed(std::move(input), progress);
+  // A run that stopped at a start the system could not make has said so once: what the
+  // fittings it stopped report, and the missing capture, are no news.
+  if (engine_.run_stopped()) terminated_ = true;
   in_run_ = false;  // when nothing started (the runner said why), the next tick ends the run
   return true;
 }

@@ -1,6 +1,7 @@
 #include "app/commands/data_flow_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -404,6 +405,31 @@ TEST_F(FlowFixture, WhenTheSpareFailsTooTheMessageGivesTheSystemsReasons) {
                                captures[0] + ": Not a directory\nwrite_flatfile: cannot make a scratch folder beside " +
                                captures[1] + ": Not a directory\n"});
   EXPECT_TRUE(shown.empty());
+}
+
+// At the descriptor limit a long blue print cannot start its fittings: the run stops at
+// the first failure with one message in the system's words, not one per fitting, and
+// what it started goes.
+TEST_F(FlowFixture, ARunThatCannotStartItsFittingsStopsWithOneMessage) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  for (int k = 0; k < 300; ++k) AddFromCatalogue(session, "passthrough");
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(CountOpenDescriptors() + 24);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  HeadlessProgress progress;
+  const bool ran = session.Run(progress);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_TRUE(ran);
+  WaitForEnd(session);
+  ASSERT_EQ(prompter.texts().size(), 1u) << prompter.texts().back();
+  EXPECT_TRUE(prompter.texts().front().ends_with("Reason: Too many open files.\nThe blue print was stopped."))
+      << prompter.texts().front();
+  EXPECT_TRUE(session.engine().processes().empty());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
 // Answers like ScriptedPrompter, and first lets the dialog's timer tick, as the event loop
