@@ -407,6 +407,97 @@ TEST_F(FlowFixture, WhenTheSpareFailsTooTheMessageGivesTheSystemsReasons) {
   EXPECT_TRUE(shown.empty());
 }
 
+// A fitting that is a shell script: `body`, then it reads its input to the end.
+std::filesystem::path ScriptFitting(const std::filesystem::path& folder, const std::string& name,
+                                    const std::string& body) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / name;
+  test::WriteFileBytes(path, "#!/bin/sh\n" + body + "\nexec cat <&3 >/dev/null\n");
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+// The pid a script wrote to the file, once it is there.
+pid_t PidWrittenTo(const std::filesystem::path& file) {
+  std::string text;
+  test::WaitFor([&] {
+    std::error_code error;
+    text = std::filesystem::exists(file, error) ? test::ReadFileBytes(file) : "";
+    return text.ends_with("\n");
+  });
+  return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+// Gone for good: ended and reaped, not a zombie.
+bool Gone(pid_t pid) { return test::ReadProcStat(pid).state == 0; }
+
+// What a fitting starts that leaves its session, its group and its environment (or only
+// the program's mark in it), or a daemon that forks twice, goes at the end of the run,
+// and when the session goes in the middle of one: nothing is left running, and nothing a
+// zombie.
+TEST_F(FlowFixture, WhatAFittingLeavesBehindGoesWithTheRunAndWithTheSession) {
+  test::TempDir dir;
+  const std::string pid_file = (dir / "left.pid").string();
+  // Holding none of the fitting's descriptors, nor the test's output.
+  const std::string kDetached = "</dev/null >/dev/null 2>&1 3<&-";
+  struct Case {
+    const char* name;
+    std::string start;  // starts the process left behind, its pid written to the pid file
+  };
+  const Case cases[] = {
+      {"session and environment left", "setsid env -i sleep 1000 " + kDetached + " &\necho $! > '" + pid_file + "'"},
+      {"program's mark taken out",
+       "env -u TAVLIN_PROCESS_MARK setsid sleep 1000 " + kDetached + " &\necho $! > '" + pid_file + "'"},
+      {"daemon forking twice", "env -i setsid sh -c 'sleep 1000 & echo $! > \"" + pid_file + "\"' " + kDetached + " &"},
+  };
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, (dir / "fittings").string()};
+  for (const Case& c : cases) {
+    for (const bool session_ends_first : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (session_ends_first ? ", session ended in the run" : ", run ended"));
+      std::filesystem::remove(pid_file);
+      ScriptFitting(dir / "fittings", "leaves", c.start + (session_ends_first ? "\nexec sleep 1000" : ""));
+      pid_t left = -1;
+      {
+        DataFlowSession session(doc, options);
+        session.Initialise();
+        session.capture = false;
+        AddFromCatalogue(session, "leaves");
+        HeadlessProgress progress;
+        ASSERT_TRUE(session.Run(progress));
+        left = PidWrittenTo(pid_file);
+        ASSERT_GT(left, 0);
+        if (!session_ends_first) WaitForEnd(session);
+      }
+      EXPECT_TRUE(test::WaitFor([left] { return Gone(left); }, 5s)) << "state " << test::ReadProcStat(left).state;
+      EXPECT_TRUE(test::ZombieChildren().empty());
+    }
+  }
+  EXPECT_TRUE(prompter.texts().empty());
+}
+
+// A process the program started for reasons of its own (a help browser, say) carries the
+// program's mark. Adopted during a run, it is kept, and reaped when it ends after the run,
+// not left a zombie.
+TEST_F(FlowFixture, WhatTheProgramStartedAndAdoptedInARunIsReapedWhenItEndsAfterTheRun) {
+  MarkProgramEnvironment();
+  const char* program_mark = std::getenv("TAVLIN_PROCESS_MARK");
+  test::TempDir dir;
+  const std::string pid_file = (dir / "kept.pid").string();
+  ScriptFitting(dir / "fittings", "adopts",
+                std::string("TAVLIN_PROCESS_MARK='") + (program_mark ? program_mark : "") +
+                    "' setsid sleep 3 </dev/null >/dev/null 2>&1 3<&- &\necho $! > '" + pid_file + "'");
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, (dir / "fittings").string()};
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = false;
+  AddFromCatalogue(session, "adopts");
+  RunToEnd(session);
+  const pid_t kept = PidWrittenTo(pid_file);
+  ASSERT_GT(kept, 0);
+  EXPECT_NE(test::ReadProcStat(kept).state, 0) << "ended with the run";
+  EXPECT_TRUE(test::WaitFor([kept] { return Gone(kept); }, 10s)) << "state " << test::ReadProcStat(kept).state;
+}
+
 // At the descriptor limit a long blue print cannot start its fittings: the run stops at
 // the first failure with one message in the system's words, not one per fitting, and
 // what it started goes.
