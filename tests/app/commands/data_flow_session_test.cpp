@@ -32,6 +32,7 @@ constexpr const char* kNoCaptureMessage =
     "Check your installation of the RVN to make sure all write fittings are installed.";
 
 using test::AddDataSet;
+using test::ScopedVariable;
 
 // A document of two data sets, 100 and 60 records, fed through the test fittings and
 // the shipped capture fitting.
@@ -213,57 +214,45 @@ TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
   EXPECT_TRUE(shown.empty());
 }
 
-// Sets (or, given none, unsets) an environment variable for its lifetime, then puts the
-// old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // The capture goes to a private folder in the temporary folder or, when that cannot be
-// written, in the user's cache folder. When neither can hold it the run says so, naming
-// both folders, and goes on without capturing. (Paths below a regular file and /proc
-// cannot be written even by root.)
-TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHoldIt) {
+// written, in the user's cache folder; it lands there also when the folder's path holds a
+// dot (the cache folder's default place under the home has the dot of ".cache"), a quote
+// or a blank, and, when the temporary folder fails after the capture folder was made
+// there, in the spare the session keeps in the cache folder. When no folder can hold it
+// the run says so, naming both folders, and goes on without capturing. (Paths below a
+// regular file and /proc cannot be written even by root.)
+TEST_F(FlowFixture, TheCaptureLandsInItsFolderOrTheCacheFolderAndSaysWhenNoFolderCanHoldIt) {
   test::TempDir dir;
   test::WriteFileBytes(dir / "file", "");
+  std::filesystem::create_directories(dir / "tmp.d");
+  std::filesystem::create_directories(dir / "tmp \"d");
   const std::string below_a_file = (dir / "file" / "tmp").string();
   const std::string cache = (dir / "cache").string();
   const std::string cache_below_a_file = (dir / "file" / "cache").string();
+  const std::string dotted = (dir / "tmp.d").string();
+  const std::string home = (dir / "home").string();
   struct Case {
     const char* name;
     std::string temporary;
-    std::string cache;
-    std::string message;  // none: captured into the cache folder
+    std::optional<std::string> cache;  // none: the default under the home
+    std::string capture_folder;        // where the capture file is first meant to go
+    bool folder_fails = false;         // the capture folder made in the temporary folder goes
+    std::string message = "";          // none: captured
   };
   const Case cases[] = {
-      {"temporary folder read-only", "/proc", cache, ""},
-      {"temporary folder below a file", below_a_file, cache, ""},
-      {"no folder at all", below_a_file, cache_below_a_file,
+      {"temporary folder read-only", "/proc", cache, cache + "/tavlin/rvn"},
+      {"temporary folder below a file", below_a_file, cache, cache + "/tavlin/rvn"},
+      {"temporary folder with a dot", dotted, std::nullopt, dotted + "/rvn"},
+      {"temporary folder with a quote and a blank", (dir / "tmp \"d").string(), cache,
+       (dir / "tmp \"d" / "rvn").string()},
+      {"default cache folder", "/proc", std::nullopt, home + "/.cache/tavlin/rvn"},
+      {"temporary folder fails after the capture folder was made", dotted, std::nullopt, dotted + "/rvn", true},
+      {"no folder at all", below_a_file, cache_below_a_file, "", false,
        "The captured output has no folder to go to: a folder can be made neither in the temporary folder \"" +
            below_a_file + "\" (Not a directory) nor in the cache folder \"" + cache_below_a_file +
            "/tavlin\" (Not a directory).\nThe blue print runs without capturing its output."},
   };
+  ScopedVariable home_variable("HOME", home);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedVariable temporary("TMPDIR", c.temporary);
@@ -273,63 +262,16 @@ TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHol
     DataFlowSession session(doc, options);
     session.Initialise();
     AddFromCatalogue(session, "passthrough");
-    RunToEnd(session);
-    EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
-    if (c.message.empty()) {
-      EXPECT_TRUE(prompter.texts().empty());
-      EXPECT_EQ(shown.size(), 1u);
-      EXPECT_TRUE(session.capture_path().starts_with(c.cache + "/tavlin/rvn")) << session.capture_path();
-    } else {
-      EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
-      EXPECT_TRUE(shown.empty());
-    }
-  }
-}
-
-// The capture lands wherever its folder is: in a temporary folder whose name holds a dot,
-// in the cache folder's default place under the home (the dot of ".cache"), and, when the
-// temporary folder fails after the capture folder was made there, in the spare the
-// session keeps in the cache folder (here the folder is replaced by a file: even root
-// cannot write below that).
-TEST_F(FlowFixture, TheCaptureLandsInDottedFoldersAndMovesToTheCacheWhenItsFolderFails) {
-  test::TempDir dir;
-  std::filesystem::create_directories(dir / "tmp.d");
-  std::filesystem::create_directories(dir / "tmp \"d");
-  const std::string home = (dir / "home").string();
-  const std::string cache = home + "/.cache/tavlin/rvn";
-  struct Case {
-    const char* name;
-    std::string temporary;
-    std::string capture_folder;  // where the capture file is first meant to go
-    bool folder_fails;           // the capture folder made in the temporary folder goes
-  };
-  const Case cases[] = {
-      {"temporary folder with a dot", (dir / "tmp.d").string(), (dir / "tmp.d" / "rvn").string(), false},
-      {"temporary folder with a quote and a blank", (dir / "tmp \"d").string(), (dir / "tmp \"d" / "rvn").string(),
-       false},
-      {"default cache folder", "/proc", cache, false},
-      {"temporary folder fails after the capture folder was made", (dir / "tmp.d").string(),
-       (dir / "tmp.d" / "rvn").string(), true},
-  };
-  ScopedVariable home_variable("HOME", home);
-  ScopedVariable cache_home("XDG_CACHE_HOME", std::nullopt);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedVariable temporary("TMPDIR", c.temporary);
-    prompter.Clear();
-    shown.clear();
-    DataFlowSession session(doc, options);
-    session.Initialise();
-    AddFromCatalogue(session, "passthrough");
+    EXPECT_TRUE(session.capture_path().starts_with(c.capture_folder)) << session.capture_path();
     if (c.folder_fails) {
       const std::filesystem::path folder = std::filesystem::path(session.capture_path()).parent_path();
       std::filesystem::remove_all(folder);
       test::WriteFileBytes(folder, "");
     }
-    EXPECT_TRUE(session.capture_path().starts_with(c.capture_folder)) << session.capture_path();
     RunToEnd(session);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
+    EXPECT_EQ(prompter.texts(), c.message.empty() ? std::vector<std::string>{} : std::vector{c.message});
+    EXPECT_EQ(shown.size(), c.message.empty() ? 1u : 0u);
     for (const auto& captured : shown) EXPECT_EQ(captured->Data.Data.front()->RecordCount, 100);
   }
 }
