@@ -91,15 +91,16 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
                                                         int run_mode, UniqueFd* next_input) {
   if (fitting.name.empty()) return nullptr;
   ++fitting_id_;
+  // A run (not an edit exchange) stops at a failure that every later start would meet.
+  const bool in_run = run_mode == kRunActive;
   UniqueFd output;
   if (kind == RVNPipeKind::kChained) {
     if (std::optional<PipeEnds> pipe = CreatePipe(nullptr)) {
       output = std::move(pipe->write);
       if (next_input) *next_input = std::move(pipe->read);
     } else {
-      const int error = errno;
-      prompter_.Error(PipeFailure(error) + kRunStoppedNote);
-      run_stopped_ = true;
+      prompter_.Error(PipeFailure(errno) + (in_run ? kRunStoppedNote : ""));
+      run_stopped_ = in_run;
       return nullptr;
     }
   }
@@ -138,7 +139,7 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
   process->fitting_name = fitting.name;
   const UniqueFd message_log = StartMessageTail(*process);
   const int error = process->child.Start(fitting.executable, items, handed, message_log.get());
-  if (error != 0) return refuse(StartFailureReason(error), FailsEveryStart(error));
+  if (error != 0) return refuse(StartFailureReason(error), in_run && FailsEveryStart(error));
   run_state_ = RVNRunState::kRunning;
   return process;
 }
