@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/strutil/file_lookup.h"
 #include "core/strutil/strutil.h"
 #include "data/markup.h"
 
@@ -65,7 +66,7 @@ const std::string& CTavlinData::GetFileName() {
 }
 
 const std::string& CTavlinData::GetBasePath() {
-  BasePath = DataPath.substr(0, DataPath.rfind('.'));
+  BasePath = WithoutExtension(DataPath);  // never cut at a dot of a folder ("~/.cache/tavlin/rvn")
   return BasePath;
 }
 

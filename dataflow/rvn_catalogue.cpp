@@ -48,25 +48,28 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   return entries;
 }
 
-// A blank, a tab or any other character that trimming or splitting would take.
-bool NeedsQuotes(std::string_view name) {
-  const bool spaced =
-      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-  return spaced || (!name.empty() && name.front() == '"');
+// A quote (anywhere: an odd count leaves the line's quote open), a blank, a tab or any
+// other character that trimming or splitting would take, or nothing at all.
+bool NeedsQuotes(std::string_view text) {
+  return text.empty() ||
+         std::any_of(text.begin(), text.end(), [](char c) { return c == '"' || static_cast<unsigned char>(c) <= ' '; });
+}
+
+// The text in double quotes, a quote inside doubled.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
 }
 
 }  // namespace
 
 std::string BluePrintLine(std::string_view name, std::string_view arguments) {
-  std::string line;
-  if (NeedsQuotes(name)) {
-    line = "\"";
-    for (const char c : name) line += c == '"' ? std::string("\"\"") : std::string(1, c);
-    line += "\"";
-  } else {
-    line = name;
-  }
-  return line + " " + std::string(arguments);
+  return (!name.empty() && NeedsQuotes(name) ? Quoted(name) : std::string(name)) + " " + std::string(arguments);
+}
+
+std::string ArgumentValueText(std::string_view value) {
+  return NeedsQuotes(value) ? Quoted(value) : std::string(value);
 }
 
 std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line) {
@@ -257,13 +260,16 @@ void CRVNDataFlow::ReadBluePrintLines(std::istream& in) {
 std::optional<std::string> CRVNDataFlow::UnwritableFitting() const {
   for (const auto& fitting : blue_print_) {
     const bool in_name = fitting->name.find('\n') != std::string::npos;
-    if (!in_name && fitting->arguments.find('\n') == std::string::npos) continue;
+    const bool open_quote = HasUnterminatedQuote(fitting->arguments);
+    if (!in_name && !open_quote && fitting->arguments.find('\n') == std::string::npos) continue;
     std::string shown = fitting->name;
     std::replace(shown.begin(), shown.end(), '\n', ' ');
+    // A line that leaves a quote open is refused when read: writing it would lose it.
+    const char* fault = in_name ? "holds a line break" : open_quote ? "leave a quote (\") open" : "hold a line break";
     return format_text(
-        "The blue print cannot be saved: the %s of the fitting \"%s\" %s a line break, which a "
-        "blue-print file cannot keep.",
-        in_name ? "name" : "arguments", shown.c_str(), in_name ? "holds" : "hold");
+        "The blue print cannot be saved: the %s of the fitting \"%s\" %s, which a blue-print file "
+        "cannot keep.",
+        in_name ? "name" : "arguments", shown.c_str(), fault);
   }
   return std::nullopt;
 }

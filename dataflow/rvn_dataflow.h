@@ -41,11 +41,15 @@ struct CRVNProcess {
   std::unique_ptr<OutputTail> messages;
 };
 
-// A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a blank
-// (or a tab or any control character) or begins with a quote is written in double quotes
-// (a quote inside doubled), so that it reads back whole; older files, written without
-// quotes, read as before.
+// A ".bp" line: the fitting's name, one blank, its arguments. A name that holds a quote, a
+// blank (or a tab or any control character) is written in double quotes (a quote inside
+// doubled), so that it reads back whole; older files, written without quotes, read as
+// before.
 std::string BluePrintLine(std::string_view name, std::string_view arguments);
+// The value of a KEY=VALUE argument as the program writes it: in double quotes (a quote
+// inside doubled) when it is empty or holds a quote, a blank or a control character, so
+// that splitting the arguments keeps it whole and a fitting reads it back unchanged.
+std::string ArgumentValueText(std::string_view value);
 // The name and the arguments of a ".bp" line (trimmed).
 std::pair<std::string, std::string> SplitBluePrintLine(std::string_view line);
 // Whether a double quote in the text is left open (split outside quotes, the rest of the
@@ -102,9 +106,14 @@ class CRVNDataFlow {
 
   // Runner ------------------------------------------------------------------------------
   // Starts every fitting of the blue print as a chain and returns the write end of the
-  // pipe that feeds the first (invalid when the first pipe could not be made). The
-  // caller writes its stream into it; FeedStream below does that off the calling thread.
+  // pipe that feeds the first. The caller writes its stream into it (a StreamFeeder does
+  // that off the calling thread). A fitting that cannot start is named in a message and
+  // the next one starts; but when the system is out of what every start needs
+  // (descriptors, memory, processes), or a pipe cannot be made, the run stops at that
+  // first failure with one message and the handle is invalid (run_stopped): the fittings
+  // already started see the end of their input and end.
   UniqueFd RunBluePrintWithHostInput();
+  bool run_stopped() const { return run_stopped_; }
   // Passive runs of the fittings before `index`, then an edit run of it; its arguments
   // become what it sends back. The wait for each fitting is bounded by `bound` and ends
   // early when `progress` reports a cancel; a fitting still running then is killed.
@@ -156,6 +165,7 @@ class CRVNDataFlow {
   std::vector<RVNFailedExit> failed_exits_;
   RVNFailedExit edit_failure_;
   RVNRunState run_state_ = RVNRunState::kIdle;
+  bool run_stopped_ = false;  // the last run stopped at a failure to start a fitting
 };
 
 }  // namespace tavlin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "core/strutil/strutil.h"
@@ -16,6 +17,7 @@ namespace tavlin {
 namespace {
 
 constexpr const char* kRunModeNames[] = {"ACTIVE", "PASSIVE", "EDIT"};
+constexpr const char* kRunStoppedNote = "\nThe blue print was stopped.";
 constexpr auto kEditPollStep = std::chrono::milliseconds(20);
 // How much of a fitting's standard error is kept, how many of its lines a failure shows,
 // and how long the end of it may take to arrive once the fitting has gone.
@@ -23,10 +25,18 @@ constexpr size_t kMessageTailBytes = 4096;
 constexpr size_t kMessageLinesShown = 8;
 constexpr auto kMessageTailWait = std::chrono::milliseconds(500);
 
+// Why a fitting did not start, in the system's words.
 std::string StartFailureReason(int error) {
   if (error == ENOENT) return "The specified file or directory does not exist or cannot be found.";
-  return format_text("System error %d occurred.", error);
+  return std::string(std::strerror(error)) + ".";
 }
+
+// A failure that every later start of the run would meet too: the program is out of
+// descriptors, memory or processes (a long blue print at the descriptor limit). The run
+// stops at the first, with one message, instead of one per fitting.
+bool FailsEveryStart(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN; }
+
+std::string PipeFailure(int error) { return "System unable to create pipes!\nReason: " + StartFailureReason(error); }
 
 // The items of a command-line text: split at blanks outside double quotes.
 CStringList SplitArguments(std::string_view text) {
@@ -81,14 +91,17 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
                                                         int run_mode, UniqueFd* next_input) {
   if (fitting.name.empty()) return nullptr;
   ++fitting_id_;
+  // A run (not an edit exchange) stops at a failure that every later start would meet.
+  const bool in_run = run_mode == kRunActive;
   UniqueFd output;
   if (kind == RVNPipeKind::kChained) {
-    std::string error;
-    if (std::optional<PipeEnds> pipe = CreatePipe(&error)) {
+    if (std::optional<PipeEnds> pipe = CreatePipe(nullptr)) {
       output = std::move(pipe->write);
       if (next_input) *next_input = std::move(pipe->read);
     } else {
-      prompter_.Error("System unable to create pipes!");
+      prompter_.Error(PipeFailure(errno) + (in_run ? kRunStoppedNote : ""));
+      run_stopped_ = in_run;
+      return nullptr;
     }
   }
   // The child gets its input and output as descriptors 3 and 4 (or 3 alone) and nothing
@@ -109,9 +122,10 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
       format_text("_DATAIN=%d _DATAOUT=%d _MSGLOG=%d _CLOSE=-1 _CLOSE=-1", child_input, child_output, 2) +
       format_text(" _FITTING_ID=%d _BP_LINE=%d _RUN_MODE=", fitting_id_, blue_print_line_) + kRunModeNames[run_mode];
   const std::string command = BluePrintLine(fitting.name, fitting.arguments) + " " + protocol;
-  const auto refuse = [&](const std::string& reason) {
+  const auto refuse = [&](const std::string& reason, bool stops_run = false) {
     prompter_.Warn("Unable to start '" + fitting.executable + "\nUsing the command: " + command +
-                   "'\nReason: " + reason);
+                   "'\nReason: " + reason + (stops_run ? kRunStoppedNote : ""));
+    run_stopped_ = run_stopped_ || stops_run;
     return nullptr;
   };
   // The arguments are split apart from the protocol items, so that a quote left open in
@@ -125,7 +139,7 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
   process->fitting_name = fitting.name;
   const UniqueFd message_log = StartMessageTail(*process);
   const int error = process->child.Start(fitting.executable, items, handed, message_log.get());
-  if (error != 0) return refuse(StartFailureReason(error));
+  if (error != 0) return refuse(StartFailureReason(error), in_run && FailsEveryStart(error));
   run_state_ = RVNRunState::kRunning;
   return process;
 }
@@ -133,14 +147,15 @@ std::unique_ptr<CRVNProcess> CRVNDataFlow::StartFitting(const CRVNFitting& fitti
 UniqueFd CRVNDataFlow::RunBluePrintWithHostInput() {
   IgnoreBrokenPipeSignal();  // the host's writes into a chain that ended must fail, not kill it
   ResetRun();
-  std::string error;
-  std::optional<PipeEnds> first = CreatePipe(&error);
+  run_stopped_ = false;
+  std::optional<PipeEnds> first = CreatePipe(nullptr);
   if (!first) {
-    prompter_.Error("System unable to create pipes!");
+    prompter_.Error(PipeFailure(errno));
+    run_stopped_ = true;
     return UniqueFd();
   }
   UniqueFd input = std::move(first->read);
-  for (size_t k = 0; k < blue_print_.size(); ++k) {
+  for (size_t k = 0; k < blue_print_.size() && !run_stopped_; ++k) {
     const RVNPipeKind kind = k + 1 == blue_print_.size() ? RVNPipeKind::kLast : RVNPipeKind::kChained;
     UniqueFd next;
     if (auto process = StartFitting(*blue_print_[k], std::move(input), kind, kRunActive, &next)) {
@@ -148,16 +163,17 @@ UniqueFd CRVNDataFlow::RunBluePrintWithHostInput() {
     }
     input = std::move(next);
   }
-  return std::move(first->write);
+  // Stopped: the host's end of the first pipe closes here, so the fittings already
+  // started see the end of their input at once and end.
+  return run_stopped_ ? UniqueFd() : std::move(first->write);
 }
 
 RVNEditResult CRVNDataFlow::ExchangeWithFitting(CRVNFitting& fitting, int run_mode, std::chrono::milliseconds bound,
                                                 Progress* progress) {
   edit_failure_ = {fitting.name, {}, {}};
-  std::string error;
-  std::optional<PipeEnds> feed = CreatePipe(&error);
+  std::optional<PipeEnds> feed = CreatePipe(nullptr);
   if (!feed) {
-    prompter_.Error("System unable to create pipes!");
+    prompter_.Error(PipeFailure(errno));
     return RVNEditResult::kFailed;
   }
   UniqueFd reply;

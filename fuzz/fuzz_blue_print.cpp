@@ -1,6 +1,7 @@
 // Blue-print (".bp") lines from arbitrary bytes: every line is read against a catalogue
 // that knows none of the names (so each is a message, gathered, and nothing is added), and
-// a name written by BluePrintLine reads back whole with its arguments, whatever it holds.
+// a name written by BluePrintLine reads back whole with its arguments, whatever it holds,
+// in a line the reader accepts; a value written as an argument stays one item.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,9 +22,16 @@ void CheckRoundTrip(std::string_view text) {
   const std::string name(first.substr(0, middle));
   std::string arguments(first.substr(middle));
   if (name.empty()) return;  // a fitting always has a name
-  const auto [read_name, read_arguments] = tavlin::SplitBluePrintLine(tavlin::BluePrintLine(name, arguments));
+  const std::string line = tavlin::BluePrintLine(name, arguments);
+  // The reader refuses a line that leaves a quote open: one the writer made must not.
+  if (tavlin::HasUnterminatedQuote(line) && !tavlin::HasUnterminatedQuote(arguments)) std::abort();
+  const auto [read_name, read_arguments] = tavlin::SplitBluePrintLine(line);
   TrimText(arguments);
   if (read_name != name || read_arguments != arguments) std::abort();
+  // A value written as an argument stays one item, whatever it holds.
+  CStringList items;
+  SplitOutsideQuotes("KEY=" + tavlin::ArgumentValueText(name), items, ' ', 0);
+  if (items.size() != 1 || tavlin::HasUnterminatedQuote(items.front())) std::abort();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <string_view>
@@ -115,8 +116,11 @@ std::string ProcessMark(pid_t pid) {
 
 // The children whose owners (a ChildProcess each) will reap them, and the marks of the
 // families still watched. While a family is watched the program is the subreaper of its
-// descendants. Every child of the program is started by a ChildProcess, so a zombie child
-// that no owner claims is one the program adopted, and the program reaps it.
+// descendants. Every child of the program is started by a ChildProcess or started
+// detached (whatever Qt starts: a help browser, the update program), so a zombie child
+// that no owner claims is one the program adopted, and the program reaps it. What the
+// program starts other than through a ChildProcess carries the program's own mark, from
+// its environment: adopted, it is one of those, not something a fitting left behind.
 class Children {
  public:
   static Children& Get() {
@@ -166,20 +170,55 @@ class Children {
     std::lock_guard lock(mutex_);
     return mark.starts_with(prefix_) && !watched_.contains(mark);
   }
+  // A live child of the program that no owner claims: adopted, or started detached.
+  bool Unclaimed(const ProcessEntry& entry) {
+    std::lock_guard lock(mutex_);
+    return !entry.zombie() && entry.parent == ::getpid() && !owned_.contains(entry.pid);
+  }
+  const std::string& program_mark() const { return program_mark_; }
+  // Reaps the adopted process once it ends, on a thread of its own (one per process; the
+  // list of those outlives this object, for a thread still waiting when the program ends).
+  void ReapWhenEnded(pid_t pid) {
+    if (!reaping_->Add(pid)) return;
+    std::thread([reaping = reaping_, pid] {
+      int wait_status = 0;
+      while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+      }
+      reaping->Remove(pid);
+    }).detach();
+  }
 
  private:
   Children() {
     // The program's pid and a random tag: a mark of an earlier program of the same pid
     // never matches.
     std::random_device random;
-    prefix_ = std::to_string(::getpid()) + "-" + std::to_string(random()) + ".";
+    program_mark_ = std::to_string(::getpid()) + "-" + std::to_string(random());
+    prefix_ = program_mark_ + ".";
+    // Whatever the program starts from now on carries its own mark (a child started
+    // here gets a mark of its own instead).
+    ::setenv(std::string(kMarkVariable).c_str(), program_mark_.c_str(), 1);
   }
 
   std::mutex mutex_;
+  std::string program_mark_;
   std::string prefix_;
   uint64_t serial_ = 0;
   std::set<std::string> watched_;
   std::set<pid_t> owned_;
+  struct Reaping {
+    bool Add(pid_t pid) {
+      std::lock_guard lock(mutex);
+      return pids.insert(pid).second;
+    }
+    void Remove(pid_t pid) {
+      std::lock_guard lock(mutex);
+      pids.erase(pid);
+    }
+    std::mutex mutex;
+    std::set<pid_t> pids;
+  };
+  std::shared_ptr<Reaping> reaping_ = std::make_shared<Reaping>();
 };
 
 // Reaps the process when it is a zombie the program adopted; true when it did.
@@ -189,28 +228,71 @@ bool ReapIfAdopted(const ProcessEntry& entry) {
   return ::waitpid(entry.pid, &wait_status, WNOHANG) == entry.pid;
 }
 
-// How long the last sweep waits for the processes it kills.
+// How long the last sweep gives what it asks to end before killing it, and how long it
+// waits for the processes it kills.
+constexpr auto kSweepGrace = std::chrono::milliseconds(500);
 constexpr auto kSweepBound = std::chrono::milliseconds(2000);
 
-// Once no family is watched: kills whatever still carries a mark of this program (it
-// escaped its family's stop, say by being started just after it), and reaps the zombies
-// the program adopted, until none is left or kSweepBound has passed. Then orphans go to
-// init again.
-void SweepAdopted() {
-  const auto deadline = std::chrono::steady_clock::now() + kSweepBound;
-  for (;;) {
-    bool marked_alive = false;
-    ForEachProcess([&](const ProcessEntry& entry) {
-      if (ReapIfAdopted(entry) || entry.zombie()) return;
-      if (Children::Get().Abandoned(ProcessMark(entry.pid))) {
-        marked_alive = true;
-        ::kill(entry.pid, SIGKILL);
+// What the families of the program left behind: every live process that carries a mark
+// of a family no longer watched, every live child of the program that no owner claims
+// and that does not carry the program's own mark (a process a fitting started that left
+// its group and cleared its environment, adopted once its parent went), and whatever
+// those started in turn. Zombies the program adopted are reaped as the scan passes.
+std::vector<pid_t> LeftBehind() {
+  Children& children = Children::Get();
+  std::vector<ProcessEntry> alive;
+  ForEachProcess([&](const ProcessEntry& entry) {
+    if (!ReapIfAdopted(entry) && !entry.zombie()) alive.push_back(entry);
+  });
+  std::set<pid_t> left;
+  for (const ProcessEntry& entry : alive) {
+    const std::string mark = ProcessMark(entry.pid);
+    const bool adopted = children.Unclaimed(entry) && mark != children.program_mark();
+    if (adopted || children.Abandoned(mark)) left.insert(entry.pid);
+  }
+  // Their descendants, parent by parent (what the program itself started is kept).
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const ProcessEntry& entry : alive) {
+      if (left.contains(entry.parent) && !left.contains(entry.pid) &&
+          ProcessMark(entry.pid) != children.program_mark()) {
+        grown = left.insert(entry.pid).second;
       }
-    });
-    if (!marked_alive || std::chrono::steady_clock::now() >= deadline) break;
+    }
+  }
+  return std::vector<pid_t>(left.begin(), left.end());
+}
+
+// Hands every live child that no owner claims to a thread that reaps it when it ends:
+// what the program adopted and keeps (started for its own reasons), or could not end.
+void ReapUnclaimedWhenEnded() {
+  ForEachProcess([](const ProcessEntry& entry) {
+    if (Children::Get().Unclaimed(entry)) Children::Get().ReapWhenEnded(entry.pid);
+  });
+}
+
+// Once no family is watched: asks what the families left behind to end, kills it after
+// kSweepGrace, and reaps the zombies the program adopted, until nothing is left or
+// kSweepBound has passed. Then orphans go to init again, and what the program adopted and
+// still runs is reaped whenever it ends, so that it never stays a zombie.
+void SweepAdopted() {
+  const auto start = std::chrono::steady_clock::now();
+  std::set<pid_t> asked;
+  for (;;) {
+    const bool killing = std::chrono::steady_clock::now() >= start + kSweepGrace;
+    bool waiting = false;
+    for (const pid_t pid : LeftBehind()) {
+      if (!killing && !asked.insert(pid).second) {
+        waiting = true;  // asked once: its grace runs
+      } else if (::kill(pid, killing ? SIGKILL : SIGTERM) == 0) {
+        waiting = true;
+      }
+    }
+    if (!waiting || std::chrono::steady_clock::now() >= start + kSweepBound) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   Children::Get().StopAdoptingWhenIdle();
+  ReapUnclaimedWhenEnded();  // also what was adopted just before adopting stopped
 }
 
 // The environment of a child: the program's own, with the child's mark.
@@ -225,6 +307,8 @@ std::vector<std::string> ChildEnvironment(const std::string& mark) {
 }
 
 }  // namespace
+
+void MarkProgramEnvironment() { Children::Get(); }
 
 void UniqueFd::Reset(int fd) {
   if (fd_ >= 0) ::close(fd_);

@@ -17,8 +17,16 @@
 // group (setsid) or whose parent has gone. While a child is watched the program is the
 // subreaper of its descendants (PR_SET_CHILD_SUBREAPER): a process whose parent has gone is
 // adopted by the program, not by init, and the program reaps it, so no zombie is left.
-// Every child of the program is to be started here: a zombie child that no ChildProcess
-// claims is taken for one the program adopted, and reaped.
+// Every child of the program is to be started here or detached: a zombie child that no
+// ChildProcess claims is taken for one the program adopted, and reaped.
+//
+// When the last watched family has gone (the end of a run), whatever the families left
+// behind is asked to end and killed after a short grace: every process that carries the
+// mark of a family, and every process the program adopted that does not carry the
+// program's own mark, with what it started. The program's own mark is in its environment,
+// so that whatever it starts other than here (a help browser, the update program) carries
+// it and is kept, also when adopted. What the program adopted and keeps is reaped
+// whenever it ends, also after the last run.
 #include <sys/types.h>
 
 #include <chrono>
@@ -66,6 +74,11 @@ struct PipeEnds {
 
 // A pipe with both ends close-on-exec; nullopt with the reason in *error on failure.
 std::optional<PipeEnds> CreatePipe(std::string* error);
+
+// Puts the program's own mark into its environment, for whatever it starts from then on;
+// to be called first thing in main, before any thread runs (setenv is not safe with
+// threads reading the environment). The first ChildProcess does it otherwise.
+void MarkProgramEnvironment();
 
 // Ignores SIGPIPE for the whole program (idempotent).
 void IgnoreBrokenPipeSignal();

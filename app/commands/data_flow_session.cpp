@@ -49,11 +49,16 @@ std::string MakePrivateFolder(const std::string& base, std::string* why) {
   return std::string();
 }
 
-// The argument that names the capture file, quoted when the path holds a blank.
-std::string CaptureArguments(const std::string& path) {
-  const std::string name = path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
-  return "OUTFILE=" + name + " OVERWRITE=YES";
+// The arguments of the capture fitting: the capture file, and the spare it moves to when
+// the capture file's folder fails while it is written (none when the capture is already
+// in the cache folder). Quoted when a path holds a blank or a quote.
+std::string CaptureArguments(const std::string& path, const std::string& spare) {
+  const std::string arguments = "OUTFILE=" + ArgumentValueText(path) + " OVERWRITE=YES";
+  return spare.empty() ? arguments : arguments + " SPAREFILE=" + ArgumentValueText(spare);
 }
+
+// The capture file of a private folder.
+std::string CaptureFileIn(const std::string& folder) { return folder.empty() ? folder : folder + "/rvn"; }
 
 std::string MessagesNote(const std::string& last_messages) {
   return last_messages.empty() ? "\nIt wrote no messages." : "\nIts last messages:\n" + last_messages;
@@ -70,18 +75,21 @@ std::string DescribeExit(const RVNFailedExit& exit) {
 }  // namespace
 
 CaptureFolder MakeCaptureFolder() {
-  // The temporary folder first; when it cannot be written (full, read-only, not a folder),
-  // the user's cache folder, made when it is missing.
+  // The temporary folder first; when it cannot be written (read-only, not a folder), the
+  // user's cache folder, made when it is missing. A folder in the temporary folder gets a
+  // spare in the cache folder, for when it fails (fills up, say) while the capture is
+  // written there.
   const std::string temporary = TemporaryFolder();
-  std::string temporary_why, cache_why;
-  std::string made = MakePrivateFolder(temporary, &temporary_why);
-  if (!made.empty()) return {made, {}};
   const std::string cache = CacheFolder();
+  std::string temporary_why, cache_why;
+  const std::string made = MakePrivateFolder(temporary, &temporary_why);
   std::error_code error;
   std::filesystem::create_directories(cache, error);
-  made = MakePrivateFolder(cache, &cache_why);
-  if (!made.empty()) return {made, {}};
+  const std::string in_cache = MakePrivateFolder(cache, &cache_why);
+  if (!made.empty()) return {made, in_cache, {}};
+  if (!in_cache.empty()) return {in_cache, {}, {}};
   return {{},
+          {},
           format_text("The captured output has no folder to go to: a folder can be made neither in the "
                       "temporary folder \"%s\" (%s) nor in the cache folder \"%s\" (%s).",
                       temporary.c_str(), temporary_why.c_str(), cache.c_str(), cache_why.c_str())};
@@ -142,10 +150,11 @@ bool DataFlowSession::PrepareCaptureFolder() {
   if (!capture_folder_.empty()) return true;
   CaptureFolder folder = MakeCaptureFolder();
   capture_folder_ = std::move(folder.path);
+  spare_folder_ = std::move(folder.spare);
   capture_folder_failure_ = std::move(folder.failure);
-  if (capture_folder_.empty()) return false;
-  capture_path_ = capture_folder_ + "/rvn";
-  return true;
+  capture_path_ = CaptureFileIn(capture_folder_);
+  spare_path_ = CaptureFileIn(spare_folder_);
+  return !capture_folder_.empty();
 }
 
 DataFlowSession::~DataFlowSession() { RemoveCaptureFolder(); }
@@ -246,6 +255,9 @@ bool DataFlowSession::Run(Progress& progress) {
   in_run_ = true;
   AddCaptureFitting();
   if (UniqueFd input = engine_.RunBluePrintWithHostInput(); input.valid()) Feed(std::move(input), progress);
+  // A run that stopped at a start the system could not make has said so once: what the
+  // fittings it stopped report, and the missing capture, are no news.
+  if (engine_.run_stopped()) terminated_ = true;
   in_run_ = false;  // when nothing started (the runner said why), the next tick ends the run
   return true;
 }
@@ -260,7 +272,8 @@ void DataFlowSession::AddCaptureFitting() {
   } else if (!PrepareCaptureFolder()) {
     prompter.Warn(capture_folder_failure_ + "\nThe blue print runs without capturing its output.");
   } else {
-    engine_.AddFitting(capture_fitting_->name, capture_fitting_->executable, CaptureArguments(capture_path_), true);
+    engine_.AddFitting(capture_fitting_->name, capture_fitting_->executable,
+                       CaptureArguments(capture_path_, spare_path_), true);
     capture_pending_ = true;
   }
 }
@@ -332,7 +345,9 @@ bool DataFlowSession::AskToTerminate() {
 
 void DataFlowSession::ReadCapture(const ShowDocument& show, bool failures_reported) {
   Prompter& prompter = PromptsOf(document_);
-  if (!flatfile_exists(capture_path_)) {
+  // The capture fitting writes the spare when the capture file's folder failed.
+  const std::string& captured = !spare_path_.empty() && !flatfile_exists(capture_path_) ? spare_path_ : capture_path_;
+  if (!flatfile_exists(captured)) {
     if (!terminated_ && !failures_reported) prompter.Warn("The blue print produced no output to capture.");
     return;
   }
@@ -342,10 +357,10 @@ void DataFlowSession::ReadCapture(const ShowDocument& show, bool failures_report
     return;
   }
   const std::unique_ptr<Progress> progress = document_.Services().MakeProgress();
-  if (std::unique_ptr<CTavlinDoc> captured = CaptureDocument(*progress)) show(std::move(captured));
+  if (std::unique_ptr<CTavlinDoc> document = CaptureDocument(captured, *progress)) show(std::move(document));
 }
 
-std::unique_ptr<CTavlinDoc> DataFlowSession::CaptureDocument(Progress& progress) {
+std::unique_ptr<CTavlinDoc> DataFlowSession::CaptureDocument(const std::string& path, Progress& progress) {
   progress.SetStatus("Initializing...");
   auto captured = std::make_unique<CTavlinDoc>(document_.Host());
   captured->InternalData = 1;
@@ -354,7 +369,7 @@ std::unique_ptr<CTavlinDoc> DataFlowSession::CaptureDocument(Progress& progress)
   progress.SetStatus("Loading data...");
   CTavlinData loaded(options_);
   loaded.PromptTypes = 0;
-  loaded.SetDataPath(capture_path_);
+  loaded.SetDataPath(path);
   const DataServices& services = document_.Services();
   if (loaded.ReadColumnNames(services, false) != 1 || loaded.LoadData(services, "", -1, -1) != 1) return nullptr;
   loaded.SetDataPath("");
@@ -376,8 +391,9 @@ std::unique_ptr<CTavlinDoc> DataFlowSession::CaptureDocument(Progress& progress)
 }
 
 void DataFlowSession::RemoveCaptureFiles() {
-  if (capture_path_.empty()) return;
-  if (flatfile_exists(capture_path_)) flatfile_delete(capture_path_);
+  for (const std::string* path : {&capture_path_, &spare_path_}) {
+    if (!path->empty() && flatfile_exists(*path)) flatfile_delete(*path);
+  }
 }
 
 // --- Closing ---
@@ -402,11 +418,13 @@ void DataFlowSession::Close(const ChooseSavePath& choose) {
 
 void DataFlowSession::RemoveCaptureFolder() {
   RemoveCaptureFiles();
-  if (capture_folder_.empty()) return;
-  std::error_code error;
-  std::filesystem::remove_all(capture_folder_, error);
-  capture_folder_.clear();
+  for (std::string* folder : {&capture_folder_, &spare_folder_}) {
+    std::error_code error;
+    if (!folder->empty()) std::filesystem::remove_all(*folder, error);
+    folder->clear();
+  }
   capture_path_.clear();
+  spare_path_.clear();
 }
 
 }  // namespace tavlin

@@ -48,10 +48,13 @@ void DistributeCapturedFields(CTavlinData& loaded, CTavlinDoc& target);
 
 // The private folder a capture is written to: in the temporary folder ($TMPDIR, else /tmp)
 // or, when that cannot be written, in the user's cache folder ($XDG_CACHE_HOME/tavlin, else
-// ~/.cache/tavlin). When neither can hold it, the path is empty and `failure` says why,
-// naming both folders.
+// ~/.cache/tavlin). A folder in the temporary folder has a spare in the cache folder (when
+// one can be made), which the capture moves to when its own folder fails while it is
+// written. When no folder can hold it, the path is empty and `failure` says why, naming
+// both folders.
 struct CaptureFolder {
   std::string path;
+  std::string spare;
   std::string failure;
 };
 CaptureFolder MakeCaptureFolder();
@@ -124,7 +127,7 @@ class DataFlowSession {
   bool ReportFailedFittings();
   // A missing capture is only worth a message when nothing else explained it.
   void ReadCapture(const ShowDocument& show, bool failures_reported);
-  std::unique_ptr<CTavlinDoc> CaptureDocument(Progress& progress);
+  std::unique_ptr<CTavlinDoc> CaptureDocument(const std::string& path, Progress& progress);
   void RemoveCaptureFiles();
   void RemoveCaptureFolder();
   // Makes the capture folder unless it is there; false (the reason kept) when it cannot.
@@ -142,8 +145,10 @@ class DataFlowSession {
   std::vector<std::string> blue_print_files_;
   const CTavlinDataset* subset_ = nullptr;
   std::string capture_folder_;
+  std::string spare_folder_;
   std::string capture_folder_failure_;
   std::string capture_path_;
+  std::string spare_path_;
   std::string saved_path_;
   bool capture_pending_ = false;
   bool running_ = false;

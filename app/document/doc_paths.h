@@ -4,17 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/strutil/file_lookup.h"
+
 namespace tavlin {
 
-// The file name's extension without its '.', "" when the name has none.
-std::string FileExtension(std::string_view path);
-bool HasFileExtension(std::string_view path);
 // The path with its file name's extension replaced by ".tvl"; unchanged without one.
 std::string WithTavlinExtension(std::string_view path);
 // Whether the extension (of the file name) is one of the document's, "tvl" or "cda",
 // in any case.
 bool IsDocumentExtension(std::string_view path);
-// The path with its file name's extension, when it has one, removed.
-std::string WithoutExtension(std::string_view path);
 
 }  // namespace tavlin

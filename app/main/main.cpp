@@ -1,8 +1,12 @@
 #include "app/main/application.h"
 #include "app/main/tavlin_app.h"
 #include "app/ui/single_instance.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: what the program starts carries its mark, so that a help browser
+  // adopted during a data-flow run is never taken for what a fitting left behind.
+  tavlin::MarkProgramEnvironment();
   const std::unique_ptr<QApplication> application = tavlin::CreateApplication(argc, argv);
   tavlin::StartOptions start;
   start.files = QApplication::arguments().mid(1);

@@ -11,8 +11,6 @@
 namespace tavlin {
 namespace {
 
-constexpr size_t kBlockSize = size_t{1} << 20;
-
 int OpenFlags(RecordFile::Mode mode) {
   switch (mode) {
     case RecordFile::Mode::kRead: return O_RDONLY;

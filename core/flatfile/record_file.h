@@ -15,6 +15,9 @@ namespace tavlin {
 class RecordFile {
  public:
   enum class Mode { kRead, kWrite, kAppend, kUpdate };
+  // The most bytes written that the buffer holds before they go to the file: when a write
+  // fails, the records of up to this many bytes (and the one being written) are not on disk.
+  static constexpr size_t kBlockSize = size_t{1} << 20;
 
   RecordFile() = default;
   ~RecordFile() { Close(); }

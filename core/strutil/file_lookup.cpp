@@ -40,7 +40,24 @@ fs::path EntryIgnoringCase(const fs::path& folder, const fs::path& part) {
   return folder / part;
 }
 
+// The position of the file name's '.' that starts the extension; npos when there is none.
+size_t ExtensionDot(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  return dot == std::string_view::npos || dot < name_start ? std::string_view::npos : dot;
+}
+
 }  // namespace
+
+std::string FileExtension(std::string_view path) {
+  const size_t dot = ExtensionDot(path);
+  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot + 1));
+}
+
+bool HasFileExtension(std::string_view path) { return ExtensionDot(path) != std::string_view::npos; }
+
+std::string WithoutExtension(std::string_view path) { return std::string(path.substr(0, ExtensionDot(path))); }
 
 std::string PathWithSlashes(std::string_view path) {
   std::string out(path);

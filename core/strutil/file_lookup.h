@@ -9,6 +9,15 @@
 
 namespace tavlin {
 
+// The extension of a path is that of its file name only (after the last '/' or '\'): a
+// dotted folder ("run.v2/", "~/.cache/", "tmp.d/") never gives a path its extension, and
+// cutting at the last '.' of the whole path would cut into the folder.
+// The file name's extension without its '.', "" when the name has none.
+std::string FileExtension(std::string_view path);
+bool HasFileExtension(std::string_view path);
+// The path with its file name's extension, when it has one, removed.
+std::string WithoutExtension(std::string_view path);
+
 // The path with every '\' turned into '/'.
 std::string PathWithSlashes(std::string_view path);
 

@@ -5,6 +5,24 @@
 #include "core/strutil/strutil.h"
 
 namespace tavlin::fitting {
+namespace {
+
+// A value in double quotes loses them, and a quote doubled inside stands for one (as the
+// host writes a value holding a quote); otherwise its first and last quote go.
+std::string UnquotedValue(std::string value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+    StripQuotes(value, kDoubleQuote);
+    return value;
+  }
+  std::string unquoted;
+  for (size_t k = 1; k + 1 < value.size(); ++k) {
+    unquoted += value[k];
+    if (value[k] == '"' && value[k + 1] == '"') ++k;
+  }
+  return unquoted;
+}
+
+}  // namespace
 
 Fitting::Fitting(std::string name, int argc, char** argv) : name_(std::move(name)) {
   // Item by item: a quote left open in one argument must not take the items after it
@@ -23,8 +41,7 @@ std::optional<std::string> Fitting::Argument(std::string_view key) const {
     std::string value = item.substr(equals + 1);
     TrimText(item_key);
     TrimText(value);
-    StripQuotes(value, kDoubleQuote);
-    if (item_key.size() == key.size() && starts_with_ignoring_case(item_key, key)) return value;
+    if (item_key.size() == key.size() && starts_with_ignoring_case(item_key, key)) return UnquotedValue(value);
   }
   return std::nullopt;
 }

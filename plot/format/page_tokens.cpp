@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/strutil/file_lookup.h"
 #include "core/time/time_lib.h"
 #include "plot/draw/plot_text.h"
 
@@ -39,14 +40,13 @@ std::string DoubledBackslashes(std::string_view path) {
 
 // The document path without a three-character extension, backslashes doubled.
 std::string FileToken(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && path.size() - dot == 4) path = path.substr(0, dot);
+  if (HasFileExtension(path) && FileExtension(path).size() == 3) path.remove_suffix(4);
   return DoubledBackslashes(path);
 }
 
 std::string NameToken(std::string_view path) {
-  const size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos) path = path.substr(0, dot);
+  const std::string stem = WithoutExtension(path);
+  path = stem;
   size_t cut = path.rfind('\\');
   if (cut == std::string_view::npos) cut = path.rfind('/');
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));

@@ -68,7 +68,9 @@ TEST(CTavlinData, DataPathGivesNameBaseAndTypeFromTheExtension) {
       {"x.cdf", "x.cdf", "x", kFileTypeCdf, 7},
       {"x.tab", "x.tab", "x", kFileTypeAscii, 0},
       {"x.csv", "x.csv", "x", kFileTypeAscii, 0},
-      {"/my.data/noext", "noext", "/my", kFileTypeCdf, 7},  // no dot in the name: type kept
+      // No dot in the name: type and path kept (a dot of a folder is no extension).
+      {"/my.data/noext", "noext", "/my.data/noext", kFileTypeCdf, 7},
+      {"/home/u/.cache/tavlin/rvnAb12Cd/rvn", "rvn", "/home/u/.cache/tavlin/rvnAb12Cd/rvn", kFileTypeCdf, 7},
       {"C:\\a\\b/c\\d.txt", "c\\d.txt", "C:\\a\\b/c\\d", kFileTypeAscii, 0},
   };
   for (const Case& c : cases) {

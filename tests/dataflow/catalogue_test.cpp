@@ -138,6 +138,32 @@ TEST_F(BluePrintFixture, NamesWithBlanksAreQuotedAndReadBack) {
   EXPECT_EQ(prompter.texts().size(), 1u);  // the merge question alone
 }
 
+// Whatever a fitting's file name holds, its ".bp" line reads back as the same fitting with
+// the same arguments: a name with a quote anywhere, a blank, a tab or a control character
+// is written in quotes (a quote inside doubled).
+TEST_F(BluePrintFixture, EveryHostileNameIsWrittenSoThatItReadsBack) {
+  const std::vector<std::string> names = {"q\"mid", "trail\"", "\"lead", "\"", "a\"\"b", "a b",    " lead",
+                                          "trail ", "a\tb",    "x\x01y", "\r", "=A=1",   "\\back", "plain"};
+  for (const std::string& name : names) MakeFile(folders.dir / "hostile" / name, true);
+  const std::vector<std::string> folders_scanned = {folders.Path("hostile")};
+  flow.ScanCatalogue(folders_scanned);
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    const CRVNFitting* fitting = flow.FindFitting(name);
+    ASSERT_NE(fitting, nullptr) << name;
+    flow.AddCopyOfFitting(*fitting, true);
+    flow.BluePrintFitting(flow.BluePrintCount() - 1).arguments = "TITLE=\"a b\" N=" + std::to_string(expected.size());
+    expected.push_back(name + "|" + flow.blue_print().back()->arguments);
+  }
+  const std::string path = (folders.dir / "hostile.bp").string();
+  ASSERT_TRUE(flow.SaveBluePrint(path));
+  flow.Clear();
+  flow.ScanCatalogue(folders_scanned);
+  ASSERT_TRUE(flow.LoadBluePrint(path));
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+}
+
 // Lines that older versions wrote, or that were edited by hand: a name with blanks written
 // without quotes is found when a run of the line's leading words names a fitting (the
 // longest such run; the first word alone still comes first, as it always did), and a
@@ -167,8 +193,8 @@ TEST_F(BluePrintFixture, OldUnquotedNamesAreFoundAndOpenQuotesAreRefusedByLine) 
                 "Unable to locate fitting: my\nFitting was not added to blue print."}));
 }
 
-// A ".bp" line cannot carry a line break: a blue print with one in a name or in arguments
-// is refused with the reason when saved, and no file is written.
+// A ".bp" line cannot carry a line break, nor arguments that leave a quote open: a blue
+// print with one is refused with the reason when saved, and no file is written.
 TEST_F(BluePrintFixture, ALineBreakInANameOrArgumentsIsRefusedWhenSaving) {
   MakeFile(folders.dir / "spaced" / "two\nlines", true);
   flow.ScanCatalogue({folders.Path("tools"), folders.Path("spaced")});
@@ -184,6 +210,10 @@ TEST_F(BluePrintFixture, ALineBreakInANameOrArgumentsIsRefusedWhenSaving) {
        "file cannot keep."},
       {"scale", "A=1\nB=2",
        "The blue print cannot be saved: the arguments of the fitting \"scale\" hold a line break, which a "
+       "blue-print file cannot keep."},
+      // Read back, the line would be refused for the open quote.
+      {"scale", "TITLE=\"open",
+       "The blue print cannot be saved: the arguments of the fitting \"scale\" leave a quote (\") open, which a "
        "blue-print file cannot keep."},
   };
   for (const Case& c : cases) {

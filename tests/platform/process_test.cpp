@@ -135,9 +135,10 @@ TEST(Process, AChildThatGoesTakesWhatItStartedWithIt) {
   EXPECT_TRUE(test::WaitFor([group] { return !ProcessGroupRunning(group); }, 5s));
 }
 
-// A child that starts a process in a session of its own (setsid: out of the child's group)
-// and then goes, or is stopped: that process goes too, within seconds, and is reaped, not
-// left a zombie, however its own parent went.
+// A child that starts a process in a session of its own (setsid: out of the child's group),
+// also one with an empty environment (env -i: without the child's mark), and then goes, or
+// is stopped: that process goes too, within seconds, and is reaped, not left a zombie,
+// however its own parent went.
 TEST(Process, WhatAChildStartedInASessionOfItsOwnGoesWithIt) {
   struct Case {
     const char* name;
@@ -147,6 +148,9 @@ TEST(Process, WhatAChildStartedInASessionOfItsOwnGoesWithIt) {
   const Case cases[] = {
       {"child ends", "setsid sleep 1000 3>&- & echo $! >&3; exec 3>&-; true", false},
       {"child stopped", "setsid sleep 1000 3>&- & echo $! >&3; exec 3>&-; sleep 1000; true", true},
+      {"child ends, environment cleared", "setsid env -i sleep 1000 3>&- & echo $! >&3; exec 3>&-; true", false},
+      {"child stopped, environment cleared", "setsid env -i sleep 1000 3>&- & echo $! >&3; exec 3>&-; sleep 1000; true",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,13 +4,17 @@
 // documents a capture opens kept in `shown`.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/commands/data_flow_session.h"
 #include "app/document/document_host.h"
 #include "app/document/tavlin_doc.h"
 #include "platform/prompts.h"
+#include "tests/support/test_support.h"
 
 namespace tavlin::test {
 
@@ -32,7 +36,37 @@ inline void AddDataSet(CTavlinDoc& doc, int64_t count, double t0, double offset)
   doc.Data.Data.push_back(std::move(data));
 }
 
+// Sets (or, given none, unsets) an environment variable for its lifetime, then puts the
+// old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 struct DataFlowDocument : ::testing::Test {
+  // A capture's spare folder goes to a cache folder of the test's own, not the user's.
+  TempDir cache_home;
+  ScopedVariable cache_variable{"XDG_CACHE_HOME", cache_home.path().string()};
   ScriptedPrompter prompter;
   COptions options;
   HeadlessDocumentHost host{DataServices(prompter, options)};

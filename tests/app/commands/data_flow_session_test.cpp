@@ -1,6 +1,7 @@
 #include "app/commands/data_flow_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ constexpr const char* kNoCaptureMessage =
     "Check your installation of the RVN to make sure all write fittings are installed.";
 
 using test::AddDataSet;
+using test::ScopedVariable;
 
 // A document of two data sets, 100 and 60 records, fed through the test fittings and
 // the shipped capture fitting.
@@ -212,52 +214,45 @@ TEST_F(FlowFixture, WithoutACaptureFittingTheRunSaysSoAndStillRuns) {
   EXPECT_TRUE(shown.empty());
 }
 
-// Sets an environment variable for its lifetime, then puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // The capture goes to a private folder in the temporary folder or, when that cannot be
-// written, in the user's cache folder. When neither can hold it the run says so, naming
-// both folders, and goes on without capturing. (Paths below a regular file and /proc
-// cannot be written even by root.)
-TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHoldIt) {
+// written, in the user's cache folder; it lands there also when the folder's path holds a
+// dot (the cache folder's default place under the home has the dot of ".cache"), a quote
+// or a blank, and, when the temporary folder fails after the capture folder was made
+// there, in the spare the session keeps in the cache folder. When no folder can hold it
+// the run says so, naming both folders, and goes on without capturing. (Paths below a
+// regular file and /proc cannot be written even by root.)
+TEST_F(FlowFixture, TheCaptureLandsInItsFolderOrTheCacheFolderAndSaysWhenNoFolderCanHoldIt) {
   test::TempDir dir;
   test::WriteFileBytes(dir / "file", "");
+  std::filesystem::create_directories(dir / "tmp.d");
+  std::filesystem::create_directories(dir / "tmp \"d");
   const std::string below_a_file = (dir / "file" / "tmp").string();
   const std::string cache = (dir / "cache").string();
   const std::string cache_below_a_file = (dir / "file" / "cache").string();
+  const std::string dotted = (dir / "tmp.d").string();
+  const std::string home = (dir / "home").string();
   struct Case {
     const char* name;
     std::string temporary;
-    std::string cache;
-    std::string message;  // none: captured into the cache folder
+    std::optional<std::string> cache;  // none: the default under the home
+    std::string capture_folder;        // where the capture file is first meant to go
+    bool folder_fails = false;         // the capture folder made in the temporary folder goes
+    std::string message = "";          // none: captured
   };
   const Case cases[] = {
-      {"temporary folder read-only", "/proc", cache, ""},
-      {"temporary folder below a file", below_a_file, cache, ""},
-      {"no folder at all", below_a_file, cache_below_a_file,
+      {"temporary folder read-only", "/proc", cache, cache + "/tavlin/rvn"},
+      {"temporary folder below a file", below_a_file, cache, cache + "/tavlin/rvn"},
+      {"temporary folder with a dot", dotted, std::nullopt, dotted + "/rvn"},
+      {"temporary folder with a quote and a blank", (dir / "tmp \"d").string(), cache,
+       (dir / "tmp \"d" / "rvn").string()},
+      {"default cache folder", "/proc", std::nullopt, home + "/.cache/tavlin/rvn"},
+      {"temporary folder fails after the capture folder was made", dotted, std::nullopt, dotted + "/rvn", true},
+      {"no folder at all", below_a_file, cache_below_a_file, "", false,
        "The captured output has no folder to go to: a folder can be made neither in the temporary folder \"" +
            below_a_file + "\" (Not a directory) nor in the cache folder \"" + cache_below_a_file +
            "/tavlin\" (Not a directory).\nThe blue print runs without capturing its output."},
   };
+  ScopedVariable home_variable("HOME", home);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedVariable temporary("TMPDIR", c.temporary);
@@ -267,17 +262,207 @@ TEST_F(FlowFixture, TheCaptureFallsBackToTheCacheFolderAndSaysWhenNoFolderCanHol
     DataFlowSession session(doc, options);
     session.Initialise();
     AddFromCatalogue(session, "passthrough");
+    EXPECT_TRUE(session.capture_path().starts_with(c.capture_folder)) << session.capture_path();
+    if (c.folder_fails) {
+      const std::filesystem::path folder = std::filesystem::path(session.capture_path()).parent_path();
+      std::filesystem::remove_all(folder);
+      test::WriteFileBytes(folder, "");
+    }
     RunToEnd(session);
     EXPECT_EQ(session.engine().run_state(), RVNRunState::kFinished);
-    if (c.message.empty()) {
-      EXPECT_TRUE(prompter.texts().empty());
-      EXPECT_EQ(shown.size(), 1u);
-      EXPECT_TRUE(session.capture_path().starts_with(c.cache + "/tavlin/rvn")) << session.capture_path();
-    } else {
-      EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
-      EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(prompter.texts(), c.message.empty() ? std::vector<std::string>{} : std::vector{c.message});
+    EXPECT_EQ(shown.size(), c.message.empty() ? 1u : 0u);
+    for (const auto& captured : shown) EXPECT_EQ(captured->Data.Data.front()->RecordCount, 100);
+  }
+}
+
+// A capture folder that fills up while the capture is written there: the capture moves to
+// the spare in the cache folder with every record written so far. The capture fitting
+// runs in a user and mount namespace of its own in which its capture folder is a file
+// system of 64 KiB. Its 200,000 records (3.2 MB) pass the fitting's write buffer (1 MiB),
+// so the write that fails leaves some records on the full disk and the rest in memory.
+struct LargeCapture : test::DataFlowDocument {
+  static constexpr int64_t kRecords = 200000;
+  LargeCapture() { AddDataSet(doc, kRecords, 1.0e9, 0.0); }
+};
+
+TEST_F(LargeCapture, AFolderThatFillsUpWhileTheCaptureIsWrittenHandsTheWholeCaptureToTheCache) {
+  if (std::system("unshare -Urm true 2>/dev/null") != 0) GTEST_SKIP() << "no user namespaces to mount a small disk";
+  test::TempDir dir;
+  const std::filesystem::path wrapped = dir / "wrapped" / "write_flatfile";
+  std::filesystem::create_directories(wrapped.parent_path());
+  test::WriteFileBytes(wrapped,
+                       std::string("#!/bin/sh\n") +
+                           "for a; do case \"$a\" in OUTFILE=*) folder=$(dirname \"${a#OUTFILE=}\");; esac; done\n"
+                           "exec unshare -Urm sh -c 'mount -t tmpfs -o size=64k none \"$1\" && shift && exec \"$@\"' "
+                           "sh \"$folder\" " TAVLIN_FITTINGS_DIR "/write_flatfile \"$@\"\n");
+  ::chmod(wrapped.c_str(), 0755);
+  std::filesystem::create_directories(dir / "tmp");
+  ScopedVariable temporary("TMPDIR", (dir / "tmp").string());
+  ScopedVariable cache_home("XDG_CACHE_HOME", (dir / "cache").string());
+
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, wrapped.parent_path().string()};
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  ASSERT_EQ(session.capture_fitting()->executable, wrapped.string());
+  session.AddFromCatalogue(*session.engine().FindFitting("passthrough"));
+  HeadlessProgress progress;
+  ASSERT_TRUE(session.Run(progress));
+  ASSERT_TRUE(test::WaitFor([&] { return session.Tick(show); }, 60s));
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+  ASSERT_EQ(shown.size(), 1u);
+  const CTavlinData& captured = *shown.front()->Data.Data.front();
+  ASSERT_EQ(captured.RecordCount, kRecords);
+  const double* bx = captured.FindField("BX")->Values();
+  int64_t wrong = 0;
+  for (int64_t i = 0; i < kRecords; ++i) wrong += bx[i] != static_cast<double>(i);
+  EXPECT_EQ(wrong, 0);
+}
+
+// When the capture's folder and its spare both fail, the fitting's message says why, in the
+// system's words, for each.
+TEST_F(FlowFixture, WhenTheSpareFailsTooTheMessageGivesTheSystemsReasons) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "tmp");
+  ScopedVariable temporary("TMPDIR", (dir / "tmp").string());
+  ScopedVariable cache_home("XDG_CACHE_HOME", (dir / "cache").string());
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  AddFromCatalogue(session, "passthrough");
+  std::vector<std::string> captures;
+  for (const std::filesystem::path& parent : {dir / "tmp", dir / "cache" / "tavlin"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(parent)) {
+      captures.push_back((entry.path() / "rvn").string());
+      std::filesystem::remove_all(entry.path());
+      test::WriteFileBytes(entry.path(), "");
     }
   }
+  ASSERT_EQ(captures.size(), 2u);
+  EXPECT_EQ(captures.front(), session.capture_path());
+  RunToEnd(session);
+  EXPECT_EQ(
+      prompter.texts(),
+      std::vector<std::string>{"The fitting \"write_flatfile\" failed (exit code 1).\nIts last messages:\n"
+                               "write_flatfile: cannot make a scratch folder beside " +
+                               captures[0] + ": Not a directory\nwrite_flatfile: cannot make a scratch folder beside " +
+                               captures[1] + ": Not a directory\n"});
+  EXPECT_TRUE(shown.empty());
+}
+
+// A fitting that is a shell script: `body`, then it reads its input to the end.
+std::filesystem::path ScriptFitting(const std::filesystem::path& folder, const std::string& name,
+                                    const std::string& body) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / name;
+  test::WriteFileBytes(path, "#!/bin/sh\n" + body + "\nexec cat <&3 >/dev/null\n");
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+// The pid a script wrote to the file, once it is there.
+pid_t PidWrittenTo(const std::filesystem::path& file) {
+  std::string text;
+  test::WaitFor([&] {
+    std::error_code error;
+    text = std::filesystem::exists(file, error) ? test::ReadFileBytes(file) : "";
+    return text.ends_with("\n");
+  });
+  return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+// Gone for good: ended and reaped, not a zombie.
+bool Gone(pid_t pid) { return test::ReadProcStat(pid).state == 0; }
+
+// What a fitting starts that leaves its session, its group and its environment (or only
+// the program's mark in it), or a daemon that forks twice, goes at the end of the run,
+// and when the session goes in the middle of one: nothing is left running, and nothing a
+// zombie.
+TEST_F(FlowFixture, WhatAFittingLeavesBehindGoesWithTheRunAndWithTheSession) {
+  test::TempDir dir;
+  const std::string pid_file = (dir / "left.pid").string();
+  // Holding none of the fitting's descriptors, nor the test's output.
+  const std::string kDetached = "</dev/null >/dev/null 2>&1 3<&-";
+  struct Case {
+    const char* name;
+    std::string start;  // starts the process left behind, its pid written to the pid file
+  };
+  const Case cases[] = {
+      {"session and environment left", "setsid env -i sleep 1000 " + kDetached + " &\necho $! > '" + pid_file + "'"},
+      {"program's mark taken out",
+       "env -u TAVLIN_PROCESS_MARK setsid sleep 1000 " + kDetached + " &\necho $! > '" + pid_file + "'"},
+      {"daemon forking twice", "env -i setsid sh -c 'sleep 1000 & echo $! > \"" + pid_file + "\"' " + kDetached + " &"},
+  };
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, (dir / "fittings").string()};
+  for (const Case& c : cases) {
+    for (const bool session_ends_first : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (session_ends_first ? ", session ended in the run" : ", run ended"));
+      std::filesystem::remove(pid_file);
+      ScriptFitting(dir / "fittings", "leaves", c.start + (session_ends_first ? "\nexec sleep 1000" : ""));
+      pid_t left = -1;
+      {
+        DataFlowSession session(doc, options);
+        session.Initialise();
+        session.capture = false;
+        AddFromCatalogue(session, "leaves");
+        HeadlessProgress progress;
+        ASSERT_TRUE(session.Run(progress));
+        left = PidWrittenTo(pid_file);
+        ASSERT_GT(left, 0);
+        if (!session_ends_first) WaitForEnd(session);
+      }
+      EXPECT_TRUE(test::WaitFor([left] { return Gone(left); }, 5s)) << "state " << test::ReadProcStat(left).state;
+      EXPECT_TRUE(test::ZombieChildren().empty());
+    }
+  }
+  EXPECT_TRUE(prompter.texts().empty());
+}
+
+// A process the program started for reasons of its own (a help browser, say) carries the
+// program's mark. Adopted during a run, it is kept, and reaped when it ends after the run,
+// not left a zombie.
+TEST_F(FlowFixture, WhatTheProgramStartedAndAdoptedInARunIsReapedWhenItEndsAfterTheRun) {
+  MarkProgramEnvironment();
+  const char* program_mark = std::getenv("TAVLIN_PROCESS_MARK");
+  test::TempDir dir;
+  const std::string pid_file = (dir / "kept.pid").string();
+  ScriptFitting(dir / "fittings", "adopts",
+                std::string("TAVLIN_PROCESS_MARK='") + (program_mark ? program_mark : "") +
+                    "' setsid sleep 3 </dev/null >/dev/null 2>&1 3<&- &\necho $! > '" + pid_file + "'");
+  options.FittingPaths = {TAVLIN_TEST_FITTINGS_DIR, (dir / "fittings").string()};
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  session.capture = false;
+  AddFromCatalogue(session, "adopts");
+  RunToEnd(session);
+  const pid_t kept = PidWrittenTo(pid_file);
+  ASSERT_GT(kept, 0);
+  EXPECT_NE(test::ReadProcStat(kept).state, 0) << "ended with the run";
+  EXPECT_TRUE(test::WaitFor([kept] { return Gone(kept); }, 10s)) << "state " << test::ReadProcStat(kept).state;
+}
+
+// At the descriptor limit a long blue print cannot start its fittings: the run stops at
+// the first failure with one message in the system's words, not one per fitting, and
+// what it started goes.
+TEST_F(FlowFixture, ARunThatCannotStartItsFittingsStopsWithOneMessage) {
+  DataFlowSession session(doc, options);
+  session.Initialise();
+  for (int k = 0; k < 300; ++k) AddFromCatalogue(session, "passthrough");
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(CountOpenDescriptors() + 24);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  HeadlessProgress progress;
+  const bool ran = session.Run(progress);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_TRUE(ran);
+  WaitForEnd(session);
+  ASSERT_EQ(prompter.texts().size(), 1u) << prompter.texts().back();
+  EXPECT_TRUE(prompter.texts().front().ends_with("Reason: Too many open files.\nThe blue print was stopped."))
+      << prompter.texts().front();
+  EXPECT_TRUE(session.engine().processes().empty());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(test::ZombieChildren().empty());
 }
 
 // Answers like ScriptedPrompter, and first lets the dialog's timer tick, as the event loop

@@ -34,6 +34,10 @@ TEST(PageTokens, EachTokenIsReplacedOnce) {
       {"%name", "C:\\data\\run1.tvl", "", "run1"},
       {"%name", "data/run1", "", "run1"},
       {"%file %name", "/docs/orbit.tvl", "", "/docs/orbit orbit"},
+      // A dot of a folder is no extension: nothing is cut from the path.
+      {"%file", "/runs/v.2/c", "", "/runs/v.2/c"},
+      {"%name", "/home/u/.cache/orbit", "", "orbit"},
+      {"%file %name", "C:\\old.ver\\run1.tvl", "", "C:\\\\old.ver\\\\run1 run1"},
       {"[%flat]", "", "", "[]"},
       {"%flat", "", "D:\\ff\\mag.ffd", "D:\\\\ff\\\\mag.ffd"},
       {"no tokens", "x.tvl", "y", "no tokens"},
