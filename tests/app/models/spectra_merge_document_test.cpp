@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/doc_commands.h"
 #include "app/document/tavlin_doc.h"
 #include "app/models/spectra_layout_editor.h"
 #include "tests/app/document/doc_fixture.h"
@@ -28,9 +29,9 @@ cdf::test::WriterEntry UnitsOf(int32_t variable, const std::string& units) {
   return {variable, cdf::kChar, static_cast<int32_t>(units.size()), cdf::test::PackText(units)};
 }
 
-// Epoch, then HOPE_ENERGY_Ele (eV) and FEDO (fluxes), each a record-varying variable of
-// 16 channels, so that each arrives as a group of 16 fields.
-fs::path WriteHopeLikeCdf(const test::TempDir& dir) {
+// Epoch, then HOPE_ENERGY_Ele (eV) and FEDO (fluxes, times `brighter`), each a
+// record-varying variable of 16 channels, so that each arrives as a group of 16 fields.
+fs::path WriteHopeLikeCdf(const test::TempDir& dir, const std::string& name = "hope.cdf", float brighter = 1) {
   std::vector<int64_t> times;
   std::vector<float> energies, fluxes;
   for (int64_t r = 0; r < kRecords; ++r) {
@@ -42,7 +43,7 @@ fs::path WriteHopeLikeCdf(const test::TempDir& dir) {
       const double fromKeV = std::log10(energy / 3e3);
       const double injection = 50.0 * std::exp(-fromMiddle * fromMiddle - 4.0 * fromKeV * fromKeV);
       energies.push_back(static_cast<float>(energy));
-      fluxes.push_back(static_cast<float>(1e9 * std::pow(energy, -1.6) * (1.0 + injection)));
+      fluxes.push_back(brighter * static_cast<float>(1e9 * std::pow(energy, -1.6) * (1.0 + injection)));
     }
   }
   cdf::test::WriterFile file;
@@ -52,7 +53,7 @@ fs::path WriteHopeLikeCdf(const test::TempDir& dir) {
       test::Variable("FEDO", cdf::kFloat, cdf::test::Pack(fluxes), kRecords, {kChannels}),
   };
   file.attributes = {{"UNITS", false, {UnitsOf(1, "eV"), UnitsOf(2, "s!E-1!Ncm!E-2!Nsr!E-1!NkeV!E-1!N")}}};
-  return test::WriteCdfCase(dir, "hope.cdf", file);
+  return test::WriteCdfCase(dir, name, file);
 }
 
 // The root item of the field trees that carries the named field.
@@ -178,6 +179,25 @@ TEST(SpectraMergeDocument, ReopenedDocumentShowsTheMergedChannelsAsSaved) {
     EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{});
     EXPECT_EQ(TraceOnPage(doc), before);
   }
+}
+
+// Open Data File with the data file replaced: the merged fields hold the new file's channels.
+TEST(SpectraMergeDocument, AReplacedDataFileFillsTheMergedFieldsFromItsChannels) {
+  test::TempDir temp;
+  const fs::path brighter = WriteHopeLikeCdf(temp, "brighter.cdf", 2);
+  test::DocHost f;
+  ScriptedLayoutPort port;
+  f.host.SetLayoutPort(port);
+  CTavlinDoc doc(f.host);
+  LayOutSpectrogram(doc, port, WriteHopeLikeCdf(temp), {true, true});
+  ShownTrace expected = TraceOnPage(doc);
+  for (double& flux : expected.zValues) flux *= 2;
+  ScriptedCommandPort commands;
+  commands.sessions.push_back(
+      [&](OpenDataSession& session) { return session.ReplaceDataFile(0, brighter.string()) != nullptr; });
+  ASSERT_TRUE(OpenDataFile(doc, commands));
+  EXPECT_EQ(f.prompts.texts(), std::vector<std::string>{});
+  EXPECT_EQ(TraceOnPage(doc), expected);
 }
 
 }  // namespace
