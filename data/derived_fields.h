@@ -44,7 +44,7 @@ enum class ChannelMerge { kList, kColumns };
 // Gives `merged` the first channel's values, then one list value (kList) or one element per
 // record (kColumns) for each further channel: each channel counts once, and merging again
 // gives the same values. A record a channel lacks, or a list value of an empty channel, is
-// undefined. False, with `merged` holding the first channel's values, when memory is short.
+// undefined. False when memory is short (the field then lacks some of the channels).
 bool MergeChannels(CTavlinField& merged, const std::vector<CTavlinField*>& channels, ChannelMerge how);
 
 // "ASCII", "CDF"...; empty for a type without a name.
