@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/tavlin_data.h"
+#include "data/value_buffer.h"
 #include "platform/progress.h"
 
 namespace tavlin {
@@ -37,6 +38,74 @@ bool CreateDerivedField(CTavlinData& data, std::string_view name, const std::vec
     progress.StepIt();
   }
   data.AppendField(std::move(field));
+  return true;
+}
+
+std::vector<FieldRun> FieldRuns(const std::vector<CTavlinField*>& fields) {
+  std::vector<FieldRun> runs;
+  int runGroup = 0;
+  for (CTavlinField* field : fields) {
+    if (!field) continue;
+    const int group = field->ElementGroup;
+    if (group != 0 && group == runGroup) {
+      runs.back().channels.push_back(field);
+      continue;
+    }
+    runs.push_back({field, {}});
+    if (group != 0) runs.back().channels.push_back(field);
+    runGroup = group;
+  }
+  return runs;
+}
+
+std::string MergedUnits(const std::vector<CTavlinField*>& channels) {
+  if (channels.empty() || channels.front()->Units.empty()) return kMergedUnitsUnknown;
+  const std::string& units = channels.front()->Units;
+  const bool agree =
+      std::all_of(channels.begin(), channels.end(), [&](const CTavlinField* c) { return c->Units == units; });
+  return agree ? units : kMergedUnitsUnknown;
+}
+
+namespace {
+
+// The merged field's records widened by one element per further channel, in one pass
+// (widening once per channel would copy the whole matrix again for each of them).
+bool AppendChannelColumns(CTavlinField& merged, const std::vector<CTavlinField*>& channels) {
+  const int64_t records = merged.RecordsHeld();
+  const int64_t own = std::max<int64_t>(merged.DataElements, 1);
+  const int64_t elements = own + static_cast<int64_t>(channels.size()) - 1;
+  int64_t count = 0;
+  std::unique_ptr<double[]> widened = CTavlinField::NewValueArray(records, elements, count);
+  if (!widened && records > 0) return false;
+  const double* values = merged.Values();
+  for (int64_t r = 0; r < records; ++r) std::copy_n(values + r * own, own, widened.get() + r * elements);
+  for (size_t k = 1; k < channels.size(); ++k) {
+    CopyElement(*channels[k], widened.get(), records, elements, own + static_cast<int64_t>(k) - 1);
+  }
+  merged.AdoptValues(std::move(widened), count);
+  merged.DataPoints = records;
+  merged.DataElements = elements;
+  merged.ValueLayout = kElementsPerRecord;
+  return true;
+}
+
+}  // namespace
+
+bool MergeChannels(CTavlinField& merged, const std::vector<CTavlinField*>& channels, ChannelMerge how) {
+  if (channels.empty()) return true;
+  const CTavlinField& first = *channels.front();
+  if (&merged != &first) {
+    std::unique_ptr<double[]> values = NewValueBuffer(first.ValueCount());
+    if (!values && first.ValueCount() > 0) return false;
+    std::copy_n(first.Values(), first.ValueCount(), values.get());
+    merged.AdoptValues(std::move(values), first.ValueCount());
+    merged.DataPoints = first.DataPoints;
+    merged.DataElements = first.DataElements;
+    merged.ValueLayout = first.ValueLayout;
+  }
+  if (channels.size() == 1) return true;
+  if (how == ChannelMerge::kColumns) return AppendChannelColumns(merged, channels);
+  for (size_t k = 1; k < channels.size(); ++k) merged.AppendListValue(*channels[k]);
   return true;
 }
 

@@ -284,6 +284,8 @@ class CTavlinDataset {
   CTavlinData* GetData(int number) const;
   CTavlinData* GetDataForName(std::string_view name) const;
   CTavlinField* FindField(std::string_view name) const;
+  // Every field of every data set, data sets in order.
+  std::vector<CTavlinField*> AllFields() const;
   double* GetFieldValues(std::string_view name) const;
   CTavlinData* GetOrCreateData(int number, int64_t records);
   CTavlinField* AddField(std::string_view name, std::string_view units, int64_t records,

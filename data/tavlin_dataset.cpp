@@ -39,6 +39,14 @@ CTavlinField* CTavlinDataset::FindField(std::string_view name) const {
   return data == nullptr ? nullptr : data->FindField(name);
 }
 
+std::vector<CTavlinField*> CTavlinDataset::AllFields() const {
+  std::vector<CTavlinField*> fields;
+  for (const auto& data : Data) {
+    for (const auto& field : data->Fields) fields.push_back(field.get());
+  }
+  return fields;
+}
+
 double* CTavlinDataset::GetFieldValues(std::string_view name) const {
   CTavlinField* field = FindField(name);
   return field == nullptr ? nullptr : field->Values();

@@ -189,9 +189,7 @@ bool OpenDataFile(CTavlinDoc& doc, DocumentCommandPort& port) {
     }
   }
   LoadPendingData(doc);
-  for (const auto& item : doc.FieldItems) {
-    if (!doc.Data.FindField(item->Name)) doc.AddNewField(*item);
-  }
+  doc.RecreateDocumentFields();
   for (const auto& item : doc.ProgramItems) doc.RunProgram(item->Program);
 
   bool rescaleX = false, rescaleY = false;

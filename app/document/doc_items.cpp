@@ -130,6 +130,10 @@ std::string CTavlinDoc::AddFieldDescription(std::string_view name, std::string_v
   return FieldItems.back()->Name;
 }
 
+bool CTavlinDoc::HasFieldItem(std::string_view name) const {
+  return std::any_of(FieldItems.begin(), FieldItems.end(), [&](const auto& item) { return item->Name == name; });
+}
+
 void CTavlinDoc::AddProgramItem(std::string_view text) {
   auto item = std::make_unique<CProgramItem>();
   item->Program = text;

@@ -35,9 +35,7 @@ std::vector<std::unique_ptr<CTavlinVariable>> CopyVariables(
 
 bool CTavlinDoc::EditLayout(const CTavlinPanel* panelToSelect) {
   LayoutSession session;
-  for (const auto& data : Data.Data) {
-    for (const auto& field : data->Fields) session.fields.push_back(field.get());
-  }
+  session.fields = Data.AllFields();
   session.panels = CopyPanels(Page.Panels, panelToSelect, &session.panelToSelect);
   session.variables = CopyVariables(Page.Variables);
   session.settings = &Services().Options();
@@ -51,11 +49,15 @@ bool CTavlinDoc::EditLayout(const CTavlinPanel* panelToSelect) {
     UpdateAllPanels();
     host_->UpdateAllViews();
   };
+  // The field is described in the document as well, so that it is made again when the
+  // document is opened (and, merged from channels, filled from them again).
   session.addField = [this](std::string_view name, std::string_view units) -> CTavlinField* {
     CFieldItem item;
     item.Name = name;
     item.Units = units;
     if (!Data.FindField(item.Name) && !AddNewField(item)) return nullptr;
+    if (!HasFieldItem(item.Name)) AddFieldDescription(item.Name, item.Units);
+    SetModifiedFlag();
     return Data.FindField(item.Name);
   };
   const bool accepted = host_->LayoutPort().RunLayout(session);

@@ -167,7 +167,7 @@ bool CTavlinDoc::OpenTagDocument(const std::string& path) {
     const std::string status = "Reading file " + std::to_string(i + 1) + " of " + std::to_string(count) + "...";
     if (data.LoadData(Services(), status, -1, -1) != 1) return false;
   }
-  for (const auto& item : FieldItems) AddNewField(*item);
+  RecreateDocumentFields();
   const std::vector<std::string> missing = MissingColumns();
   if (!missing.empty() && !AskReassignMissing(missing)) return false;
   if (relocated) FitRecordWindowsAfterRelocation();
@@ -246,10 +246,8 @@ bool CTavlinDoc::RelocateDataSet(CTavlinData& data) {
 std::vector<std::string> CTavlinDoc::MissingColumns() const {
   std::vector<std::string> missing;
   const auto check = [&](const std::string& name) {
-    if (Data.FindField(name)) return;
-    const bool willBeMade =
-        std::any_of(FieldItems.begin(), FieldItems.end(), [&](const auto& item) { return item->Name == name; });
-    if (!willBeMade) missing.push_back(name);
+    if (Data.FindField(name) || HasFieldItem(name) || !MergedChannelsFor(name).empty()) return;
+    missing.push_back(name);
   };
   for (const auto& panel : Page.Panels) {
     if (panel->Traces.empty()) continue;

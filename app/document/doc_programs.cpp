@@ -9,11 +9,30 @@
 #include "app/document/tavlin_doc.h"
 #include "data/calculator/math_program.h"
 #include "data/calculator/math_values.h"
+#include "data/derived_fields.h"
 
 namespace tavlin {
 namespace {
 
 constexpr int64_t kRecordsPerProgressStep = 100;
+constexpr int kSpectraStyle = 1;
+// Field types the spectra layout gives the fields of a spectrogram: its channel axis and values.
+constexpr int kChannelAxisType = 2;
+constexpr int kNumberType = 1;
+
+// How a merged field is shown: the Y axis of a spectrogram is a list of one value per
+// channel; as the Z of one, or anywhere else, it keeps every record of every channel. A
+// group merged for both is the matrix, as the layout dialog leaves it (it merges Z after Y).
+ChannelMerge MergeShownOnPage(const CTavlinPage& page, std::string_view name) {
+  bool channelAxis = false;
+  for (const auto& panel : page.Panels) {
+    for (const auto& trace : panel->Traces) {
+      if (trace->DataNameZ == name) return ChannelMerge::kColumns;
+      channelAxis |= trace->PlotStyle == kSpectraStyle && trace->DataNameY == name;
+    }
+  }
+  return channelAxis ? ChannelMerge::kList : ChannelMerge::kColumns;
+}
 
 // A field of a program run: its values and the variable of its name.
 struct BoundField {
@@ -70,6 +89,39 @@ bool CTavlinDoc::AddNewField(const CFieldItem& item) {
   std::fill_n(values.get(), records, kUndefinedValue);
   data->AddFieldWithValues(item.Name, item.Units, records, std::move(values), 0);
   return true;
+}
+
+std::vector<CTavlinField*> CTavlinDoc::MergedChannelsFor(std::string_view name) const {
+  if (!name.ends_with(kMergedSuffix)) return {};
+  const CTavlinField* first = Data.FindField(name.substr(0, name.size() - kMergedSuffix.size()));
+  if (!first || first->ElementGroup == 0) return {};
+  for (FieldRun& run : FieldRuns(Data.AllFields())) {
+    if (run.field == first) return std::move(run.channels);
+  }
+  return {};
+}
+
+void CTavlinDoc::RecreateDocumentFields() {
+  std::vector<std::string> made;
+  for (const auto& item : FieldItems) {
+    // A document saved with its data brings its fields along.
+    if (!Data.FindField(item->Name) && AddNewField(*item)) made.push_back(item->Name);
+  }
+  // Documents saved before merged fields had field items name them on the page alone.
+  const CStringListUnique used = GetUsedFieldNames();
+  for (const std::string& name : used.Items()) {
+    if (Data.FindField(name)) continue;
+    const std::vector<CTavlinField*> channels = MergedChannelsFor(name);
+    if (!channels.empty() && AddNewField({name, MergedUnits(channels)})) made.push_back(name);
+  }
+  for (const std::string& name : made) {
+    const std::vector<CTavlinField*> channels = MergedChannelsFor(name);
+    CTavlinField* merged = Data.FindField(name);
+    if (channels.empty() || !merged) continue;
+    const ChannelMerge how = MergeShownOnPage(Page, name);
+    MergeChannels(*merged, channels, how);
+    merged->Type = how == ChannelMerge::kList ? kChannelAxisType : kNumberType;
+  }
 }
 
 bool CTavlinDoc::RunProgram(std::string_view text) {

@@ -88,11 +88,19 @@ class CTavlinDoc {
   bool ReassignColumns();
   void ShowPathsInFrame();
   // The names the page uses (first trace's X of each panel, every Y, every variable's field)
-  // that no data set provides and no field item will create, once per use.
+  // that no data set provides and the document will not create (no field item, no group
+  // of channels to merge), once per use.
   std::vector<std::string> MissingColumns() const;
 
   // --- Data operations ---
   bool AddNewField(const CFieldItem& item);
+  // After a load: makes the fields the document defines that the data lack (those of the
+  // field items, and the merged fields the page names) and fills each merged one made from
+  // its channels again, so that it shows what it showed when it was saved.
+  void RecreateDocumentFields();
+  // The channels of the multi-channel group whose merged field ("<first channel>_merged")
+  // the name is; none when it names no such field of these data.
+  std::vector<CTavlinField*> MergedChannelsFor(std::string_view name) const;
   bool RunProgram(std::string_view text);
   void ApplyRotation(std::string_view x, std::string_view y, std::string_view z);
   void ResetRotation();
@@ -114,6 +122,7 @@ class CTavlinDoc {
   // --- Items (doc_items.cpp) ---
   CApplyItem* AddApplyItem(int type, std::string_view x, std::string_view y, std::string_view z);
   std::string AddFieldDescription(std::string_view name, std::string_view units);
+  bool HasFieldItem(std::string_view name) const;
   void AddProgramItem(std::string_view text);
   CEditItem* AddEditItem(int kind, std::string_view description, std::string_view text);
   bool CanUndo() const { return !EditItems.empty(); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "data/tavlin_data.h"
 
@@ -73,14 +72,6 @@ void ChooseSpectraColours(const CTavlinField& z, CTavlinTrace& trace) {
 
 }  // namespace
 
-std::string MergedUnits(const std::vector<CTavlinField*>& channels) {
-  if (channels.empty() || channels.front()->Units.empty()) return kMergedUnitsUnknown;
-  const std::string& units = channels.front()->Units;
-  const bool agree =
-      std::all_of(channels.begin(), channels.end(), [&](const CTavlinField* c) { return c->Units == units; });
-  return agree ? units : kMergedUnitsUnknown;
-}
-
 bool GuessColorRange(const CTavlinField& field, double& minimum, double& maximum) {
   const double* values = field.Values();
   const int64_t count = values ? field.ValueCount() : 0;
@@ -139,20 +130,7 @@ bool GuessColorRange(const CTavlinField& field, double& minimum, double& maximum
 }
 
 SpectraLayoutEditor::SpectraLayoutEditor(LayoutSession& session, Prompter& prompter, LayoutEditHooks hooks)
-    : PanelTreeEditor(session, prompter, std::move(hooks)) {
-  int runGroup = 0;
-  for (CTavlinField* field : session.fields) {
-    if (!field) continue;
-    const int group = field->ElementGroup;
-    if (group != 0 && group == runGroup) {
-      tree_.back().channels.push_back(field);
-      continue;
-    }
-    tree_.push_back({field, {}});
-    if (group != 0) tree_.back().channels.push_back(field);
-    runGroup = group;
-  }
-}
+    : PanelTreeEditor(session, prompter, std::move(hooks)), tree_(FieldRuns(session.fields)) {}
 
 CTavlinField* SpectraLayoutEditor::FieldAt(TreeItem item) const {
   if (!InRange(item.root, tree_.size())) return nullptr;
@@ -182,26 +160,9 @@ CTavlinField* SpectraLayoutEditor::MergeGroup(FieldAxis axis) {
   const CTavlinField& first = *group.field;
   LayoutSession& session = Session();
   if (!session.addField) return group.field;  // no document to hold a merged field
-  CTavlinField* merged = session.addField(first.Name + "_merged", MergedUnits(group.channels));
+  CTavlinField* merged = session.addField(first.Name + std::string(kMergedSuffix), MergedUnits(group.channels));
   if (!merged) return nullptr;
-  // The merged field starts as the group's first channel; each further channel adds one
-  // list value (Y) or one element per record (Z), so every channel counts once.
-  if (merged != &first) {
-    auto values = std::make_unique<double[]>(static_cast<size_t>(first.ValueCount()));
-    if (first.ValueCount() > 0) std::memcpy(values.get(), first.Values(), sizeof(double) * first.ValueCount());
-    merged->AdoptValues(std::move(values), first.ValueCount());
-    merged->DataPoints = first.DataPoints;
-    merged->DataElements = first.DataElements;
-    merged->ValueLayout = first.ValueLayout;
-  }
-  for (const CTavlinField* channel : group.channels) {
-    if (channel == &first) continue;
-    if (axis == kY) {
-      merged->AppendListValue(*channel);
-    } else {
-      merged->AppendElementColumn(*channel);
-    }
-  }
+  MergeChannels(*merged, group.channels, axis == kY ? ChannelMerge::kList : ChannelMerge::kColumns);
   // A group merged before gives the same field again: its item is reused.
   const auto known = std::find_if(tree_.begin(), tree_.end(), [&](const auto& e) { return e.field == merged; });
   if (known == tree_.end()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/models/layout_editor.h"
+#include "data/derived_fields.h"
 
 namespace tavlin {
 
@@ -16,17 +17,9 @@ namespace tavlin {
 // range untouched) when the field holds no value that counts.
 bool GuessColorRange(const CTavlinField& field, double& minimum, double& maximum);
 
-// The units of a field merged from a group's channels: theirs when every channel states
-// the same, else kMergedUnitsUnknown (a channel axis or matrix of mixed quantities).
-inline constexpr const char* kMergedUnitsUnknown = "Number";
-std::string MergedUnits(const std::vector<CTavlinField*>& channels);
-
 // An item of the field trees: a field, or a multi-channel group named after its first
 // field, with every field of the group (the first included) as its children.
-struct FieldTreeEntry {
-  CTavlinField* field = nullptr;
-  std::vector<CTavlinField*> channels;
-};
+using FieldTreeEntry = FieldRun;
 
 class SpectraLayoutEditor : public PanelTreeEditor {
  public:
