@@ -573,6 +573,13 @@ MouseAction MouseController::DoubleClick(Point p) {
 
 MouseAction MouseController::RightDown(Point p) {
   CTavlinPanel* panel = FrameAt(p);
+  if (!panel && page_.Panels.empty()) {
+    // A page without panels (its document lost its page, or none was laid out) could
+    // otherwise never reach Layout Options, which only the menu offers.
+    MouseAction action = Act(MouseAction::kContextMenu, nullptr);
+    action.at = p;
+    return action;
+  }
   if (!panel) return {};
   current_ = rightClicked_ = panel;
   hover_ = HostOf(panel);

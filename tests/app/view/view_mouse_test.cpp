@@ -335,6 +335,16 @@ TEST_F(MouseFixture, RightButtonOpensTheMenuOverAPanelAndClicksAroundThem) {
   EXPECT_EQ(mouse.Gesture(), MouseGesture::kNone);
   EXPECT_EQ(mouse.RightUp({300, 300}, kNoKeys).kind, MouseAction::kNone);
   EXPECT_EQ(mouse.CurrentPanel(), &Panel(2));
+
+  // A page without panels (a document whose page was lost) still offers the menu, the way to
+  // its Layout Options; no panel is current.
+  doc.page.Panels.clear();
+  mouse.Reset();
+  action = mouse.RightDown({270, 200});
+  EXPECT_EQ(action.kind, MouseAction::kContextMenu);
+  EXPECT_EQ(action.panel, nullptr);
+  EXPECT_EQ(action.at.x, 270);
+  EXPECT_EQ(mouse.CurrentPanel(), nullptr);
 }
 
 TEST_F(MouseFixture, FormatPainterAppliesOnReleaseOverAPanel) {
