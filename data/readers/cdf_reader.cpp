@@ -293,6 +293,16 @@ class CdfValueRead {
   std::vector<std::string> errors_;
 };
 
+// True when the plan has records; else says why not: the library's reason when every
+// variable's index is damaged ("File contains no data records." would hide that the file
+// is damaged), else that there are none.
+bool HasRecords(const CdfPlan& plan, const std::string& fileName, Prompter& prompter) {
+  if (plan.recordCount >= 1) return true;
+  prompter.Warn(plan.indexError.empty() ? std::string("File contains no data records.")
+                                        : "Unable to read " + fileName + "\n" + plan.indexError);
+  return false;
+}
+
 }  // namespace
 
 int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const std::string& prefix) {
@@ -305,6 +315,9 @@ int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const st
     services.Prompts().Warn("No Data Columns Found in Flatfile");
     return 0;
   }
+  // A file without records (a mission's skeleton, which holds only constants) is refused
+  // here, before its fields are offered for a layout that could plot nothing.
+  if (!HasRecords(plan, data.GetFileName(), services.Prompts())) return 0;
   for (const CdfColumn& column : plan.columns) {
     CTavlinField* field = data.CreateField(column.name, column.units, column.type, 'D');
     field->TimeFormat = column.timeFormat;
@@ -321,15 +334,7 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
   if (!opened) return 0;
   cdf::CdfFile& file = *opened;
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));
-  if (plan.recordCount < 1 && !plan.indexError.empty()) {
-    // Every variable's records are out of reach: the library says why.
-    services.Prompts().Warn("Unable to read " + GetFileName() + "\n" + plan.indexError);
-    return 0;
-  }
-  if (plan.recordCount < 1) {
-    services.Prompts().Warn("File contains no data records.");
-    return 0;
-  }
+  if (!HasRecords(plan, GetFileName(), services.Prompts())) return 0;
   if (Fields.empty()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
     return 0;

@@ -54,23 +54,32 @@ TEST(CdfReader, FifoIsRefusedAtOnce) {
       << h.prompter.texts()[0];
 }
 
+// A file whose every variable has a damaged index gives no record: discovery says why, or
+// the load when the file was damaged after discovery.
 TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   cdf::test::WriterFile file;
   file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>({1, 2}), 2)};
-  std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
+  const std::vector<uint8_t> sound = cdf::test::WriteCdf(file);
+  std::vector<uint8_t> bytes = sound;
   constexpr int32_t kVxrType = 6;
   const size_t vxr = cdf::test::RecordOffset(bytes, kVxrType);
   ASSERT_NE(vxr, 0u);
   for (size_t i = 0; i < 8; ++i) bytes[vxr + 12 + i] = static_cast<uint8_t>(vxr >> (8 * (7 - i)));  // next: itself
+  const std::vector<std::string> reason = {"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
+                                           std::to_string(vxr)};
   test::TempDir dir;
-  WriteBytes(dir / "loop.cdf", bytes);
-  LoadingHarness h;
-  auto data = h.Open(dir / "loop.cdf");
-  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
-  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
-  EXPECT_EQ(h.prompter.texts(),
-            std::vector<std::string>{"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
-                                     std::to_string(vxr)});
+  for (const bool inLoad : {false, true}) {
+    SCOPED_TRACE(inLoad ? "load" : "discovery");
+    WriteBytes(dir / "loop.cdf", inLoad ? sound : bytes);
+    LoadingHarness h;
+    auto data = h.Open(dir / "loop.cdf");
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), inLoad ? 1 : 0);
+    if (inLoad) {
+      WriteBytes(dir / "loop.cdf", bytes);
+      EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+    }
+    EXPECT_EQ(h.prompter.texts(), reason);
+  }
 }
 
 // The shape of a fuzz-found file (fuzz/corpus/fuzz_cdf_reader/damaged_label_index): a
@@ -118,8 +127,7 @@ TEST(CdfReader, ADamagedIndexIsRefusedAtTheCostOfASoundFile) {
   WriteBytes(path, bytes);
   LoadingHarness h;
   auto data = h.Open(path);
-  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
-  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(data->ReadColumnNames(h.services, false), 0);
   EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Unable to read st_l2_sta_20080101_v01.cdf\nvariable 'vec': "
                                                          "VXR entry points to a record of type 8 at offset " +
                                                          std::to_string(cdf::test::RecordOffset(bytes, 8))});
