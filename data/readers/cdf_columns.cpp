@@ -105,7 +105,8 @@ class Namer {
   }
 
   // The texts of record 0 of the character variable of that name, read once for all the
-  // elements it names: nothing when there is none, or it cannot be read.
+  // elements it names (no more than a variable gives fields): nothing when there is none,
+  // or it cannot be read.
   const std::optional<std::vector<std::string>>& Labels(const std::string& labelName) {
     const auto known = labels_.find(labelName);
     if (known != labels_.end()) return known->second;
@@ -113,7 +114,7 @@ class Namer {
     const CdfVariable* labels = file_.FindVariable(labelName, kind_);
     if (labels && cdf::IsCharType(labels->data_type)) {
       texts.emplace();
-      if (!file_.ReadStrings(*labels, 0, *texts)) texts.reset();
+      if (!file_.ReadStrings(*labels, 0, *texts, kMaxCdfFieldsPerVariable)) texts.reset();
     }
     return texts;
   }

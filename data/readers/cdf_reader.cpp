@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,18 +81,20 @@ std::shared_ptr<cdf::CdfFile> OpenCdf(CTavlinData& data, const DataServices& ser
 
 // For each planned column, the field of the same name (-1 when none): a file whose
 // variables moved since the fields were made still fills each field from its own column.
+// Fields of one name go to the columns of that name in order. Looked up by name, not by a
+// walk over the fields for each column: a file of thousands of fields would make that walk
+// take seconds.
 std::vector<int> FieldsByName(const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields) {
+  std::unordered_map<std::string, std::deque<int>> fieldsNamed;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    fieldsNamed[CTavlinDataset::StripDataIndex(fields[k]->Name)].push_back(static_cast<int>(k));
+  }
   std::vector<int> fieldOf(plan.columns.size(), -1);
-  std::vector<bool> taken(fields.size(), false);
   for (size_t j = 0; j < plan.columns.size(); ++j) {
-    const std::string name = CTavlinDataset::StripDataIndex(plan.columns[j].name);
-    for (size_t k = 0; k < fields.size(); ++k) {
-      if (!taken[k] && CTavlinDataset::StripDataIndex(fields[k]->Name) == name) {
-        fieldOf[j] = static_cast<int>(k);
-        taken[k] = true;
-        break;
-      }
-    }
+    const auto named = fieldsNamed.find(CTavlinDataset::StripDataIndex(plan.columns[j].name));
+    if (named == fieldsNamed.end() || named->second.empty()) continue;
+    fieldOf[j] = named->second.front();
+    named->second.pop_front();
   }
   return fieldOf;
 }
@@ -211,8 +215,12 @@ class CdfValueRead {
   bool ReadVariable(size_t begin, size_t end) {
     const cdf::CdfVariable& variable = *plan_.columns[begin].variable;
     const size_t width = end - begin;
-    std::vector<std::span<double>> columns(static_cast<size_t>(variable.ValuesPerRecord()));
-    for (size_t k = begin; k < end; ++k) columns[plan_.columns[k].value] = ColumnRecords(k);
+    // The values the fields take, not one entry per value of a record: a record may
+    // declare millions.
+    std::vector<cdf::ValueColumn> columns;
+    for (size_t k = begin; k < end; ++k) {
+      if (!ColumnRecords(k).empty()) columns.push_back({plan_.columns[k].value, ColumnRecords(k)});
+    }
     cdf::ReadOptions options;
     options.fill = file_.FillValue(variable);
     bool stopped = false;
@@ -239,15 +247,15 @@ class CdfValueRead {
   // Reads the data set's records [start_, end_) of a variable into columns (from start_
   // on): the file's records of the same numbers, or of the plan's stored records. done
   // becomes the records read from start_ on.
-  cdf::CdfStatus ReadRecords(const cdf::CdfVariable& variable, std::span<const std::span<double>> columns,
+  cdf::CdfStatus ReadRecords(const cdf::CdfVariable& variable, std::span<const cdf::ValueColumn> columns,
                              cdf::ReadOptions& options, int64_t& done) {
     const std::vector<FileRun> runs = FileRuns();
     const cdf::ReadProgress progress = options.progress;
-    std::vector<std::span<double>> part(columns.size());
+    std::vector<cdf::ValueColumn> part(columns.begin(), columns.end());
     done = 0;
     for (const FileRun& run : runs) {
-      for (size_t v = 0; v < columns.size(); ++v) {
-        part[v] = columns[v].empty() ? columns[v] : columns[v].subspan(static_cast<size_t>(done));
+      for (size_t c = 0; c < columns.size(); ++c) {
+        part[c].records = columns[c].records.subspan(static_cast<size_t>(done));
       }
       const int64_t before = done;
       options.progress = [&](int64_t records) { return progress(before + records); };

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -223,6 +224,108 @@ TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
       data->SetDataPath((dir / "missing.cdf").string());
       EXPECT_EQ(inLoad ? data->LoadData(h.services, "", -1, -1) : data->ReadColumnNames(h.services, false), 0);
       EXPECT_FALSE(data->StoppedByUser);
+    }
+  }
+}
+
+// 300 records of a time and of a variable that declares 4 Mi floats a record, in blocks of
+// 100 records. Stored as written, one value a record stands for the rest (the dimension
+// does not vary); as damaged (one byte), the dimension varies, and blocks of a few hundred
+// bytes claim 16 MiB records; with the time's index damaged too, no record is in reach.
+enum class HugeRecords { kOneValueStored, kEveryValueClaimed, kNoIndexSound };
+
+std::vector<uint8_t> HugeRecordFile(HugeRecords damage) {
+  constexpr int64_t kRecords = 300;
+  constexpr int32_t kDeclared = 1 << 22;
+  std::vector<int64_t> times(kRecords);
+  std::vector<float> values(kRecords);
+  for (int64_t r = 0; r < kRecords; ++r) {
+    times[static_cast<size_t>(r)] = cdf::Tt2000FromSeconds1966(1'000'000'000 + r);
+    values[static_cast<size_t>(r)] = static_cast<float>(r) + 0.5f;
+  }
+  cdf::test::WriterVariable time = test::Variable("time", cdf::kTimeTt2000, cdf::test::Pack(times), kRecords);
+  cdf::test::WriterVariable huge = test::Variable("v", cdf::kReal4, cdf::test::Pack(values), kRecords, {kDeclared});
+  huge.dim_varys = {false};
+  for (cdf::test::WriterVariable* variable : {&time, &huge}) {
+    variable->compression = cdf::kRle;
+    variable->block_records = 100;
+  }
+  cdf::test::WriterFile file;
+  file.variables = {time, huge};
+  std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
+  constexpr int32_t kVxrType = 6, kZvdrType = 8;
+  constexpr size_t kFirstDimVary = 348;  // in a version 3 zVDR of one dimension
+  if (damage != HugeRecords::kOneValueStored)
+    bytes[cdf::test::RecordOffset(bytes, kZvdrType, 1) + kFirstDimVary + 3] = 1;
+  if (damage == HugeRecords::kNoIndexSound) {
+    const auto descriptor = static_cast<int64_t>(cdf::test::RecordOffset(bytes, kZvdrType));
+    cdf::test::PointVxrEntry(bytes, cdf::test::RecordOffset(bytes, kVxrType), 0, descriptor);
+  }
+  return bytes;
+}
+
+// A progress window that notes the most bytes the program holds at its cancel checks: a
+// variable's read reports to it while the read holds what it took.
+class HeldBytesProgress : public NullProgress {
+ public:
+  explicit HeldBytesProgress(size_t& most) : most_(most) {}
+  bool CheckCancel() override {
+    most_ = std::max(most_, HeldBytes());
+    return false;
+  }
+
+ private:
+  size_t& most_;
+};
+
+// A file is read at the cost of the records its index reaches and of the values taken: a
+// variable declaring millions of values a record costs no table of them, and blocks that
+// cannot hold the records they claim reach none (nothing is allocated for them). When no
+// record is in reach, discovery refuses the file with the library's reason.
+TEST(CdfReader, AFileCostsWhatItsIndexReachesAndTheValuesTaken) {
+  const std::string kBlockTooSmall = "Unable to read huge.cdf\nvariable 'v': CVVR at offset ";
+  const std::string kTimeDamaged = "Unable to read huge.cdf\nvariable 'time': VXR entry points to a record of type 8";
+  struct Case {
+    const char* what;
+    HugeRecords damage;
+    bool loads;
+    const std::string& message;  // the start of the only message, "" for none
+  };
+  const std::string none;
+  const Case cases[] = {
+      {"one value stored a record", HugeRecords::kOneValueStored, true, none},
+      {"blocks claim 16 MiB records", HugeRecords::kEveryValueClaimed, true, kBlockTooSmall},
+      {"no index sound", HugeRecords::kNoIndexSound, false, kTimeDamaged},
+  };
+  constexpr size_t kFields = 1 + kMaxCdfFieldsPerVariable, kRecords = 300;
+  constexpr size_t kValueBuffers = kFields * kRecords * sizeof(double);
+  constexpr size_t kSlack = size_t{4} << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    WriteBytes(dir / "huge.cdf", HugeRecordFile(c.damage));
+    LoadingHarness h;
+    size_t mostHeld = 0;
+    h.services.SetProgressFactory([&] { return std::make_unique<HeldBytesProgress>(mostHeld); });
+    auto data = h.Open(dir / "huge.cdf");
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), c.loads ? 1 : 0);
+    ASSERT_EQ(data->Fields.size(), c.loads ? kFields : 0);
+    if (c.loads) {
+      const size_t before = HeldBytes();
+      ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+      const bool read = c.damage == HugeRecords::kOneValueStored;
+      if (read) {
+        EXPECT_GT(mostHeld, before);  // the checks came while the values were read
+      }
+      EXPECT_LT(mostHeld, before + kValueBuffers + kSlack);
+      ASSERT_EQ(data->RecordCount, static_cast<int64_t>(kRecords));
+      for (const size_t k : {size_t{1}, kFields - 1}) {
+        EXPECT_EQ(data->Fields[k]->Values()[kRecords - 1], read ? kRecords - 0.5 : kUndefinedValue) << k;
+      }
+    }
+    ASSERT_EQ(h.prompter.texts().size(), c.message.empty() ? 0u : 1u);
+    if (!c.message.empty()) {
+      EXPECT_TRUE(h.prompter.texts()[0].starts_with(c.message)) << h.prompter.texts()[0];
     }
   }
 }
