@@ -225,9 +225,10 @@ std::vector<cdf::RecordSpan> Union(std::vector<cdf::RecordSpan> runs) {
 
 }  // namespace
 
-bool CdfPlan::HasDataColumns() const {
-  return std::any_of(columns.begin(), columns.end(),
-                     [](const CdfColumn& column) { return ClassOf(column.variable->data_type) != ValueClass::kTime; });
+bool CdfPlan::HasDataColumns(bool onlyReachable) const {
+  return std::any_of(columns.begin(), columns.end(), [onlyReachable](const CdfColumn& column) {
+    return ClassOf(column.variable->data_type) != ValueClass::kTime && (column.reachable || !onlyReachable);
+  });
 }
 
 std::string CdfInstrumentCode(std::string_view basePath) {
@@ -256,7 +257,11 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
     std::vector<cdf::RecordSpan>& records = variable.record_varies ? varying : invariant;
     records.insert(records.end(), runs.begin(), runs.end());
+    const size_t before = plan.columns.size();
     AddColumns(file, variable, namer, plan.themis, prefix, plan.columns);
+    if (status || before == plan.columns.size()) continue;
+    for (size_t k = before; k < plan.columns.size(); ++k) plan.columns[k].reachable = false;
+    if (plan.unreachableReason.empty()) plan.unreachableReason = status.message;
   }
   plan.storedRecords = Union(anyVarying ? std::move(varying) : std::move(invariant));
   for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();

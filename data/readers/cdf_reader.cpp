@@ -326,7 +326,15 @@ int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const st
   // A file without records (a mission's skeleton, which holds only constants) is refused
   // here, before its fields are offered for a layout that could plot nothing.
   if (!HasRecords(plan, data.GetFileName(), services.Prompts())) return 0;
+  // A variable whose index is damaged reaches no record: its fields, which could only ever
+  // be undefined (and would cost buffers for the records the others reach), are left out,
+  // and the user is told why.
+  if (!plan.unreachableReason.empty()) {
+    services.Prompts().Warn("Unable to read " + data.GetFileName() + "\n" + plan.unreachableReason);
+    if (!plan.HasDataColumns(true)) return 0;
+  }
   for (const CdfColumn& column : plan.columns) {
+    if (!column.reachable) continue;
     CTavlinField* field = data.CreateField(column.name, column.units, column.type, 'D');
     field->TimeFormat = column.timeFormat;
     field->ElementGroup = column.group;

@@ -231,8 +231,10 @@ TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
 // 300 records of a time and of a variable that declares 4 Mi floats a record, in blocks of
 // 100 records. Stored as written, one value a record stands for the rest (the dimension
 // does not vary); as damaged (one byte), the dimension varies, and blocks of a few hundred
-// bytes claim 16 MiB records; with the time's index damaged too, no record is in reach.
-enum class HugeRecords { kOneValueStored, kEveryValueClaimed, kNoIndexSound };
+// bytes claim 16 MiB records, which they cannot hold: the variable reaches no record. A
+// sound float may stand beside it; or the time's index is damaged too, and no record is in
+// reach (the shape of the fuzz seed huge_variable.cdf).
+enum class HugeRecords { kOneValueStored, kEveryValueClaimed, kEveryValueClaimedBesideASoundOne, kNoIndexSound };
 
 std::vector<uint8_t> HugeRecordFile(HugeRecords damage) {
   constexpr int64_t kRecords = 300;
@@ -252,6 +254,9 @@ std::vector<uint8_t> HugeRecordFile(HugeRecords damage) {
   }
   cdf::test::WriterFile file;
   file.variables = {time, huge};
+  if (damage == HugeRecords::kEveryValueClaimedBesideASoundOne) {
+    file.variables.push_back(test::Variable("w", cdf::kReal4, cdf::test::Pack(values), kRecords));
+  }
   std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
   constexpr int32_t kVxrType = 6, kZvdrType = 8;
   constexpr size_t kFirstDimVary = 348;  // in a version 3 zVDR of one dimension
@@ -280,25 +285,31 @@ class HeldBytesProgress : public NullProgress {
 
 // A file is read at the cost of the records its index reaches and of the values taken: a
 // variable declaring millions of values a record costs no table of them, and blocks that
-// cannot hold the records they claim reach none (nothing is allocated for them). When no
-// record is in reach, discovery refuses the file with the library's reason.
+// cannot hold the records they claim reach none, so discovery leaves that variable's fields
+// out (they could only be undefined, at the cost of buffers for the records the others
+// reach) and says why; with no data field left, or no record in reach, the file is refused.
 TEST(CdfReader, AFileCostsWhatItsIndexReachesAndTheValuesTaken) {
   const std::string kBlockTooSmall = "Unable to read huge.cdf\nvariable 'v': CVVR at offset ";
   const std::string kTimeDamaged = "Unable to read huge.cdf\nvariable 'time': VXR entry points to a record of type 8";
+  const std::string none;
   struct Case {
     const char* what;
     HugeRecords damage;
-    bool loads;
+    std::vector<std::string> fields;  // the first and the last; none when the file is refused
+    size_t fieldCount;
     const std::string& message;  // the start of the only message, "" for none
   };
-  const std::string none;
   const Case cases[] = {
-      {"one value stored a record", HugeRecords::kOneValueStored, true, none},
-      {"blocks claim 16 MiB records", HugeRecords::kEveryValueClaimed, true, kBlockTooSmall},
-      {"no index sound", HugeRecords::kNoIndexSound, false, kTimeDamaged},
+      {"one value stored a record",
+       HugeRecords::kOneValueStored,
+       {"time", "v4095"},
+       1 + kMaxCdfFieldsPerVariable,
+       none},
+      {"blocks claim 16 MiB records", HugeRecords::kEveryValueClaimed, {}, 0, kBlockTooSmall},
+      {"beside a sound variable", HugeRecords::kEveryValueClaimedBesideASoundOne, {"time", "w"}, 2, kBlockTooSmall},
+      {"no index sound", HugeRecords::kNoIndexSound, {}, 0, kTimeDamaged},
   };
-  constexpr size_t kFields = 1 + kMaxCdfFieldsPerVariable, kRecords = 300;
-  constexpr size_t kValueBuffers = kFields * kRecords * sizeof(double);
+  constexpr size_t kRecords = 300;
   constexpr size_t kSlack = size_t{4} << 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,25 +319,25 @@ TEST(CdfReader, AFileCostsWhatItsIndexReachesAndTheValuesTaken) {
     size_t mostHeld = 0;
     h.services.SetProgressFactory([&] { return std::make_unique<HeldBytesProgress>(mostHeld); });
     auto data = h.Open(dir / "huge.cdf");
-    ASSERT_EQ(data->ReadColumnNames(h.services, false), c.loads ? 1 : 0);
-    ASSERT_EQ(data->Fields.size(), c.loads ? kFields : 0);
-    if (c.loads) {
-      const size_t before = HeldBytes();
-      ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
-      const bool read = c.damage == HugeRecords::kOneValueStored;
-      if (read) {
-        EXPECT_GT(mostHeld, before);  // the checks came while the values were read
-      }
-      EXPECT_LT(mostHeld, before + kValueBuffers + kSlack);
-      ASSERT_EQ(data->RecordCount, static_cast<int64_t>(kRecords));
-      for (const size_t k : {size_t{1}, kFields - 1}) {
-        EXPECT_EQ(data->Fields[k]->Values()[kRecords - 1], read ? kRecords - 0.5 : kUndefinedValue) << k;
-      }
-    }
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), c.fields.empty() ? 0 : 1);
+    ASSERT_EQ(data->Fields.size(), c.fieldCount);
     ASSERT_EQ(h.prompter.texts().size(), c.message.empty() ? 0u : 1u);
     if (!c.message.empty()) {
       EXPECT_TRUE(h.prompter.texts()[0].starts_with(c.message)) << h.prompter.texts()[0];
     }
+    if (c.fields.empty()) continue;
+    EXPECT_EQ(data->Fields.front()->Name, c.fields.front());
+    EXPECT_EQ(data->Fields.back()->Name, c.fields.back());
+    const size_t before = HeldBytes();
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+    EXPECT_GT(mostHeld, before);  // the checks came while the values were read
+    EXPECT_LT(mostHeld, before + c.fieldCount * kRecords * sizeof(double) + kSlack);
+    ASSERT_EQ(data->RecordCount, static_cast<int64_t>(kRecords));
+    for (const auto& field : data->Fields) {
+      if (field->Type == 0) continue;
+      EXPECT_EQ(field->Values()[kRecords - 1], kRecords - 0.5) << field->Name;
+    }
+    EXPECT_EQ(h.prompter.texts().size(), c.message.empty() ? 0u : 1u);  // nothing more said
   }
 }
 
