@@ -117,8 +117,12 @@ void WorkerRounds::Serve(size_t worker) {
   for (;;) {
     WatchForRound(seen);
     posted_.wait(seen);
-    if (stopping_.load()) return;
+    // The round is read before the stop: a worker that checked first could read the
+    // destructor's own post as its round, skip it (closed) and then wait for a post that
+    // never comes, the destructor waiting on it for ever. Whoever reads that post sees the
+    // stop, which was set before it.
     seen = posted_.load();
+    if (stopping_.load()) return;
     active_.fetch_add(1);
     // Woken too late, the round is over: skipped.
     if (open_.load()) body_(worker);

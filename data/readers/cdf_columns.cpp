@@ -105,7 +105,8 @@ class Namer {
   }
 
   // The texts of record 0 of the character variable of that name, read once for all the
-  // elements it names: nothing when there is none, or it cannot be read.
+  // elements it names (no more than a variable gives fields): nothing when there is none,
+  // or it cannot be read.
   const std::optional<std::vector<std::string>>& Labels(const std::string& labelName) {
     const auto known = labels_.find(labelName);
     if (known != labels_.end()) return known->second;
@@ -113,7 +114,7 @@ class Namer {
     const CdfVariable* labels = file_.FindVariable(labelName, kind_);
     if (labels && cdf::IsCharType(labels->data_type)) {
       texts.emplace();
-      if (!file_.ReadStrings(*labels, 0, *texts)) texts.reset();
+      if (!file_.ReadStrings(*labels, 0, *texts, kMaxCdfFieldsPerVariable)) texts.reset();
     }
     return texts;
   }
@@ -224,9 +225,10 @@ std::vector<cdf::RecordSpan> Union(std::vector<cdf::RecordSpan> runs) {
 
 }  // namespace
 
-bool CdfPlan::HasDataColumns() const {
-  return std::any_of(columns.begin(), columns.end(),
-                     [](const CdfColumn& column) { return ClassOf(column.variable->data_type) != ValueClass::kTime; });
+bool CdfPlan::HasDataColumns(bool onlyReachable) const {
+  return std::any_of(columns.begin(), columns.end(), [onlyReachable](const CdfColumn& column) {
+    return ClassOf(column.variable->data_type) != ValueClass::kTime && (column.reachable || !onlyReachable);
+  });
 }
 
 std::string CdfInstrumentCode(std::string_view basePath) {
@@ -255,7 +257,11 @@ CdfPlan PlanCdfColumns(CdfFile& file, std::string_view instrument, std::string_v
     if (!status && plan.indexError.empty()) plan.indexError = status.message;
     std::vector<cdf::RecordSpan>& records = variable.record_varies ? varying : invariant;
     records.insert(records.end(), runs.begin(), runs.end());
+    const size_t before = plan.columns.size();
     AddColumns(file, variable, namer, plan.themis, prefix, plan.columns);
+    if (status || before == plan.columns.size()) continue;
+    for (size_t k = before; k < plan.columns.size(); ++k) plan.columns[k].reachable = false;
+    if (plan.unreachableReason.empty()) plan.unreachableReason = status.message;
   }
   plan.storedRecords = Union(anyVarying ? std::move(varying) : std::move(invariant));
   for (const cdf::RecordSpan& run : plan.storedRecords) plan.recordCount += run.Count();

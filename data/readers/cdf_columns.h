@@ -24,6 +24,7 @@ struct CdfColumn {
   const cdf::CdfVariable* variable = nullptr;
   size_t value = 0;          // the value of a record (row-major) the field takes
   bool unixSeconds = false;  // a THEMIS double time: seconds since 1970
+  bool reachable = true;     // false: the variable's index is damaged, it reaches no record
 };
 
 // The most fields one variable gives: the first elements of a larger one. A file can
@@ -43,9 +44,12 @@ struct CdfPlan {
   std::vector<cdf::RecordSpan> storedRecords;
   std::vector<CdfColumn> columns;
   std::string indexError;  // the library's reason for the first variable whose index is damaged
+  // The same for the first variable whose columns are not reachable ("" when none).
+  std::string unreachableReason;
 
-  // True when a float or double variable gives a field (else the file has no data columns).
-  bool HasDataColumns() const;
+  // True when a float or double variable gives a field (else the file has no data columns),
+  // or, with onlyReachable, one whose index is sound.
+  bool HasDataColumns(bool onlyReachable = false) const;
 };
 
 // The instrument code of a THEMIS-style file name (tha_l2_fgm_... gives fgm): the three

@@ -1,9 +1,11 @@
 // CDF files: fields made from the column plan (data/readers/cdf_columns.h), their values read
 // variable by variable through our CDF library straight into the fields' buffers.
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,18 +97,20 @@ OpenedCdf OpenCdf(CTavlinData& data, const DataServices& services, Progress* pro
 
 // For each planned column, the field of the same name (-1 when none): a file whose
 // variables moved since the fields were made still fills each field from its own column.
+// Fields of one name go to the columns of that name in order. Looked up by name, not by a
+// walk over the fields for each column: a file of thousands of fields would make that walk
+// take seconds.
 std::vector<int> FieldsByName(const CdfPlan& plan, const std::vector<std::unique_ptr<CTavlinField>>& fields) {
+  std::unordered_map<std::string, std::deque<int>> fieldsNamed;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    fieldsNamed[CTavlinDataset::StripDataIndex(fields[k]->Name)].push_back(static_cast<int>(k));
+  }
   std::vector<int> fieldOf(plan.columns.size(), -1);
-  std::vector<bool> taken(fields.size(), false);
   for (size_t j = 0; j < plan.columns.size(); ++j) {
-    const std::string name = CTavlinDataset::StripDataIndex(plan.columns[j].name);
-    for (size_t k = 0; k < fields.size(); ++k) {
-      if (!taken[k] && CTavlinDataset::StripDataIndex(fields[k]->Name) == name) {
-        fieldOf[j] = static_cast<int>(k);
-        taken[k] = true;
-        break;
-      }
-    }
+    const auto named = fieldsNamed.find(CTavlinDataset::StripDataIndex(plan.columns[j].name));
+    if (named == fieldsNamed.end() || named->second.empty()) continue;
+    fieldOf[j] = named->second.front();
+    named->second.pop_front();
   }
   return fieldOf;
 }
@@ -227,8 +231,12 @@ class CdfValueRead {
   bool ReadVariable(size_t begin, size_t end) {
     const cdf::CdfVariable& variable = *plan_.columns[begin].variable;
     const size_t width = end - begin;
-    std::vector<std::span<double>> columns(static_cast<size_t>(variable.ValuesPerRecord()));
-    for (size_t k = begin; k < end; ++k) columns[plan_.columns[k].value] = ColumnRecords(k);
+    // The values the fields take, not one entry per value of a record: a record may
+    // declare millions.
+    std::vector<cdf::ValueColumn> columns;
+    for (size_t k = begin; k < end; ++k) {
+      if (!ColumnRecords(k).empty()) columns.push_back({plan_.columns[k].value, ColumnRecords(k)});
+    }
     cdf::ReadOptions options;
     options.fill = file_.FillValue(variable);
     bool stopped = false;
@@ -255,15 +263,15 @@ class CdfValueRead {
   // Reads the data set's records [start_, end_) of a variable into columns (from start_
   // on): the file's records of the same numbers, or of the plan's stored records. done
   // becomes the records read from start_ on.
-  cdf::CdfStatus ReadRecords(const cdf::CdfVariable& variable, std::span<const std::span<double>> columns,
+  cdf::CdfStatus ReadRecords(const cdf::CdfVariable& variable, std::span<const cdf::ValueColumn> columns,
                              cdf::ReadOptions& options, int64_t& done) {
     const std::vector<FileRun> runs = FileRuns();
     const cdf::ReadProgress progress = options.progress;
-    std::vector<std::span<double>> part(columns.size());
+    std::vector<cdf::ValueColumn> part(columns.begin(), columns.end());
     done = 0;
     for (const FileRun& run : runs) {
-      for (size_t v = 0; v < columns.size(); ++v) {
-        part[v] = columns[v].empty() ? columns[v] : columns[v].subspan(static_cast<size_t>(done));
+      for (size_t c = 0; c < columns.size(); ++c) {
+        part[c].records = columns[c].records.subspan(static_cast<size_t>(done));
       }
       const int64_t before = done;
       options.progress = [&](int64_t records) { return progress(before + records); };
@@ -309,6 +317,16 @@ class CdfValueRead {
   std::vector<std::string> errors_;
 };
 
+// True when the plan has records; else says why not: the library's reason when every
+// variable's index is damaged ("File contains no data records." would hide that the file
+// is damaged), else that there are none.
+bool HasRecords(const CdfPlan& plan, const std::string& fileName, Prompter& prompter) {
+  if (plan.recordCount >= 1) return true;
+  prompter.Warn(plan.indexError.empty() ? std::string("File contains no data records.")
+                                        : "Unable to read " + fileName + "\n" + plan.indexError);
+  return false;
+}
+
 }  // namespace
 
 int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const std::string& prefix) {
@@ -321,7 +339,18 @@ int DiscoverCdfColumns(CTavlinData& data, const DataServices& services, const st
     services.Prompts().Warn("No Data Columns Found in Flatfile");
     return 0;
   }
+  // A file without records (a mission's skeleton, which holds only constants) is refused
+  // here, before its fields are offered for a layout that could plot nothing.
+  if (!HasRecords(plan, data.GetFileName(), services.Prompts())) return 0;
+  // A variable whose index is damaged reaches no record: its fields, which could only ever
+  // be undefined (and would cost buffers for the records the others reach), are left out,
+  // and the user is told why.
+  if (!plan.unreachableReason.empty()) {
+    services.Prompts().Warn("Unable to read " + data.GetFileName() + "\n" + plan.unreachableReason);
+    if (!plan.HasDataColumns(true)) return 0;
+  }
   for (const CdfColumn& column : plan.columns) {
+    if (!column.reachable) continue;
     CTavlinField* field = data.CreateField(column.name, column.units, column.type, 'D');
     field->TimeFormat = column.timeFormat;
     field->ElementGroup = column.group;
@@ -339,15 +368,7 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
   const CdfPlan plan = PlanCdfColumns(file, CdfInstrumentCode(GetBasePath()), DataSetPrefix(DataNumber));
   // The record count and the variables' places come from the file as it was opened.
   if (!StillAsOpened(opened.files, services.Prompts())) return 0;
-  if (plan.recordCount < 1 && !plan.indexError.empty()) {
-    // Every variable's records are out of reach: the library says why.
-    services.Prompts().Warn("Unable to read " + GetFileName() + "\n" + plan.indexError);
-    return 0;
-  }
-  if (plan.recordCount < 1) {
-    services.Prompts().Warn("File contains no data records.");
-    return 0;
-  }
+  if (!HasRecords(plan, GetFileName(), services.Prompts())) return 0;
   if (Fields.empty()) {
     services.Prompts().Warn("No Data Columns Found in Flatfile");
     return 0;

@@ -19,7 +19,8 @@ void Decompress(Compression method, std::span<const uint8_t> input, size_t expec
                 size_t keep = 0, const KeepGoing& keep_going = {});
 
 // Largest output a block of input_size bytes can honestly decompress to by method (deflate
-// reaches about 1032:1, RLE 128:1); a larger claimed size marks a malformed file.
+// reaches about 1032:1, RLE 128:1; any other method no more than deflate); a larger claimed
+// size marks a malformed file.
 uint64_t MaxExpansion(Compression method, uint64_t input_size);
 
 }  // namespace tavlin::cdf

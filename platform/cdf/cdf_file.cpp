@@ -126,10 +126,24 @@ struct StoredVariable {
   // entry, and every later use gives the same error without touching the file again.
   std::optional<std::string> index_error;
   std::vector<Segment> segments;
-  bool identity_order = true;   // stored values already in row-major order, one per value
-  std::vector<uint32_t> order;  // else: the stored value of each row-major value
+  bool identity_order = true;  // stored values already in row-major order, one per value
+  // Else the sizes of the record's dimensions and the step of each in the stored record (0
+  // for one that does not vary): a value's stored place is computed, not looked up in a
+  // table of every value, which a record of millions declared values would make huge.
+  std::vector<int64_t> dims, strides;
 
-  size_t StoredPosition(size_t value) const { return identity_order ? value : order[value]; }
+  // The stored value that row-major value `value` of a record reads.
+  size_t StoredPosition(size_t value) const {
+    if (identity_order) return value;
+    size_t position = 0;
+    for (size_t d = dims.size(); d-- > 0;) {  // the last index runs fastest
+      const auto size = static_cast<size_t>(dims[d]);
+      position += (value % size) * static_cast<size_t>(strides[d]);
+      value /= size;
+    }
+    return position;
+  }
+  size_t StoredOffset(size_t value) const { return StoredPosition(value) * static_cast<size_t>(value_bytes); }
 };
 
 // Records [record, record + count) of one segment, or missing from the file (nullptr).
@@ -152,31 +166,46 @@ struct Scratch {
   int64_t block = -1;
 };
 
-// Where the values of a read go: value v of record r to columns[v][(r - first) * stride];
-// a null column takes nothing. Stored values equal to fill read as kUndefined.
+// Where the values of a read go: the value at byte `stored` of each stored record r goes
+// to values[(r - first) * stride] of its column. Only the values taken have a column, so a
+// read costs what it takes, however many values a record declares. Stored values equal to
+// fill read as kUndefined.
 struct Output {
-  std::vector<double*> columns;
+  struct Column {
+    size_t stored = 0;
+    double* values = nullptr;
+  };
+  std::vector<Column> columns;
   size_t stride = 1;
   int64_t first = 0;
   std::optional<double> fill;
   bool interleaved = false;  // records one after the other, all their values in row-major order
 
-  double* At(size_t value, int64_t record) const {
-    return columns[value] + static_cast<size_t>(record - first) * stride;
+  double* At(const Column& column, int64_t record) const {
+    return column.values + static_cast<size_t>(record - first) * stride;
   }
-  // Gives value v of each record in [begin, end) the value record[v], in the columns taken.
+  // Gives each column's value of each record in [begin, end) the value record[column].
   void SetRecords(int64_t begin, int64_t end, std::span<const double> record) const {
-    for (size_t v = 0; v < columns.size(); ++v) {
-      if (!columns[v]) continue;
-      for (int64_t r = begin; r < end; ++r) *At(v, r) = record[v];
+    for (size_t c = 0; c < columns.size(); ++c) {
+      for (int64_t r = begin; r < end; ++r) *At(columns[c], r) = record[c];
     }
+  }
+  // The same columns for record `record` alone, its values going to values (one each).
+  Output OneRecord(int64_t record, std::vector<double>& values) const {
+    Output one;
+    values.assign(columns.size(), kUndefined);
+    for (size_t c = 0; c < columns.size(); ++c) one.columns.push_back({columns[c].stored, &values[c]});
+    one.first = record;
+    one.fill = fill;
+    return one;
   }
 };
 
 // Records from first on, one after the other with all their values, at out.
-Output Interleaved(double* out, size_t values, int64_t first, std::optional<double> fill) {
+Output Interleaved(const StoredVariable& stored_variable, double* out, size_t values, int64_t first,
+                   std::optional<double> fill) {
   Output output;
-  for (size_t v = 0; v < values; ++v) output.columns.push_back(out + v);
+  for (size_t v = 0; v < values; ++v) output.columns.push_back({stored_variable.StoredOffset(v), out + v});
   output.stride = values;
   output.first = first;
   output.fill = fill;
@@ -238,18 +267,17 @@ class BatchRunner {
 void ConvertRecords(const CdfVariable& variable, const StoredVariable& stored_variable, ByteOrder order,
                     const uint8_t* bytes, int64_t record, int64_t count, const Output& output,
                     Tt2000Converter& tt2000) {
-  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
   const auto records = static_cast<size_t>(count);
   if (output.interleaved && stored_variable.identity_order) {
-    ConvertToDoubles(variable.data_type, order, bytes, records * values, output.At(0, record), tt2000, output.fill);
+    const auto values = static_cast<size_t>(variable.ValuesPerRecord());
+    ConvertToDoubles(variable.data_type, order, bytes, records * values, output.At(output.columns.front(), record),
+                     tt2000, output.fill);
     return;
   }
-  const auto value_bytes = static_cast<size_t>(stored_variable.value_bytes);
-  for (size_t v = 0; v < values; ++v) {
-    if (!output.columns[v]) continue;
-    ConvertToDoubles(variable.data_type, order, bytes + stored_variable.StoredPosition(v) * value_bytes, records,
-                     static_cast<size_t>(stored_variable.record_bytes), output.At(v, record), output.stride, tt2000,
-                     output.fill);
+  for (const Output::Column& column : output.columns) {
+    ConvertToDoubles(variable.data_type, order, bytes + column.stored, records,
+                     static_cast<size_t>(stored_variable.record_bytes), output.At(column, record), output.stride,
+                     tt2000, output.fill);
   }
 }
 
@@ -272,7 +300,15 @@ struct CdfFile::Impl {
   StoredVariable Describe(CdfVariable& variable, const Vdr& vdr);
   void CheckShape(const CdfVariable& variable, int64_t value_bytes) const;
   StoredVariable& Stored(const CdfVariable& variable);
-  void Index(const CdfVariable& variable, StoredVariable& stored) const;
+  void PlaceValues(const CdfVariable& variable, StoredVariable& stored) const;
+  void Index(StoredVariable& stored) const;
+  // The variable's description with its index built: a read checks the index before it
+  // takes anything, so that a variable whose index is damaged costs nothing more.
+  const StoredVariable& IndexedVariable(const CdfVariable& variable) {
+    StoredVariable& stored_variable = Stored(variable);
+    Index(stored_variable);
+    return stored_variable;
+  }
   void ReadPlain(const StoredVariable& stored, const RecordRun& piece, Scratch& scratch) const;
   void Inflate(const StoredVariable& stored, const Segment& segment, Scratch& scratch) const;
   const uint8_t* PieceBytes(const StoredVariable& stored, const RecordRun& piece, Scratch& scratch) const;
@@ -377,6 +413,7 @@ StoredVariable CdfFile::Impl::Describe(CdfVariable& variable, const Vdr& vdr) {
   CheckShape(variable, result.value_bytes);
   result.stored_values = Product(variable.dims, &variable.dim_varys);
   result.record_bytes = result.stored_values * result.value_bytes;
+  PlaceValues(variable, result);
   variable.has_pad = vdr.HasPad();
   variable.pad = variable.has_pad ? vdr.pad : DefaultPad(vdr.data_type, vdr.num_elems);
   if (variable.has_pad) ToHostOrder(variable.data_type, info.byte_order, variable.pad.data(), 1);
@@ -439,42 +476,35 @@ StoredVariable& CdfFile::Impl::Stored(const CdfVariable& variable) {
   return stored[index][static_cast<size_t>(&variable - list.data())];
 }
 
-// Builds the segment list and, for arrays stored column-major or with dimensions that do
-// not vary, the stored index of each row-major value.
-void CdfFile::Impl::Index(const CdfVariable& variable, StoredVariable& stored_variable) const {
-  if (stored_variable.indexed) return;
-  if (stored_variable.index_error) throw CdfError(*stored_variable.index_error);
-  try {
-    stored_variable.segments = BuildSegments(*source, layout, stored_variable.vxr_head, stored_variable.record_bytes);
-  } catch (const CdfError& error) {
-    stored_variable.index_error = error.what();
-    throw;
-  }
+// Where each value of a record is stored: in row-major order one after the other, or, for
+// arrays stored column-major or with dimensions that do not vary, at the steps of its
+// indices.
+void CdfFile::Impl::PlaceValues(const CdfVariable& variable, StoredVariable& stored_variable) const {
   const std::vector<int64_t>& dims = variable.dims;
   const bool all_vary = std::all_of(variable.dim_varys.begin(), variable.dim_varys.end(), [](bool v) { return v; });
   stored_variable.identity_order = all_vary && (info.row_major || dims.size() <= 1);
-  if (!stored_variable.identity_order) {
-    // Stride of each dimension in the stored record; 0 for one that does not vary.
-    std::vector<int64_t> strides(dims.size(), 0);
-    int64_t stride = 1;
-    for (size_t step = 0; step < dims.size(); ++step) {
-      const size_t d = info.row_major ? dims.size() - 1 - step : step;
-      if (!variable.dim_varys[d]) continue;
-      strides[d] = stride;
-      stride *= dims[d];
-    }
-    const int64_t values = variable.ValuesPerRecord();
-    stored_variable.order.resize(static_cast<size_t>(values));
-    std::vector<int64_t> index(dims.size(), 0);
-    for (int64_t v = 0; v < values; ++v) {
-      int64_t position = 0;
-      for (size_t d = 0; d < dims.size(); ++d) position += index[d] * strides[d];
-      stored_variable.order[static_cast<size_t>(v)] = static_cast<uint32_t>(position);
-      for (size_t d = dims.size(); d-- > 0;) {  // row-major counter: the last index runs fastest
-        if (++index[d] < dims[d]) break;
-        index[d] = 0;
-      }
-    }
+  if (stored_variable.identity_order) return;
+  stored_variable.dims = dims;
+  stored_variable.strides.assign(dims.size(), 0);
+  int64_t stride = 1;
+  for (size_t step = 0; step < dims.size(); ++step) {
+    const size_t d = info.row_major ? dims.size() - 1 - step : step;
+    if (!variable.dim_varys[d]) continue;
+    stored_variable.strides[d] = stride;
+    stride *= dims[d];
+  }
+}
+
+// Builds the segment list; a damaged index gives the same error at every later call.
+void CdfFile::Impl::Index(StoredVariable& stored_variable) const {
+  if (stored_variable.indexed) return;
+  if (stored_variable.index_error) throw CdfError(*stored_variable.index_error);
+  try {
+    stored_variable.segments = BuildSegments(*source, layout, stored_variable.vxr_head, stored_variable.record_bytes,
+                                             stored_variable.compression);
+  } catch (const CdfError& error) {
+    stored_variable.index_error = error.what();
+    throw;
   }
   stored_variable.indexed = true;
 }
@@ -490,7 +520,6 @@ void CdfFile::Impl::ReadPlain(const StoredVariable& stored_variable, const Recor
 
 // Inflates the whole compressed block of segment into scratch.bytes.
 void CdfFile::Impl::Inflate(const StoredVariable& stored_variable, const Segment& segment, Scratch& scratch) const {
-  if (stored_variable.compression == kNoCompression) throw CdfError("compressed records in an uncompressed variable");
   scratch.block = -1;
   scratch.compressed.resize(static_cast<size_t>(segment.data_size));
   source->Read(segment.data_offset, scratch.compressed.size(), scratch.compressed.data());
@@ -514,8 +543,7 @@ const uint8_t* CdfFile::Impl::PieceBytes(const StoredVariable& stored_variable, 
 // Splits records [first, first + count) into runs that lie in one segment each and runs
 // the file does not hold (segment nullptr), in record order.
 std::vector<RecordRun> CdfFile::Impl::PlanRecords(const CdfVariable& variable, int64_t first, int64_t count) {
-  StoredVariable& stored_variable = Stored(variable);
-  Index(variable, stored_variable);
+  const StoredVariable& stored_variable = IndexedVariable(variable);
   std::vector<RecordRun> runs;
   const int64_t end = first + count;
   const int64_t stored_end = std::min(end, variable.max_record + 1);
@@ -557,9 +585,8 @@ int64_t CdfFile::Impl::Read(const CdfVariable& variable, int64_t first, int64_t 
   if (variable.record_varies) return ReadStored(variable, first, count, output, progress);
   if (count == 0) return 0;
   // One stored record stands for every record.
-  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  std::vector<double> record(values);
-  ReadStored(variable, 0, 1, Interleaved(record.data(), values, 0, output.fill), nullptr);
+  std::vector<double> record;
+  ReadStored(variable, 0, 1, output.OneRecord(0, record), nullptr);
   output.SetRecords(first, first + count, record);
   if (progress) (*progress)(count);
   return count;
@@ -606,15 +633,12 @@ int64_t CdfFile::Impl::ReadStored(const CdfVariable& variable, int64_t first, in
 }
 
 void CdfFile::Impl::FillGap(const CdfVariable& variable, const RecordRun& gap, const Output& output) {
-  const auto values = static_cast<size_t>(variable.ValuesPerRecord());
-  output.SetRecords(gap.record, gap.End(), std::vector<double>(values, kUndefined));
+  output.SetRecords(gap.record, gap.End(), std::vector<double>(output.columns.size(), kUndefined));
   if (variable.sparse_records != kPreviousSparse) return;
   // Repeat the last stored record before the gap, within the records written.
-  std::vector<double> previous(values);
+  std::vector<double> previous(output.columns.size());
   if (gap.record > output.first) {
-    for (size_t v = 0; v < values; ++v) {
-      if (output.columns[v]) previous[v] = *output.At(v, gap.record - 1);
-    }
+    for (size_t c = 0; c < output.columns.size(); ++c) previous[c] = *output.At(output.columns[c], gap.record - 1);
   } else {
     // The last stored record before the gap and within the records written: reading it
     // meets no gap, so this never recurses further.
@@ -624,7 +648,7 @@ void CdfFile::Impl::FillGap(const CdfVariable& variable, const RecordRun& gap, c
                                   [](int64_t r, const Segment& s) { return r < s.first; });
     if (after == segments.begin()) return;
     const int64_t record = std::min(std::prev(after)->last, limit);
-    ReadStored(variable, record, 1, Interleaved(previous.data(), values, record, output.fill), nullptr);
+    ReadStored(variable, record, 1, output.OneRecord(record, previous), nullptr);
   }
   const int64_t repeated = std::min(gap.count, variable.max_record + 1 - gap.record);
   output.SetRecords(gap.record, gap.record + repeated, previous);
@@ -732,8 +756,7 @@ CdfStatus CdfFile::FindLastStoredRecord(const CdfVariable& variable, int64_t& la
   last = -1;
   return Guarded("variable " + Quoted(variable) + ": ", [&] {
     if (!impl_) return;
-    StoredVariable& stored_variable = impl_->Stored(variable);
-    impl_->Index(variable, stored_variable);
+    const StoredVariable& stored_variable = impl_->IndexedVariable(variable);
     if (!stored_variable.segments.empty()) last = stored_variable.segments.back().last;
   });
 }
@@ -742,8 +765,7 @@ CdfStatus CdfFile::FindStoredRecords(const CdfVariable& variable, std::vector<Re
   runs.clear();
   const CdfStatus status = Guarded("variable " + Quoted(variable) + ": ", [&] {
     if (!impl_) return;
-    StoredVariable& stored_variable = impl_->Stored(variable);
-    impl_->Index(variable, stored_variable);
+    const StoredVariable& stored_variable = impl_->IndexedVariable(variable);
     for (const Segment& segment : stored_variable.segments) {
       if (segment.first > variable.max_record) break;
       const int64_t last = std::min(segment.last, variable.max_record);
@@ -780,49 +802,49 @@ CdfStatus CdfFile::ReadDoubles(const CdfVariable& variable, int64_t first, int64
     CheckNumericRead(impl_ != nullptr, variable, first, count);
     const int64_t values = variable.ValuesPerRecord();
     if (count > 0 && static_cast<uint64_t>(count) > out.size() / values) throw CdfError(DoNotFit(count, out.size()));
-    impl_->Read(variable, first, count, Interleaved(out.data(), static_cast<size_t>(values), first, std::nullopt),
-                nullptr);
+    const StoredVariable& stored_variable = impl_->IndexedVariable(variable);
+    impl_->Read(variable, first, count,
+                Interleaved(stored_variable, out.data(), static_cast<size_t>(values), first, std::nullopt), nullptr);
   });
 }
 
 CdfStatus CdfFile::ReadColumns(const CdfVariable& variable, int64_t first, int64_t count,
-                               std::span<const std::span<double>> columns, const ReadOptions& options,
+                               std::span<const ValueColumn> columns, const ReadOptions& options,
                                int64_t* records_read) {
   if (records_read) *records_read = 0;
   return Guarded("variable " + Quoted(variable) + ": ", [&] {
     CheckNumericRead(impl_ != nullptr, variable, first, count);
-    if (static_cast<int64_t>(columns.size()) != variable.ValuesPerRecord()) {
-      throw CdfError(std::to_string(columns.size()) + " columns for " + std::to_string(variable.ValuesPerRecord()) +
-                     " values a record");
-    }
+    const StoredVariable& stored_variable = impl_->IndexedVariable(variable);
     Output output;
     output.first = first;
     output.fill = options.fill;
-    for (const std::span<double> column : columns) {
-      if (!column.empty() && static_cast<uint64_t>(count) > column.size()) {
-        throw CdfError(DoNotFit(count, column.size()));
+    for (const ValueColumn& column : columns) {
+      if (column.value >= static_cast<uint64_t>(variable.ValuesPerRecord())) {
+        throw CdfError("no value " + std::to_string(column.value) + " in records of " +
+                       std::to_string(variable.ValuesPerRecord()) + " values");
       }
-      output.columns.push_back(column.empty() ? nullptr : column.data());
+      if (static_cast<uint64_t>(count) > column.records.size()) throw CdfError(DoNotFit(count, column.records.size()));
+      output.columns.push_back({stored_variable.StoredOffset(column.value), column.records.data()});
     }
     const int64_t done = impl_->Read(variable, first, count, output, options.progress ? &options.progress : nullptr);
     if (records_read) *records_read = done;
   });
 }
 
-CdfStatus CdfFile::ReadStrings(const CdfVariable& variable, int64_t record, std::vector<std::string>& out) {
+CdfStatus CdfFile::ReadStrings(const CdfVariable& variable, int64_t record, std::vector<std::string>& out,
+                               size_t most) {
   return Guarded("variable " + Quoted(variable) + ": ", [&] {
     if (!impl_) throw CdfError("no file open");
     if (!IsCharType(variable.data_type)) throw CdfError("holds numbers, not text");
     if (record < 0) throw CdfError("bad record number " + std::to_string(record));
     const std::vector<RecordRun> runs = impl_->PlanRecords(variable, variable.record_varies ? record : 0, 1);
     const StoredVariable& stored_variable = impl_->Stored(variable);
-    out.assign(static_cast<size_t>(variable.ValuesPerRecord()), std::string());
+    out.assign(std::min(static_cast<size_t>(variable.ValuesPerRecord()), most), std::string());
     if (runs.empty() || !runs.front().segment) return;
     const auto* bytes = reinterpret_cast<const char*>(impl_->PieceBytes(stored_variable, runs.front(), impl_->cache));
-    const auto value_bytes = static_cast<size_t>(stored_variable.value_bytes);
     for (size_t v = 0; v < out.size(); ++v) {
-      const char* text = bytes + stored_variable.StoredPosition(v) * value_bytes;
-      size_t length = value_bytes;
+      const char* text = bytes + stored_variable.StoredOffset(v);
+      auto length = static_cast<size_t>(stored_variable.value_bytes);
       while (length > 0 && text[length - 1] == '\0') --length;
       out[v].assign(text, length);
     }

@@ -78,6 +78,13 @@ struct RecordSpan {
   bool operator==(const RecordSpan&) const = default;
 };
 
+// One value of a record (its row-major position) and the column that takes it: one double
+// per record read.
+struct ValueColumn {
+  size_t value = 0;
+  std::span<double> records;
+};
+
 // One attribute entry; bytes hold its values in this machine's byte order.
 struct CdfEntry {
   int32_t data_type = 0;
@@ -155,17 +162,16 @@ class CdfFile {
   // past max_record or missing from the file give kUndefined (with kPreviousSparse, the
   // values of the record before).
   CdfStatus ReadDoubles(const CdfVariable& variable, int64_t first, int64_t count, std::span<double> out);
-  // Reads records [first, first + count) value by value into columns: value v of each
-  // record (row-major order within the record) goes to columns[v], one double per record.
-  // columns has ValuesPerRecord() entries; an empty one skips its value, any other must
-  // hold count doubles. Missing records read as in ReadDoubles. records_read (when given)
+  // Reads records [first, first + count) value by value into columns: each takes its value
+  // of every record, one double per record, and must hold count doubles; values no column
+  // names are not read. Missing records read as in ReadDoubles. records_read (when given)
   // becomes count, or the records done when options.progress stopped the read.
-  CdfStatus ReadColumns(const CdfVariable& variable, int64_t first, int64_t count,
-                        std::span<const std::span<double>> columns, const ReadOptions& options = {},
-                        int64_t* records_read = nullptr);
-  // Reads the ValuesPerRecord() strings of one record of a character variable (trailing
-  // NULs removed; empty strings for a missing record).
-  CdfStatus ReadStrings(const CdfVariable& variable, int64_t record, std::vector<std::string>& out);
+  CdfStatus ReadColumns(const CdfVariable& variable, int64_t first, int64_t count, std::span<const ValueColumn> columns,
+                        const ReadOptions& options = {}, int64_t* records_read = nullptr);
+  // Reads the ValuesPerRecord() strings of one record of a character variable, or its first
+  // `most` (trailing NULs removed; empty strings for a missing record).
+  CdfStatus ReadStrings(const CdfVariable& variable, int64_t record, std::vector<std::string>& out,
+                        size_t most = SIZE_MAX);
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "platform/cdf/cdf_codec.h"
 #include "platform/cdf/cdf_types.h"
 
 namespace tavlin::cdf {
@@ -13,8 +14,8 @@ constexpr int kMaxDepth = 32;
 
 class SegmentCollector {
  public:
-  SegmentCollector(const ByteSource& source, const Layout& layout, int64_t record_bytes)
-      : source_(source), layout_(layout), record_bytes_(record_bytes) {}
+  SegmentCollector(const ByteSource& source, const Layout& layout, int64_t record_bytes, Compression compression)
+      : source_(source), layout_(layout), record_bytes_(record_bytes), compression_(compression) {}
 
   // Follows the chain of VXRs from offset. Only the top level is a chain: a VXR below an
   // entry covers just that entry's records, so its next pointer is not followed.
@@ -56,10 +57,19 @@ class SegmentCollector {
         }
         break;
       case kCvvr: {
+        if (compression_ == kNoCompression) {
+          throw CdfError("compressed records at offset " + std::to_string(header.offset) +
+                         " in a variable stored without compression");
+        }
         const Cvvr cvvr = ReadCvvr(source_, layout_, entry.offset);
         segment.data_offset = cvvr.data_offset;
         segment.data_size = cvvr.data_size;
         segment.compressed = true;
+        // A method we cannot decode is reported at the read; no method gives more than
+        // deflate does, which bounds such a block too.
+        if (static_cast<uint64_t>(bytes_needed) > MaxExpansion(compression_, static_cast<uint64_t>(cvvr.data_size))) {
+          throw CdfError("CVVR at offset " + std::to_string(header.offset) + " is too small for its records");
+        }
         break;
       }
       default:
@@ -72,6 +82,7 @@ class SegmentCollector {
   const ByteSource& source_;
   const Layout& layout_;
   int64_t record_bytes_;
+  Compression compression_;
   std::set<int64_t> visited_;
   std::vector<Segment> segments_;
 };
@@ -79,8 +90,8 @@ class SegmentCollector {
 }  // namespace
 
 std::vector<Segment> BuildSegments(const ByteSource& source, const Layout& layout, int64_t vxr_head,
-                                   int64_t record_bytes) {
-  SegmentCollector collector(source, layout, record_bytes);
+                                   int64_t record_bytes, Compression compression) {
+  SegmentCollector collector(source, layout, record_bytes, compression);
   collector.WalkChain(vxr_head, 0);
   return collector.Take();
 }

@@ -1,5 +1,6 @@
 // The document's lifecycle headless: a data file opened as a new document through a
-// scripted layout dialog, saved, reopened; the questions of the open and save paths.
+// scripted layout dialog (or refused before it), saved, reopened; the questions of the open
+// and save paths.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include "app/document/doc_paths.h"
 #include "app/document/tavlin_doc.h"
 #include "tests/app/document/doc_fixture.h"
+#include "tests/data/readers/cdf_cases.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin {
@@ -95,6 +97,27 @@ TEST(DocumentLifecycle, CancelledLayoutDropsTheDataSets) {
   EXPECT_TRUE(doc.Data.Data.empty());
   EXPECT_TRUE(doc.Page.Panels.empty());
   EXPECT_EQ(cancel.runs(), 1);
+}
+
+// A CDF whose record-varying variables hold no record (a mission's skeleton, constants
+// only) is refused as it is opened, by File > Open or File > New: the reader says so before
+// any layout dialog offers constants that could plot nothing.
+TEST(DocumentLifecycle, ACdfWithoutRecordsIsRefusedBeforeTheLayout) {
+  test::TempDir temp;
+  const fs::path skeleton = test::WriteCdfCase(temp, "skeleton.cdf", test::SkeletonFile());
+  for (const bool fromNew : {false, true}) {
+    SCOPED_TRACE(fromNew ? "File > New" : "File > Open");
+    Fixture f;
+    ScriptedLayoutPort layout(&ScriptedLayoutPort::OnePanelPerField);
+    f.host.SetLayoutPort(layout);
+    CTavlinDoc doc(f.host);
+    if (fromNew) f.host.dataFileChoices.push_back({skeleton.string()});
+    EXPECT_FALSE(fromNew ? doc.OnNewDocument() : doc.OnOpenDocument(skeleton.string()));
+    EXPECT_EQ(layout.runs(), 0);
+    EXPECT_EQ(f.prompts.texts(),
+              (std::vector<std::string>{"File contains no data records.", "Unable to get column names"}));
+    EXPECT_TRUE(doc.Page.Panels.empty());
+  }
 }
 
 TEST(DocumentLifecycle, PathWithoutExtensionFindsTheFlatfileBesideIt) {

@@ -379,12 +379,12 @@ TEST(CdfReader, FailuresAreReported) {
     EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"File contains no data records."});
   }
   {
-    // A skeleton file: its constants give fields, but no record-varying variable holds a
-    // record, so there are no data records (the constants' one record is none).
+    // A skeleton file: constants only, no record-varying variable holds a record, so there
+    // are no data records (the constants' one record is none); discovery says so and makes
+    // no fields for a layout to offer.
     LoadedCdf skeleton(test::WriteCdfCase(dir, "skeleton.cdf", test::SkeletonFile()));
-    EXPECT_EQ(skeleton.discovered, 1);
-    EXPECT_EQ(FieldNames(*skeleton.data), (std::vector<std::string>{"freq", "freq1", "freq2"}));
-    EXPECT_EQ(skeleton.loaded, 0);
+    EXPECT_EQ(skeleton.discovered, 0);
+    EXPECT_TRUE(skeleton.data->Fields.empty());
     EXPECT_EQ(skeleton.data->RecordCount, 0);
     EXPECT_EQ(skeleton.h.prompter.texts(), std::vector<std::string>{"File contains no data records."});
   }

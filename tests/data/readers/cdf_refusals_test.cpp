@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -54,23 +55,32 @@ TEST(CdfReader, FifoIsRefusedAtOnce) {
       << h.prompter.texts()[0];
 }
 
+// A file whose every variable has a damaged index gives no record: discovery says why, or
+// the load when the file was damaged after discovery.
 TEST(CdfReader, EveryVariableDamagedShowsTheLibrarysReason) {
   cdf::test::WriterFile file;
   file.variables = {test::Variable("b", cdf::kDouble, cdf::test::Pack<double>({1, 2}), 2)};
-  std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
+  const std::vector<uint8_t> sound = cdf::test::WriteCdf(file);
+  std::vector<uint8_t> bytes = sound;
   constexpr int32_t kVxrType = 6;
   const size_t vxr = cdf::test::RecordOffset(bytes, kVxrType);
   ASSERT_NE(vxr, 0u);
   for (size_t i = 0; i < 8; ++i) bytes[vxr + 12 + i] = static_cast<uint8_t>(vxr >> (8 * (7 - i)));  // next: itself
+  const std::vector<std::string> reason = {"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
+                                           std::to_string(vxr)};
   test::TempDir dir;
-  WriteBytes(dir / "loop.cdf", bytes);
-  LoadingHarness h;
-  auto data = h.Open(dir / "loop.cdf");
-  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
-  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
-  EXPECT_EQ(h.prompter.texts(),
-            std::vector<std::string>{"Unable to read loop.cdf\nvariable 'b': loop in the VXR chain at offset " +
-                                     std::to_string(vxr)});
+  for (const bool inLoad : {false, true}) {
+    SCOPED_TRACE(inLoad ? "load" : "discovery");
+    WriteBytes(dir / "loop.cdf", inLoad ? sound : bytes);
+    LoadingHarness h;
+    auto data = h.Open(dir / "loop.cdf");
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), inLoad ? 1 : 0);
+    if (inLoad) {
+      WriteBytes(dir / "loop.cdf", bytes);
+      EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+    }
+    EXPECT_EQ(h.prompter.texts(), reason);
+  }
 }
 
 // The shape of a fuzz-found file (fuzz/corpus/fuzz_cdf_reader/damaged_label_index): a
@@ -118,8 +128,7 @@ TEST(CdfReader, ADamagedIndexIsRefusedAtTheCostOfASoundFile) {
   WriteBytes(path, bytes);
   LoadingHarness h;
   auto data = h.Open(path);
-  ASSERT_EQ(data->ReadColumnNames(h.services, false), 1);
-  EXPECT_EQ(data->LoadData(h.services, "", -1, -1), 0);
+  EXPECT_EQ(data->ReadColumnNames(h.services, false), 0);
   EXPECT_EQ(h.prompter.texts(), std::vector<std::string>{"Unable to read st_l2_sta_20080101_v01.cdf\nvariable 'vec': "
                                                          "VXR entry points to a record of type 8 at offset " +
                                                          std::to_string(cdf::test::RecordOffset(bytes, 8))});
@@ -216,6 +225,119 @@ TEST(CdfReader, CancelWhileTheFileInflatesLoadsNothingAndHoldsNoMemory) {
       EXPECT_EQ(inLoad ? data->LoadData(h.services, "", -1, -1) : data->ReadColumnNames(h.services, false), 0);
       EXPECT_FALSE(data->StoppedByUser);
     }
+  }
+}
+
+// 300 records of a time and of a variable that declares 4 Mi floats a record, in blocks of
+// 100 records. Stored as written, one value a record stands for the rest (the dimension
+// does not vary); as damaged (one byte), the dimension varies, and blocks of a few hundred
+// bytes claim 16 MiB records, which they cannot hold: the variable reaches no record. A
+// sound float may stand beside it; or the time's index is damaged too, and no record is in
+// reach (the shape of the fuzz seed huge_variable.cdf).
+enum class HugeRecords { kOneValueStored, kEveryValueClaimed, kEveryValueClaimedBesideASoundOne, kNoIndexSound };
+
+std::vector<uint8_t> HugeRecordFile(HugeRecords damage) {
+  constexpr int64_t kRecords = 300;
+  constexpr int32_t kDeclared = 1 << 22;
+  std::vector<int64_t> times(kRecords);
+  std::vector<float> values(kRecords);
+  for (int64_t r = 0; r < kRecords; ++r) {
+    times[static_cast<size_t>(r)] = cdf::Tt2000FromSeconds1966(1'000'000'000 + r);
+    values[static_cast<size_t>(r)] = static_cast<float>(r) + 0.5f;
+  }
+  cdf::test::WriterVariable time = test::Variable("time", cdf::kTimeTt2000, cdf::test::Pack(times), kRecords);
+  cdf::test::WriterVariable huge = test::Variable("v", cdf::kReal4, cdf::test::Pack(values), kRecords, {kDeclared});
+  huge.dim_varys = {false};
+  for (cdf::test::WriterVariable* variable : {&time, &huge}) {
+    variable->compression = cdf::kRle;
+    variable->block_records = 100;
+  }
+  cdf::test::WriterFile file;
+  file.variables = {time, huge};
+  if (damage == HugeRecords::kEveryValueClaimedBesideASoundOne) {
+    file.variables.push_back(test::Variable("w", cdf::kReal4, cdf::test::Pack(values), kRecords));
+  }
+  std::vector<uint8_t> bytes = cdf::test::WriteCdf(file);
+  constexpr int32_t kVxrType = 6, kZvdrType = 8;
+  constexpr size_t kFirstDimVary = 348;  // in a version 3 zVDR of one dimension
+  if (damage != HugeRecords::kOneValueStored)
+    bytes[cdf::test::RecordOffset(bytes, kZvdrType, 1) + kFirstDimVary + 3] = 1;
+  if (damage == HugeRecords::kNoIndexSound) {
+    const auto descriptor = static_cast<int64_t>(cdf::test::RecordOffset(bytes, kZvdrType));
+    cdf::test::PointVxrEntry(bytes, cdf::test::RecordOffset(bytes, kVxrType), 0, descriptor);
+  }
+  return bytes;
+}
+
+// A progress window that notes the most bytes the program holds at its cancel checks: a
+// variable's read reports to it while the read holds what it took.
+class HeldBytesProgress : public NullProgress {
+ public:
+  explicit HeldBytesProgress(size_t& most) : most_(most) {}
+  bool CheckCancel() override {
+    most_ = std::max(most_, HeldBytes());
+    return false;
+  }
+
+ private:
+  size_t& most_;
+};
+
+// A file is read at the cost of the records its index reaches and of the values taken: a
+// variable declaring millions of values a record costs no table of them, and blocks that
+// cannot hold the records they claim reach none, so discovery leaves that variable's fields
+// out (they could only be undefined, at the cost of buffers for the records the others
+// reach) and says why; with no data field left, or no record in reach, the file is refused.
+TEST(CdfReader, AFileCostsWhatItsIndexReachesAndTheValuesTaken) {
+  const std::string kBlockTooSmall = "Unable to read huge.cdf\nvariable 'v': CVVR at offset ";
+  const std::string kTimeDamaged = "Unable to read huge.cdf\nvariable 'time': VXR entry points to a record of type 8";
+  const std::string none;
+  struct Case {
+    const char* what;
+    HugeRecords damage;
+    std::vector<std::string> fields;  // the first and the last; none when the file is refused
+    size_t fieldCount;
+    const std::string& message;  // the start of the only message, "" for none
+  };
+  const Case cases[] = {
+      {"one value stored a record",
+       HugeRecords::kOneValueStored,
+       {"time", "v4095"},
+       1 + kMaxCdfFieldsPerVariable,
+       none},
+      {"blocks claim 16 MiB records", HugeRecords::kEveryValueClaimed, {}, 0, kBlockTooSmall},
+      {"beside a sound variable", HugeRecords::kEveryValueClaimedBesideASoundOne, {"time", "w"}, 2, kBlockTooSmall},
+      {"no index sound", HugeRecords::kNoIndexSound, {}, 0, kTimeDamaged},
+  };
+  constexpr size_t kRecords = 300;
+  constexpr size_t kSlack = size_t{4} << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    WriteBytes(dir / "huge.cdf", HugeRecordFile(c.damage));
+    LoadingHarness h;
+    size_t mostHeld = 0;
+    h.services.SetProgressFactory([&] { return std::make_unique<HeldBytesProgress>(mostHeld); });
+    auto data = h.Open(dir / "huge.cdf");
+    ASSERT_EQ(data->ReadColumnNames(h.services, false), c.fields.empty() ? 0 : 1);
+    ASSERT_EQ(data->Fields.size(), c.fieldCount);
+    ASSERT_EQ(h.prompter.texts().size(), c.message.empty() ? 0u : 1u);
+    if (!c.message.empty()) {
+      EXPECT_TRUE(h.prompter.texts()[0].starts_with(c.message)) << h.prompter.texts()[0];
+    }
+    if (c.fields.empty()) continue;
+    EXPECT_EQ(data->Fields.front()->Name, c.fields.front());
+    EXPECT_EQ(data->Fields.back()->Name, c.fields.back());
+    const size_t before = HeldBytes();
+    ASSERT_EQ(data->LoadData(h.services, "", -1, -1), 1);
+    EXPECT_GT(mostHeld, before);  // the checks came while the values were read
+    EXPECT_LT(mostHeld, before + c.fieldCount * kRecords * sizeof(double) + kSlack);
+    ASSERT_EQ(data->RecordCount, static_cast<int64_t>(kRecords));
+    for (const auto& field : data->Fields) {
+      if (field->Type == 0) continue;
+      EXPECT_EQ(field->Values()[kRecords - 1], kRecords - 0.5) << field->Name;
+    }
+    EXPECT_EQ(h.prompter.texts().size(), c.message.empty() ? 0u : 1u);  // nothing more said
   }
 }
 

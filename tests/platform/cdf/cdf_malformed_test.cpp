@@ -80,6 +80,12 @@ TEST(CdfMalformed, GivesAnErrorNamingTheFault) {
        },
        "int1", "stored twice"},
       {"VVR too small", plain, [](Bytes& b) { PutBig(b, RecordOf(b, kVvrType), 13, 8); }, "int1", "too small"},
+      {"block too small for its records", gzipped,
+       [](Bytes& b) { PutBig(b, RecordOf(b, kVxrType) + 48, 0x7FFFFFFF, 4); },  // the last block's last record
+       "int1", "CVVR at offset"},
+      {"compressed block of a plain variable", gzipped,
+       [](Bytes& b) { b[static_cast<size_t>(RecordOf(b, kZvdrType) + 47)] &= ~uint8_t{4}; }, "int1",
+       "in a variable stored without compression"},
       {"variable Huffman", gzipped, [](Bytes& b) { PutBig(b, RecordOf(b, kCprType) + 12, 2, 4); }, "int1",
        "unsupported compression (method 2)"},
       {"corrupt GZIP", gzipped, [](Bytes& b) { b[static_cast<size_t>(RecordOf(b, kCvvrType) + 24)] = 0; }, "int1",

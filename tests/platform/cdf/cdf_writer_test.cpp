@@ -247,9 +247,7 @@ TEST(CdfWriterFiles, ColumnReadsTakeTheValuesAskedFor) {
   // Column-major [2][3]: the columns of values 0 and 4 ([0][0] and [1][1]) only.
   CdfFile arrays = OpenWritten(test::ArrayFile(false));
   std::vector<double> first(2), fifth(2);
-  std::vector<std::span<double>> columns(6);
-  columns[0] = first;
-  columns[4] = fifth;
+  const std::vector<ValueColumn> columns = {{0, first}, {4, fifth}};
   ASSERT_TRUE(arrays.ReadColumns(*arrays.FindVariable("full"), 0, 2, columns).ok);
   EXPECT_EQ(first, (std::vector<double>{0, 100}));
   EXPECT_EQ(fifth, (std::vector<double>{3, 103}));
@@ -257,18 +255,18 @@ TEST(CdfWriterFiles, ColumnReadsTakeTheValuesAskedFor) {
   // "previous" sparse records repeat per column; a fill value reads as undefined.
   CdfFile sparse = OpenWritten(test::SparseFile(kPreviousSparse));
   std::vector<double> second(9);
-  const std::vector<std::span<double>> second_only = {{}, second};
+  const std::vector<ValueColumn> second_only = {{1, second}};
   ReadOptions fill;
   fill.fill = 51.0;
   ASSERT_TRUE(sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 9, second_only, fill).ok);
   EXPECT_EQ(second, (std::vector<double>{21, 21, 21, U, 61, 61, 61, 91, U}));
 
-  // A column one record short, or a column missing, is refused.
+  // A column one record short, or of a value past the record's, is refused.
   std::vector<double> short_column(8);
   EXPECT_FALSE(
-      sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 9, std::vector<std::span<double>>{{}, short_column}).ok);
+      sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 9, std::vector<ValueColumn>{{1, short_column}}).ok);
   EXPECT_FALSE(
-      sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 8, std::vector<std::span<double>>{short_column}).ok);
+      sparse.ReadColumns(*sparse.FindVariable("sparse"), 2, 8, std::vector<ValueColumn>{{2, short_column}}).ok);
 }
 
 TEST(CdfWriterFiles, ProgressHearsOfEachBatchAndCanStopTheRead) {
@@ -295,7 +293,7 @@ TEST(CdfWriterFiles, ProgressHearsOfEachBatchAndCanStopTheRead) {
     std::vector<double> values(1000, -1);
     int64_t read = 0;
     ASSERT_TRUE(
-        file.ReadColumns(*file.FindVariable("blocks"), 0, 1000, std::vector<std::span<double>>{values}, options, &read)
+        file.ReadColumns(*file.FindVariable("blocks"), 0, 1000, std::vector<ValueColumn>{{0, values}}, options, &read)
             .ok);
     EXPECT_EQ(reports, (stop ? std::vector<int64_t>{640} : std::vector<int64_t>{640, 1000}));
     EXPECT_EQ(read, stop ? 640 : 1000);
