@@ -11,7 +11,7 @@
 
 namespace tavlin {
 
-class COptions;
+struct COptions;
 
 // What the sheet collects. Field names are qualified names of the source document.
 struct SpectralRequest {
