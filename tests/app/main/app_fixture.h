@@ -1,6 +1,9 @@
 #pragma once
 // What the application tests share: profile stores in a temporary folder, a quiet start,
-// the titles of the open windows and a saved document of the sample day.
+// the titles of the open windows, a saved document of the sample day and the program
+// started on it.
+#include <gtest/gtest.h>
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStringList>
@@ -14,7 +17,10 @@
 #include "app/document/ui/document_commands.h"
 #include "app/main/tavlin_app.h"
 #include "app/ui/main_frame.h"
+#include "app/view/ui/child_frame.h"
+#include "app/view/ui/tavlin_view.h"
 #include "platform/profile_store.h"
+#include "platform/prompts.h"
 #include "tests/support/test_support.h"
 
 namespace tavlin::test {
@@ -67,5 +73,30 @@ inline std::string SaveSampleDocument(const test::TempDir& folder) {
   EXPECT_TRUE(document.OnSaveDocument(saved));
   return saved;
 }
+
+// The program started on a saved document of the sample day: its frame and the document's
+// window, document and view. Start() fails the test (call it under ASSERT_NO_FATAL_FAILURE)
+// when the document's window did not open.
+struct SampleDocumentProgram {
+  void Start() {
+    const std::string saved = SaveSampleDocument(stores.folder);
+    app = std::make_unique<CTavlinApp>(stores.Make(), BuildVersionStrings(), &prompter);
+    ASSERT_TRUE(app->InitInstance(Quiet({QString::fromStdString(saved)})));
+    frame = app->mainFrame();
+    window = qobject_cast<CChildFrame*>(frame->CurrentWindow());
+    ASSERT_NE(window, nullptr);
+    doc = window->document();
+    view = qobject_cast<CTavlinView*>(window->view());
+    ASSERT_TRUE(doc && view);
+  }
+
+  Stores stores;
+  ScriptedPrompter prompter;
+  std::unique_ptr<CTavlinApp> app;
+  CMainFrame* frame = nullptr;
+  CChildFrame* window = nullptr;
+  CTavlinDoc* doc = nullptr;
+  CTavlinView* view = nullptr;
+};
 
 }  // namespace tavlin::test

@@ -28,20 +28,12 @@ namespace {
 // The program on a saved document of the sample day, changed since it was saved, with a
 // marker over the middle of its first panel's window highlighted by a right click: the
 // analyses take the marker's interval.
-class CurrentWindow : public ::testing::Test {
+class CurrentWindow : public ::testing::Test, protected test::SampleDocumentProgram {
  protected:
   void SetUp() override {
-    const std::string saved = test::SaveSampleDocument(stores.folder);
-    app = std::make_unique<CTavlinApp>(stores.Make(), BuildVersionStrings(), &prompter);
-    ASSERT_TRUE(app->InitInstance(test::Quiet({QString::fromStdString(saved)})));
-    frame = app->mainFrame();
+    ASSERT_NO_FATAL_FAILURE(Start());
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    source = qobject_cast<CChildFrame*>(frame->CurrentWindow());
-    ASSERT_NE(source, nullptr);
-    doc = source->document();
-    view = qobject_cast<CTavlinView*>(source->view());
-    ASSERT_TRUE(doc && view);
     view->resize(800, 600);
     view->grab();  // lays the page out: the panels get their frames
 
@@ -99,14 +91,6 @@ class CurrentWindow : public ::testing::Test {
     return std::any_of(texts.begin(), texts.end(),
                        [](const std::string& text) { return text.find("sample.tvl") != std::string::npos; });
   }
-
-  test::Stores stores;
-  ScriptedPrompter prompter;
-  std::unique_ptr<CTavlinApp> app;
-  CMainFrame* frame = nullptr;
-  CChildFrame* source = nullptr;
-  CTavlinDoc* doc = nullptr;
-  CTavlinView* view = nullptr;
 };
 
 TEST_F(CurrentWindow, CloseAndThePathBarTakeTheAnalysisWindowAtOnce) {

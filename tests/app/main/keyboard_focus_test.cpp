@@ -24,19 +24,9 @@ namespace tavlin {
 namespace {
 
 // The program started on a saved document of the sample day.
-class KeyboardFocus : public ::testing::Test {
+class KeyboardFocus : public ::testing::Test, protected test::SampleDocumentProgram {
  protected:
-  void SetUp() override {
-    const std::string saved = test::SaveSampleDocument(stores.folder);
-    app = std::make_unique<CTavlinApp>(stores.Make(), BuildVersionStrings(), &prompter);
-    ASSERT_TRUE(app->InitInstance(test::Quiet({QString::fromStdString(saved)})));
-    frame = app->mainFrame();
-    auto* child = qobject_cast<CChildFrame*>(frame->CurrentWindow());
-    ASSERT_NE(child, nullptr);
-    doc = child->document();
-    view = qobject_cast<CTavlinView*>(child->view());
-    ASSERT_TRUE(doc && view);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
 
   void TearDown() override {
     if (app) app->ExitInstance(0);
@@ -47,13 +37,6 @@ class KeyboardFocus : public ::testing::Test {
   bool ViewHasTheKeyboard() const {
     return QTest::qWaitFor([this] { return view->hasFocus() && QApplication::activeWindow() == frame; }, 5000);
   }
-
-  test::Stores stores;
-  ScriptedPrompter prompter;
-  std::unique_ptr<CTavlinApp> app;
-  CMainFrame* frame = nullptr;
-  CTavlinDoc* doc = nullptr;
-  CTavlinView* view = nullptr;
 };
 
 TEST_F(KeyboardFocus, TheFirstDocumentsViewHasItAtStart) { EXPECT_TRUE(ViewHasTheKeyboard()); }

@@ -21,15 +21,14 @@ namespace tavlin {
 namespace {
 
 TEST(SaveAsWithoutExtension, WindowPathBarSaveAndCloseNameTheFileWritten) {
-  test::Stores stores;
-  ScriptedPrompter prompter;
-  const std::string saved = test::SaveSampleDocument(stores.folder);
-  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
-  CMainFrame& frame = *app.mainFrame();
-  auto* window = qobject_cast<CChildFrame*>(frame.CurrentWindow());
-  ASSERT_NE(window, nullptr);
-  CTavlinDoc& doc = *window->document();
+  test::SampleDocumentProgram program;
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  const test::Stores& stores = program.stores;
+  CTavlinApp& app = *program.app;
+  CMainFrame& frame = *program.frame;
+  CChildFrame* window = program.window;
+  CTavlinDoc& doc = *program.doc;
+  ScriptedPrompter& prompter = program.prompter;
 
   const std::filesystem::path typed = stores.folder / "named";
   test::WhenModalShown<QFileDialog>([&typed](QFileDialog& dialog) {

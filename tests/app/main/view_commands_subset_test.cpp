@@ -21,15 +21,12 @@ CChildFrame* ActiveChild(CTavlinApp& app) { return qobject_cast<CChildFrame*>(ap
 int64_t TimeRecords(const CTavlinDoc& doc) { return doc.Data.Data.front()->RecordCount; }
 
 TEST(SubsetCommands, ADragAndThePageCommandOpenNumberedWindowsOfTheirInterval) {
-  test::Stores stores;
-  const std::string saved = test::SaveSampleDocument(stores.folder);
-  ScriptedPrompter prompter;
-  CTavlinApp app(stores.Make(), BuildVersionStrings(), &prompter);
-  ASSERT_TRUE(app.InitInstance(test::Quiet({QString::fromStdString(saved)})));
-  CChildFrame* source = ActiveChild(app);
-  ASSERT_NE(source, nullptr);
-  CTavlinDoc& doc = *source->document();
-  auto& view = *qobject_cast<CTavlinView*>(source->view());
+  test::SampleDocumentProgram program;
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  CTavlinApp& app = *program.app;
+  CTavlinDoc& doc = *program.doc;
+  CTavlinView& view = *program.view;
+  const ScriptedPrompter& prompter = program.prompter;
   const CTavlinField* time = doc.Data.FindField(doc.Page.Panels.front()->Traces.front()->DataNameX);
   ASSERT_NE(time, nullptr);
   ASSERT_GE(doc.Page.Panels.size(), 2u);

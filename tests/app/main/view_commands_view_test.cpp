@@ -31,18 +31,9 @@ QMenu* TopMenu(CTavlinApp& app, const QString& title) {
 }
 
 // The program started on a saved document of the sample day, its window active.
-class ViewCommands : public ::testing::Test {
+class ViewCommands : public ::testing::Test, protected test::SampleDocumentProgram {
  protected:
-  void SetUp() override {
-    const std::string saved = test::SaveSampleDocument(stores.folder);
-    app = std::make_unique<CTavlinApp>(stores.Make(), BuildVersionStrings(), &prompter);
-    ASSERT_TRUE(app->InitInstance(test::Quiet({QString::fromStdString(saved)})));
-    auto* child = qobject_cast<CChildFrame*>(app->mainFrame()->mdiArea()->activeSubWindow());
-    ASSERT_NE(child, nullptr);
-    view = qobject_cast<CTavlinView*>(child->widget());
-    doc = child->document();
-    ASSERT_TRUE(view && doc);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
   QMenu* Graph() const { return TopMenu(*app, QStringLiteral("&Graph")); }
   QAction* Item(const char* text) const { return app->mainFrame()->FindAction(QString::fromUtf8(text)); }
   // Every panel's Y axis scaled to its own data.
@@ -51,12 +42,6 @@ class ViewCommands : public ::testing::Test {
     view->OnUpdate();
   }
   double YSpan(size_t panel) const { return doc->Page.Panels[panel]->YAxis.Max - doc->Page.Panels[panel]->YAxis.Min; }
-
-  test::Stores stores;
-  ScriptedPrompter prompter;
-  std::unique_ptr<CTavlinApp> app;
-  CTavlinView* view = nullptr;
-  CTavlinDoc* doc = nullptr;
 };
 
 TEST_F(ViewCommands, TrackAdditionalVariablesTogglesWithItsCheckMark) {
