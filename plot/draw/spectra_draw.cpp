@@ -255,7 +255,9 @@ std::optional<FittedText> FitVerticalBarTitle(const CTavlinPanel& panel, DeviceC
 // and the page's edge.
 void DrawVerticalBarTexts(const CTavlinPanel& panel, DeviceContext& dc, const ColorBarSpec& bar, const Rect& r,
                           const BarTextLayout& layout, const std::optional<FittedText>& title) {
-  const auto [low, high] = VerticalBarTextRoom(panel, bar, layout.h);
+  int low = 0;
+  int high = 0;
+  std::tie(low, high) = VerticalBarTextRoom(panel, bar, layout.h);  // captured below: not a binding
   const int middle = (r.left + r.right) / 2;
   const auto label = [&](const std::string& text, int y) {
     DrawBarText(dc, CentredWithin(middle, TextWidth(dc, text), low, high), y + layout.LabelDrop(text), text,
