@@ -445,8 +445,7 @@ void MouseController::UpdateVariables(Point p) {
     const int64_t record = ShownRecordAt(*control, *host, x);
     if (record < 0 || record >= RecordCount(*field)) continue;
     const double value = field->Values()[record];
-    const std::string text =
-        IsUndefinedValue(value) || std::isnan(value) ? "flag" : FormatAnnotation(value, variable.Format);
+    const std::string text = IsNoMeasurement(value) ? "flag" : FormatAnnotation(value, variable.Format);
     overlay_.variables.push_back({host, row, left, text});
   }
 }

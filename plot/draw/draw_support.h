@@ -17,6 +17,8 @@ bool IsPrinterDC(const DeviceContext& dc);
 // Finite with a magnitude of at least 1e30: fill values, the undefined value 1e99 and the
 // not-found value -2e99, which never count as data.
 inline bool IsUndefinedValue(double v) { return std::isfinite(v) && (v >= 1e30 || v <= -1e30); }
+// No measurement: the undefined value or not a number.
+inline bool IsNoMeasurement(double v) { return std::isnan(v) || IsUndefinedValue(v); }
 // Device coordinates stay within this bound, so that a difference or a sum of two of them,
 // or a product of two in 64 bits, never overflows whatever a document holds.
 constexpr int kDeviceCoordinateLimit = 1 << 28;

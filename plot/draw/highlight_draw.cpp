@@ -22,7 +22,7 @@ constexpr int kAreaLimit = 100;
 // At most this many marks come from one pair of records, whatever MarkEvery says.
 constexpr int kMarksPerPair = 10000;
 
-bool Defined(double v) { return !std::isnan(v) && !IsUndefinedValue(v); }
+bool Defined(double v) { return !IsNoMeasurement(v); }
 
 // The X where the line through two records reaches the value.
 double CrossingX(double x0, double y0, double x1, double y1, double value) {

@@ -60,7 +60,7 @@ std::pair<double, double> ColumnOf(const double* x, int64_t j, int64_t n, const 
 // Whether a cell has a colour: a value that is defined, and positive on a logarithmic
 // scale (where zero and negative values have no place).
 bool HasColour(double value, int dataScale) {
-  if (IsUndefinedValue(value) || std::isnan(value)) return false;
+  if (IsNoMeasurement(value)) return false;
   return dataScale == 0 || value > 0;
 }
 

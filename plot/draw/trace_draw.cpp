@@ -380,7 +380,7 @@ class FieldColors {
     FillRainbowTriples(palette_, 255);
     const double* v = field.Values();
     for (int64_t i = 0; v && i < field.ValueCount(); ++i) {
-      if (IsUndefinedValue(v[i]) || std::isnan(v[i])) continue;
+      if (IsNoMeasurement(v[i])) continue;
       low_ = std::min(low_, v[i]);
       high_ = std::max(high_, v[i]);
     }
@@ -391,7 +391,7 @@ class FieldColors {
   bool ColorOf(int64_t record, COLORREF& color) const {
     if (field_.Values() == nullptr || record < 0 || record >= field_.ValueCount()) return false;
     const double v = field_.Values()[record];
-    if (IsUndefinedValue(v) || std::isnan(v)) return false;
+    if (IsNoMeasurement(v)) return false;
     const double span = std::fabs(low_) + high_;
     const double t = span > 0 ? (std::fabs(low_) + v) / span : 0;
     const int index = std::clamp(static_cast<int>(std::floor(t * 255)), 0, 255);
