@@ -1,5 +1,6 @@
 #include "core/strutil/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tavlin {
@@ -64,6 +65,16 @@ bool IsValidUtf8(std::string_view text) {
     i += length;
   }
   return true;
+}
+
+std::string WholeUtf8Characters(std::string_view text) {
+  std::string kept;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = Utf8SequenceAt(text, i);
+    if (length > 0) kept.append(text.substr(i, length));
+    i += std::max<size_t>(length, 1);
+  }
+  return kept;
 }
 
 std::string LegacyTextToUtf8(std::string_view bytes) {

@@ -12,6 +12,10 @@ void AppendUtf8(std::string& out, uint32_t code);
 
 bool IsValidUtf8(std::string_view text);
 
+// The bytes of `text` that form whole UTF-8 characters, in order: stray continuation bytes
+// and characters cut short are left out.
+std::string WholeUtf8Characters(std::string_view text);
+
 // Valid UTF-8 stays as it is; anything else is read as Windows-1252.
 std::string LegacyTextToUtf8(std::string_view bytes);
 

@@ -181,31 +181,6 @@ std::string FittedToFolderEntry(const std::string& name) {
   return name.substr(0, stem) + extension;
 }
 
-// The bytes of `text` that form whole UTF-8 characters: a stray continuation byte or a
-// character cut short would show as garbage in a file chooser, and a name made only of
-// them would be empty.
-size_t WholeCharacterAtStart(std::string_view text) {
-  for (size_t length = 1; length <= 4 && length <= text.size(); ++length) {
-    if (IsValidUtf8(text.substr(0, length))) return length;
-  }
-  return 0;
-}
-
-std::string WholeUtf8Characters(std::string_view text) {
-  std::string kept;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t length = WholeCharacterAtStart(text.substr(at));
-    if (length == 0) {
-      ++at;
-      continue;
-    }
-    kept.append(text.substr(at, length));
-    at += length;
-  }
-  return kept;
-}
-
 // A name the file chooser shows and no writer of this program takes for its own: our lock
 // files and temporaries all begin with a dot, so a name that does gets "download" before it
 // (".cdf" becomes "download.cdf"); one with nothing usable left is "download".
