@@ -387,14 +387,17 @@ int CTavlinData::ReadCdfData(const DataServices& services, Progress& progress, s
   read.ReadAll();
   // A file written to meanwhile may have handed out some of its new bytes, or failed a
   // read where it shrank: the change is the one thing to say.
-  if (opened.files.Check().change == FileChange::kWritten) return load.FinishWhole(opened.files, start, records);
-  if (!read.Errors().empty()) {
-    std::string message = "Unable to read " + GetFileName() + "\n" + read.Errors().front();
-    if (read.Errors().size() > 1) message += "\n(and " + std::to_string(read.Errors().size() - 1) + " more variables)";
-    services.Prompts().Warn(message);
+  const FileChangeCheck::Result seen = opened.files.Check();
+  if (seen.change != FileChange::kWritten) {
+    if (!read.Errors().empty()) {
+      std::string message = "Unable to read " + GetFileName() + "\n" + read.Errors().front();
+      if (read.Errors().size() > 1)
+        message += "\n(and " + std::to_string(read.Errors().size() - 1) + " more variables)";
+      services.Prompts().Warn(message);
+    }
+    ReportFieldsGone(services.Prompts(), Fields, read.UnnamedFields(), GetFileName());
   }
-  ReportFieldsGone(services.Prompts(), Fields, read.UnnamedFields(), GetFileName());
-  return load.FinishWhole(opened.files, start, records);
+  return load.FinishWhole(seen, start, records);
 }
 
 }  // namespace tavlin

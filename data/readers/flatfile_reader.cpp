@@ -258,10 +258,10 @@ int CTavlinData::ReadFlatfileData(const DataServices& services, Progress& progre
   if (isPds) ReportUnreadableColumns(services, table.label.get(), columns);
   // A data file cut short or written to while it is read is told, and nothing is kept:
   // its records may mix two versions, or end in records it no longer holds.
-  return load.FinishWhole(
-      files, start,
+  const int64_t recordsRead =
       isPds ? ReadPdsRecords(load, table.label.get(), buffers, columns, start, records, table.recordCount)
-            : ReadFlatfileRecords(load, table.flatfile, buffers, columns, start, records, table.recordCount));
+            : ReadFlatfileRecords(load, table.flatfile, buffers, columns, start, records, table.recordCount);
+  return load.FinishWhole(files.Check(), start, recordsRead);
 }
 
 }  // namespace tavlin

@@ -172,8 +172,7 @@ void RecordLoad::Finish(int64_t records) {
   follower_.reset();
 }
 
-int RecordLoad::FinishWhole(const FileChangeCheck& files, int64_t first, int64_t records) {
-  const FileChangeCheck::Result seen = files.Check();
+int RecordLoad::FinishWhole(const FileChangeCheck::Result& seen, int64_t first, int64_t records) {
   const std::string name = seen.path.filename().string();
   if (seen.change == FileChange::kWritten) {
     if (staged_.empty()) Finish(std::clamp<int64_t>(first, 0, data_.RecordCount));

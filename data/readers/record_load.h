@@ -84,14 +84,14 @@ class RecordLoad {
   // field's DataPoints, keeps no value past them (each field holds records x elements
   // values), then tells what follows the load.
   void Finish(int64_t records);
-  // Ends a load whose records [first, records) were all read from the files `files`
-  // watches, when they are kept whole or not at all: 1 after Finish when each file is as
-  // it was opened (one replaced under its name meanwhile is told: the records are those
+  // Ends a load whose records [first, records) were all read from files whose change check
+  // at the end of the load gave `seen`, when they are kept whole or not at all: 1 after
+  // Finish when each file is as it was opened (one replaced under its name meanwhile is told: the records are those
   // it held when the load began). When one was written to, what was read may mix two
   // versions of it: that is told, nothing is kept and the result is 0. A full load then
   // leaves the data set as it was; a reload, which wrote into the fields' own buffers,
   // keeps only the records before `first`.
-  int FinishWhole(const FileChangeCheck& files, int64_t first, int64_t records);
+  int FinishWhole(const FileChangeCheck::Result& seen, int64_t first, int64_t records);
 
   const std::vector<double>& FlagValues() const { return flags_; }
   double Flagged(double value) const { return FlaggedValue(value, flags_); }

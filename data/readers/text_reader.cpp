@@ -318,14 +318,6 @@ TextFileSurvey SurveyTextFile(const CTavlinData& data, const LinePieces& file, c
   return survey;
 }
 
-// Whether the file is still the one the load found, both the one it reads (written to in
-// place?) and the one under its name (replaced by another?).
-bool StillAsFound(const LinePieces& file, const DiskStamp& found) {
-  FileChangeCheck files;
-  files.Watch(file.Opened());
-  return file.IsOpen() && file.Opened()->Stamp() == found && files.Check().change == FileChange::kNone;
-}
-
 }  // namespace
 
 int CTavlinData::SplitLine(std::string_view line, std::vector<std::string>& items, std::string_view delimiters) {
@@ -354,11 +346,12 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
     services.Prompts().Warn("Unable to open file: " + GetFileName());
     return 0;
   }
-  // The lines counted and the names placed must be of the file whose records are read.
-  if (!StillAsFound(file, found)) {
-    ReportChangedFile(services.Prompts(), GetFileName(), 0, true);
-    return 0;
-  }
+  // The lines counted and the names placed must be of the file whose records are read:
+  // the one the load found, neither written to in place nor replaced under its name.
+  FileChangeCheck files;
+  files.WatchName(DataPath, found);
+  files.Watch(file.Opened());
+  if (!StillAsOpened(files, services.Prompts())) return 0;
   const int64_t headerLines = std::max(AsciiHeaderLines, 0);
   if (last == -1) {
     // Fresh buffers come with their pages present (NewValueBuffer).
@@ -371,7 +364,7 @@ int CTavlinData::ReadAsciiData(const DataServices& services, Progress& progress,
   TextRecordPass pass(*this, load, services, first, records, estimate, linesPastHeader, dataLines,
                       placement ? &*placement : nullptr);
   if (!pass.ReadPieces(file)) return 0;
-  const bool changed = pass.CutByChange() || !StillAsFound(file, found);
+  const bool changed = pass.CutByChange() || files.Check().change != FileChange::kNone;
   if (pass.Records() == 0) {
     if (changed) {
       ReportChangedFile(services.Prompts(), GetFileName(), 0, true);

@@ -135,7 +135,7 @@ int CTavlinData::ReadZtbData(const DataServices& services, Progress& progress, s
       at += got;
     }
   });
-  return load.FinishWhole(files, 0, read);
+  return load.FinishWhole(files.Check(), 0, read);
 }
 
 }  // namespace tavlin

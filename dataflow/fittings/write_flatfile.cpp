@@ -305,7 +305,8 @@ class Capture {
   // Writes the stream's current record.
   bool Write() {
     if (!WriteCurrentRecord() && (!TakeOver() || !WriteCurrentRecord())) return false;
-    recent_.Add(current_->file()->record);
+    // Kept only for a move to the spare, which can happen once.
+    if (spare_) recent_.Add(current_->file()->record);
     return true;
   }
   bool Finish() {

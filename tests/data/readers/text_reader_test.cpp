@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/parallel_rounds.h"
 #include "data/readers/text_source.h"
 #include "platform/worker_rounds.h"
 #include "tests/data/loading_support.h"
@@ -111,7 +112,7 @@ TEST(TextFileBuffer, CountsTheLinesThatCanHoldRecords) {
       {std::string(70, ' ') + "\n" + std::string(130, ' ') + "x\n", 2, 1},  // across 64-byte blocks
   };
   test::TempDir dir;
-  constexpr int64_t kCopies = 10000, kPieces = 64;
+  constexpr int64_t kCopies = 10000, kPieces = ParallelRounds::kPieces;
   for (const Case& c : cases) {
     std::string text;
     // Each copy ends its last line, so that the next starts a line of its own.
