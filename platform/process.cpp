@@ -231,6 +231,9 @@ bool ReapIfAdopted(const ProcessEntry& entry) {
 // How long the last sweep gives what it asks to end before killing it, and how long it
 // waits for the processes it kills.
 constexpr auto kSweepGrace = std::chrono::milliseconds(500);
+// How long a child killed when its owner lets it go may take to end (one in uninterruptible
+// sleep, on a hung network disk, is left to a reaper thread after that).
+constexpr auto kKilledChildEnds = std::chrono::milliseconds(2000);
 constexpr auto kSweepBound = std::chrono::milliseconds(2000);
 
 // What the families of the program left behind: every live process that carries a mark
@@ -263,11 +266,13 @@ std::vector<pid_t> LeftBehind() {
   return std::vector<pid_t>(left.begin(), left.end());
 }
 
-// Hands every live child that no owner claims to a thread that reaps it when it ends:
-// what the program adopted and keeps (started for its own reasons), or could not end.
+// Reaps the adopted zombies (a process killed by the last round of a sweep that ran out
+// of time ends after it looked) and hands every live child that no owner claims to a
+// thread that reaps it when it ends: what the program adopted and keeps (started for its
+// own reasons), or could not end.
 void ReapUnclaimedWhenEnded() {
   ForEachProcess([](const ProcessEntry& entry) {
-    if (Children::Get().Unclaimed(entry)) Children::Get().ReapWhenEnded(entry.pid);
+    if (!ReapIfAdopted(entry) && Children::Get().Unclaimed(entry)) Children::Get().ReapWhenEnded(entry.pid);
   });
 }
 
@@ -398,6 +403,13 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 void ChildProcess::HandToReaper() {
   if (pid_ <= 0) return;
   SignalFamily(SIGKILL);  // nothing the child started outlives it
+  // Killed, it ends at once, and what it started and left behind is then the program's
+  // adopted child, where the sweep finds it: swept before, such a process still had the
+  // child for its parent, and went to init once the sweep had looked.
+  const auto deadline = std::chrono::steady_clock::now() + kKilledChildEnds;
+  while (Poll().kind == ExitKind::kRunning && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ReleaseFamily();
   if (status_.kind == ExitKind::kRunning && Poll().kind == ExitKind::kRunning) {
     // Killed, it ends at once: a thread waits for it, unless a sweep reaps it first.
